@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test. KAVRA_SANITIZE=0 builds without the sanitizers.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/deps.sh"
+sanitize=${KAVRA_SANITIZE:-1}
+if [ "$sanitize" = 1 ]; then dir="$root/build/test-san"; san=ON; else dir="$root/build/test"; san=OFF; fi
+jobs=${KAVRA_JOBS:-$(nproc)}
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_SANITIZE=$san >/dev/null
+cmake --build "$dir" -j "$jobs"
+cd "$dir"
+ctest --output-on-failure -j "$jobs" "$@"
