@@ -107,7 +107,8 @@ struct S_vector {
   }
   void Normalize();
 
-  // Unsigned angle to v in radians, 0..pi; 0 when either vector has length 0.
+  // Unsigned angle to v in radians, 0..pi; 0 when either Length() is 0 (a
+  // squared length below tiny), so a vector at rest has no angle.
   [[nodiscard]] float AngleTo(const S_vector& v) const;
   // Direction transform: v x the 3 x 3 part of m (no translation).
   [[nodiscard]] S_vector RotateByMatrix(const S_matrix& m) const;
