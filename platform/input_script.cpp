@@ -121,9 +121,11 @@ std::vector<std::string> SplitList(const std::string& s, char sep) {
 }
 
 bool ParseKey(const std::string& s, uint8_t& out) {
+  // A key token, or a code written in hex ("0x1c"): "1" is the key 1, not code 1.
   int code = ScanCodeFromToken(s);
   int64_t n = 0;
-  if (code < 0 && ParseInt(s, 1, 255, n)) code = static_cast<int>(n);
+  if (code < 0 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && ParseInt(s, 1, 255, n))
+    code = static_cast<int>(n);
   if (code <= 0) return false;
   out = static_cast<uint8_t>(code);
   return true;
@@ -188,7 +190,7 @@ private:
   bool Default(const std::vector<Field>& fields, std::string& err) {
     for (const auto& f : fields) {
       if (f.name != "ms") return Fail(err, "unknown field '" + f.name + "' for default");
-      int32_t ms;
+      int32_t ms = 0;
       if (!Ms(f, ms, err)) return false;
       out_.default_ms = static_cast<uint32_t>(ms);
     }

@@ -1,5 +1,6 @@
 #include "platform/media_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/entry.h"
+#include "platform/math3d.h"
 
 class Y3D_texture;
 class YGraph_image;
@@ -175,7 +176,9 @@ public:
   // vertex_count bounds the indices; only the vertices the indices name are read.
   int32_t DrawIndexedPrimitives(int32_t kind, int32_t vertex_count, const uint16_t* indices,
                                 int32_t primitive_count, const void* vertices, int32_t format);
-  // The world matrix of world-space draws: 16 floats, row by row.
+  // The world matrix of world-space draws (the debug lines).
+  void SetWorldMatrix(const S_matrix& matrix) { SetWorldMatrix(&matrix.m[0][0]); }
+  // The same from 16 floats, row by row.
   void SetWorldMatrix(const float* matrix16);
   const float* GetWorldMatrix() const { return world_; }
   int32_t SetGammaRamp(const S_gamma_ramp& ramp);
