@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/random.h"
 #include "setup/scripted_host.h"
 #include "setup/setup_main.h"
 #include "setup/terminal_host.h"
@@ -190,4 +191,37 @@ TEST(SetupProgram, TerminalEndOfInputLeavesWithoutSaving) {
   EXPECT_EQ(p.store.Stored(), nullptr);
   EXPECT_NE(p.out.str().find("Please enter a number"), std::string::npos);
   EXPECT_NE(p.out.str().find("Discard changes ?!"), std::string::npos);
+}
+
+TEST(SetupProgram, MutatedScriptsNeverCrashOrHang) {
+  const std::string valid =
+      "fullscreen on;resolution 1024 x 768;depth #1;refresh 60 Hz;antialiasing 4x;answer no;"
+      "texture-truecolor on;expert;multipass on;wbuffer off;speakers #4;sound off;save";
+  const char alphabet[] = " ;#\n\rx01-4onffyesave";
+  GameSrand(1234);
+  for (int iter = 0; iter < 300; ++iter) {
+    std::string script = valid;
+    int edits = 1 + GameRand() % 6;
+    for (int e = 0; e < edits; ++e) {
+      size_t at = static_cast<size_t>(GameRand()) % (script.size() + 1);
+      switch (GameRand() % 3) {
+        case 0:
+          if (at < script.size()) script.erase(at, 1 + GameRand() % 8);
+          break;
+        case 1:
+          script.insert(at, 1, alphabet[GameRand() % (sizeof alphabet - 1)]);
+          break;
+        default:
+          if (at < script.size()) script[at] = static_cast<char>(GameRand() & 0xFF);
+          break;
+      }
+    }
+    Program p;
+    int code = p.Run({"--scripted", script});
+    ASSERT_TRUE(code == 0 || code == 2) << script;
+    if (p.store.Stored()) {
+      EXPECT_EQ(code, 0);
+      EXPECT_TRUE(IsSetupRecordValid(*p.store.Stored()));
+    }
+  }
 }
