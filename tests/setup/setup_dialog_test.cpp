@@ -38,7 +38,7 @@ TEST(SetupRecordIn, InvalidStoredValueStartsFromDefaultsAndDetection) {
       // A stored value that differs from the defaults in a field detection keeps.
       std::vector<uint8_t> s = *c.stored;
       s[25] = 1;  // triple_buffer
-      f.store.values[{kSetupKeyPath, kSetupValueName}] = s;
+      f.store.PutBytes(s);
     }
     SetupDialog& d = f.Open();
     EXPECT_FALSE(d.RecordFound());
@@ -132,22 +132,22 @@ TEST(SetupRecordOut, BytesWrittenFollowTheRecordLayout) {
   PutU32(e, 51, 2);
   PutU32(e, 55, 5);
   PutU32(e, 59, 2);
-  ASSERT_NE(f.store.Stored(), nullptr);
+  ASSERT_TRUE(f.store.Stored());
   EXPECT_EQ(*f.store.Stored(), e);
 }
 
 TEST(SetupRecordOut, FailedWriteIsReportedAndTheDialogStaysOpen) {
   SetupFixture f;
-  f.store.fail_writes = true;
+  f.store.memory.SetFailWrites(true);
   SetupDialog& d = f.Open();
   ASSERT_TRUE(d.UserClick(kIdSave));
   EXPECT_FALSE(d.Ended());
   EXPECT_TRUE(d.SaveFailed());
   EXPECT_FALSE(d.Saved());
   EXPECT_EQ(f.messages.errors, std::vector<std::string>{std::string("Setup error|") + kSetupSaveFailedText});
-  EXPECT_EQ(f.store.Stored(), nullptr);
+  EXPECT_FALSE(f.store.Stored());
 
-  f.store.fail_writes = false;
+  f.store.memory.SetFailWrites(false);
   ASSERT_TRUE(d.UserClick(kIdSave));
   EXPECT_TRUE(d.Ended());
   EXPECT_TRUE(d.Saved());
@@ -175,7 +175,7 @@ TEST(SetupRecordOut, ExitAsksOnlyAfterAChange) {
   EXPECT_EQ(e.Result(), -1);
   EXPECT_EQ(g.messages.questions,
             (std::vector<std::string>{"Warning|Discard changes ?!", "Warning|Discard changes ?!"}));
-  EXPECT_EQ(g.store.writes, 0);
+  EXPECT_EQ(g.store.Writes(), 0);
   EXPECT_EQ(*g.store.Stored(), Bytes(DefaultSetupRecord()));
 }
 

@@ -151,7 +151,7 @@ TEST(SetupAdapters, NoDisplayIsAFatalErrorAndWritesNothing) {
   EXPECT_TRUE(d.FatalErrorShown());
   EXPECT_EQ(f.messages.errors,
             std::vector<std::string>{"Setup error|DirectX : Display devices could not be enumerated."});
-  EXPECT_EQ(f.store.writes, 0);
+  EXPECT_EQ(f.store.Writes(), 0);
 }
 
 TEST(SetupModes, TableMergesFormatsPerResolutionAndListIsSorted) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <deque>
-#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,33 +13,26 @@
 #include "setup/display_source.h"
 #include "setup/setup_dialog.h"
 
-class MemoryStore final : public SettingsStore {
-public:
-  bool Read(const std::string& key, const std::string& name, std::vector<uint8_t>& out) override {
-    auto it = values.find({key, name});
-    if (it == values.end()) return false;
-    out = it->second;
-    return true;
+// The platform's in-memory store with the record's value at hand.
+struct TestStore {
+  void PutBytes(const std::vector<uint8_t>& bytes) {
+    memory.Write(kSetupKeyPath, kSetupValueName, bytes);
+    ++puts;
   }
-  bool Write(const std::string& key, const std::string& name, const std::vector<uint8_t>& data) override {
-    ++writes;
-    if (fail_writes) return false;
-    values[{key, name}] = data;
-    return true;
-  }
-
   void PutRecord(const S_setup_record& r) {
     auto b = r.ToBytes();
-    values[{kSetupKeyPath, kSetupValueName}] = std::vector<uint8_t>(b.begin(), b.end());
+    PutBytes(std::vector<uint8_t>(b.begin(), b.end()));
   }
-  std::vector<uint8_t>* Stored() {
-    auto it = values.find({kSetupKeyPath, kSetupValueName});
-    return it == values.end() ? nullptr : &it->second;
+  std::optional<std::vector<uint8_t>> Stored() {
+    std::vector<uint8_t> out;
+    if (!memory.Read(kSetupKeyPath, kSetupValueName, out)) return std::nullopt;
+    return out;
   }
+  // Writes made by the program, not by the test.
+  int Writes() const { return memory.WriteCount() - puts; }
 
-  std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> values;
-  bool fail_writes = false;
-  int writes = 0;
+  MemorySettingsStore memory;
+  int puts = 0;
 };
 
 class RecordingMessages final : public SetupMessages {
@@ -91,7 +84,7 @@ struct SetupFixture {
   explicit SetupFixture(DisplayTable table = DefaultDisplayTable()) : display(std::move(table)) {}
 
   SetupDialog& Open() {
-    dialog = std::make_unique<SetupDialog>(display, store, strings, messages);
+    dialog = std::make_unique<SetupDialog>(display, store.memory, strings, messages);
     dialog->ReadRecord();
     dialog->Start();
     return *dialog;
@@ -107,7 +100,7 @@ struct SetupFixture {
   bool Enabled(int id) const { return dialog->Control(id)->enabled; }
 
   TableDisplaySource display;
-  MemoryStore store;
+  TestStore store;
   BuiltInSetupStrings strings;
   RecordingMessages messages;
   std::unique_ptr<SetupDialog> dialog;

@@ -2,17 +2,15 @@
 // terminal front end.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "platform/random.h"
 #include "setup/scripted_host.h"
 #include "setup/setup_main.h"
+#include "setup/setup_resources.h"
 #include "setup/terminal_host.h"
 #include "tests/setup/setup_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -21,17 +19,18 @@ struct Program {
 
   int Run(std::vector<std::string> args, const std::string& input = "") {
     in.str(input);
-    SetupEnvironment env{display, store, strings, in, out, err};
+    SetupEnvironment env{display, store.memory, strings, in, out, err};
     return SetupMain(args, env);
   }
   S_setup_record Stored() {
     S_setup_record r = DefaultSetupRecord();
-    EXPECT_TRUE(r.FromBytes(store.Stored()->data(), store.Stored()->size()));
+    auto bytes = store.Stored();
+    EXPECT_TRUE(bytes && r.FromBytes(bytes->data(), bytes->size()));
     return r;
   }
 
   TableDisplaySource display;
-  MemoryStore store;
+  TestStore store;
   BuiltInSetupStrings strings;
   std::istringstream in;
   std::ostringstream out, err;
@@ -67,7 +66,7 @@ TEST(SetupScript, ParsesCommandsAndRefusesBadOnes) {
 TEST(SetupProgram, ScriptedSaveOnAFreshMachineStoresTheDetectedRecord) {
   Program p;
   EXPECT_EQ(p.Run({"--scripted", "save"}), 0);
-  ASSERT_NE(p.store.Stored(), nullptr);
+  ASSERT_TRUE(p.store.Stored());
   EXPECT_TRUE(IsSetupRecordValid(*p.store.Stored()));
   S_setup_record r = p.Stored();
   EXPECT_EQ(r.width, 1280u);
@@ -77,19 +76,15 @@ TEST(SetupProgram, ScriptedSaveOnAFreshMachineStoresTheDetectedRecord) {
 
   // The next run finds it and leaves at once.
   Program q;
-  q.store.values = p.store.values;
+  q.store.PutBytes(*p.store.Stored());
   EXPECT_EQ(q.Run({"--scripted", "exit"}), 0);
-  EXPECT_EQ(q.store.writes, 0);
+  EXPECT_EQ(q.store.Writes(), 0);
 }
 
 TEST(SetupProgram, ScriptFromAFileDrivesTheControls) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kavra_setup_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto file = dir / "settings.txt";
-  {
-    std::ofstream s(file);
-    s << "# 32 MB card\n"
+  TempFolder dir("setup");
+  auto file = dir.Write("settings.txt",
+         "# 32 MB card\n"
          "resolution 1024 x 768\n"
          "depth 16\n"
          "resolution 1024x768\n"
@@ -101,13 +96,11 @@ TEST(SetupProgram, ScriptFromAFileDrivesTheControls) {
          "sound off\n"
          "expert\n"
          "multipass on\n"
-         "save\n";
-  }
+         "save\n");
   DisplayTable table = DefaultDisplayTable();
   table.video_memory_bytes = uint64_t{32} << 20;
   Program p(table);
   int code = p.Run({"--scripted", file.string()});
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(code, 0) << p.err.str();
   S_setup_record r = p.Stored();
   EXPECT_EQ(r.width, 1024u);
@@ -121,6 +114,20 @@ TEST(SetupProgram, ScriptFromAFileDrivesTheControls) {
   EXPECT_EQ(r.multipass, 1);
   EXPECT_EQ(r.hw_tnl, 0);
   EXPECT_NE(p.err.str().find("Continue? -> no"), std::string::npos);
+}
+
+TEST(SetupProgram, StringsComeFromTheInstalledResources) {
+  const ProgramResources* before = GetProgramResources();
+  SetProgramResources(&SetupResources());
+  ResourceSetupStrings strings;
+  std::string text;
+  ASSERT_TRUE(strings.Load(37, text));
+  EXPECT_EQ(text, SetupStringText(37));
+  EXPECT_FALSE(strings.Load(41, text));
+  ASSERT_NE(LoadIconResource(kSetupIconId), nullptr);
+  SetProgramResources(nullptr);
+  EXPECT_FALSE(strings.Load(1, text));
+  SetProgramResources(before);
 }
 
 TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
@@ -149,9 +156,9 @@ TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
     DisplayTable table = DefaultDisplayTable();
     table.available = c.display;
     Program p(table);
-    p.store.fail_writes = c.store_fails;
+    p.store.memory.SetFailWrites(c.store_fails);
     EXPECT_EQ(p.Run(c.args), c.code);
-    EXPECT_EQ(p.store.Stored(), nullptr);
+    EXPECT_FALSE(p.store.Stored());
     EXPECT_NE(p.err.str().find(c.says), std::string::npos) << p.err.str();
   }
 }
@@ -159,7 +166,7 @@ TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
 TEST(SetupProgram, ScriptEndingWithoutSaveClosesTheDialog) {
   Program p;
   EXPECT_EQ(p.Run({"--scripted", "vsync on"}), 0);  // close box, discard: yes
-  EXPECT_EQ(p.store.Stored(), nullptr);
+  EXPECT_FALSE(p.store.Stored());
   EXPECT_NE(p.err.str().find("Discard changes ?! -> yes"), std::string::npos);
 
   // A script read from standard input.
@@ -188,7 +195,7 @@ TEST(SetupProgram, TerminalSessionChangesAndSaves) {
 TEST(SetupProgram, TerminalEndOfInputLeavesWithoutSaving) {
   Program p;
   EXPECT_EQ(p.Run({}, "abc\n99\n7\n"), 0);  // bad input, then vsync, then the input ends
-  EXPECT_EQ(p.store.Stored(), nullptr);
+  EXPECT_FALSE(p.store.Stored());
   EXPECT_NE(p.out.str().find("Please enter a number"), std::string::npos);
   EXPECT_NE(p.out.str().find("Discard changes ?!"), std::string::npos);
 }

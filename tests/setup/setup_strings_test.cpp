@@ -45,7 +45,7 @@ TEST(SetupStrings, MissingStringsKeepTheTemplateOrUseTheBuiltInCopy) {
   DisplayTable table = DefaultDisplayTable();
   table.available = false;
   TableDisplaySource display(table);
-  SetupDialog d(display, f.store, strings, f.messages);
+  SetupDialog d(display, f.store.memory, strings, f.messages);
   d.ReadRecord();
   d.Start();
   EXPECT_EQ(d.Caption(), "Setup");
