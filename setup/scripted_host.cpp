@@ -160,7 +160,7 @@ bool ScriptedSetupHost::NextAction(const SetupDialog& dialog, SetupAction& actio
   }
   while (next_ < steps_.size()) {
     const SetupScriptStep& step = steps_[next_++];
-    current_ = &step;
+    current_ = next_;
     switch (step.kind) {
       case SetupScriptStep::kAnswer:
         answers_.push_back(step.on);
@@ -199,15 +199,18 @@ bool ScriptedSetupHost::NextAction(const SetupDialog& dialog, SetupAction& actio
       }
     }
   }
-  current_ = nullptr;
+  current_ = 0;
   return false;
 }
 
 void ScriptedSetupHost::Refused(const SetupDialog&, const SetupAction&) {
   if (!error_.empty()) return;
-  error_ = current_ ? "command " + std::to_string(current_->line) + " \"" + current_->text +
-                          "\": the control cannot be used now"
-                    : "an action was refused";
+  if (current_ == 0) {
+    error_ = "an action was refused";
+  } else {
+    const SetupScriptStep& step = steps_[current_ - 1];
+    error_ = "command " + std::to_string(step.line) + " \"" + step.text + "\": the control cannot be used now";
+  }
   Log("script stopped: " + error_);
 }
 

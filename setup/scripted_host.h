@@ -46,7 +46,7 @@ private:
 
   std::vector<SetupScriptStep> steps_;
   size_t next_ = 0;
-  const SetupScriptStep* current_ = nullptr;
+  size_t current_ = 0;  // 1-based index of the step being run; 0 for none
   std::deque<bool> answers_;
   std::ostream* log_;
   std::vector<std::string> transcript_;

@@ -47,17 +47,11 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// A control text as a person reads it: no mnemonic marks, plain line breaks.
+// Texts break lines with "\n\r"; a terminal needs only the line feed.
 std::string Plain(const std::string& s) {
   std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') out += s[++i];
-      continue;
-    }
-    if (s[i] == '\r') continue;
-    out += s[i];
-  }
+  for (char c : s)
+    if (c != '\r') out += c;
   return out;
 }
 

@@ -187,7 +187,7 @@ TEST(SetupProgram, TerminalSessionChangesAndSaves) {
   EXPECT_EQ(r.hw_tnl, 0);
   const std::string shown = p.out.str();
   EXPECT_NE(shown.find("[x] Triple buffering"), std::string::npos);
-  EXPECT_NE(shown.find("[ ] Hardware TransformLighting"), std::string::npos);
+  EXPECT_NE(shown.find("[ ] Hardware Transform&Lighting"), std::string::npos);
   EXPECT_NE(shown.find("  * 6  1280 x 1024"), std::string::npos);
   EXPECT_NE(shown.find("Resolution: 640 x  480"), std::string::npos);
 }
