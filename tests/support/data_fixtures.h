@@ -1,0 +1,54 @@
+// Helpers for tests that build data files: a temporary folder, raw COMP
+// blocks and seeded mutations of a valid file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fixtures {
+
+// A unique folder below the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  // Writes a file below the folder ('\' in the name is a separator),
+  // creating its folders.
+  void Write(std::string_view name, const std::vector<uint8_t>& bytes) const;
+
+private:
+  std::filesystem::path path_;
+};
+
+// A COMP block with the given header fields and codes as they are; a block
+// size of 0 means the real one.
+std::vector<uint8_t> RawCompBlock(uint32_t unpacked_size, uint8_t marker,
+                                  const std::vector<uint8_t>& codes, uint32_t block_size = 0);
+
+// Deterministic generator for fuzz-style tests (fixed seed, no global state).
+class Lcg {
+public:
+  explicit Lcg(uint32_t seed) : state_(seed) {}
+  uint32_t Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return state_ >> 8;
+  }
+  uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
+
+private:
+  uint32_t state_;
+};
+
+// A random damage of a valid file: flipped bytes, a field set to a large or
+// small 32-bit value, a cut or extra bytes.
+std::vector<uint8_t> Mutate(const std::vector<uint8_t>& valid, Lcg& rng);
+
+}  // namespace fixtures
