@@ -17,8 +17,9 @@ class vorpak_archive;
 
 // Called once before the first archive is created.
 void dtaSetDtaFirstForce();
-// Registers an archive file (or a folder, which works as an archive too).
-// Returns none when it is missing or corrupt.
+// Registers an archive file (or a folder, which works as an archive too): an
+// absolute host path as given, any other name below the data root. Returns
+// none when it is missing or corrupt.
 vorpak_archive* dtaCreate(const char* name);
 // Handle for reading, or -1 when no archive and no loose file holds the name.
 int32_t dtaOpen(const char* name, uint32_t flags);
@@ -54,5 +55,10 @@ private:
 // ---- our own helpers over the calls above ----
 // Reads a whole file; false when it cannot be opened or read completely.
 bool dtaReadWhole(const char* name, std::vector<uint8_t>& out);
-// Releases every archive and closes every handle (shutdown and tests).
+// Releases every archive and closes every handle (shutdown and tests). The
+// data root stays as it is.
 void dtaResetAll();
+// The folder that loose files and written files live below; "." (the working
+// directory) unless a test or tool sets another.
+void dtaSetDataRoot(const std::string& root);
+const std::string& dtaDataRoot();

@@ -38,10 +38,9 @@ TEST(SetupRecord, ValidityNeedsExactLengthAndVersion20) {
   auto a = DefaultSetupRecord().ToBytes();
   std::vector<uint8_t> ok(a.begin(), a.end());
   EXPECT_TRUE(IsSetupRecordValid(ok));
-  auto shorter = ok;
-  shorter.pop_back();
-  auto longer = ok;
-  longer.push_back(0);
+  std::vector<uint8_t> shorter(ok.begin(), ok.end() - 1);
+  std::vector<uint8_t> longer(ok);
+  longer.insert(longer.end(), 0);
   auto v19 = ok;
   v19[0] = 19;
   EXPECT_FALSE(IsSetupRecordValid(shorter));
