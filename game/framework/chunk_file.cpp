@@ -145,7 +145,7 @@ void C_chunk_file::ReadString(C_string& out) {
 uint32_t C_chunk_file::ReadDword() {
   uint32_t value = 0;
   uint8_t b[4];
-  if (BytesLeft() >= 4 && Read(b, 4)) value = ByteReader(b, 4).U32();
+  if (depth_ && BytesLeft() >= 4 && Read(b, 4)) value = ByteReader(b, 4).U32();
   LeaveChunk();
   return value;
 }

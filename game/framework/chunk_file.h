@@ -73,8 +73,8 @@ public:
     return s;
   }
 
-  // A u32 when at least 4 bytes are left in the chunk (0 otherwise), then
-  // leaves the chunk.
+  // A u32 when a chunk is entered and at least 4 of its bytes are left (0
+  // otherwise), then leaves the chunk.
   uint32_t ReadDword();
 
   // Goes to the innermost chunk's end, skipping what was not read, and leaves
