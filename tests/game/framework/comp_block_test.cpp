@@ -118,13 +118,15 @@ TEST(CompBlock, PackRoundTripsAndChoosesRareMarker) {
   EXPECT_EQ(CompPack(tie)[12], 0);
 }
 
-TEST(CompBlock, MutatedBlocksFailOrUnpackWithinBounds) {
+TEST(CompBlock, TruncatedAndMutatedBlocksFailOrUnpackWithinBounds) {
   std::vector<uint8_t> data(300);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i / 17) * 3);
   auto valid = CompPack(data);
+  std::vector<std::vector<uint8_t>> inputs;
+  for (size_t n = 0; n < valid.size(); ++n) inputs.emplace_back(valid.begin(), valid.begin() + n);
   fixtures::Lcg rng(1234);
-  for (int i = 0; i < 400; ++i) {
-    auto bad = fixtures::Mutate(valid, rng);
+  for (int i = 0; i < 400; ++i) inputs.push_back(fixtures::Mutate(valid, rng));
+  for (const auto& bad : inputs) {
     std::unique_ptr<uint8_t[]> out;
     uint32_t size = 0;
     if (CompUnpack(bad.data(), static_cast<uint32_t>(bad.size()), out, size)) {

@@ -73,14 +73,17 @@ TEST(TextDb, CorruptFilesAreRefusedAndKeepTheOldTexts) {
   EXPECT_STREQ(db.FindText(2), "two");
 }
 
-TEST(TextDb, MutatedFilesNeverReadOutsideTheBlock) {
+TEST(TextDb, TruncatedAndMutatedFilesNeverReadOutsideTheBlock) {
   std::vector<std::pair<uint32_t, std::string>> texts;
   for (uint32_t i = 0; i < 12; ++i) texts.emplace_back(100 + i, std::string(i, 'a' + i));
   auto valid = BuildTextDb(texts);
+  std::vector<std::vector<uint8_t>> inputs;
+  for (size_t n = 0; n < valid.size(); ++n) inputs.emplace_back(valid.begin(), valid.begin() + n);
   fixtures::Lcg rng(99);
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 400; ++i) inputs.push_back(fixtures::Mutate(valid, rng));
+  for (const auto& bytes : inputs) {
     C_text_db db;
-    if (!db.Parse(fixtures::Mutate(valid, rng))) continue;
+    if (!db.Parse(bytes)) continue;
     for (uint32_t id = 95; id < 120; ++id) {
       const char* t = db.GetText(id);
       ASSERT_NE(t, nullptr);
