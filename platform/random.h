@@ -1,0 +1,14 @@
+// The game's random generator: the classic 15-bit linear congruential one
+// (seed = seed * 214013 + 2531011, result (seed >> 16) & 0x7fff), so every
+// "rand()" of the game draws the same numbers in the same order on every host.
+// Game code never calls std::rand: the host's range is far larger than 32767.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kGameRandMax = 32767;
+
+// Next value, 0..kGameRandMax.
+int GameRand();
+// Restarts the sequence; the initial seed is 1, as in the C library.
+void GameSrand(unsigned seed);
