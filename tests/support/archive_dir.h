@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/vorpak.h"
-#include "tests/support/data_fixtures.h"
+#include "tests/support/temp_folder.h"
 
 namespace fixtures {
 
@@ -14,22 +19,26 @@ class DataRootTest : public ::testing::Test {
 protected:
   void SetUp() override {
     dtaResetAll();
-    dtaSetDataRoot(dir_.Path().string());
+    dtaSetDataRoot(dir_.Str());
   }
   void TearDown() override {
     dtaResetAll();
     dtaSetDataRoot(".");
   }
 
-  void Write(std::string_view name, const std::vector<uint8_t>& bytes) { dir_.Write(name, bytes); }
-  void Remove(std::string_view name) {
+  // A game name ('\' separators) below the data root.
+  static std::string HostName(std::string_view name) {
     std::string rel(name);
     for (char& c : rel)
       if (c == '\\') c = '/';
-    std::filesystem::remove(dir_.Path() / rel);
+    return rel;
   }
+  void Write(std::string_view name, const std::vector<uint8_t>& bytes) {
+    dir_.Write(HostName(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  void Remove(std::string_view name) { std::filesystem::remove(dir_.Path() / HostName(name)); }
 
-  TempDir dir_;
+  TempFolder dir_{"data"};
 };
 
 }  // namespace fixtures

@@ -1,37 +1,8 @@
 #include "tests/support/data_fixtures.h"
 
-#include <atomic>
-#include <fstream>
-#include <unistd.h>
-
 #include "platform/bytes.h"
 
 namespace fixtures {
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  auto base = std::filesystem::temp_directory_path();
-  for (;;) {
-    path_ = base / ("kavra_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-    std::error_code ec;
-    if (std::filesystem::create_directory(path_, ec)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void TempDir::Write(std::string_view name, const std::vector<uint8_t>& bytes) const {
-  std::string rel(name);
-  for (char& c : rel)
-    if (c == '\\') c = '/';
-  auto p = path_ / rel;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> RawCompBlock(uint32_t unpacked_size, uint8_t marker,
                                   const std::vector<uint8_t>& codes, uint32_t block_size) {

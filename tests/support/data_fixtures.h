@@ -1,32 +1,11 @@
-// Helpers for tests that build data files: a temporary folder, raw COMP
-// blocks and seeded mutations of a valid file.
+// Helpers for tests that build data files: raw COMP blocks and seeded
+// mutations of a valid file.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace fixtures {
-
-// A unique folder below the system's temporary folder, removed with its
-// contents when the object goes.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Writes a file below the folder ('\' in the name is a separator),
-  // creating its folders.
-  void Write(std::string_view name, const std::vector<uint8_t>& bytes) const;
-
-private:
-  std::filesystem::path path_;
-};
 
 // A COMP block with the given header fields and codes as they are; a block
 // size of 0 means the real one.

@@ -8,6 +8,7 @@
 #include "game/framework/chunk_writer.h"
 #include "platform/bytes.h"
 #include "tests/support/archive_dir.h"
+#include "tests/support/data_fixtures.h"
 
 namespace {
 
