@@ -1,0 +1,124 @@
+// The game's own plain files (profiles, save games, race records) below the
+// program folder, named the game's way: "savegame\kavra000.sav".
+//
+// '\' and '/' are one separator and existing names match without regard to
+// case (platform/host_path.h); a name that would leave the root is refused.
+// Nothing here goes through the data archives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <optional>
+
+enum class FileMode {
+  kRead,     // an existing file, read only
+  kWrite,    // created or emptied, written in place
+  kReplace,  // written to a temporary file that replaces the old one at Close
+};
+
+enum class SeekFrom { kStart, kCurrent, kEnd };
+
+// An open file. Move-only; the destructor closes it as Close does.
+class PlainFile {
+public:
+  PlainFile() = default;
+  PlainFile(PlainFile&& other) noexcept;
+  PlainFile& operator=(PlainFile&& other) noexcept;
+  PlainFile(const PlainFile&) = delete;
+  PlainFile& operator=(const PlainFile&) = delete;
+  ~PlainFile();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  // Bytes read; fewer than n at the end of the file or on an error.
+  size_t Read(void* buffer, size_t n);
+  // Bytes written; a short write marks the file failed.
+  size_t Write(const void* data, size_t n);
+  bool Seek(int64_t offset, SeekFrom from);
+  // Current position, -1 when not open.
+  int64_t Tell();
+  // Closes the file. A replacement takes the old file's place only when every
+  // write succeeded and reached the disk; otherwise the old file stays as it
+  // was. False when anything failed (or nothing was open).
+  bool Close();
+  // Closes without committing: a replacement is dropped, the old file stays.
+  void Discard();
+
+private:
+  friend class PlainFiles;
+  void Reset();
+
+  FILE* file_ = nullptr;
+  FileMode mode_ = FileMode::kRead;
+  bool failed_ = false;
+  std::string temp_path_;   // kReplace: the temporary file
+  std::string final_path_;  // kReplace: the name it takes at Close
+};
+
+struct FolderEntry {
+  std::string name;  // as stored on disk
+  bool is_folder = false;
+  uint64_t size = 0;
+};
+
+class PlainFiles {
+public:
+  // Largest file ReadAll takes unless the caller says otherwise.
+  static constexpr size_t kDefaultMaxRead = 64u << 20;
+
+  // Files below root; an empty root follows the program folder in use.
+  explicit PlainFiles(std::string root = {});
+  std::string Root() const;
+
+  // Host path of an existing file or folder; nullopt when missing or refused.
+  std::optional<std::string> Find(std::string_view name) const;
+  bool Exists(std::string_view name) const { return Find(name).has_value(); }
+
+  // Not open when the name is refused, a folder, or (kRead) missing, or when a
+  // folder on the way (kWrite, kReplace) does not exist.
+  PlainFile Open(std::string_view name, FileMode mode) const;
+  // The whole file; false when missing, refused, not a plain file, larger than
+  // max_size or unreadable.
+  bool ReadAll(std::string_view name, std::vector<uint8_t>& out, size_t max_size = kDefaultMaxRead) const;
+  // Writes the whole file atomically (temporary file, flush to disk, rename).
+  bool Replace(std::string_view name, std::span<const uint8_t> data) const;
+  // Deletes a file (never a folder); false when missing.
+  bool Delete(std::string_view name) const;
+  // Renames a file or folder; false when the source is missing or the target
+  // name is taken (nothing is overwritten).
+  bool Rename(std::string_view from, std::string_view to) const;
+  // Creates the folder and any missing folder above it; an existing folder is fine.
+  bool CreateFolder(std::string_view name) const;
+  // The entries of a folder ("" is the root) whose names match the pattern,
+  // sorted by name; false when the folder is missing or refused.
+  bool List(std::string_view folder, std::string_view pattern, std::vector<FolderEntry>& out) const;
+
+private:
+  std::string root_;
+};
+
+// The files in use (below the program folder unless a test installs another);
+// nullptr restores the default.
+PlainFiles& GetPlainFiles();
+void SetPlainFiles(PlainFiles* files);
+
+// '*' matches any run of characters, '?' any one; letters match without case.
+bool MatchWildcard(std::string_view pattern, std::string_view name);
+
+// Host-level helpers, shared with the settings store.
+namespace host_file {
+// Names of temporary files begin with this; listings leave them out.
+inline constexpr std::string_view kTempPrefix = ".kavra-tmp-";
+// Reads a plain file whole; false when missing, not a plain file, larger than
+// max_size or unreadable.
+bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t max_size);
+// Writes a temporary file beside path, flushes it to disk and renames it over
+// path; on any failure path keeps its old content and the temporary file goes.
+bool WriteAtomically(const std::string& path, std::span<const uint8_t> data);
+// Creates base when missing, then every missing folder of path below it.
+bool MakeFolders(const std::string& base, const std::string& path);
+}  // namespace host_file
