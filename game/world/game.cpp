@@ -7,6 +7,7 @@
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/framework/resource_cache.h"
+#include "game/framework/sound_volume.h"
 #include "game/framework/tex_scroll_list.h"
 #include "game/human/human.h"
 #include "game/navigation/road_graph.h"
@@ -17,6 +18,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/mission.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 C_game g_game_object;
@@ -24,7 +26,6 @@ C_game g_game_object;
 // Engine calls of the world container; least forms until the engine lands.
 Y3D_scene* CreateScene(Y3D_driver*) { return nullptr; }
 void ReleaseScene(Y3D_scene*) {}
-void CloseScene(Y3D_scene*) {}
 void TickScene(Y3D_scene*, Y3D_driver*, int32_t) {}
 void TickObject(Y3D_frame*, int32_t) {}
 bool ObjectWantsTick(Y3D_frame*) { return true; }
@@ -37,7 +38,6 @@ bool IsModelFrame(const Y3D_frame*) { return false; }
 std::string ModelFileName(const Y3D_frame*) { return {}; }
 void ApplyCameraRange(Y3D_scene*, float) {}
 void SetDriverState(Y3D_driver*, uint32_t, float) {}
-void RestoreSoundVolume() {}
 Y3D_driver* g_driver = nullptr;
 
 bool EqualNoCaseAscii(const char* a, const char* b) {
@@ -79,6 +79,7 @@ C_game::~C_game() {
   // the other globals may already be gone, so Done is the shutdown's call.
   for (size_t i = actors_.size(); i-- > 0;) actors_[i]->Release();
   for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
+  for (size_t i = retired_frames_.size(); i-- > 0;) retired_frames_[i]->Release();
   delete tex_scrolls_;
   delete walk_graph_;
   delete road_graph_;
@@ -150,52 +151,6 @@ void C_game::Tick(int32_t dt_ms) {
     fades_[i] = fades_.back();
     fades_.pop_back();
   }
-}
-
-// ---- missions ----
-
-int32_t C_game::LoadMission(const char* name, uint8_t, uint8_t) {
-  // Least form until mission loading is built: the world is emptied and named.
-  if (mission_) {
-    mission_->fresh_load = 1;
-    mission_->resources_built = 0;
-  }
-  actor_id_counter_ = 0;
-  CloseMission();
-  frames_not_presented_ = 0;
-  g_scene = scene_;
-  SetMissionName(name);
-  volume_restore_pending_ = 1;
-  return 1;
-}
-
-int32_t C_game::LoadScene2(const char*) { return 3; }
-
-void C_game::CloseMission() {
-  // Least form until mission loading is built: the steps that the world
-  // container owns.
-  if (!mission_loaded_) return;
-  if (mission_) {
-    mission_->GameDone();
-    mission_->ReleaseMissionResources();
-  }
-  ClearRegistries();
-  g_recorder.Unload();
-  if (tex_scrolls_) tex_scrolls_->Clear();
-  if (walk_graph_) walk_graph_->Clear();
-  if (road_graph_) road_graph_->Clear();
-  DeleteAllActors();
-  ticked_.clear();
-  g_city_cache.Clear();
-  g_sound_cache.Clear();
-  g_model_cache.Clear();
-  g_anim_cache.Clear();
-  for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
-  programs_.clear();
-  for (size_t i = fades_.size(); i-- > 0;) ReleaseVisual(fades_[i].visual);
-  fades_.clear();
-  CloseScene(scene_);
-  mission_loaded_ = 0;
 }
 
 // ---- actors ----

@@ -161,6 +161,9 @@ public:
   uint32_t scene_word_a = 0, scene_word_b = 0;  // chunk 0xAFFF of the scene object file
 
 private:
+  // Closing without the mission's GameDone: every list, cache and the scene.
+  void EmptyWorld();
+
   int32_t actor_id_counter_ = 0;
   uint8_t mission_loaded_ = 0;
   Y3D_scene* scene_ = nullptr;
@@ -184,6 +187,9 @@ private:
   std::vector<S_parked_object> parked_;
   std::vector<C_actor*> held_;
   std::vector<S_keyed_frame> keyed_;
+  // Frames the scene object file took out of the scene, kept until the
+  // mission closes because actors or lists may still point to them.
+  std::vector<Y3D_frame*> retired_frames_;
 };
 
 extern C_game* g_game;
