@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "game/framework/actor.h"
+#include "game/framework/kstring.h"
 #include "game/script/program.h"
 
 namespace {
@@ -26,15 +27,6 @@ bool RemoveSwap(std::vector<T>& list, const T& value) {
   return false;
 }
 
-bool EqualNoCaseAscii(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (;; ++a, ++b) {
-    char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 }  // namespace
 
 C_mission::C_mission() = default;
@@ -124,7 +116,7 @@ C_actor* C_mission::FindActorById(int32_t id) const {
 
 bool C_mission::RestartDiffProgram(const char* name) {
   for (size_t i = diff_programs.size(); i-- > 0;) {
-    if (EqualNoCaseAscii(diff_programs[i]->GetName(), name)) {
+    if (!diff_programs[i]->name.empty() && EqualNoCase(diff_programs[i]->GetName(), name)) {
       diff_programs[i]->Restart();
       return true;
     }

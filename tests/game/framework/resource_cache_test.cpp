@@ -45,7 +45,8 @@ protected:
     if (it == files.end()) return kResultNoFile;
     if (it->second.result < 0) return it->second.result;
     object->contents = it->second.contents;
-    ForwardLoadNotify(16, ("opened " + std::string(path)).c_str(), notify);
+    std::string text = "opened " + std::string(path);
+    ForwardLoadNotify(Y3DLOAD_MESSAGE, Y3D_arg(text.c_str()), 0, notify);
     return it->second.result;
   }
   int32_t RefCount(const FakeObject* object) const override { return object->refs; }
@@ -159,7 +160,7 @@ TEST_F(ResourceCacheTest, EngineMessage16ReachesTheCallback) {
   ASSERT_EQ(cache.Load(&target, "a", 0, Collect, &messages), 0);
   EXPECT_EQ(g_messages, std::vector<std::string>{"opened Models\\a"});
   S_load_notify notify{Collect, &messages};
-  ForwardLoadNotify(15, "ignored", &notify);
+  ForwardLoadNotify(15, Y3D_arg("ignored"), 0, &notify);
   EXPECT_EQ(messages, 1);
 }
 
