@@ -14,6 +14,7 @@
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
 
 std::vector<C_actor*> g_actor_list;

@@ -17,6 +17,7 @@ void WorldTest::SetUp() {
 }
 
 void WorldTest::TearDown() {
+  g_game->FinishFades();
   g_game->DeleteAllActors();
   for (C_program* p : g_game->GetPrograms()) delete p;
   g_game->GetPrograms().clear();

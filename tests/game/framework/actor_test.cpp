@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/human/human.h"
+#include "game/presentation/recorder.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -233,8 +234,7 @@ TEST_F(ActorTest, DestructorUnlistsTheActorAndReleasesAnOwnedFrame) {
   EXPECT_EQ(a->Release(), 0);
   EXPECT_FALSE(IsLiveActor(a));
   EXPECT_EQ(g_actor_count, count);
-  EXPECT_EQ(frame->ref_count, 2);  // created one, the test's, the actor's gone
-  frame->Release();
+  EXPECT_EQ(frame->ref_count, 1);  // the actor's went with it; the test's is left
   frame->Release();
 }
 

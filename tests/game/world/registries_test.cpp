@@ -41,6 +41,7 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
   C_actor* no_frame = new C_actor;
   C_actor* dummy = new C_actor;
   dummy->SetFrame(AddFrame(Y3DFRAME_DUMMY, "crate"));
+  dummy->GameInit();
   struct Case {
     C_actor* actor;
     bool ok;
@@ -51,7 +52,8 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
   EXPECT_EQ(g_game->GetParked()[0].model_name, "taxi.y3d");
   EXPECT_EQ(car->last_reset_flags, 2);
   mission->player = nullptr;
-  for (C_actor* a : {static_cast<C_actor*>(player), static_cast<C_actor*>(players_car), no_frame, dummy}) Done(a);
+  for (C_actor* a : {static_cast<C_actor*>(player), static_cast<C_actor*>(players_car), dummy}) Done(a);
+  no_frame->Release();
 }
 
 TEST_F(RegistryTest, StoringACarResetsItAndEmptiesItsSeats) {
