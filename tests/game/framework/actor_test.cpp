@@ -207,6 +207,45 @@ TEST_F(ActorTest, GameDonePutsTheFrameBackWhereGameInitFoundIt) {
   EXPECT_FALSE(lamp->IsOn());
 }
 
+TEST_F(ActorTest, GameInitFilesFramesInTheirSectors) {
+  // A car below a frame that is not a sector goes to the primary sector; a
+  // model below a non-sector frame goes to its nearest sector; plain actors
+  // and weapon triggers stay where they are.
+  struct Case {
+    int32_t type;
+    uint32_t kind;
+    bool moves;
+  } cases[] = {
+      {kActorCar, Y3DFRAME_MODEL, true},
+      {kActorBox, Y3DFRAME_MODEL, true},
+      {kActorBox, Y3DFRAME_DUMMY, false},
+      {kActorPlain, Y3DFRAME_MODEL, false},
+      {kActorWeaponTrigger, Y3DFRAME_MODEL, false},
+  };
+  for (const Case& c : cases) {
+    Y3D_frame* holder = AddFrame(Y3DFRAME_DUMMY, "holder");
+    SetFramePos(holder, S_vector(10, 0, 0));
+    holder->Update();
+    Y3D_frame* f = AddFrame(c.kind, "thing", holder);
+    SetFramePos(f, S_vector(1, 0, 0));
+    f->Update();
+    Owned<C_actor> a(new C_actor);
+    a->type = c.type;
+    ASSERT_TRUE(a->SetFrame(f));
+    a->GameInit();
+    EXPECT_EQ(f->GetParent() != holder, c.moves) << c.type << " " << c.kind;
+    if (c.moves) {
+      EXPECT_EQ(f->GetParent(), scene->GetPrimarySector());
+    }
+    EXPECT_EQ(f->GetWorldPos(), S_vector(11, 0, 0));  // world place kept
+    // A car is moved before its initial parent is taken, so it stays filed.
+    Y3D_frame* initial = c.type == kActorCar ? scene->GetPrimarySector() : holder;
+    EXPECT_EQ(a->init_parent, initial);
+    a->GameDone();
+    EXPECT_EQ(f->GetParent(), initial);
+  }
+}
+
 TEST_F(ActorTest, ActorWithoutFrameKeepsItsStoredPlacement) {
   Owned<C_actor> a(new C_actor);
   a->pos = S_vector(5, 5, 5);
