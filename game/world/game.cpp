@@ -52,6 +52,15 @@ void SetDriverState(uint32_t state, float value) {
   if (g_driver) g_driver->SetState(state, value);
 }
 
+// Frees the frame's cell unless it names another actor (an actor never takes
+// a frame that another one owns, so that link is not this actor's to break).
+void UnlinkActorFrame(C_actor* actor) {
+  Y3D_frame* frame = actor->frame;
+  if (!frame) return;
+  C_actor* owner = GetFrameActor(frame);
+  if (!owner || owner == actor) UnlinkFrameActor(frame);
+}
+
 template <class T>
 bool Contains(const std::vector<T>& list, const T& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -219,7 +228,7 @@ bool C_game::RemoveActor(C_actor* actor) {
 bool C_game::DeleteActor(C_actor* actor) {
   if (!actor || !Contains(actors_, actor)) return false;
   RemoveSwap(temporary_, actor);
-  if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+  UnlinkActorFrame(actor);
   RemoveSwap(actors_, actor);
   actor->Release();
   return true;
@@ -231,7 +240,7 @@ void C_game::DeleteAllActors() {
   temporary_.clear();
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    UnlinkActorFrame(actor);
     actor->Release();
   }
 }
@@ -243,7 +252,7 @@ void C_game::DeleteTemporaryActors() {
     C_actor* actor = list[i];
     if (!Contains(actors_, actor)) continue;
     RemoveSwap(actors_, actor);
-    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    UnlinkActorFrame(actor);
     actor->Release();
   }
 }
