@@ -1,0 +1,81 @@
+#include "setup/setup_main.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "setup/scripted_host.h"
+#include "setup/terminal_host.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: setup                    the settings dialog in the terminal\n"
+    "       setup --scripted SCRIPT  run the dialog from a script (a file, - for\n"
+    "                                standard input, or the commands themselves,\n"
+    "                                e.g. \"save\")\n";
+
+// Reads at most limit bytes; false when the stream holds more or fails.
+bool ReadLimited(std::istream& in, std::string& out, size_t limit) {
+  out.clear();
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    out.append(buf, static_cast<size_t>(in.gcount()));
+    if (out.size() > limit) return false;
+  }
+  return !in.bad();
+}
+
+bool LoadScript(const std::string& arg, SetupEnvironment& env, std::string& text, std::string& error) {
+  if (arg == "-") {
+    if (ReadLimited(env.in, text, kMaxSetupScriptBytes)) return true;
+    error = "the script on standard input is too long or cannot be read";
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arg, ec)) {
+    text = arg;  // the commands themselves
+    return true;
+  }
+  std::ifstream file(arg, std::ios::binary);
+  if (file && ReadLimited(file, text, kMaxSetupScriptBytes)) return true;
+  error = "the script file \"" + arg + "\" is too long or cannot be read";
+  return false;
+}
+
+}  // namespace
+
+int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
+  bool scripted = false;
+  std::string script_arg;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      env.out << kUsage;
+      return 0;
+    }
+    if (args[i] == "--scripted" && i + 1 < args.size() && !scripted) {
+      scripted = true;
+      script_arg = args[++i];
+      continue;
+    }
+    env.err << kUsage;
+    return 2;
+  }
+
+  if (!scripted) {
+    TerminalSetupHost host(env.in, env.out);
+    return RunSetup(env.display, env.store, env.strings, host).ExitCode();
+  }
+
+  std::string text, error;
+  std::vector<SetupScriptStep> steps;
+  if (!LoadScript(script_arg, env, text, error) || !ParseSetupScript(text, steps, error)) {
+    env.err << "setup: " << error << "\n";
+    return 2;
+  }
+  ScriptedSetupHost host(std::move(steps), &env.err);
+  SetupRunResult result = RunSetup(env.display, env.store, env.strings, host);
+  if (result.saved) env.err << "setup: settings saved\n";
+  else if (result.ExitCode() == 0) env.err << "setup: left without saving\n";
+  return result.ExitCode();
+}
