@@ -1,5 +1,6 @@
 #include "game/presentation/action_names.h"
 
+#include "game/framework/kstring.h"
 
 const S_action_name kActionNames[kActionNameCount] = {
     {"UP", 0},          {"UP1", 1},          {"DOWN", 2},         {"DOWN1", 3},
@@ -17,22 +18,9 @@ const S_action_name kActionNames[kActionNameCount] = {
     {"", 0},            {"", 0},
 };
 
-namespace {
-
-bool SameNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
-}  // namespace
-
 int32_t FindActionByName(const char* name) {
   if (!name) return -1;
   for (const S_action_name& a : kActionNames)
-    if (SameNoCase(a.name, name)) return a.action;
+    if (EqualNoCase(a.name, name)) return a.action;
   return -1;
 }

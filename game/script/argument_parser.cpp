@@ -5,20 +5,14 @@
 #include <cstring>
 #include <limits>
 
+#include "game/framework/kstring.h"
 #include "game/presentation/action_names.h"
 #include "game/script/opcodes.h"
 #include "platform/debug_print.h"
 
 namespace {
 
-inline char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (Upper(*a) != Upper(*b)) return false;
-    if (!*a) return true;
-  }
-}
+inline char Upper(char c) { return static_cast<char>(ToUpperAscii(static_cast<unsigned char>(c))); }
 
 bool StartsNoCase(const char* text, const char* prefix) {
   for (; *prefix; ++text, ++prefix)
