@@ -8,6 +8,7 @@
 #include "game/framework/kstring.h"
 #include "game/presentation/action_names.h"
 #include "game/script/opcodes.h"
+#include "game/world/game.h"
 #include "platform/debug_print.h"
 
 namespace {
@@ -56,10 +57,10 @@ int32_t FindWord(const S_word (&words)[N], const char* text) {
   return -1;
 }
 
+// The script events that other subsystems send, by the words EVENT lines use.
 const S_word kEventWords[] = {
-    {"use_AB", kEventUseAB},           {"death", kEventDeath},
-    {"enemy_to_AI", kEventEnemyToAI},  {"enemy_to_Script", kEventEnemyToScript},
-    {"hit_from_player", kEventHitFromPlayer}, {"detector_hit", kEventDetectorHit},
+    {"use_AB", 60000},          {"death", 60001},           {"enemy_to_AI", 60002},
+    {"enemy_to_Script", 60003}, {"hit_from_player", 60004}, {"detector_hit", 60005},
 };
 
 const S_word kPropertyWords[] = {
@@ -74,14 +75,6 @@ const S_word kWeatherWords[] = {
     {"SPEED", 5},  {"LEN", 6},       {"WIDTH", 7},       {"MAX_DIST", 8}, {"MAX_HEIGHT", 9},
     {"MAX_CNT", 10}, {"DIR_X", 11},  {"DIR_Y", 12},      {"DIR_Z", 13},  {"MODE", 14},
 };
-
-// TEMP until the world container lands: its actor type name table.
-const S_word kActorKindWords[] = {
-    {"Player", 2}, {"Car", 4}, {"Detector", 5}, {"Door", 6}, {"Railway", 8}, {"Box", 9},
-    {"Bottle", 10}, {"Traffic_car", 12}, {"Traffic_person", 18}, {"Bridge", 20}, {"Dog", 21},
-    {"Airplane", 22}, {"Turnout", 24}, {"Pumper", 25}, {"Enemy", 27}, {"Race camera", 28},
-};
-int32_t FindActorTypeByName(const char* name) { return FindWord(kActorKindWords, name); }
 
 bool WeatherTakesInteger(int32_t parameter) {
   return (parameter >= 0 && parameter <= 4) || parameter == 10 || parameter == 14;

@@ -59,14 +59,6 @@ struct S_script_args {
 
 using S_args_ptr = std::shared_ptr<S_script_args>;
 
-// Event numbers that EVENT lines may name by word.
-inline constexpr int32_t kEventUseAB = 60000;
-inline constexpr int32_t kEventDeath = 60001;
-inline constexpr int32_t kEventEnemyToAI = 60002;
-inline constexpr int32_t kEventEnemyToScript = 60003;
-inline constexpr int32_t kEventHitFromPlayer = 60004;
-inline constexpr int32_t kEventDetectorHit = 60005;
-
 // Builds the record of an opcode from its argument text, which is changed in
 // place (commas and quotes become zero bytes). True on success with the record
 // in out (null for shapes without a record); false for an opcode outside
