@@ -3,6 +3,7 @@
 // in commands_*.cpp, reached through RunCommandFamily.
 #include <cstdio>
 
+#include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/framework/kstring.h"
 #include "game/script/commands.h"
@@ -301,9 +302,11 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       if (mission && target) mission->AddKillEvent(target, args->a[1].i, args->a[2].text.c_str());
       return S_command_end::Advance();
     }
-    case OP_ENEMY_FORCESCRIPT:
-      // Its body belongs with the Enemy's AI.
-      return ExecAiCommand(*this, opcode, args);
+    case OP_ENEMY_FORCESCRIPT: {
+      C_actor* actor = GetAct(args->a[0].i);
+      if (actor && actor->GetType() == kActorEnemy) static_cast<C_enemy*>(actor)->ForceScript(0);
+      return S_command_end::Advance();
+    }
     case OP_EVENT:
     case OP_GRABER_SETFOCUS:
     default:
