@@ -232,6 +232,9 @@ TEST_F(RunState, RandomMutationsNeverCrash) {
       EXPECT_TRUE(q.flt.empty());
       EXPECT_TRUE(q.return_stack.empty());
     }
+    // One step per call: a damaged command-block flag would make every call
+    // run to the step cap of a program that loops.
+    q.command_block = 0;
     for (int step = 0; step < 20; ++step) {
       q.Run(5);
       if (step == 3) q.SendEvent(4);
