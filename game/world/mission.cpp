@@ -99,15 +99,6 @@ void C_mission::DestroyRegisteredActors() {
   }
 }
 
-void C_mission::ForgetActor(C_actor* actor, int32_t) {
-  if (player == actor) player = nullptr;
-  if (view_actor == actor) view_actor = nullptr;
-  if (taxi_passenger == actor) taxi_passenger = nullptr;
-  RemoveSwap(active_actors, actor);
-  RemoveSwap(idle_actors, actor);
-  RemoveSwap(animated_humans, actor);
-}
-
 C_actor* C_mission::FindActorById(int32_t id) const {
   for (size_t i = g_actor_list.size(); i-- > 0;)
     if (g_actor_list[i]->id == id) return g_actor_list[i];
