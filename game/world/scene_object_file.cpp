@@ -864,7 +864,7 @@ void C_scene2_reader::ObjectRecord() {
 
 void C_scene2_reader::Program() {
   auto* program = new C_program;
-  program->ReadDefinition(&file_);
+  program->ReadDefinition(file_);
   game_.AddProgram(program);
 }
 
