@@ -22,6 +22,7 @@
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission_loading.h"
+#include "platform/bytes.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
 #include "platform/ysnd_driver.h"
@@ -106,6 +107,7 @@ protected:
     if (g_ysnd_driver) g_ysnd_driver->Release();
     g_ysnd_driver = nullptr;
     g_model_cache.RemoveDir("models");
+    g_sound_cache.RemoveDir("sounds");
     if (driver_) driver_->Release();
     DataRootTest::TearDown();
   }
@@ -306,6 +308,15 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
     EXPECT_FLOAT_EQ(g_loading_screen->progress, p.shown) << p.phase;
   }
   g_cache_phase = 0;
+
+  // The scene file's own progress fills the first half; its messages and
+  // loaded frames are not progress.
+  g_progress_last = 0.0f;
+  LoadMissionProgress(Y3DLOAD_PROGRESS, Y3D_arg(0.5f), 1, nullptr);
+  EXPECT_FLOAT_EQ(g_loading_screen->progress, 0.25f);
+  LoadMissionProgress(Y3DLOAD_MESSAGE, Y3D_arg(0.9f), 1, nullptr);
+  LoadMissionProgress(Y3DLOAD_FRAME, Y3D_arg(0.9f), 1, nullptr);
+  EXPECT_FLOAT_EQ(g_loading_screen->progress, 0.25f);
 }
 
 TEST_F(MissionLoadingTest, VolumeIsSilentDuringTheLoadAndBackOnTheFirstPresentedTick) {
@@ -543,10 +554,17 @@ TEST_F(MissionLoadingTest, LightSettingsTakeTheLightOutOfItsOldSectors) {
 TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
+  ByteWriter media;
+  media.Bytes("Y3DMEDIA", 8);
+  media.U32(1500);
+  media.U32(0);
+  Write("sounds\\hum.wav", media.Take());
+  g_sound_cache.AddDir("sounds");
   WriteScene2("m", [](C_chunk_writer& w) {
     w.Begin(0x4000);
     Record(w, 4, "Hum", [&] {
       w.Begin(0x4060);
+      w.String(0x0010, "hum.wav");
       U32s(w, 0x4061, {2});
       F32s(w, 0x4062, {0.5f});
       U32s(w, 0x4063, {0x3f800000});
@@ -575,6 +593,9 @@ TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
   auto* hum = Frame<Y3D_sound>("Hum", Y3DMASK_SOUND);
   ASSERT_NE(hum, nullptr);
+  EXPECT_STREQ(hum->GetFileName(), "sounds\\hum.wav");
+  EXPECT_EQ(hum->GetLength(), 1500u);
+  EXPECT_EQ(g_sound_cache.GetEntries().size(), 1u);
   EXPECT_EQ(hum->sound_type, 2u);
   EXPECT_FLOAT_EQ(hum->volume, 0.5f);
   EXPECT_EQ(hum->loop_word, 0x3f800000u);
@@ -602,7 +623,7 @@ TEST_F(MissionLoadingTest, SectorValuesParametersAndGeometry) {
     F32s(w, 0xB117, {-2.0f});
     w.End();
   };
-  for (int16_t major : {4, 5}) {
+  for (int16_t major : {2, 5}) {
     WriteScene2("m", [&](C_chunk_writer& w) {
       Version(w, major, 0);
       w.Begin(0x4000);
@@ -622,6 +643,19 @@ TEST_F(MissionLoadingTest, SectorValuesParametersAndGeometry) {
       });
       // Sector values on a frame that is no sector go nowhere.
       Record(w, 0, "Spot", [&] { sector_values(w); });
+      // A lightmap visual reads its levels from the file itself.
+      Record(
+          w, 1, "Baked",
+          [&] {
+            w.Begin(0x40A0);
+            w.Out().U32(1);
+            w.Out().S32(2);
+            w.Out().U16(1);
+            w.Out().U16(1);
+            w.Out().Bytes("rgb", 3);
+            w.End();
+          },
+          Y3DVISUAL_LIGHTMAP);
       Record(w, 12, "Ground", [&] {
         w.Begin(0x4083);
         w.Out().U32(3);
@@ -654,6 +688,8 @@ TEST_F(MissionLoadingTest, SectorValuesParametersAndGeometry) {
     EXPECT_EQ(hall->GetParam(4), 0u);
     EXPECT_EQ(hall->GetParamVector(20), S_vector(1, 2, 3));
     EXPECT_EQ(hall->GetParam(5), 6u);
+    const std::vector<int32_t> levels = major >= 3 ? std::vector<int32_t>{2} : std::vector<int32_t>{};
+    EXPECT_EQ(Frame<Y3D_visual>("Baked")->LightmapLevels(), levels);
     EXPECT_EQ(Frame<Y3D_volume>("Ground")->Points().size(), 3u);
     EXPECT_EQ(Frame<Y3D_volume>("Ground")->Faces().size(), 3u);
     EXPECT_TRUE(Frame<Y3D_volume>("Liar")->Points().empty());
@@ -729,6 +765,7 @@ TEST_F(MissionLoadingTest, AnEmptyModelNameTakesTheModelOutOfTheScene) {
 TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
   Y3D_writer scene = SampleScene();
   scene.Root().Frame("visual", "Sign").BoxMesh({0, 0, 0}, {1, 1, 1}, "paint").Frame("dummy", "SignTop");
+  scene.Root().Frame("model", "Car").Frame("visual", "glass").BoxMesh({0, 0, 0}, {1, 1, 1}, "paint");
   WriteScene("m", scene);
   WriteScene2("m", [](C_chunk_writer& w) {
     // An actor bound to the visual before it is swapped.
@@ -744,6 +781,8 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
       F32s(w, 0x0020, {0, 3, 0});
     });
     Record(w, 0, "Sign", [&] { U32s(w, 0x4090, {0}); });  // no visual of type 0
+    // Inside a model the model swaps its parts.
+    Record(w, 0, "Car.glass", [&] { U32s(w, 0x4090, {Y3DVISUAL_LIGHTMAP}); });
     w.End();
     // The map leads to the new visual.
     w.Begin(0xAE02);
@@ -758,6 +797,12 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
   });
   Y3D_frame* old_sign = nullptr;
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
+  auto* car = Frame<Y3D_model>("Car", Y3DMASK_MODEL);
+  auto* glass = Frame<Y3D_visual>("Car.glass", Y3DMASK_VISUAL);
+  ASSERT_NE(glass, nullptr);
+  EXPECT_EQ(glass->GetVisualType(), Y3DVISUAL_LIGHTMAP);
+  EXPECT_EQ(glass->GetParent(), car);
+  EXPECT_EQ(car->Parts(), std::vector<Y3D_frame*>{glass});
   auto* sign = Frame<Y3D_visual>("Sign", Y3DMASK_VISUAL);
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->GetVisualType(), Y3DVISUAL_LIGHTMAP);
