@@ -673,8 +673,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         for (size_t i = 0; i < 4; ++i)
           if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
         snd->SetRange(r[0], r[1], r[2], r[3]);
-      } else if (s.key == "sectors" || s.key == "zone") {
-        Build::Deferred d{f, {}, s.line, s.key == "zone" ? 2 : 1};
+      } else if (s.key == "sectors" || s.key == "inzone") {
+        Build::Deferred d{f, {}, s.line, s.key == "inzone" ? 2 : 1};
         if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
           return b.chk.Fail(s, "expected names");
         for (size_t i = 0; i < s.args.size(); ++i) {
@@ -790,7 +790,7 @@ Y3DRESULT Resolve(Build& b) {
   for (const Build::Deferred& d : b.deferred) {
     for (const std::string& nm : d.names) {
       S_y3d_node where;
-      where.key = d.what == 2 ? "zone" : "sectors";
+      where.key = d.what == 2 ? "inzone" : "sectors";
       where.line = d.line;
       if (d.what == 2) {
         Y3D_frame* z = b.FindByName(nm, Y3DFRAME_VOLUME);
@@ -1004,7 +1004,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
         r = ReadFrame(b, c, holders[n.key == "backdrop" ? 1 : 2], nullptr);
         if (Y3D_FAILED(r)) break;
       }
-    } else if (n.key == "camera") {
+    } else if (n.key == "activecamera") {
       if (!chk.Count(n, 1) || !chk.Str(n, 0, camera_name)) r = Y3DERR_FILECORRUPTED;
     } else if (n.key == "weather") {
       if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) || !chk.Int(n, 1, INT32_MIN, 0xffffffffLL, w))
@@ -1036,7 +1036,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
     camera = static_cast<Y3D_camera*>(b.FindByName(camera_name, Y3DFRAME_CAMERA));
     if (!camera) {
       S_y3d_node where;
-      where.key = "camera";
+      where.key = "activecamera";
       r = chk.Fail(where, "no camera \"" + camera_name + "\"");
     }
   }
