@@ -41,7 +41,7 @@ public:
   // Whether the sound plays (the argument is not used).
   bool IsPlaying(int32_t unused = 0) const;
   using Y3D_frame::Op21;
-  bool Op21(int32_t unused) const { return IsPlaying(unused); }
+  bool Op21(int32_t unused) { return IsPlaying(unused); }
   // on: starts from the current position (nothing when it plays already or
   // has no file); off: stops, and rewinds when rewind is non-zero. The frame's
   // on bit follows.

@@ -420,7 +420,9 @@ TEST_F(Y3DLoader, TruncatedAndDamagedFilesFailCleanly) {
     WriteText("models\\cut.y3d", model_text.substr(0, n));
     Y3DRESULT r = model->Open("models\\cut.y3d", 0, nullptr, nullptr);
     EXPECT_TRUE(r == Y3D_OK || r == Y3DERR_FILECORRUPTED) << n;
-    if (r != Y3D_OK) EXPECT_TRUE(model->Parts().empty()) << n;
+    if (r != Y3D_OK) {
+      EXPECT_TRUE(model->Parts().empty()) << n;
+    }
   }
   // Seeded random damage of the scene file, in bytes and in tokens.
   const std::vector<uint8_t> valid = Bytes(SceneText());
@@ -498,7 +500,9 @@ TEST_F(Y3DLoader, LightmapDataIsReadFromAnOpenFile) {
     ASSERT_GE(h, 0);
     dtaSeek(h, 6, 0);
     EXPECT_EQ(lm->Op38(h), c.result);
-    if (c.result == Y3D_OK) EXPECT_EQ(lm->LightmapLevels().size(), c.levels);
+    if (c.result == Y3D_OK) {
+      EXPECT_EQ(lm->LightmapLevels().size(), c.levels);
+    }
     dtaClose(h);
   }
   Y3D_visual* obj = driver_->CreateVisual(Y3DVISUAL_OBJECT);
