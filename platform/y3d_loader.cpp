@@ -291,6 +291,7 @@ constexpr KindWord kKindWords[] = {
     {"camera", Y3DFRAME_CAMERA},  {"sound", Y3DFRAME_SOUND},   {"sector", Y3DFRAME_SECTOR},
     {"dummy", Y3DFRAME_DUMMY},    {"joint", Y3DFRAME_JOINT},   {"model", Y3DFRAME_MODEL},
     {"geometry", Y3DFRAME_GEOMETRY}, {"zone", Y3DFRAME_VOLUME}, {"particle", Y3DFRAME_PARTICLE},
+    {"shadow", Y3DFRAME_SHADOW},
 };
 
 bool KindOf(const std::string& word, uint32_t& kind) {
@@ -529,6 +530,17 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
 
 Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model);
 
+// A shadow template statement; false (with the reason noted) when it is none or bad.
+bool ReadShadowStatement(Checker& chk, const S_y3d_node& s, Y3D_shadow* shadow) {
+  if (s.key == "color") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->color);
+  if (s.key == "size") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->size);
+  if (s.key == "offset") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->offset);
+  if (s.key == "intensity") return chk.Count(s, 1) && chk.Num(s, 0, shadow->intensity);
+  if (s.key == "length") return chk.Count(s, 1) && chk.Num(s, 0, shadow->length);
+  chk.Fail(s, "unknown shadow statement");
+  return false;
+}
+
 Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
   const uint32_t kind = f->GetType();
   for (const S_y3d_node& s : n.children) {
@@ -702,6 +714,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
       static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
     } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) && (s.key == "points" || s.key == "faces")) {
       // Read together below.
+    } else if (kind == Y3DFRAME_SHADOW) {
+      if (!ReadShadowStatement(b.chk, s, static_cast<Y3D_shadow*>(f))) return Y3DERR_FILECORRUPTED;
     } else if (kind == Y3DFRAME_MODEL && s.key == "anim") {
       if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
       if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
@@ -1107,29 +1121,20 @@ Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* n
   std::string local_error;
   Checker chk(error ? error : &local_error);
   if (error) error->clear();
-  S_vector color(0, 0, 0), size(1, 1, 1), offset(0, 0, 0);
-  float intensity = 0.5f, length = 10;
-  for (const S_y3d_node& s : doc.body) {
-    bool ok;
-    if (s.key == "color")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, color);
-    else if (s.key == "size")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, size);
-    else if (s.key == "offset")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, offset);
-    else if (s.key == "intensity")
-      ok = chk.Count(s, 1) && chk.Num(s, 0, intensity);
-    else if (s.key == "length")
-      ok = chk.Count(s, 1) && chk.Num(s, 0, length);
-    else
-      ok = (chk.Fail(s, "unknown shadow statement"), false);
-    if (!ok) return Y3DERR_FILECORRUPTED;
-  }
-  shadow->color = color;
-  shadow->size = size;
-  shadow->offset = offset;
-  shadow->intensity = intensity;
-  shadow->length = length;
+  // Read into a scratch shadow so that a bad file changes nothing.
+  Y3D_frame* scratch = Y3DNewFrame(Y3DFRAME_SHADOW);
+  for (const S_y3d_node& s : doc.body)
+    if (!ReadShadowStatement(chk, s, static_cast<Y3D_shadow*>(scratch))) {
+      scratch->Release();
+      return Y3DERR_FILECORRUPTED;
+    }
+  const auto* t = static_cast<const Y3D_shadow*>(scratch);
+  shadow->color = t->color;
+  shadow->size = t->size;
+  shadow->offset = t->offset;
+  shadow->intensity = t->intensity;
+  shadow->length = t->length;
+  scratch->Release();
   shadow->SetFileName(name);
   return Y3D_OK;
 }

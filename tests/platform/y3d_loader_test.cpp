@@ -90,6 +90,7 @@ std::string SceneText() {
   anim.Block("track", {"wings"}).Set("rot", {0, 1, 0, 0, 0}).Set("rot", {1000, 0, 0, 0, 1});
   root.Block("backdrop").Frame("visual", "sky").BoxMesh({-1000, -1000, -1000}, {1000, 1000, 1000}, "stone");
   root.Block("secondary").Frame("dummy", "carried");
+  root.Frame("shadow", "blob").Set("intensity", {0.8f}).Set("size", {1, 2, 3});
   root.Set("activecamera", {"GameCamera"}).Set("weather", {0, 1}).Set("weatherf", {3, 0.5f}).Set("fog", {10, 2500});
   root.Set("ambient", {0.3f}).Set("backcolor", {0.1f, 0.2f, 0.3f});
   return w.Text();
@@ -225,7 +226,7 @@ TEST_F(Y3DLoader, SceneFileFillsSectorsCameraWeatherAndAnimations) {
   EXPECT_EQ(progress.events.back(), std::make_pair(Y3DLOAD_PROGRESS, 2u));
   EXPECT_TRUE(progress.increasing);
   EXPECT_EQ(progress.last, 1.0f);
-  EXPECT_EQ(progress.frames, 12);
+  EXPECT_EQ(progress.frames, 13);
 
   auto* town = static_cast<Y3D_sector*>(scene->FindFrame("town", 0x10));
   auto* house = static_cast<Y3D_sector*>(scene->FindFrame("house", 0x10));
@@ -252,6 +253,10 @@ TEST_F(Y3DLoader, SceneFileFillsSectorsCameraWeatherAndAnimations) {
   EXPECT_TRUE(Near(scene->back_color, S_vector(0.1f, 0.2f, 0.3f)));
   EXPECT_EQ(scene->FindFrame("sky", 0x1)->GetParent(), scene->GetBackdropSector());
   EXPECT_EQ(scene->FindFrame("carried", 0x20)->GetParent(), scene->GetSecondaryRoot());
+  auto* blob = static_cast<Y3D_shadow*>(scene->FindFrame("blob", 0x2000));
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob->intensity, 0.8f);
+  EXPECT_TRUE(Near(blob->size, S_vector(1, 2, 3)));
   EXPECT_EQ(driver_->FindFrame(scene, "WALL"), scene->FindFrame("wall", 0x1));
 
   // The mill's parts carry its name; the scene turns its wings.
@@ -305,7 +310,12 @@ TEST_F(Y3DLoader, AnimationAndShadowFiles) {
 
   WriteText("models\\shadowman.y3d", "y3d 1 shadow\nintensity 0.7\nlength 12\nsize 0.6 2 0.6\n");
   auto* shadow = New<Y3D_shadow>(Y3DFRAME_SHADOW);
+  SetFramePos(shadow, S_vector(0, 1, 0));
   ASSERT_EQ(shadow->Open("models\\shadowman.y3d", 0, nullptr, nullptr), Y3D_OK);
+  EXPECT_TRUE(Near(shadow->pos, S_vector(0, 1, 0)));  // a template changes no placement
+  WriteText("models\\bad.y3d", "y3d 1 shadow\nintensity 0.1\nwidth 3\n");
+  EXPECT_EQ(shadow->Open("models\\bad.y3d", 0, nullptr, nullptr), Y3DERR_FILECORRUPTED);
+  EXPECT_EQ(shadow->intensity, 0.7f);  // a bad file changes nothing
   auto* copy = New<Y3D_shadow>(Y3DFRAME_SHADOW);
   ASSERT_EQ(copy->Duplicate(shadow), Y3D_OK);
   EXPECT_EQ(copy->intensity, 0.7f);
