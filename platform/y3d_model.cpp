@@ -161,7 +161,10 @@ Y3DRESULT Y3D_model::Op21(Y3D_frame*) {
 }
 
 Y3DRESULT Y3D_model::Op22(Y3D_frame* frame) {
-  if (!frame || frame == this) return Y3DERR_INVALIDPARAM;
+  if (!frame) return Y3DERR_INVALIDPARAM;
+  // A part that holds the model would keep both alive for ever.
+  for (const Y3D_frame* f = this; f; f = f->GetParent())
+    if (f == frame) return Y3DERR_CYCLICLINK;
   if (std::find(parts_.begin(), parts_.end(), frame) != parts_.end()) return Y3D_OK;
   frame->AddRef();
   parts_.push_back(frame);

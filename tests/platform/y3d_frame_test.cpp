@@ -218,6 +218,13 @@ TEST_F(Y3DFrame, PartNamesFollowTheirModelAndMatchWithWildcards) {
   EXPECT_STREQ(other->GetName(), "loose");
   EXPECT_EQ(model->Op23(other), Y3D_OK);
   EXPECT_EQ(model->Op23(other), Y3DERR_OBJECTNOTFOUND);
+  // A model cannot take itself or a frame above it into its parts.
+  EXPECT_EQ(model->Op22(model), Y3DERR_CYCLICLINK);
+  Y3D_frame* holder = New(Y3DFRAME_DUMMY);
+  model->LinkTo(holder);
+  EXPECT_EQ(model->Op22(holder), Y3DERR_CYCLICLINK);
+  model->LinkTo(nullptr);
+  holder->Release();
   other->Release();
   wheel->Release();
   body->Release();
@@ -343,7 +350,12 @@ TEST_F(Y3DFrame, JointsBindAndReleaseTargets) {
   EXPECT_EQ(joint->GetBoundTarget(), weapon);
   EXPECT_EQ(joint->Op21(), Y3D_OK);
   EXPECT_EQ(weapon->ref_count, 1);
-  EXPECT_EQ(joint->Op20(joint), Y3DERR_INVALIDPARAM);
+  EXPECT_EQ(joint->Op20(joint), Y3DERR_CYCLICLINK);
+  Y3D_frame* hand = New(Y3DFRAME_DUMMY);
+  joint->LinkTo(hand);
+  EXPECT_EQ(joint->Op20(hand), Y3DERR_CYCLICLINK);  // it would hold its own parent
+  joint->LinkTo(nullptr);
+  hand->Release();
   EXPECT_EQ(weapon->Op20(joint), Y3DERR_UNSUPPORTED);  // only joints bind
   weapon->Release();
   joint->Release();
