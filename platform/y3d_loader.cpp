@@ -371,8 +371,8 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
     } else if (s.key == "texture") {
       std::string file;
       if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, file)) return Y3DERR_FILECORRUPTED;
-      auto* t = new Y3D_texture();
-      t->SetName(file.c_str());
+      // The name only: the picture is YGraph's to load.
+      Y3D_texture* t = Y3D_texture::Create(file, "", 0, 0, 0, 0, false);
       m->SetTexture(t);
       t->Release();
     } else {

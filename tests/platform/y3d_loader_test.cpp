@@ -161,7 +161,7 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_EQ(mesh->GetFaceGroup(0)->GetMaterial(0)->flags, 0x4000000u);
   EXPECT_EQ(reinterpret_cast<S_y3d_vertex*>(window->GetMesh()->Op1(1)), mesh->LockVertices());
   auto* paint = static_cast<Y3D_visual*>(body)->GetMesh()->GetGroup(0)->GetMaterial(0);
-  EXPECT_STREQ(paint->GetTextureRef()->GetName(), "maps\\paint.bmp");
+  EXPECT_EQ(paint->GetTextureRef()->GetName(), "maps\\paint.bmp");
   EXPECT_TRUE(Near(paint->color, S_vector(0.5f, 0.25f, 1)));
   Y3D_frame* head = car->FindChildFrame("HEAD", 0x20);
   ASSERT_TRUE(head);

@@ -37,8 +37,7 @@ protected:
 
 TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   Y3D_material* mat = driver_->CreateMaterial();
-  Y3D_texture* tex = driver_->CreateTexture();
-  tex->SetName("paint.bmp");
+  Y3D_texture* tex = Y3D_texture::Create("paint.bmp", "", 0, 64, 64, 32, false);
   mat->SetTexture(tex);
   mat->Op1(S_vector(1, 0, 0));
   mat->Op2(S_vector(0, 1, 0));
@@ -60,7 +59,7 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   Y3D_material* crack = driver_->CreateMaterial();
   crack->CopyFrom(mat);
   EXPECT_EQ(crack->GetTextureRef(), tex);
-  EXPECT_EQ(tex->ref_count, 3);
+  EXPECT_EQ(tex->GetRefCount(), 3);
   EXPECT_TRUE(Near(crack->color2, S_vector(0, 1, 0)));
   // Faces that name missing vertices are refused at Build.
   Y3D_face_group* bad = driver_->CreateFaceGroup();
@@ -70,12 +69,14 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   EXPECT_EQ(m->Build(), Y3DERR_INVALIDPARAM);
   EXPECT_EQ(bad->AllocFaces(70000), nullptr);
   EXPECT_FALSE(m->SetVertices(nullptr, 3));
-  for (Y3D_object* o : std::initializer_list<Y3D_object*>{m, bad, crack, dented, own, tex, mat}) o->Release();
+  for (Y3D_object* o : std::initializer_list<Y3D_object*>{m, bad, crack, dented, own, mat}) o->Release();
+  EXPECT_EQ(tex->GetRefCount(), 1);
+  tex->Release();
 }
 
 TEST_F(Y3DMesh, VisualSettingsReadBack) {
   Y3D_visual* v = driver_->CreateVisual(Y3DVISUAL_OBJECT);
-  Y3D_texture* tex = driver_->CreateTexture();
+  Y3D_texture* tex = Y3D_texture::Create("mark.tga", "", 0, 32, 32, 32, true);
   v->Op20(1);
   v->Op21(0);
   v->Op23(1);

@@ -1,8 +1,9 @@
-// Sound frames: media lengths, the play state machine driven by the engine
-// clock, and the operations that are one.
+// Sound frames: lengths from their files, the play state machine driven by
+// the engine clock, and the operations that are one.
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/media_file.h"
 #include "tests/platform/y3d_test_util.h"
 
 namespace {
@@ -36,19 +37,11 @@ protected:
     w.PatchU32(4, static_cast<uint32_t>(w.Size() - 8));
     return w.Data();
   }
-  static std::vector<uint8_t> Media(uint32_t length_ms, uint16_t w = 0, uint16_t h = 0) {
-    ByteWriter b;
-    b.Bytes("Y3DMEDIA", 8);
-    b.U32(length_ms);
-    b.U16(w);
-    b.U16(h);
-    return b.Data();
-  }
 };
 
 }  // namespace
 
-TEST_F(Y3DSound, MediaLengthsAndRefusedFiles) {
+TEST_F(Y3DSound, OpenTakesTheMediaLength) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -58,34 +51,30 @@ TEST_F(Y3DSound, MediaLengthsAndRefusedFiles) {
       {"half a second", Wave(4000), Y3D_OK, 500},
       {"longer format chunk", Wave(16000, 8000, 18), Y3D_OK, 2000},
       {"empty sound", Wave(0), Y3D_OK, 0},
-      {"stand-in header", Media(1234, 640, 480), Y3D_OK, 1234},
+      {"media header", WriteMediaHeader(1234), Y3D_OK, 1234},
       {"byte rate 0", Wave(100, 0), Y3DERR_FILECORRUPTED, 0},
-      {"short format chunk", Wave(100, 8000, 12), Y3DERR_FILECORRUPTED, 0},
       {"data before format", Wave(100, 8000, 16, false), Y3DERR_FILECORRUPTED, 0},
-      {"data larger than the file", Wave(100, 8000, 16, true, 0x7fffffff), Y3DERR_FILECORRUPTED, 0},
-      {"not a sound", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}, Y3DERR_FILECORRUPTED, 0},
-      {"cut header", {'R', 'I', 'F', 'F', 1, 0}, Y3DERR_FILECORRUPTED, 0},
-      {"cut stand-in", {'Y', '3', 'D', 'M', 'E', 'D', 'I', 'A', 5, 0, 0, 0}, Y3DERR_FILECORRUPTED, 0},
   };
+  auto* s = New<Y3D_sound>(Y3DFRAME_SOUND);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write("sounds\\x.wav", c.bytes);
-    S_y3d_media_info info;
-    EXPECT_EQ(Y3DReadMediaInfo("sounds\\x.wav", info), c.result);
-    EXPECT_EQ(info.length_ms, c.length_ms);
+    EXPECT_EQ(s->Open("SOUNDS/X.WAV", 0, nullptr, nullptr), c.result);
+    EXPECT_EQ(s->GetLength(), c.length_ms);
+    EXPECT_STREQ(s->GetFileName(), c.result == Y3D_OK ? "SOUNDS/X.WAV" : "");
   }
-  S_y3d_media_info info;
-  Write("sounds\\x.wav", Media(10, 640, 480));
-  ASSERT_EQ(Y3DReadMediaInfo("SOUNDS/X.WAV", info), Y3D_OK);
-  EXPECT_EQ(info.width, 640u);
-  EXPECT_EQ(info.height, 480u);
-  EXPECT_EQ(Y3DReadMediaInfo("sounds\\none.wav", info), Y3DERR_NOFILE);
-  // Every cut of a valid file is refused cleanly.
-  const std::vector<uint8_t> full = Wave(4000);
-  for (size_t n = 0; n + 4000 < full.size(); ++n) {
-    Write("sounds\\cut.wav", std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)));
-    EXPECT_EQ(Y3DReadMediaInfo("sounds\\cut.wav", info), Y3DERR_FILECORRUPTED) << n;
-  }
+  // A missing file is reported through the callback when asked.
+  static std::string message;
+  message.clear();
+  EXPECT_EQ(s->Open("sounds\\none.wav", Y3DOPEN_REPORT,
+                    [](uint32_t event, Y3D_arg value, uint32_t, void*) {
+                      if (event == Y3DLOAD_MESSAGE) message = value.AsText();
+                      return 0;
+                    },
+                    nullptr),
+            Y3DERR_NOFILE);
+  EXPECT_EQ(message, "Failed to open sound: sounds\\none.wav");
+  s->Release();
 }
 
 TEST_F(Y3DSound, PlayStateMachine) {

@@ -18,11 +18,13 @@ protected:
   void SetUp() override {
     fixtures::DataRootTest::SetUp();
     live_ = Y3D_object::LiveCount();
+    textures_ = Y3D_texture::LiveCount();
     driver_ = Y3DGetDriver();
   }
   void TearDown() override {
     driver_->Release();
     EXPECT_EQ(Y3D_object::LiveCount(), live_) << "engine objects left over";
+    EXPECT_EQ(Y3D_texture::LiveCount(), textures_) << "textures left over";
     fixtures::DataRootTest::TearDown();
   }
 
@@ -37,6 +39,7 @@ protected:
 
   Y3D_driver* driver_ = nullptr;
   int32_t live_ = 0;
+  int64_t textures_ = 0;
 };
 
 inline ::testing::AssertionResult Near(const S_vector& a, const S_vector& b, float eps = 1e-4f) {
