@@ -22,7 +22,7 @@
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission_loading.h"
-#include "platform/bytes.h"
+#include "platform/media_file.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
 #include "platform/ysnd_driver.h"
@@ -554,11 +554,7 @@ TEST_F(MissionLoadingTest, LightSettingsTakeTheLightOutOfItsOldSectors) {
 TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  ByteWriter media;
-  media.Bytes("Y3DMEDIA", 8);
-  media.U32(1500);
-  media.U32(0);
-  Write("sounds\\hum.wav", media.Take());
+  Write("sounds\\hum.wav", WriteMediaHeader(1500));
   g_sound_cache.AddDir("sounds");
   WriteScene2("m", [](C_chunk_writer& w) {
     w.Begin(0x4000);
