@@ -74,7 +74,8 @@ public:
   // 0 on success, 1 when the scene object file was not read.
   int32_t LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen);
   void CloseMission();
-  // Reads "%s\scene2.bin" of the folder; 0 on success.
+  // Reads "%s\scene2.bin" of the folder: 0 on success (an empty file
+  // included), 1 when a chunk header came short, 3 when the file is missing.
   int32_t LoadScene2(const char* folder);
 
   // ---- actors ----

@@ -3,7 +3,6 @@
 // chunk.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -26,8 +25,8 @@
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
 #include "platform/ysnd_driver.h"
-#include "tests/support/data_fixtures.h"
 #include "tests/support/archive_dir.h"
+#include "tests/support/data_fixtures.h"
 
 namespace {
 
@@ -609,7 +608,7 @@ TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
   EXPECT_EQ(Frame<Y3D_sector>("Hall")->GetSounds().size(), 1u);
 }
 
-TEST_F(MissionLoadingTest, SectorValuesParametersAndGeometry) {
+TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
   auto sector_values = [](C_chunk_writer& w) {
@@ -791,7 +790,6 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
     w.End();
     w.End();
   });
-  Y3D_frame* old_sign = nullptr;
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
   auto* car = Frame<Y3D_model>("Car", Y3DMASK_MODEL);
   auto* glass = Frame<Y3D_visual>("Car.glass", Y3DMASK_VISUAL);
@@ -809,7 +807,8 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
   ASSERT_EQ(g_game->GetTexScrollList()->Entries().size(), 1u);
   EXPECT_EQ(g_game->GetTexScrollList()->Entries()[0].visual, sign);
   ASSERT_EQ(g_game->GetActors().size(), 1u);
-  old_sign = g_game->GetActors()[0]->GetFrame();
+  // The actor keeps the old visual, out of the scene, until the mission closes.
+  Y3D_frame* old_sign = g_game->GetActors()[0]->GetFrame();
   EXPECT_NE(old_sign, sign);
   EXPECT_EQ(old_sign->GetParent(), nullptr);
   g_game->CloseMission();
