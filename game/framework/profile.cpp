@@ -622,3 +622,5 @@ bool C_profile::LoadProfile() {
   skip_next_checkpoint_ = 0;
   return loaded;
 }
+
+void C_profile::ShowMarks() {}
