@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/framework/car_index.h"
 #include "game/framework/save_stream.h"
+#include "game/framework/text_db.h"
 #include "platform/bytes.h"
 #include "platform/plain_files.h"
 
@@ -543,6 +545,7 @@ int32_t C_profile::GarageSlotOf(const C_actor* actor) const {
 }
 
 void C_profile::Reset() {
+  g_game_tables.Load();
   ResetBindings(kBindingsAll);
   ResetOptions(kOptionsAll);
   progress_.fill(0);
@@ -624,3 +627,48 @@ bool C_profile::LoadProfile() {
 }
 
 void C_profile::ShowMarks() {}
+
+void C_profile::UnlockCar(uint32_t car_id) { unlock_flags_ |= g_game_tables.GetCar(car_id).unlock_bits; }
+
+bool C_profile::CanStealCar(const char* car_name) const {
+  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
+  return (g_game_tables.GetCar(row).steal_bits & steal_mask_) != 0;
+}
+
+void C_profile::AddGarageCar(uint32_t car_index, uint32_t variant) {
+  uint32_t id = MakeCarId(car_index, variant) & ~0x00FF0000u;
+  for (S_garage_slot& g : garage_)
+    if (g.car_id == 0 && !g.actor) {
+      g.car_id = id;
+      break;
+    }
+  UnlockCar(id);
+}
+
+uint32_t C_profile::RemoveGarageCar(const char* car_name, int32_t /*level*/) {
+  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
+  for (S_garage_slot& g : garage_)
+    if ((g.car_id & 0xFFFF) == row) {
+      g.car_id = 0;
+      g.actor = nullptr;
+      break;
+    }
+  return row;
+}
+
+void C_profile::ScanSaveSlots() {
+  slots_.clear();
+  for (int32_t i = 0; i < kSaveSlotCount; ++i) {
+    if (!g_text_db.FindText(kCheckpointTextBase + static_cast<uint32_t>(i))) continue;
+    C_save_stream stream;
+    if (!stream.OpenRead(SaveSlotFileName(header_.number, i))) continue;
+    std::vector<uint8_t> bytes;
+    if (!ReadPiece(stream, bytes, S_slot_header::kSize)) continue;
+    ByteReader in(bytes);
+    S_slot_header h;
+    h.Read(in);
+    if (h.version != kSlotVersion) continue;
+    h.slot = static_cast<uint32_t>(i);
+    slots_.push_back(h);
+  }
+}

@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "game/framework/car_index.h"
 #include "game/framework/save_stream.h"
+#include "game/framework/table_writer.h"
+#include "game/framework/text_db.h"
 #include "platform/bytes.h"
 #include "platform/random.h"
 #include "tests/support/file_size_limit.h"
@@ -364,4 +367,86 @@ TEST(ProfileMasks, Letters) {
   p.EnableCar('#');
   EXPECT_EQ(p.GetStealMask(), 1u | (1u << 25));
   EXPECT_EQ(p.GetCarMask(), (1u << 2) | 1u);
+}
+
+namespace {
+
+void WriteSlotFile(int32_t profile, int32_t slot, uint32_t version, bool with_info) {
+  ByteWriter out;
+  S_slot_header h{kSlotMagic, version, 77, 0, 0, 5000u + static_cast<uint32_t>(slot)};
+  h.Write(out);
+  if (with_info) S_slot_info{static_cast<uint32_t>(slot), 0, 0x0C1E05, 0x07E80311, 64, 123456, 0, 9}.Write(out);
+  C_save_stream s;
+  s.SetFormat(kSaveGameStreamMagic);
+  ASSERT_TRUE(s.OpenWrite(SaveSlotFileName(profile, slot)));
+  const uint8_t* p = out.Data().data();
+  s.Write(p, S_slot_header::kSize);
+  if (with_info) s.Write(p + S_slot_header::kSize, S_slot_info::kSize);
+  ASSERT_TRUE(s.Close());
+}
+
+}  // namespace
+
+TEST_F(ProfileTest, SlotListingNeedsTheCheckpointText) {
+  ASSERT_TRUE(g_text_db.Parse(BuildTextDb({{5001, "Bridge"}, {5002, "Harbour"}, {5004, "Church"}, {5599, "End"}})));
+  profile.Header().number = 2;
+  WriteSlotFile(2, 1, kSlotVersion, true);
+  WriteSlotFile(2, 2, kSlotVersion, false);
+  WriteSlotFile(2, 3, kSlotVersion, true);  // no text 5003: not listed
+  WriteSlotFile(2, 4, 15, true);            // another version: not listed
+  WriteSlotFile(1, 5599 - 5000, kSlotVersion, true);  // another profile's
+  dir.Folder().Write("savegame/kavra002.599", "tiny");
+  profile.ScanSaveSlots();
+  g_text_db.Free();
+  ASSERT_EQ(profile.GetSlots().size(), 2u);
+  EXPECT_EQ(profile.GetSlots()[0].slot, 1u);  // the number comes from the file name
+  EXPECT_EQ(profile.GetSlots()[1].slot, 2u);
+  EXPECT_EQ(profile.GetSlots()[1].checkpoint_text, 5002u);
+
+  S_slot_header h;
+  S_slot_info info;
+  EXPECT_TRUE(profile.ReadSlotInfo(0, &h, &info));
+  EXPECT_EQ(info.play_ms, 123456u);
+  EXPECT_EQ(info.steal_mask, 9u);
+  EXPECT_FALSE(profile.ReadSlotInfo(1, &h, &info));  // header only
+  EXPECT_EQ(h.version, kSlotVersion);
+  EXPECT_EQ(info.play_ms, 0u);
+  EXPECT_FALSE(profile.ReadSlotInfo(2, &h, &info));
+  EXPECT_EQ(h.version, 0u);
+}
+
+TEST(ProfileGarage, CarsAndUnlockBits) {
+  S_car_record none{}, sedan{}, truck{};
+  std::snprintf(none.name, sizeof none.name, "none");
+  std::snprintf(sedan.name, sizeof sedan.name, "sedan");
+  sedan.unlock_bits = 0x10;
+  sedan.steal_bits = 0x4;
+  std::snprintf(truck.name, sizeof truck.name, "truck");
+  truck.unlock_bits = 0x20;
+  std::vector<uint8_t> table;
+  for (const S_car_record* r : {&none, &sedan, &truck}) {
+    auto b = CarRecordBytes(*r);
+    table.insert(table.end(), b.begin(), b.end());
+  }
+  g_game_tables.ParseCarIndex(table);
+
+  C_profile p;
+  p.ClearFlags(~0u);
+  p.AddGarageCar(1, 2);
+  p.AddGarageCar(2, 0);
+  EXPECT_EQ(p.Garage()[0].car_id, MakeCarId(1, 2));
+  EXPECT_EQ(p.Garage()[1].car_id, 2u);
+  EXPECT_EQ(p.GetCarUnlockMask(), 0x30u);
+  for (int i = 2; i < kGarageSlots; ++i) p.AddGarageCar(2, 0);
+  p.ClearFlags(~0u);
+  p.AddGarageCar(1, 0);  // a full garage takes nothing but still unlocks
+  EXPECT_EQ(p.GetCarUnlockMask(), 0x10u);
+  EXPECT_EQ(p.RemoveGarageCar("SEDAN", 0), 1u);
+  EXPECT_EQ(p.Garage()[0].car_id, 0u);
+
+  EXPECT_FALSE(p.CanStealCar("sedan"));
+  p.EnableSteal('C');
+  EXPECT_TRUE(p.CanStealCar("sedan"));
+  EXPECT_FALSE(p.CanStealCar("truck"));
+  g_game_tables.ParseCarIndex({});
 }
