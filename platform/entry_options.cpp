@@ -1,0 +1,75 @@
+#include "platform/entry_options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/debug_print.h"
+#include "platform/input_script.h"
+
+const char kEntryUsage[] =
+    "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] [--help]\n";
+
+bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, std::string& error) {
+  S_entry_options o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (std::strcmp(a, "--headless") == 0) {
+      o.interactive = false;
+    } else if (std::strcmp(a, "--interactive") == 0) {
+      o.interactive = true;
+    } else if (std::strcmp(a, "--frames") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      char* end = nullptr;
+      long long n = std::strtoll(v, &end, 10);
+      if (!*v || *end || n < 0 || n > 1000000000000ll) {
+        error = std::string("--frames needs a whole number of 0 or more, not '") + v + "'";
+        return false;
+      }
+      o.frame_limit = n;
+    } else if (std::strcmp(a, "--input") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      o.input_path = v;
+    } else if (std::strcmp(a, "--log") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      o.log_path = v;
+    } else if (std::strcmp(a, "--echo") == 0) {
+      o.echo = true;
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      o.help = true;
+    } else {
+      error = std::string("unknown option '") + a + "'";
+      return false;
+    }
+  }
+  out = o;
+  return true;
+}
+
+bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
+  static RealClock real_clock;
+  SetClock(options.interactive ? static_cast<Clock*>(&real_clock) : nullptr);
+  debug_log::SetEcho(options.echo);
+  if (!options.log_path.empty() && !debug_log::SetFile(options.log_path)) {
+    error = "cannot open log file '" + options.log_path + "'";
+    return false;
+  }
+  S_input_script script;
+  if (!options.input_path.empty() && !LoadInputScript(options.input_path, script, error)) return false;
+  InputFeed& feed = GetInputFeed();
+  feed.Reset();
+  feed.SetFrameLimit(options.frame_limit);
+  feed.SetQuitAtScriptEnd(options.frame_limit < 0 && !options.interactive);
+  feed.SetScript(std::move(script));
+  return true;
+}

@@ -1,0 +1,34 @@
+// The platform's own command-line options, read by main before the game starts
+// (the game itself reads no options):
+//   --headless      manual clock, no window (the default)
+//   --interactive   real clock
+//   --frames N      the window is closed after N input frames
+//   --input FILE    the input script (platform/input_script.h)
+//   --log FILE      debug print lines are appended to FILE
+//   --echo          debug print lines also go to standard error
+//   --help          prints the options
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct S_entry_options {
+  bool interactive = false;
+  int64_t frame_limit = -1;  // -1: none given
+  std::string input_path;
+  std::string log_path;
+  bool echo = false;
+  bool help = false;
+};
+
+// False with a message for an unknown option or a bad value.
+bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, std::string& error);
+
+// Sets the platform up for a run: the clock, the debug log, the input script
+// and when the window closes by itself. A headless run without --frames ends
+// when its input script does (no script: at the first input frame); an
+// interactive run without --frames runs until a quit. False with a message when
+// the script or the log file cannot be used.
+bool ApplyEntryOptions(const S_entry_options& options, std::string& error);
+
+extern const char kEntryUsage[];

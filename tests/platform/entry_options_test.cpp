@@ -1,0 +1,121 @@
+#include "platform/entry_options.h"
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "platform/debug_print.h"
+#include "tests/platform/platform_2d_fixture.h"
+
+namespace {
+
+TEST(EntryOptions, ParsesThePlatformOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+    bool interactive;
+    int64_t frames;
+    const char* input;
+    const char* error;
+  } cases[] = {
+      {{}, true, false, -1, "", ""},
+      {{"--interactive", "--frames", "120", "--input", "run.txt", "--log", "x.log", "--echo"}, true, true, 120,
+       "run.txt", ""},
+      {{"--interactive", "--headless"}, true, false, -1, "", ""},
+      {{"--frames", "0"}, true, false, 0, "", ""},
+      {{"--frames"}, false, false, -1, "", "--frames needs a value"},
+      {{"--frames", "-3"}, false, false, -1, "", "whole number"},
+      {{"--frames", "12x"}, false, false, -1, "", "whole number"},
+      {{"--frames", ""}, false, false, -1, "", "whole number"},
+      {{"--input"}, false, false, -1, "", "--input needs a value"},
+      {{"-window"}, false, false, -1, "", "unknown option '-window'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"Game"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    S_entry_options o;
+    std::string error;
+    EXPECT_EQ(ParseEntryOptions(static_cast<int>(argv.size()), argv.data(), o, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(o.interactive, c.interactive);
+    EXPECT_EQ(o.frame_limit, c.frames);
+    EXPECT_EQ(o.input_path, c.input);
+  }
+  const char* help[] = {"Game", "--help"};
+  S_entry_options o;
+  std::string error;
+  ASSERT_TRUE(ParseEntryOptions(2, help, o, error));
+  EXPECT_TRUE(o.help);
+}
+
+class EntryApply : public Platform2dTest {
+protected:
+  void TearDown() override {
+    debug_log::SetFile("");
+    debug_log::SetEcho(false);
+    Platform2dTest::TearDown();
+  }
+  bool Apply(const S_entry_options& o, std::string& error) {
+    bool ok = ApplyEntryOptions(o, error);
+    clock_in_use_ = &GetClock();
+    SetClock(&clock_);
+    return ok;
+  }
+  // Input frames the game gets before the window closes.
+  static int FramesBeforeQuit() {
+    int n = 0;
+    while (n < 1000) {
+      Graph().ReadInput();
+      if (Graph().QuitRequested()) break;
+      ++n;
+    }
+    return n;
+  }
+  Clock* clock_in_use_ = nullptr;
+};
+
+TEST_F(EntryApply, HeadlessRunsEndWithTheirScriptOrFrameLimit) {
+  std::string script = data_.Write("run.txt", "frame key=ENTER repeat=3\nframe choose=24\n").string();
+  struct Case {
+    bool interactive;
+    int64_t frames;
+    bool with_script;
+    int expect;
+  } cases[] = {
+      {false, -1, true, 4},  {false, -1, false, 0}, {false, 2, true, 2},
+      {false, 10, true, 10}, {true, 5, false, 5},   {true, -1, true, 1000},
+  };
+  for (const auto& c : cases) {
+    S_entry_options o;
+    o.interactive = c.interactive;
+    o.frame_limit = c.frames;
+    if (c.with_script) o.input_path = script;
+    std::string error;
+    ASSERT_TRUE(Apply(o, error)) << error;
+    EXPECT_EQ(dynamic_cast<RealClock*>(clock_in_use_) != nullptr, c.interactive);
+    EXPECT_EQ(FramesBeforeQuit(), c.expect) << c.interactive << " " << c.frames << " " << c.with_script;
+  }
+}
+
+TEST_F(EntryApply, RefusesAScriptOrLogItCannotUse) {
+  S_entry_options o;
+  std::string error;
+  o.input_path = data_.Write("bad.txt", "frame key=?\n").string();
+  EXPECT_FALSE(Apply(o, error));
+  EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+  o.input_path.clear();
+  o.log_path = (data_.Path() / "no_such_folder" / "game.log").string();
+  EXPECT_FALSE(Apply(o, error));
+  EXPECT_NE(error.find("log file"), std::string::npos);
+
+  o.log_path = (data_.Path() / "game.log").string();
+  ASSERT_TRUE(Apply(o, error)) << error;
+  dbgPrintf("C_recorder:LoadTCK(%s)", "intro");
+  debug_log::SetFile("");
+  EXPECT_NE(data_.Read("game.log").find("C_recorder:LoadTCK(intro)"), std::string::npos);
+}
+
+}  // namespace
