@@ -1,0 +1,14 @@
+// AI car crews: enemies that fight the same target and follow it by car.
+#pragma once
+
+class C_actor;
+
+class C_ai_car_crews {
+public:
+  void ForgetActor(C_actor* actor);
+  void GameInit();
+  void GameDone();
+  void Update();
+};
+
+extern C_ai_car_crews g_ai_car_crews;

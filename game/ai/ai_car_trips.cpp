@@ -1,0 +1,25 @@
+// Least form until the car trips are built.
+#include "game/ai/ai_car_trips.h"
+
+#include "platform/bytes.h"
+
+C_ai_car_trips g_ai_car_trips;
+
+S_ai_car_trip* C_ai_car_trips::FindTripOf(const C_actor*, void*, int32_t* out_index) {
+  if (out_index) *out_index = -1;
+  return nullptr;
+}
+void C_ai_car_trips::ForgetActor(C_actor*) {}
+void C_ai_car_trips::GameInit() {}
+void C_ai_car_trips::GameDone() { trips.clear(); }
+int32_t C_ai_car_trips::GetSaveSize() const { return 4; }
+bool C_ai_car_trips::SaveToBuffer(ByteWriter& out) const {
+  out.U32(0);
+  return true;
+}
+bool C_ai_car_trips::LoadFromBuffer(ByteReader& in) {
+  in.U32();
+  return in.Ok();
+}
+int32_t C_ai_car_trips::RemoveActor(C_actor*, int32_t) { return 0; }
+void C_ai_car_trips::Update() {}

@@ -1,0 +1,32 @@
+// AI car trips: a driver and the AI humans who ride with him.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+class C_actor;
+
+struct S_ai_car_trip {
+  int32_t state = 0;
+  C_actor* car = nullptr;
+  std::vector<C_actor*> members;
+};
+
+class C_ai_car_trips {
+public:
+  S_ai_car_trip* FindTripOf(const C_actor* actor, void* unused, int32_t* out_index);
+  void ForgetActor(C_actor* actor);
+  void GameInit();
+  void GameDone();
+  int32_t GetSaveSize() const;
+  bool SaveToBuffer(ByteWriter& out) const;
+  bool LoadFromBuffer(ByteReader& in);
+  int32_t RemoveActor(C_actor* actor, int32_t flag);
+  void Update();
+
+  std::vector<S_ai_car_trip> trips;
+};
+
+extern C_ai_car_trips g_ai_car_trips;

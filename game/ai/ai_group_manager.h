@@ -1,0 +1,35 @@
+// AI groups: enemies that belong together.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+class C_actor;
+
+struct S_ai_group {
+  int32_t id = 0;
+  std::vector<C_actor*> members;
+  std::vector<C_actor*> cars;
+};
+
+class C_ai_group_manager {
+public:
+  S_ai_group* FindGroup(int32_t id);
+  void ForgetActor(C_actor* actor);
+  void GameInit();
+  void GameDone();
+  // Size of the group blob; never 0.
+  int32_t GetSaveSize() const;
+  bool SaveToBuffer(ByteWriter& out) const;
+  bool LoadFromBuffer(ByteReader& in);
+  // Appends the actor to the release list that the group update processes.
+  void Release(C_actor* actor);
+  void Update();
+
+  std::vector<S_ai_group> groups;
+  std::vector<C_actor*> release_list;
+};
+
+extern C_ai_group_manager g_ai_group_manager;

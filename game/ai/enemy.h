@@ -1,0 +1,61 @@
+// C_enemy: the AI-driven human (actor type 27). It is a C_human that carries
+// its own script program, so its second base is C_program.
+#pragma once
+
+#include <cstdint>
+
+#include "game/ai/action_queue.h"
+#include "game/ai/ai_senses.h"
+#include "game/human/human.h"
+#include "game/script/program.h"
+
+// Added to the main state word while the enemy is blocked.
+inline constexpr uint32_t kEnemyBlockedState = 666;
+// Marks a further AI condition in the main state word.
+inline constexpr uint32_t kEnemyExtraState = 10000;
+
+// Script events the enemy raises in its program.
+enum : int32_t {
+  kEventUseAB = 60000,
+  kEventDeath = 60001,
+  kEventEnemyToAI = 60002,
+  kEventEnemyToScript = 60003,
+  kEventHitFromPlayer = 60004,
+  kEventDetectorHit = 60005,
+};
+
+class C_enemy : public C_human, public C_program {
+public:
+  // Type 27.
+  C_enemy();
+  ~C_enemy() override;
+
+  // The command array of the embedded program.
+  std::vector<S_command>* GetProgram() override { return &commands; }
+
+  void Block(bool hide);
+  void Unblock();
+  bool ChooseWeapon(uint16_t item);
+  void CreateUseArea();
+  void Enable(bool on);
+  // Back to the scripted state: event 60003 and the actions cleared.
+  void ForceScript(int32_t flags);
+  void ForgetActor(C_actor* actor);
+  float GetHearing() const { return hearing; }
+  void ResetState();
+  void SetLeaving(bool on);
+  void SetState(uint32_t state);
+  // The main state word as the script reads it: 10000 taken off once when above
+  // 9999, then reduced modulo 666.
+  uint32_t GetScriptState() const;
+  void ClearPerceptionMemory();
+  void ResetPerceptionBanks();
+  void ResetSightList();
+
+  // The fields other subsystems use so far.
+  uint32_t main_state = 0;
+  uint32_t enemy_flags = 0;
+  float hearing = 0.0f;
+  C_action_queue actions;
+  C_ai_senses senses;
+};

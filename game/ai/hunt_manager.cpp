@@ -1,0 +1,10 @@
+// Least form until the hunts are built: no hunt runs.
+#include "game/ai/hunt_manager.h"
+
+C_hunt_manager g_hunt_manager;
+
+void C_hunt_manager::GameInit() { counter = 0; }
+void C_hunt_manager::GameDone() { counter = 0; }
+void C_hunt_manager::Tick(int32_t) {}
+void C_hunt_manager::RemoveHuntCars() {}
+bool C_hunt_manager::WasSeenRecently(const C_actor*) const { return false; }

@@ -1,0 +1,24 @@
+// The hunts of AI groups on a target.
+#pragma once
+
+#include <cstdint>
+
+class C_actor;
+
+class C_hunt_manager {
+public:
+  void GameInit();
+  void GameDone();
+  void Tick(int32_t dt_ms);
+  bool IsIdle() const { return counter == 0; }
+  bool GetPoliceItch() const { return police_itch != 0; }
+  void RemoveHuntCars();
+  // A member of a hunt on the actor perceived it within the last 2000 ms.
+  bool WasSeenRecently(const C_actor* actor) const;
+
+  float police_speed_factor = 1.0f;
+  uint8_t police_itch = 0;
+  int32_t counter = 0;
+};
+
+extern C_hunt_manager g_hunt_manager;

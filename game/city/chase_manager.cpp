@@ -1,0 +1,43 @@
+// Least form until the chase manager is built: entries are kept by car; the
+// saved block holds only the entry count 0.
+#include "game/city/chase_manager.h"
+
+#include "platform/bytes.h"
+
+void C_chase_manager::Done() { entries.clear(); }
+int32_t C_chase_manager::GetSaveSize() const { return 4; }
+bool C_chase_manager::Save(ByteWriter& out) const {
+  out.U32(0);
+  return true;
+}
+bool C_chase_manager::Load(ByteReader& in) {
+  in.U32();
+  return in.Ok();
+}
+void C_chase_manager::InitBridges() {}
+void C_chase_manager::OnActorRemoved(C_actor* car) {
+  for (size_t i = entries.size(); i-- > 0;) {
+    if (reinterpret_cast<C_actor*>(entries[i].car) == car) {
+      entries[i] = entries.back();
+      entries.pop_back();
+    }
+  }
+}
+void C_chase_manager::RemoveCar(C_car* car) {
+  for (size_t i = entries.size(); i-- > 0;) {
+    if (entries[i].car == car) {
+      entries[i] = entries.back();
+      entries.pop_back();
+    }
+  }
+}
+bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
+  for (auto& e : entries) {
+    if (e.car == car) {
+      e.state = state;
+      return true;
+    }
+  }
+  return false;
+}
+void C_chase_manager::Tick(int32_t) {}

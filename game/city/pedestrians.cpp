@@ -1,0 +1,26 @@
+// Least form until the pedestrians are built: the switches are kept.
+#include "game/city/pedestrians.h"
+
+float g_pedestrian_density = 1.0f;
+float g_pedestrian_police_factor = 1.0f;
+float g_traffic_density = 1.0f;
+float g_traffic_police_factor = 1.0f;
+uint8_t g_pedestrians_active = 0;
+uint8_t g_taxi_driver_enabled = 0;
+
+void C_pedestrian::React(int32_t) {}
+void C_pedestrian::StartTaxiRide() {}
+
+void CancelTaxiRides() {}
+void CheckTaxiCar(C_car*) {}
+void ClearPedestrians() {}
+void FreePedestrians() {}
+void PedestriansFleeFrom(const S_vector*) {}
+void PedestriansReactToExplosion(const S_vector*, float, float) {}
+void PedestriansReactToNoise(const S_vector*, float, float) {}
+void SetPedestriansActive(bool on) { g_pedestrians_active = on ? 1 : 0; }
+void SetTaxiDriverEnabled(bool on) {
+  g_taxi_driver_enabled = on ? 1 : 0;
+  if (!on) CancelTaxiRides();
+}
+void SpawnPedestrianAtFrame(Y3D_frame*, int32_t) {}

@@ -1,0 +1,56 @@
+// The police: suspects, offences, pursuit and road blocks; embedded in the
+// mission runtime.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class C_actor;
+class C_car;
+class C_human;
+
+// A road-block entry: a road-graph point index and its active switch.
+struct S_road_block_entry {
+  uint16_t road_point = 0xffff;
+  uint8_t active = 0;
+};
+
+// A road-block marker of the scene; the police own its fields.
+struct S_roadblock_point {
+  uint8_t in_use = 0;
+  std::vector<uint32_t> units;
+};
+
+class C_police_manager {
+public:
+  C_police_manager();
+  ~C_police_manager();
+
+  void AddDisposableActor(C_actor* actor);
+  void RemoveDisposableActor(C_actor* actor);
+  void AddSuspect(C_human* human);
+  void RemoveSuspect(C_human* human);
+  bool CallSupport(C_actor* actor, int32_t mode, int32_t value);
+  void Done();
+  void ForceArrest(C_human* human, bool on, bool now);
+  int32_t GetActivePursuerCount(const C_human* human) const;
+  int32_t GetPursuerCount(const C_human* human) const;
+  uint32_t GetSuspectCrashTime(const C_human* human) const;
+  uint32_t GetSuspectFireTime(const C_human* human) const;
+  int32_t GetSuspectPursuitState(const C_human* human) const;
+  uint32_t GetSuspectState(const C_human* human) const;
+  bool IsSuspectHeld(const C_human* human) const;
+  static void ReportDamage(C_actor* actor);
+  void Reset();
+  void SetActive(bool on, uint32_t arrest_text, int32_t flag);
+  bool IsActive() const { return active != 0; }
+  void SetSpeeds(float first, float second);
+  void SetSuspectCar(C_human* human, C_car* car);
+  void Tick(int32_t dt_ms);
+
+  uint8_t active = 0;  // the first byte: set while the police are on
+  std::vector<S_road_block_entry> road_blocks;
+  std::vector<C_human*> suspects;
+  std::vector<C_actor*> disposable;
+  float speeds[2] = {};
+};

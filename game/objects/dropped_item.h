@@ -1,0 +1,14 @@
+// An item let go from a hand that falls as a body and becomes a pick-up
+// (actor type 37).
+#pragma once
+
+#include "game/objects/rigid_body.h"
+#include "game/ui/inventory.h"
+
+class C_dropped_item : public C_rigid_body {
+public:
+  C_dropped_item();
+  ~C_dropped_item() override;
+
+  S_inventory_item item;
+};

@@ -1,0 +1,38 @@
+// C_rigid_body: the shared base of the small physical objects (glass, car
+// parts, physical objects, dropped items, mass objects).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/framework/actor.h"
+
+// Box-model set-up of a body.
+struct S_rb_box_params {
+  float mass = 0.0f;
+  S_vector velocity{0.0f, 0.0f, 0.0f};
+  float friction = 0.0f;
+};
+
+class C_rigid_body : public C_actor {
+public:
+  C_rigid_body();
+  ~C_rigid_body() override;
+
+  // Wakes the body; velocity += impulse / mass, spin from (point - centre) x impulse.
+  void ApplyImpulse(const S_vector& impulse, const S_vector& point);
+  // Drops the contact records that point to the actor.
+  void ForgetActor(C_actor* actor);
+  // Stores the parameters, rests a body slower than 0.00001 and rebuilds the
+  // bounding volume and inertia from the frame.
+  void UpdateBoundVolume(const S_rb_box_params& params);
+
+  // The fields other subsystems use so far.
+  S_vector velocity{0.0f, 0.0f, 0.0f};
+  S_vector angular_velocity{0.0f, 0.0f, 0.0f};
+  float mass = 0.0f;
+  float friction = 0.0f;
+};
+
+// Every rigid body alive; GameInit empties it.
+extern std::vector<C_rigid_body*> g_rigid_bodies;

@@ -1,0 +1,20 @@
+// Force-feedback effects of the mission.
+#pragma once
+
+#include <cstdint>
+
+class C_force_feedback {
+public:
+  void GameInit();
+  void GameDone();
+  // The next effect id becomes 0.
+  void ResetIds();
+  // Each call adds 1000 to the accumulator; past the period the effects update.
+  void Tick(int32_t dt_ms);
+
+  int32_t next_id = 0;
+  uint32_t accumulator = 0;
+  uint32_t period = 0;
+};
+
+extern C_force_feedback g_force_feedback;

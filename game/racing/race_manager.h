@@ -1,0 +1,38 @@
+// C_race_manager: the racing mode; exists only while a race runs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class C_racer {
+public:
+  int32_t GetId() const { return id; }
+  int32_t id = 0;
+  int32_t player_index = 0;
+};
+
+class C_race_manager {
+public:
+  C_race_manager();
+  virtual ~C_race_manager();
+  C_race_manager(const C_race_manager&) = delete;
+  C_race_manager& operator=(const C_race_manager&) = delete;
+
+  int32_t GetRacerCount() const { return static_cast<int32_t>(racers.size()); }
+  C_racer* GetRacers() { return racers.data(); }
+  void MissionStart();
+  void MissionDone();
+  void Tick(int32_t dt_ms);
+  // Creates a race manager when none exists and starts the race set-up.
+  static void StartScriptRace(int32_t a, int32_t b, int32_t circuit, int32_t value);
+
+  uint8_t first_byte = 0;
+  uint8_t running = 0;  // the second byte
+  std::vector<C_racer> racers;
+};
+
+extern C_race_manager* g_race_manager;
+
+// 3 when no race runs; otherwise runs the race loop and returns 1, 2 or 0.
+int32_t RunMissionRace();
+void RunRaceMenu();

@@ -1,0 +1,9 @@
+// The "gamemenu" screen: the pause menu; 33 leave the mission, 34 options changed, 19 load a game, 36 resume.
+#pragma once
+
+#include "game/ui/menu_screen.h"
+
+class C_game_menu_screen : public C_menu_screen {
+public:
+  const char* GetName() override { return "gamemenu"; }
+};

@@ -1,0 +1,496 @@
+#include "game/world/game.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "game/ai/enemy.h"
+#include "game/framework/actor.h"
+#include "game/framework/resource_cache.h"
+#include "game/framework/tex_scroll_list.h"
+#include "game/human/human.h"
+#include "game/navigation/road_graph.h"
+#include "game/navigation/walk_graph.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/recorder.h"
+#include "game/script/program.h"
+#include "game/vehicle/car.h"
+#include "game/world/city_cache.h"
+#include "game/world/mission.h"
+
+namespace {
+C_game g_game_object;
+
+// Engine calls of the world container; least forms until the engine lands.
+Y3D_scene* CreateScene(Y3D_driver*) { return nullptr; }
+void ReleaseScene(Y3D_scene*) {}
+void CloseScene(Y3D_scene*) {}
+void TickScene(Y3D_scene*, Y3D_driver*, int32_t) {}
+void TickObject(Y3D_frame*, int32_t) {}
+bool ObjectWantsTick(Y3D_frame*) { return true; }
+void SetVisualAlpha(Y3D_visual*, float) {}
+void AddVisualRef(Y3D_visual*) {}
+void ReleaseVisual(Y3D_visual*) {}
+void ReleaseFrameObject(Y3D_frame*) {}
+const char* FrameName(const Y3D_frame*) { return ""; }
+bool IsModelFrame(const Y3D_frame*) { return false; }
+std::string ModelFileName(const Y3D_frame*) { return {}; }
+void ApplyCameraRange(Y3D_scene*, float) {}
+void SetDriverState(Y3D_driver*, uint32_t, float) {}
+void RestoreSoundVolume() {}
+Y3D_driver* g_driver = nullptr;
+
+bool EqualNoCaseAscii(const char* a, const char* b) {
+  if (!a || !b) return false;
+  for (;; ++a, ++b) {
+    char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+    char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+    if (ca != cb) return false;
+    if (!ca) return true;
+  }
+}
+
+template <class T>
+bool Contains(const std::vector<T>& list, const T& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Removes the first match from the end by moving the last entry into its place.
+template <class T>
+bool RemoveSwap(std::vector<T>& list, const T& value) {
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i] == value) {
+      list[i] = list.back();
+      list.pop_back();
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+C_game* g_game = &g_game_object;
+Y3D_scene* g_scene = nullptr;
+
+C_game::C_game() = default;
+
+C_game::~C_game() {
+  // At exit only what the container owns goes; the caches, the recorder and
+  // the other globals may already be gone, so Done is the shutdown's call.
+  for (size_t i = actors_.size(); i-- > 0;) actors_[i]->Release();
+  for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
+  delete tex_scrolls_;
+  delete walk_graph_;
+  delete road_graph_;
+  delete effects_;
+  delete mission_;
+  if (scene_) ReleaseScene(scene_);
+}
+
+// ---- life ----
+
+void C_game::Init(Y3D_driver* driver) {
+  if (scene_) return;
+  g_driver = driver;
+  scene_ = CreateScene(driver);
+  if (!tex_scrolls_) tex_scrolls_ = new C_tex_scroll_list;
+  if (!walk_graph_) walk_graph_ = new C_walk_graph;
+  if (!road_graph_) road_graph_ = new C_road_graph;
+  if (!effects_) effects_ = new C_effects;
+  fades_.clear();
+  if (!mission_) {
+    mission_ = new C_mission;
+    mission_->game = this;
+  }
+}
+
+void C_game::Done() {
+  g_sound_cache.Clear();
+  g_model_cache.Clear();
+  g_anim_cache.Clear();
+  CloseMission();
+  delete tex_scrolls_;
+  tex_scrolls_ = nullptr;
+  delete walk_graph_;
+  walk_graph_ = nullptr;
+  delete road_graph_;
+  road_graph_ = nullptr;
+  delete effects_;
+  effects_ = nullptr;
+  delete mission_;
+  mission_ = nullptr;
+  if (scene_) ReleaseScene(scene_);
+  scene_ = nullptr;
+  if (g_scene) g_scene = nullptr;
+  mission_name_.clear();
+}
+
+void C_game::Tick(int32_t dt_ms) {
+  if (volume_restore_pending_ && frames_not_presented_ < 1) {
+    volume_restore_pending_ = 0;
+    RestoreSoundVolume();
+  }
+  if (tex_scrolls_) tex_scrolls_->Tick(dt_ms);
+  TickScene(scene_, g_driver, dt_ms);
+  for (size_t i = ticked_.size(); i-- > 0;) TickObject(ticked_[i].object, dt_ms);
+  if (mission_ && mission_->running) mission_->Tick(dt_ms);
+  // Fades: an ended fade takes the last entry into its place, which is then
+  // advanced in the same frame.
+  for (size_t i = 0; i < fades_.size();) {
+    S_fade& f = fades_[i];
+    f.elapsed_ms += dt_ms;
+    if (f.elapsed_ms < f.duration_ms) {
+      float factor = static_cast<float>(f.elapsed_ms) / static_cast<float>(f.duration_ms);
+      SetVisualAlpha(f.visual, std::clamp(factor, 0.0f, 1.0f));
+      ++i;
+      continue;
+    }
+    SetVisualAlpha(f.visual, 1.0f);
+    ReleaseVisual(f.visual);
+    fades_[i] = fades_.back();
+    fades_.pop_back();
+  }
+}
+
+// ---- missions ----
+
+int32_t C_game::LoadMission(const char* name, uint8_t, uint8_t) {
+  // Least form until mission loading is built: the world is emptied and named.
+  if (mission_) {
+    mission_->fresh_load = 1;
+    mission_->resources_built = 0;
+  }
+  actor_id_counter_ = 0;
+  CloseMission();
+  frames_not_presented_ = 0;
+  g_scene = scene_;
+  SetMissionName(name);
+  volume_restore_pending_ = 1;
+  return 1;
+}
+
+int32_t C_game::LoadScene2(const char*) { return 3; }
+
+void C_game::CloseMission() {
+  // Least form until mission loading is built: the steps that the world
+  // container owns.
+  if (!mission_loaded_) return;
+  if (mission_) {
+    mission_->GameDone();
+    mission_->ReleaseMissionResources();
+  }
+  ClearRegistries();
+  g_recorder.Unload();
+  if (tex_scrolls_) tex_scrolls_->Clear();
+  if (walk_graph_) walk_graph_->Clear();
+  if (road_graph_) road_graph_->Clear();
+  DeleteAllActors();
+  ticked_.clear();
+  g_city_cache.Clear();
+  g_sound_cache.Clear();
+  g_model_cache.Clear();
+  g_anim_cache.Clear();
+  for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
+  programs_.clear();
+  for (size_t i = fades_.size(); i-- > 0;) ReleaseVisual(fades_[i].visual);
+  fades_.clear();
+  CloseScene(scene_);
+  mission_loaded_ = 0;
+}
+
+// ---- actors ----
+
+void C_game::AddActor(C_actor* actor, uint8_t temporary) {
+  if (!actor || Contains(actors_, actor)) return;
+  actors_.push_back(actor);
+  if (temporary && !Contains(temporary_, actor)) temporary_.push_back(actor);
+}
+
+bool C_game::RemoveActor(C_actor* actor) {
+  RemoveSwap(temporary_, actor);
+  return RemoveSwap(actors_, actor);
+}
+
+bool C_game::DeleteActor(C_actor* actor) {
+  if (!actor || !Contains(actors_, actor)) return false;
+  RemoveSwap(temporary_, actor);
+  if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+  RemoveSwap(actors_, actor);
+  actor->Release();
+  return true;
+}
+
+void C_game::DeleteAllActors() {
+  std::vector<C_actor*> list;
+  list.swap(actors_);
+  temporary_.clear();
+  for (size_t i = list.size(); i-- > 0;) {
+    C_actor* actor = list[i];
+    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    actor->Release();
+  }
+}
+
+void C_game::DeleteTemporaryActors() {
+  std::vector<C_actor*> list;
+  list.swap(temporary_);
+  for (size_t i = list.size(); i-- > 0;) {
+    C_actor* actor = list[i];
+    if (!Contains(actors_, actor)) continue;
+    RemoveSwap(actors_, actor);
+    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    actor->Release();
+  }
+}
+
+bool C_game::IsPermanentActor(const C_actor* actor) const {
+  C_actor* a = const_cast<C_actor*>(actor);
+  return Contains(actors_, a) && !Contains(temporary_, a);
+}
+
+C_actor* C_game::FindActorByName(const char* name) const {
+  if (!name) return nullptr;
+  for (size_t i = actors_.size(); i-- > 0;) {
+    C_actor* actor = actors_[i];
+    if (actor->frame && std::strcmp(FrameName(actor->frame), name) == 0) return actor;
+  }
+  return nullptr;
+}
+
+// ---- ticked objects ----
+
+void C_game::AddTicked(Y3D_frame* object, uint8_t remove_at_mission_end) {
+  if (!object) return;
+  for (const auto& t : ticked_)
+    if (t.object == object) return;
+  if (!ObjectWantsTick(object)) return;
+  ticked_.push_back({object, remove_at_mission_end});
+}
+
+void C_game::RemoveTicked(Y3D_frame* object) {
+  for (size_t i = ticked_.size(); i-- > 0;) {
+    if (ticked_[i].object == object) {
+      ticked_.erase(ticked_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+void C_game::PurgeTicked() {
+  for (size_t i = 0; i < ticked_.size();) {
+    if (ticked_[i].remove_at_mission_end) {
+      ticked_[i] = ticked_.back();
+      ticked_.pop_back();
+    } else {
+      ++i;
+    }
+  }
+}
+
+// ---- programs ----
+
+void C_game::CompileAll() {
+  for (size_t i = programs_.size(); i-- > 0;) programs_[i]->Compile();
+}
+
+void C_game::ClearPrograms() {
+  for (size_t i = programs_.size(); i-- > 0;) programs_[i]->Clear();
+}
+
+void C_game::FireNamedEvent(const char* name) {
+  if (!name) return;
+  if (mission_ && mission_->RestartDiffProgram(name)) return;
+  for (size_t i = programs_.size(); i-- > 0;) {
+    if (EqualNoCaseAscii(programs_[i]->GetName(), name)) {
+      programs_[i]->Restart();
+      return;
+    }
+  }
+}
+
+// ---- fades ----
+
+S_fade* C_game::AddFade(Y3D_visual* visual, int32_t duration_ms) {
+  if (!visual || duration_ms < kMinFadeMs) return nullptr;
+  AddVisualRef(visual);
+  SetVisualAlpha(visual, 0.0f);
+  fades_.push_back({visual, 0, duration_ms});
+  return &fades_.back();
+}
+
+void C_game::FinishFades() {
+  for (size_t i = fades_.size(); i-- > 0;) {
+    SetVisualAlpha(fades_[i].visual, 1.0f);
+    ReleaseVisual(fades_[i].visual);
+  }
+  fades_.clear();
+}
+
+// ---- view ----
+
+void C_game::ApplyViewSettings() {
+  bool cache = g_city_cache.IsEnabled();
+  ApplyCameraRange(scene_, cache ? options_.view_distance * options_.view_factor_b : options_.view_distance);
+  float a = options_.view_factor_a;
+  if (!cache && a < 1.0f) a = 1.0f;
+  SetDriverState(g_driver, 20, a);
+  if (mission_) mission_->RefreshWeather(false, -1);
+}
+
+void C_game::ResetViewSettings() {
+  ApplyCameraRange(scene_, options_.view_distance);
+  SetDriverState(g_driver, 20, 1.0f);
+}
+
+// ---- registries ----
+
+namespace {
+bool IsPlayerOrPlayerCar(const C_actor* actor, const C_mission* mission) {
+  if (!mission || !mission->player) return false;
+  if (actor == mission->player) return true;
+  if (mission->player->GetType() == kActorPlayer) {
+    auto* human = static_cast<const C_human*>(mission->player);
+    if (human->vehicle == actor) return true;
+  }
+  return false;
+}
+
+void ClearSeats(C_car* car) {
+  for (int32_t s = car->GetSeatCount(); s-- > 0;) car->SetSeatOccupant(nullptr, s, 0);
+}
+}  // namespace
+
+bool C_game::StoreActor(C_actor* actor, uint8_t release_frame) {
+  if (!actor || !actor->frame || !IsModelFrame(actor->frame)) return false;
+  if (IsPlayerOrPlayerCar(actor, mission_)) return false;
+  for (const auto& p : parked_)
+    if (p.actor == actor) return false;
+  if (actor->type == kActorPlayer || actor->type == kActorEnemy) {
+    static_cast<C_human*>(actor)->Deactivate();
+  } else if (actor->type == kActorCar) {
+    auto* car = static_cast<C_car*>(actor);
+    car->Reset(2);
+    ClearSeats(car);
+  }
+  actor->RestoreInitialPose();
+  parked_.push_back({actor, actor->frame, ModelFileName(actor->frame), release_frame});
+  return true;
+}
+
+int32_t C_game::StoreFrame(Y3D_frame* frame) {
+  for (size_t i = 0; i < parked_.size(); ++i)
+    if (parked_[i].frame == frame) return static_cast<int32_t>(i);
+  parked_.push_back({nullptr, frame, ModelFileName(frame), 0});
+  return static_cast<int32_t>(parked_.size() - 1);
+}
+
+C_actor* C_game::TakeStoredActor(const char* model_name, int32_t type) {
+  if (!model_name) return nullptr;
+  for (size_t i = parked_.size(); i-- > 0;) {
+    C_actor* actor = parked_[i].actor;
+    if (!actor || actor->type != type || !EqualNoCaseAscii(parked_[i].model_name.c_str(), model_name)) continue;
+    actor->UnlockMode();
+    parked_[i] = std::move(parked_.back());
+    parked_.pop_back();
+    if (type == kActorPlayer) {
+      static_cast<C_human*>(actor)->Reactivate();
+    } else if (type == kActorCar) {
+      auto* car = static_cast<C_car*>(actor);
+      car->SetSpeed(0.0f, 1);
+      car->vehicle.SetFuel(car->GetFuelSetting());
+    } else if (type == kActorEnemy) {
+      auto* enemy = static_cast<C_enemy*>(actor);
+      enemy->ResetState();
+      enemy->Reactivate();
+    }
+    return actor;
+  }
+  return nullptr;
+}
+
+Y3D_frame* C_game::TakeStoredFrame(const char* model_name) {
+  if (!model_name) return nullptr;
+  for (size_t i = parked_.size(); i-- > 0;) {
+    if (parked_[i].actor || !EqualNoCaseAscii(parked_[i].model_name.c_str(), model_name)) continue;
+    Y3D_frame* frame = parked_[i].frame;
+    parked_[i] = std::move(parked_.back());
+    parked_.pop_back();
+    return frame;
+  }
+  return nullptr;
+}
+
+S_keyed_frame* C_game::StoreKeyedFrame(uint32_t key_a, uint32_t key_b, Y3D_frame* frame) {
+  for (size_t i = keyed_.size(); i-- > 0;)
+    if (keyed_[i].key_a == key_a && keyed_[i].key_b == key_b) return &keyed_[i];
+  keyed_.push_back({key_a, key_b, frame});
+  return &keyed_.back();
+}
+
+Y3D_frame* C_game::TakeKeyedFrame(uint32_t key_a, uint32_t key_b) {
+  for (size_t i = keyed_.size(); i-- > 0;) {
+    if (keyed_[i].key_a != key_a || keyed_[i].key_b != key_b) continue;
+    Y3D_frame* frame = keyed_[i].frame;
+    keyed_[i] = keyed_.back();
+    keyed_.pop_back();
+    return frame;
+  }
+  return nullptr;
+}
+
+bool C_game::HoldActor(C_actor* actor) {
+  if (!actor || IsPlayerOrPlayerCar(actor, mission_) || Contains(held_, actor)) return false;
+  if (actor->type == kActorCar) {
+    auto* car = static_cast<C_car*>(actor);
+    ClearSeats(car);
+    car->Reset(2);
+  }
+  actor->RestoreInitialPose();
+  held_.push_back(actor);
+  return true;
+}
+
+bool C_game::ReleaseHeldActor(C_actor* actor) {
+  for (size_t i = held_.size(); i-- > 0;) {
+    if (held_[i] != actor) continue;
+    actor->GameDone();
+    held_[i] = held_.back();
+    held_.pop_back();
+    return true;
+  }
+  return false;
+}
+
+bool C_game::UnholdActor(C_actor* actor) {
+  for (size_t i = held_.size(); i-- > 0;) {
+    if (held_[i] != actor) continue;
+    if (actor->type == kActorCar) {
+      auto* car = static_cast<C_car*>(actor);
+      car->SetSpeed(0.0f, 1);
+      car->vehicle.SetFuel(car->GetFuelSetting());
+    }
+    actor->UnlockMode();
+    held_[i] = held_.back();
+    held_.pop_back();
+    return true;
+  }
+  return false;
+}
+
+void C_game::ClearRegistries() {
+  for (size_t i = parked_.size(); i-- > 0;) {
+    S_parked_object& p = parked_[i];
+    if (p.actor) {
+      p.actor->GameDone();
+      p.actor->Release();
+      if (p.release_frame) ReleaseFrameObject(p.frame);
+    } else {
+      ReleaseFrameObject(p.frame);
+    }
+  }
+  parked_.clear();
+  for (size_t i = held_.size(); i-- > 0;) held_[i]->GameDone();
+  held_.clear();
+  for (size_t i = keyed_.size(); i-- > 0;) ReleaseFrameObject(keyed_[i].frame);
+  keyed_.clear();
+}

@@ -1,0 +1,200 @@
+// C_game: the world container, one static object for the program's life.
+//
+// It owns the engine scene, the mission runtime, the walk and road graphs, the
+// texture-scroll list, the particle effects, the actors of the current mission
+// (the actor list owns them; every other list only points), the mission
+// programs of the scene object file, the fades of the city cache, the game
+// options and the registries of objects kept for reuse. Reached everywhere
+// through g_game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/world/game_options.h"
+
+class C_actor;
+class C_chunk_file;
+class C_effects;
+class C_mission;
+class C_program;
+class C_road_graph;
+class C_tex_scroll_list;
+class C_walk_graph;
+class Y3D_driver;
+class Y3D_frame;
+class Y3D_scene;
+class Y3D_visual;
+
+// An engine object ticked by the game every frame (a model playing a script
+// animation); the flag drops it at mission end.
+struct S_ticked_object {
+  Y3D_frame* object;
+  uint8_t remove_at_mission_end;
+};
+
+// A running fade-in of a visual. The clocks are 32-bit: a long fade must end.
+struct S_fade {
+  Y3D_visual* visual;
+  int32_t elapsed_ms;
+  int32_t duration_ms;
+};
+
+// Registry records (see StoreActor and the other registry operations).
+struct S_parked_object {
+  C_actor* actor;            // null for a parked frame alone
+  Y3D_frame* frame;          // the model frame
+  std::string model_name;    // the model's file name after its last backslash
+  uint8_t release_frame;
+};
+
+struct S_keyed_frame {
+  uint32_t key_a;
+  uint32_t key_b;
+  Y3D_frame* frame;
+};
+
+// Fades shorter than this are refused.
+inline constexpr int32_t kMinFadeMs = 83;
+
+class C_game {
+public:
+  C_game();
+  ~C_game();
+  C_game(const C_game&) = delete;
+  C_game& operator=(const C_game&) = delete;
+
+  // ---- life ----
+  void Init(Y3D_driver* driver);
+  void Done();
+  void Tick(int32_t dt_ms);
+
+  // ---- missions (mission loading) ----
+  // 0 on success, 1 when the scene object file was not read.
+  int32_t LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen);
+  void CloseMission();
+  // Reads "%s\scene2.bin" of the folder; 0 on success.
+  int32_t LoadScene2(const char* folder);
+
+  // ---- actors ----
+  // A new actor of the class of the type number, or null (see the factory).
+  C_actor* CreateActor(uint32_t type);
+  void AddActor(C_actor* actor, uint8_t temporary);
+  bool RemoveActor(C_actor* actor);
+  bool DeleteActor(C_actor* actor);
+  void DeleteAllActors();
+  void DeleteTemporaryActors();
+  bool IsPermanentActor(const C_actor* actor) const;
+  // Exact, case-sensitive frame name; searched from the last actor.
+  C_actor* FindActorByName(const char* name) const;
+
+  // ---- ticked engine objects ----
+  void AddTicked(Y3D_frame* object, uint8_t remove_at_mission_end);
+  void RemoveTicked(Y3D_frame* object);
+  void PurgeTicked();
+
+  // ---- mission programs ----
+  void CompileAll();
+  void ClearPrograms();
+  void FireNamedEvent(const char* name);
+  void AddProgram(C_program* program) { programs_.push_back(program); }
+  std::vector<C_program*>& GetPrograms() { return programs_; }
+
+  // ---- fades ----
+  // Null for a null visual or a duration below kMinFadeMs. The returned entry
+  // stays valid until the fade list changes.
+  S_fade* AddFade(Y3D_visual* visual, int32_t duration_ms);
+  void FinishFades();
+  const std::vector<S_fade>& GetFades() const { return fades_; }
+
+  // ---- options and view ----
+  S_game_options& GetOptions() { return options_; }
+  void ApplyViewSettings();
+  void ResetViewSettings();
+
+  // ---- registries ----
+  bool StoreActor(C_actor* actor, uint8_t release_frame);
+  int32_t StoreFrame(Y3D_frame* frame);
+  C_actor* TakeStoredActor(const char* model_name, int32_t type);
+  Y3D_frame* TakeStoredFrame(const char* model_name);
+  // The entry stays valid until the keyed list changes.
+  S_keyed_frame* StoreKeyedFrame(uint32_t key_a, uint32_t key_b, Y3D_frame* frame);
+  Y3D_frame* TakeKeyedFrame(uint32_t key_a, uint32_t key_b);
+  bool HoldActor(C_actor* actor);
+  bool ReleaseHeldActor(C_actor* actor);
+  bool UnholdActor(C_actor* actor);
+  void ClearRegistries();
+  const std::vector<S_parked_object>& GetParked() const { return parked_; }
+  const std::vector<C_actor*>& GetHeld() const { return held_; }
+  const std::vector<S_keyed_frame>& GetKeyed() const { return keyed_; }
+
+  // ---- accessors ----
+  std::vector<C_actor*>& GetActors() { return actors_; }
+  const std::vector<C_actor*>& GetTemporaryActors() const { return temporary_; }
+  C_mission* GetMission() const { return mission_; }
+  C_effects* GetEffects() const { return effects_; }
+  Y3D_scene* GetScene() const { return scene_; }
+  C_walk_graph* GetWalkGraph() const { return walk_graph_; }
+  C_road_graph* GetRoadGraph() const { return road_graph_; }
+  C_tex_scroll_list* GetTexScrollList() const { return tex_scrolls_; }
+  void SetNextMissionNumber(int32_t n) { pending_mission_number_ = n; }
+  int32_t GetNextMissionNumber() const { return pending_mission_number_; }
+  int32_t GetMissionNumber() const { return mission_number_; }
+  void SetMissionNumber(int32_t n) { mission_number_ = n; }
+  void CommitMissionNumber() {
+    mission_number_ = pending_mission_number_;
+    pending_mission_number_ = 0;
+  }
+  void SetSkipFrames(int32_t n) { frames_not_presented_ = n; }
+  int32_t GetSkipFrames() const { return frames_not_presented_; }
+  int32_t NextActorId() { return ++actor_id_counter_; }
+  int32_t GetActorIdCounter() const { return actor_id_counter_; }
+  void SetActorIdCounter(int32_t n) { actor_id_counter_ = n; }
+  bool IsMissionLoaded() const { return mission_loaded_ != 0; }
+  void SetMissionLoaded(bool on) { mission_loaded_ = on ? 1 : 0; }
+  Y3D_frame* GetCurrentSector() const { return current_sector_; }
+  void SetCurrentSector(Y3D_frame* sector) { current_sector_ = sector; }
+  const std::string& GetMissionName() const { return mission_name_; }
+  void SetMissionName(const char* name) { mission_name_ = name ? name : ""; }
+  void SetVolumeRestorePending(bool on) { volume_restore_pending_ = on ? 1 : 0; }
+  uint32_t scene_word_a = 0, scene_word_b = 0;  // chunk 0xAFFF of the scene object file
+
+private:
+  int32_t actor_id_counter_ = 0;
+  uint8_t mission_loaded_ = 0;
+  Y3D_scene* scene_ = nullptr;
+  std::vector<S_ticked_object> ticked_;
+  C_mission* mission_ = nullptr;
+  C_tex_scroll_list* tex_scrolls_ = nullptr;
+  C_walk_graph* walk_graph_ = nullptr;
+  C_road_graph* road_graph_ = nullptr;
+  std::vector<C_actor*> actors_;     // owns the actors
+  std::vector<C_actor*> temporary_;  // subset deleted at mission end
+  std::vector<C_program*> programs_; // owned
+  Y3D_frame* current_sector_ = nullptr;
+  std::string mission_name_;
+  C_effects* effects_ = nullptr;
+  int32_t pending_mission_number_ = 0;
+  int32_t mission_number_ = 0;
+  int32_t frames_not_presented_ = 0;
+  uint8_t volume_restore_pending_ = 0;
+  std::vector<S_fade> fades_;
+  S_game_options options_;
+  std::vector<S_parked_object> parked_;
+  std::vector<C_actor*> held_;
+  std::vector<S_keyed_frame> keyed_;
+};
+
+extern C_game* g_game;
+// Copy of the scene pointer for code without a C_game at hand.
+extern Y3D_scene* g_scene;
+
+// The script names of the actor kinds that scripts may refer to.
+struct S_actor_type_name {
+  char name[16];
+  int32_t type;
+};
+extern const S_actor_type_name kActorTypeNames[16];
+// The type of a script name, compared without regard to case; -1 when none.
+int32_t FindActorTypeByName(const char* name);
