@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/bytes.h"
+
 namespace {
 
 // Reach in height: less than 1.5 m above or below.
@@ -98,6 +100,67 @@ bool C_use_area_list::IsExcluded(uint32_t id) const {
     if (excluded_[i] == id) return true;
   return false;
 }
+
+// ---- dropped weapons ----
+
+void WriteDroppedWeapons(ByteWriter& out, const std::vector<S_dropped_weapon>& weapons) {
+  out.U32(static_cast<uint32_t>(weapons.size()));
+  for (const S_dropped_weapon& w : weapons) {
+    out.U32(w.payload[0]);
+    out.U32(w.payload[1]);
+    out.U32(w.payload[2]);
+    out.U32(0);  // pointed back to the area; no address goes into a file
+    out.F32(w.pos.x);
+    out.F32(w.pos.y);
+    out.F32(w.pos.z);
+    out.F32(w.rot.w);
+    out.F32(w.rot.x);
+    out.F32(w.rot.y);
+    out.F32(w.rot.z);
+    out.F32(w.radius2);
+  }
+}
+
+bool ReadDroppedWeapons(ByteReader& in, std::vector<S_dropped_weapon>& out) {
+  out.clear();
+  uint32_t count = in.U32();
+  if (!in.Ok() || count > in.Remaining() / kDroppedWeaponRecordSize) {
+    in.Fail();
+    return false;
+  }
+  out.resize(count);
+  for (S_dropped_weapon& w : out) {
+    for (uint32_t& word : w.payload) word = in.U32();
+    w.pos.x = in.F32();
+    w.pos.y = in.F32();
+    w.pos.z = in.F32();
+    w.rot.w = in.F32();
+    w.rot.x = in.F32();
+    w.rot.y = in.F32();
+    w.rot.z = in.F32();
+    w.radius2 = in.F32();
+  }
+  return in.Ok();
+}
+
+int32_t DroppedWeaponsSaveSize(const C_use_area_list& list) {
+  return static_cast<int32_t>(4 + kDroppedWeaponRecordSize * CollectDroppedWeapons(list).size());
+}
+
+bool DroppedWeaponsSave(ByteWriter& out, const C_use_area_list& list) {
+  WriteDroppedWeapons(out, CollectDroppedWeapons(list));
+  return true;
+}
+
+bool DroppedWeaponsLoad(ByteReader& in, C_use_area_list& list) {
+  std::vector<S_dropped_weapon> weapons;
+  if (!ReadDroppedWeapons(in, weapons)) return false;
+  RestoreDroppedWeapons(list, weapons);
+  return true;
+}
+
+std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list&) { return {}; }
+void RestoreDroppedWeapons(C_use_area_list&, const std::vector<S_dropped_weapon>&) {}
 
 namespace {
 

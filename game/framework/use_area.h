@@ -94,14 +94,34 @@ private:
 };
 
 // ---- dropped weapons in save games ----
-// The record of one weapon lying on the ground (48 bytes).
+// The record of one weapon lying on the ground (48 bytes): payload words 0
+// to 3 (the weapon id in the low 16 bits of word 0; word 3 is stored as 0, it
+// pointed back to the area), the world position and rotation of the weapon's
+// frame, and the squared reach.
+struct S_dropped_weapon {
+  uint32_t payload[4] = {};
+  S_vector pos{0.0f, 0.0f, 0.0f};
+  S_quat rot{1.0f, 0.0f, 0.0f, 0.0f};
+  float radius2 = 0.0f;
+
+  uint16_t WeaponId() const { return static_cast<uint16_t>(payload[0] & 0xFFFF); }
+};
 inline constexpr uint32_t kDroppedWeaponRecordSize = 48;
 inline constexpr float kDroppedItemRadius2 = 0.5f;
 
-// Bytes the dropped-weapon block of the mission's use-area list takes.
-int32_t DroppedWeaponsSaveSize();
-// Writes the block: the listed dropped weapons, then the dropped-item actors.
-bool DroppedWeaponsSave(ByteWriter& out);
-// Reads the block back, adding a use area with its own model frame per
-// weapon. False (nothing more read) when the block is cut short.
-bool DroppedWeaponsLoad(ByteReader& in);
+// The weapons to save: the listed dropped weapons (flags 3, marker 0, weapon
+// id above 1), last first, then the dropped-item actors holding a weapon,
+// last first, put on the ground below them.
+std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list);
+// The block: u32 count, then the records.
+void WriteDroppedWeapons(ByteWriter& out, const std::vector<S_dropped_weapon>& weapons);
+// False when the block is cut short (its count is bounded by the bytes there).
+bool ReadDroppedWeapons(ByteReader& in, std::vector<S_dropped_weapon>& out);
+// Lays each weapon whose id is in the item table down again: a "load_wpn"
+// model frame from the weapon's model and a use area the list owns.
+void RestoreDroppedWeapons(C_use_area_list& list, const std::vector<S_dropped_weapon>& weapons);
+
+// The block of the list as the mission saves and loads it.
+int32_t DroppedWeaponsSaveSize(const C_use_area_list& list);
+bool DroppedWeaponsSave(ByteWriter& out, const C_use_area_list& list);
+bool DroppedWeaponsLoad(ByteReader& in, C_use_area_list& list);
