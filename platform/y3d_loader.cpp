@@ -1,0 +1,1143 @@
+#include "platform/y3d_loader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/vorpak.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_mesh.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_particle.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_sound.h"
+#include "platform/y3d_visual.h"
+
+namespace {
+
+// ======================= text to statement tree =======================
+
+struct Token {
+  enum Type { kWord, kString, kLBrace, kRBrace, kEnd, kEof, kError };
+  Type type = kEof;
+  std::string text;
+  uint32_t line = 1;
+};
+
+class Lexer {
+public:
+  explicit Lexer(std::string_view s) : s_(s) {}
+
+  Token Next() {
+    if (has_peek_) {
+      has_peek_ = false;
+      return peek_;
+    }
+    return Scan();
+  }
+  const Token& Peek() {
+    if (!has_peek_) {
+      peek_ = Scan();
+      has_peek_ = true;
+    }
+    return peek_;
+  }
+  uint32_t Line() const { return line_; }
+
+private:
+  static bool Special(char c) {
+    return c == '{' || c == '}' || c == ';' || c == '"' || c == '#' || c == '\n' || c == ' ' || c == '\t' ||
+           c == '\r' || c == '\0';
+  }
+
+  Token Make(Token::Type t, std::string text = {}) {
+    Token k;
+    k.type = t;
+    k.text = std::move(text);
+    k.line = line_;
+    return k;
+  }
+
+  Token Scan() {
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+      } else if (c == '#') {
+        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+      } else {
+        break;
+      }
+    }
+    if (pos_ >= s_.size()) return Make(Token::kEof);
+    char c = s_[pos_];
+    if (c == '\0') return Make(Token::kError, "zero byte in the text");
+    if (c == '\n') {
+      ++pos_;
+      Token t = Make(Token::kEnd);
+      ++line_;
+      return t;
+    }
+    if (c == ';') {
+      ++pos_;
+      return Make(Token::kEnd);
+    }
+    if (c == '{') {
+      ++pos_;
+      return Make(Token::kLBrace);
+    }
+    if (c == '}') {
+      ++pos_;
+      return Make(Token::kRBrace);
+    }
+    if (c == '"') {
+      ++pos_;
+      std::string out;
+      while (true) {
+        if (pos_ >= s_.size()) return Make(Token::kError, "unterminated string");
+        char d = s_[pos_++];
+        if (d == '"') break;
+        if (d == '\n' || d == '\0') return Make(Token::kError, "unterminated string");
+        if (d == '\\' && pos_ < s_.size() && (s_[pos_] == '\\' || s_[pos_] == '"')) d = s_[pos_++];
+        out.push_back(d);
+        if (out.size() > kY3DMaxText) return Make(Token::kError, "string too long");
+      }
+      return Make(Token::kString, std::move(out));
+    }
+    size_t start = pos_;
+    while (pos_ < s_.size() && !Special(s_[pos_])) ++pos_;
+    if (pos_ - start > kY3DMaxText) return Make(Token::kError, "word too long");
+    return Make(Token::kWord, std::string(s_.substr(start, pos_ - start)));
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+  uint32_t line_ = 1;
+  Token peek_;
+  bool has_peek_ = false;
+};
+
+S_y3d_value ClassifyWord(const std::string& w) {
+  S_y3d_value v;
+  v.kind = S_y3d_value::kWord;
+  v.text = w;
+  const char* b = w.c_str();
+  char* e = nullptr;
+  errno = 0;
+  double d = std::strtod(b, &e);
+  if (e && e != b && *e == '\0' && errno == 0 && std::isfinite(d)) {
+    v.kind = S_y3d_value::kNumber;
+    v.number = d;
+    v.text.clear();
+  }
+  return v;
+}
+
+class Parser {
+public:
+  Parser(std::string_view text, std::string* error) : lex_(text), error_(error) {}
+
+  Y3DRESULT Run(S_y3d_doc& out) {
+    // Header: "y3d <version> <kind>".
+    Token t = lex_.Next();
+    while (t.type == Token::kEnd) t = lex_.Next();
+    if (t.type != Token::kWord || t.text != "y3d") return Fail(t.line, "not a y3d file");
+    Token v = lex_.Next();
+    Token k = lex_.Next();
+    if (v.type != Token::kWord || k.type != Token::kWord) return Fail(t.line, "bad header");
+    S_y3d_value ver = ClassifyWord(v.text);
+    if (ver.kind != S_y3d_value::kNumber || ver.number != std::floor(ver.number) || ver.number < 0 ||
+        ver.number > 1e6)
+      return Fail(t.line, "bad version");
+    out.version = static_cast<uint32_t>(ver.number);
+    if (out.version != kY3DFormatVersion) {
+      if (error_) *error_ = "line " + std::to_string(t.line) + ": version " + v.text;
+      return Y3DERR_BADVERSION;
+    }
+    out.kind = k.text;
+    Token end = lex_.Next();
+    if (end.type != Token::kEnd && end.type != Token::kEof) return Fail(end.line, "bad header");
+    return Statements(out.body, 0, false);
+  }
+
+private:
+  Y3DRESULT Fail(uint32_t line, const std::string& why) {
+    if (error_) *error_ = "line " + std::to_string(line) + ": " + why;
+    return Y3DERR_FILECORRUPTED;
+  }
+
+  Y3DRESULT Statements(std::vector<S_y3d_node>& out, uint32_t depth, bool in_block) {
+    while (true) {
+      Token t = lex_.Next();
+      switch (t.type) {
+        case Token::kError: return Fail(t.line, t.text);
+        case Token::kEof: return in_block ? Fail(t.line, "missing }") : Y3D_OK;
+        case Token::kEnd: continue;
+        case Token::kRBrace:
+          if (in_block) return Y3D_OK;
+          return Fail(t.line, "unexpected }");
+        case Token::kWord: break;
+        default: return Fail(t.line, "expected a keyword");
+      }
+      if (++statements_ > kY3DMaxStatements) return Fail(t.line, "too many statements");
+      S_y3d_node node;
+      node.key = t.text;
+      node.line = t.line;
+      while (true) {
+        const Token& p = lex_.Peek();
+        if (p.type == Token::kWord) {
+          node.args.push_back(ClassifyWord(lex_.Next().text));
+        } else if (p.type == Token::kString) {
+          S_y3d_value v;
+          v.kind = S_y3d_value::kString;
+          v.text = lex_.Next().text;
+          node.args.push_back(std::move(v));
+        } else if (p.type == Token::kLBrace) {
+          Token open = lex_.Next();
+          if (depth + 1 >= kY3DMaxDepth) return Fail(open.line, "nested too deep");
+          node.block = true;
+          Y3DRESULT r = Statements(node.children, depth + 1, true);
+          if (Y3D_FAILED(r)) return r;
+          const Token& after = lex_.Peek();
+          if (after.type != Token::kEnd && after.type != Token::kEof && after.type != Token::kRBrace)
+            return Fail(after.line, "expected the end of the statement after }");
+          break;
+        } else if (p.type == Token::kError) {
+          return Fail(p.line, p.text);
+        } else {
+          break;  // end of statement, }, end of file
+        }
+      }
+      out.push_back(std::move(node));
+    }
+  }
+
+  Lexer lex_;
+  std::string* error_;
+  size_t statements_ = 0;
+};
+
+// ======================= statement tree to objects =======================
+
+class Checker {
+public:
+  explicit Checker(std::string* error) : error_(error) {}
+
+  Y3DRESULT Fail(const S_y3d_node& n, const std::string& why) {
+    if (error_ && error_->empty()) *error_ = "line " + std::to_string(n.line) + ": " + n.key + ": " + why;
+    return Y3DERR_FILECORRUPTED;
+  }
+  bool Count(const S_y3d_node& n, size_t count) {
+    if (n.args.size() == count && !n.block) return true;
+    Fail(n, "expected " + std::to_string(count) + " value(s)");
+    return false;
+  }
+  bool Num(const S_y3d_node& n, size_t i, float& out) {
+    if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber || std::fabs(n.args[i].number) > 3.0e38) {
+      Fail(n, "expected a number");
+      return false;
+    }
+    out = static_cast<float>(n.args[i].number);
+    return true;
+  }
+  bool Int(const S_y3d_node& n, size_t i, int64_t lo, int64_t hi, int64_t& out) {
+    if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber) {
+      Fail(n, "expected a whole number");
+      return false;
+    }
+    double d = n.args[i].number;
+    if (d != std::floor(d) || d < double(lo) || d > double(hi)) {
+      Fail(n, "whole number out of range");
+      return false;
+    }
+    out = static_cast<int64_t>(d);
+    return true;
+  }
+  bool Str(const S_y3d_node& n, size_t i, std::string& out) {
+    if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kString) {
+      Fail(n, "expected a string");
+      return false;
+    }
+    out = n.args[i].text;
+    return true;
+  }
+  bool Vec(const S_y3d_node& n, size_t first, S_vector& out) {
+    float x, y, z;
+    if (!Num(n, first, x) || !Num(n, first + 1, y) || !Num(n, first + 2, z)) return false;
+    out = S_vector(x, y, z);
+    return true;
+  }
+  bool Block(const S_y3d_node& n) {
+    if (n.block && n.args.empty()) return true;
+    Fail(n, "expected a block");
+    return false;
+  }
+  bool Failed() const { return error_ && !error_->empty(); }
+
+private:
+  std::string* error_;
+};
+
+struct KindWord {
+  const char* word;
+  uint32_t kind;
+};
+constexpr KindWord kKindWords[] = {
+    {"frame", Y3DFRAME_NULL},     {"visual", Y3DFRAME_VISUAL}, {"light", Y3DFRAME_LIGHT},
+    {"camera", Y3DFRAME_CAMERA},  {"sound", Y3DFRAME_SOUND},   {"sector", Y3DFRAME_SECTOR},
+    {"dummy", Y3DFRAME_DUMMY},    {"joint", Y3DFRAME_JOINT},   {"model", Y3DFRAME_MODEL},
+    {"geometry", Y3DFRAME_GEOMETRY}, {"zone", Y3DFRAME_VOLUME}, {"particle", Y3DFRAME_PARTICLE},
+};
+
+bool KindOf(const std::string& word, uint32_t& kind) {
+  for (const KindWord& k : kKindWords)
+    if (word == k.word) {
+      kind = k.kind;
+      return true;
+    }
+  return false;
+}
+
+constexpr size_t kMaxFrames = 200000;
+constexpr uint32_t kMaxAnimLength = 86400000;  // a day
+constexpr size_t kMaxKeys = 2000000;
+constexpr size_t kMaxTracks = 4096;
+
+struct Build {
+  Checker& chk;
+  bool scene = false;
+  uint32_t open_flags = 0;
+  Y3D_LOAD_CALLBACK callback = nullptr;
+  void* context = nullptr;
+  std::map<std::string, Y3D_material*> materials;
+  std::vector<Y3D_frame*> frames;  // every frame made, in file order (no references)
+  struct Deferred {
+    Y3D_frame* frame;
+    std::vector<std::string> names;
+    uint32_t line;
+    int what;  // 0 light sectors, 1 sound sectors, 2 sound zone
+  };
+  std::vector<Deferred> deferred;
+  struct SoundFile {
+    Y3D_sound* sound;
+    std::string file;
+    bool play;
+  };
+  std::vector<SoundFile> sound_files;
+  std::vector<std::pair<Y3D_model*, Y3D_anim_set*>> animations;  // references held
+  size_t keys = 0;
+
+  explicit Build(Checker& c) : chk(c) {}
+  ~Build() {
+    for (auto& m : materials) m.second->Release();
+    for (auto& a : animations) {
+      a.first->Release();
+      a.second->Release();
+    }
+  }
+
+  bool Report() const { return callback && (open_flags & Y3DOPEN_REPORT); }
+
+  Y3D_frame* FindByName(const std::string& name, uint32_t kind) const {
+    for (Y3D_frame* f : frames)
+      if (f->GetType() == kind && name == f->GetName()) return f;
+    return nullptr;
+  }
+};
+
+Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
+  std::string name;
+  if (n.args.size() != 1 || !b.chk.Str(n, 0, name) || !n.block) return b.chk.Fail(n, "expected \"name\" { ... }");
+  if (b.materials.count(name)) return b.chk.Fail(n, "material defined twice");
+  auto* m = new Y3D_material();
+  m->SetName(name.c_str());
+  b.materials[name] = m;
+  for (const S_y3d_node& s : n.children) {
+    if (s.key == "color" || s.key == "color2") {
+      S_vector c;
+      if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, c)) return Y3DERR_FILECORRUPTED;
+      (s.key == "color" ? m->color : m->color2) = c;
+    } else if (s.key == "alpha") {
+      if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, m->alpha)) return Y3DERR_FILECORRUPTED;
+    } else if (s.key == "flags") {
+      int64_t v;
+      if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, v)) return Y3DERR_FILECORRUPTED;
+      m->flags = static_cast<uint32_t>(v);
+    } else if (s.key == "texture") {
+      std::string file;
+      if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, file)) return Y3DERR_FILECORRUPTED;
+      auto* t = new Y3D_texture();
+      t->SetName(file.c_str());
+      m->SetTexture(t);
+      t->Release();
+    } else {
+      return b.chk.Fail(s, "unknown material statement");
+    }
+  }
+  return Y3D_OK;
+}
+
+Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
+  if (!b.chk.Block(n)) return Y3DERR_FILECORRUPTED;
+  auto* mo = new Y3D_mesh_object();
+  uint32_t level = 0;
+  Y3DRESULT r = Y3D_OK;
+  for (const S_y3d_node& lod : n.children) {
+    if (lod.key != "lod" || !b.chk.Block(lod)) {
+      r = b.chk.Fail(lod, "expected lod { ... }");
+      break;
+    }
+    if (level >= Y3D_mesh_object::kMaxLevels) {
+      r = b.chk.Fail(lod, "at most two levels of detail");
+      break;
+    }
+    std::vector<S_y3d_vertex> verts;
+    auto* mesh = new Y3D_mesh();
+    for (const S_y3d_node& s : lod.children) {
+      if (s.key == "vertex") {
+        float f[8];
+        if (!b.chk.Count(s, 8)) break;
+        bool ok = true;
+        for (size_t i = 0; i < 8 && ok; ++i) ok = b.chk.Num(s, i, f[i]);
+        if (!ok) break;
+        if (verts.size() >= 65536) {
+          b.chk.Fail(s, "more than 65536 vertices");
+          break;
+        }
+        verts.push_back(S_y3d_vertex{S_vector(f[0], f[1], f[2]), S_vector(f[3], f[4], f[5]), f[6], f[7]});
+      } else if (s.key == "group") {
+        std::string mat;
+        if (s.args.size() != 1 || !b.chk.Str(s, 0, mat) || !s.block) {
+          b.chk.Fail(s, "expected \"material\" { face ... }");
+          break;
+        }
+        auto it = b.materials.find(mat);
+        if (it == b.materials.end()) {
+          b.chk.Fail(s, "unknown material \"" + mat + "\"");
+          break;
+        }
+        std::vector<uint16_t> idx;
+        for (const S_y3d_node& f : s.children) {
+          int64_t a, bb, c;
+          if (f.key != "face") {
+            b.chk.Fail(f, "expected face");
+            break;
+          }
+          if (!b.chk.Count(f, 3) || !b.chk.Int(f, 0, 0, 65535, a) || !b.chk.Int(f, 1, 0, 65535, bb) ||
+              !b.chk.Int(f, 2, 0, 65535, c))
+            break;
+          if (idx.size() / 3 >= 65535) {
+            b.chk.Fail(f, "too many faces");
+            break;
+          }
+          idx.push_back(static_cast<uint16_t>(a));
+          idx.push_back(static_cast<uint16_t>(bb));
+          idx.push_back(static_cast<uint16_t>(c));
+        }
+        if (b.chk.Failed()) break;
+        auto* g = new Y3D_face_group();
+        uint16_t* dst = g->AllocFaces(static_cast<uint32_t>(idx.size() / 3));
+        std::copy(idx.begin(), idx.end(), dst);
+        g->SetMaterial(it->second);
+        mesh->AddFaceGroup(g);
+        g->Release();
+      } else {
+        b.chk.Fail(s, "unknown mesh statement");
+        break;
+      }
+    }
+    if (!b.chk.Failed()) {
+      mesh->SetVertices(verts.data(), static_cast<uint32_t>(verts.size()));
+      if (Y3D_FAILED(mesh->Build())) b.chk.Fail(lod, "a face uses a vertex that does not exist");
+    }
+    if (b.chk.Failed()) {
+      mesh->Release();
+      r = Y3DERR_FILECORRUPTED;
+      break;
+    }
+    mo->SetMesh(mesh, level++);
+    mesh->Release();
+  }
+  if (Y3D_SUCCEEDED(r)) visual->SetMeshObject(mo);
+  mo->Release();
+  return r;
+}
+
+Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_set* set) {
+  set->Clear();
+  bool have_length = false;
+  for (const S_y3d_node& s : body) {
+    int64_t v;
+    if (s.key == "length") {
+      if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, kMaxAnimLength, v)) return Y3DERR_FILECORRUPTED;
+      set->SetLength(static_cast<uint32_t>(v));
+      have_length = true;
+    } else if (s.key == "mode") {
+      if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 1, 2, v)) return Y3DERR_FILECORRUPTED;
+      set->play_mode = static_cast<uint32_t>(v);
+    } else if (s.key == "track") {
+      std::string name;
+      if (s.args.size() != 1 || !b.chk.Str(s, 0, name) || !s.block) return b.chk.Fail(s, "expected \"name\" { ... }");
+      if (!have_length) return b.chk.Fail(s, "length must come before the tracks");
+      if (set->Tracks().size() >= kMaxTracks) return b.chk.Fail(s, "too many tracks");
+      int32_t ti = set->AddTrack(name.c_str());
+      auto& tr = set->Tracks()[static_cast<size_t>(ti)];
+      for (const S_y3d_node& k : s.children) {
+        int64_t t;
+        if (++b.keys > kMaxKeys) return b.chk.Fail(k, "too many keys");
+        if (k.key == "rot") {
+          float q[4];
+          if (!b.chk.Count(k, 5) || !b.chk.Int(k, 0, 0, set->GetLength(), t)) return Y3DERR_FILECORRUPTED;
+          for (int i = 0; i < 4; ++i)
+            if (!b.chk.Num(k, static_cast<size_t>(i + 1), q[i])) return Y3DERR_FILECORRUPTED;
+          if (!tr.rot.empty() && uint32_t(t) < tr.rot.back().time) return b.chk.Fail(k, "keys out of time order");
+          S_quat r(q[0], q[1], q[2], q[3]);
+          r.Normalize();
+          tr.rot.push_back({static_cast<uint32_t>(t), r});
+        } else if (k.key == "pos") {
+          S_vector p;
+          if (!b.chk.Count(k, 4) || !b.chk.Int(k, 0, 0, set->GetLength(), t) || !b.chk.Vec(k, 1, p))
+            return Y3DERR_FILECORRUPTED;
+          if (!tr.pos.empty() && uint32_t(t) < tr.pos.back().time) return b.chk.Fail(k, "keys out of time order");
+          tr.pos.push_back({static_cast<uint32_t>(t), p});
+        } else if (k.key == "note") {
+          int64_t value;
+          if (!b.chk.Count(k, 2) || !b.chk.Int(k, 0, 0, set->GetLength(), t) ||
+              !b.chk.Int(k, 1, 0, 0xffffffffLL, value))
+            return Y3DERR_FILECORRUPTED;
+          if (!tr.notes.empty() && uint32_t(t) < tr.notes.back().time) return b.chk.Fail(k, "keys out of time order");
+          tr.notes.push_back({static_cast<uint32_t>(t), static_cast<uint32_t>(value)});
+        } else {
+          return b.chk.Fail(k, "unknown key kind");
+        }
+      }
+    } else {
+      return b.chk.Fail(s, "unknown animation statement");
+    }
+  }
+  if (!have_length) {
+    S_y3d_node none;
+    none.key = "anim";
+    return b.chk.Fail(none, "no length");
+  }
+  return Y3D_OK;
+}
+
+Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model);
+
+Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
+  const uint32_t kind = f->GetType();
+  for (const S_y3d_node& s : n.children) {
+    uint32_t child_kind;
+    if (KindOf(s.key, child_kind)) {
+      Y3DRESULT r = ReadFrame(b, s, f, kind == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(f) : model);
+      if (Y3D_FAILED(r)) return r;
+      continue;
+    }
+    S_vector v;
+    float x;
+    int64_t w;
+    std::string str;
+    if (s.key == "pos") {
+      if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+      f->pos = v;
+      f->flags = (f->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
+    } else if (s.key == "rot") {
+      float q[4];
+      if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
+      for (size_t i = 0; i < 4; ++i)
+        if (!b.chk.Num(s, i, q[i])) return Y3DERR_FILECORRUPTED;
+      SetFrameRot(f, S_quat(q[0], q[1], q[2], q[3]));
+    } else if (s.key == "scale") {
+      if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+      f->SetScale(v);
+    } else if (s.key == "user") {
+      if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
+      f->SetUserText(str.c_str());
+    } else if (s.key == "hidden") {
+      if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+      f->flags &= ~Y3DFF_ON;
+    } else if (s.key == "locked") {
+      if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+      f->flags |= Y3DFF_LOCKED;
+    } else if (s.key == "box") {
+      S_vector lo, hi;
+      if (!b.chk.Count(s, 6) || !b.chk.Vec(s, 0, lo) || !b.chk.Vec(s, 3, hi)) return Y3DERR_FILECORRUPTED;
+      if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return b.chk.Fail(s, "minimum above maximum");
+      f->box.min = lo;
+      f->box.max = hi;
+    } else if (kind == Y3DFRAME_VISUAL && s.key == "type") {
+      // Read before the frame was made (ReadFrame); only checked here.
+    } else if (kind == Y3DFRAME_VISUAL && s.key == "mesh") {
+      Y3DRESULT r = ReadMesh(b, s, static_cast<Y3D_visual*>(f));
+      if (Y3D_FAILED(r)) return r;
+    } else if (kind == Y3DFRAME_VISUAL && s.key == "alpha") {
+      if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+      static_cast<Y3D_visual*>(f)->SetAlpha(x);
+    } else if (kind == Y3DFRAME_VISUAL && s.key == "lightmap") {
+      if (s.block || s.args.empty() || s.args.size() > 64) return b.chk.Fail(s, "expected 1 to 64 levels");
+      std::vector<int32_t> levels;
+      for (size_t i = 0; i < s.args.size(); ++i) {
+        if (!b.chk.Int(s, i, INT32_MIN, INT32_MAX, w)) return Y3DERR_FILECORRUPTED;
+        levels.push_back(static_cast<int32_t>(w));
+      }
+      static_cast<Y3D_visual*>(f)->SetLightmapLevels(levels);
+    } else if (kind == Y3DFRAME_VISUAL && s.key == "morph" &&
+               static_cast<Y3D_visual*>(f)->GetVisualType() == Y3DVISUAL_MORPH) {
+      int64_t c, t;
+      if (!b.chk.Count(s, 2) || !b.chk.Int(s, 0, 0, 64, c) || !b.chk.Int(s, 1, 0, 64, t))
+        return Y3DERR_FILECORRUPTED;
+      static_cast<Y3D_morph*>(f)->SetCounts(static_cast<uint32_t>(c), static_cast<uint32_t>(t));
+    } else if (kind == Y3DFRAME_LIGHT) {
+      auto* l = static_cast<Y3D_light*>(f);
+      if (s.key == "lighttype") {
+        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+        l->SetLightType(static_cast<uint32_t>(w));
+      } else if (s.key == "color") {
+        if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+        l->SetColor(v.x, v.y, v.z);
+      } else if (s.key == "power") {
+        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+        l->SetPower(x);
+      } else if (s.key == "range" || s.key == "cone") {
+        float a, c;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c)) return Y3DERR_FILECORRUPTED;
+        if (s.key == "range")
+          l->SetRange(a, c);
+        else
+          l->SetCone(a, c);
+      } else if (s.key == "mode") {
+        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+        l->SetMode(static_cast<uint32_t>(w));
+      } else if (s.key == "dir") {
+        if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+        l->SetDir(&v);
+      } else if (s.key == "sectors") {
+        Build::Deferred d{f, {}, s.line, 0};
+        for (size_t i = 0; i < s.args.size(); ++i) {
+          if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
+          d.names.push_back(str);
+        }
+        if (s.block) return b.chk.Fail(s, "unexpected block");
+        b.deferred.push_back(std::move(d));
+      } else {
+        return b.chk.Fail(s, "unknown light statement");
+      }
+    } else if (kind == Y3DFRAME_CAMERA) {
+      auto* c = static_cast<Y3D_camera*>(f);
+      if (s.key == "range") {
+        float a, d;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, d)) return Y3DERR_FILECORRUPTED;
+        c->SetRange(a, d);
+      } else if (s.key == "fov" || s.key == "aspect") {
+        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+        if (s.key == "fov")
+          c->SetFov(x);
+        else
+          c->SetAspect(x);
+      } else {
+        return b.chk.Fail(s, "unknown camera statement");
+      }
+    } else if (kind == Y3DFRAME_SOUND) {
+      auto* snd = static_cast<Y3D_sound*>(f);
+      if (s.key == "file") {
+        if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
+        b.sound_files.push_back({snd, str, false});
+      } else if (s.key == "play") {
+        if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+        if (b.sound_files.empty() || b.sound_files.back().sound != snd) return b.chk.Fail(s, "play without a file");
+        b.sound_files.back().play = true;
+      } else if (s.key == "soundtype") {
+        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+        snd->SetSoundType(static_cast<uint32_t>(w));
+      } else if (s.key == "volume") {
+        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+        snd->SetVolume(x);
+      } else if (s.key == "loopword") {
+        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+        snd->SetLoop(Y3D_arg::Word(static_cast<uint32_t>(w)));
+      } else if (s.key == "looping") {
+        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 1, w)) return Y3DERR_FILECORRUPTED;
+        snd->Op27(static_cast<int32_t>(w));
+      } else if (s.key == "cone") {
+        float a, c;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c)) return Y3DERR_FILECORRUPTED;
+        snd->SetCone(a, c);
+      } else if (s.key == "range") {
+        float r[4];
+        if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
+        for (size_t i = 0; i < 4; ++i)
+          if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
+        snd->SetRange(r[0], r[1], r[2], r[3]);
+      } else if (s.key == "sectors" || s.key == "zone") {
+        Build::Deferred d{f, {}, s.line, s.key == "zone" ? 2 : 1};
+        if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
+          return b.chk.Fail(s, "expected names");
+        for (size_t i = 0; i < s.args.size(); ++i) {
+          if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
+          d.names.push_back(str);
+        }
+        b.deferred.push_back(std::move(d));
+      } else {
+        return b.chk.Fail(s, "unknown sound statement");
+      }
+    } else if ((kind == Y3DFRAME_SECTOR || kind == Y3DFRAME_PARTICLE) && s.key == "param") {
+      int64_t id, val;
+      if (!b.chk.Count(s, 2)) return Y3DERR_FILECORRUPTED;
+      if (!b.chk.Int(s, 0, 0, kind == Y3DFRAME_PARTICLE ? 31 : 0xffffffffLL, id)) return Y3DERR_FILECORRUPTED;
+      if (!b.chk.Int(s, 1, INT32_MIN, 0xffffffffLL, val)) return Y3DERR_FILECORRUPTED;
+      if (kind == Y3DFRAME_SECTOR && (id == 20 || id == 21)) return b.chk.Fail(s, "parameters 20 and 21 are vectors");
+      Y3D_arg a = Y3D_arg::Word(static_cast<uint32_t>(val));
+      if (kind == Y3DFRAME_SECTOR)
+        static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), a);
+      else
+        static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), a);
+    } else if (kind == Y3DFRAME_SECTOR && s.key == "vector") {
+      int64_t id;
+      if (!b.chk.Count(s, 4) || !b.chk.Int(s, 0, 20, 21, id) || !b.chk.Vec(s, 1, v)) return Y3DERR_FILECORRUPTED;
+      static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
+    } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) && (s.key == "points" || s.key == "faces")) {
+      // Read together below.
+    } else if (kind == Y3DFRAME_MODEL && s.key == "anim") {
+      if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
+      if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
+      auto* set = new Y3D_anim_set();
+      Y3DRESULT r = ReadAnimBody(b, s.children, set);
+      if (Y3D_FAILED(r)) {
+        set->Release();
+        return r;
+      }
+      f->AddRef();
+      b.animations.emplace_back(static_cast<Y3D_model*>(f), set);
+    } else {
+      return b.chk.Fail(s, "unknown statement for this kind of frame");
+    }
+  }
+  if (kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) {
+    std::vector<S_vector> pts;
+    std::vector<uint16_t> faces;
+    for (const S_y3d_node& s : n.children) {
+      if (s.key == "points") {
+        if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
+          return b.chk.Fail(s, "expected x y z triples");
+        for (size_t i = 0; i < s.args.size(); i += 3) {
+          S_vector p;
+          if (!b.chk.Vec(s, i, p)) return Y3DERR_FILECORRUPTED;
+          pts.push_back(p);
+        }
+      } else if (s.key == "faces") {
+        if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
+          return b.chk.Fail(s, "expected index triples");
+        for (size_t i = 0; i < s.args.size(); ++i) {
+          int64_t idx;
+          if (!b.chk.Int(s, i, 0, 65535, idx)) return Y3DERR_FILECORRUPTED;
+          faces.push_back(static_cast<uint16_t>(idx));
+        }
+      }
+    }
+    if (pts.size() > 65536 || faces.size() / 3 > 65536) return b.chk.Fail(n, "zone too large");
+    if (Y3D_FAILED(f->Op20(pts.data(), static_cast<uint32_t>(pts.size()), faces.data(),
+                           static_cast<uint32_t>(faces.size() / 3), sizeof(S_vector))))
+      return b.chk.Fail(n, "a face uses a point that does not exist");
+  }
+  return Y3D_OK;
+}
+
+Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model) {
+  uint32_t kind = 0;
+  KindOf(n.key, kind);
+  std::string name;
+  if (n.args.size() != 1 || !b.chk.Str(n, 0, name)) return b.chk.Fail(n, "expected \"name\"");
+  if (b.frames.size() >= kMaxFrames) return b.chk.Fail(n, "too many frames");
+  if (kind == Y3DFRAME_MODEL && (!b.scene || model)) return b.chk.Fail(n, "models nest only in scenes, one level");
+  if (kind == Y3DFRAME_SECTOR && (!b.scene || model)) return b.chk.Fail(n, "sectors belong to scenes");
+  if (kind == Y3DFRAME_CAMERA && !b.scene) return b.chk.Fail(n, "cameras belong to scenes");
+
+  Y3D_frame* f = nullptr;
+  if (kind == Y3DFRAME_VISUAL) {
+    uint32_t type = Y3DVISUAL_OBJECT;
+    for (const S_y3d_node& s : n.children)
+      if (s.key == "type") {
+        if (s.args.size() != 1 || s.block || s.args[0].kind != S_y3d_value::kWord || s.args[0].text.size() != 4)
+          return b.chk.Fail(s, "expected a four-letter code");
+        const std::string& c = s.args[0].text;
+        type = (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+               uint32_t(uint8_t(c[3]));
+      }
+    f = Y3DNewVisual(type);
+  } else {
+    f = Y3DNewFrame(kind);
+  }
+  if (!f) return b.chk.Fail(n, "cannot make the frame");
+  std::string full = model ? std::string(model->GetName()) + "." + name : name;
+  f->SetName(full.c_str());
+  f->LinkTo(parent);
+  f->Release();  // the link holds it
+  b.frames.push_back(f);
+  if (b.Report()) b.callback(Y3DLOAD_FRAME, Y3D_arg(static_cast<const void*>(f)), 0, b.context);
+  if (!n.block) return b.chk.Fail(n, "expected { ... }");
+  Y3DRESULT r = ReadFrameBody(b, n, f, model);
+  if (Y3D_FAILED(r)) return r;
+  if (model) model->Op22(f);  // after its placement: the rest pose
+  return Y3D_OK;
+}
+
+Y3DRESULT Resolve(Build& b) {
+  for (const Build::Deferred& d : b.deferred) {
+    for (const std::string& nm : d.names) {
+      S_y3d_node where;
+      where.key = d.what == 2 ? "zone" : "sectors";
+      where.line = d.line;
+      if (d.what == 2) {
+        Y3D_frame* z = b.FindByName(nm, Y3DFRAME_VOLUME);
+        if (!z) return b.chk.Fail(where, "no zone \"" + nm + "\"");
+        z->Op21(d.frame);
+        continue;
+      }
+      auto* s = static_cast<Y3D_sector*>(b.FindByName(nm, Y3DFRAME_SECTOR));
+      if (!s) return b.chk.Fail(where, "no sector \"" + nm + "\"");
+      if (d.what == 0)
+        s->AddLight(static_cast<Y3D_light*>(d.frame));
+      else
+        s->AddSound(d.frame);
+    }
+  }
+  return Y3D_OK;
+}
+
+void OpenSounds(Build& b) {
+  for (const Build::SoundFile& sf : b.sound_files) {
+    Y3DRESULT r = sf.sound->Open(sf.file.c_str(), b.open_flags, b.callback, b.context);
+    if (Y3D_SUCCEEDED(r) && sf.play) sf.sound->SetOn(true);
+  }
+}
+
+void Progress(Build& b, float value, uint32_t phase) {
+  if (b.Report()) b.callback(Y3DLOAD_PROGRESS, Y3D_arg(value), phase, b.context);
+}
+
+// Unlinks and drops everything below a holding frame.
+void DropHolder(Y3D_frame* holder) {
+  DetachChildren(holder);
+  holder->Release();
+}
+
+}  // namespace
+
+// ======================= interface =======================
+
+Y3DRESULT Y3DParseText(std::string_view text, S_y3d_doc& out, std::string* error) {
+  out = S_y3d_doc();
+  if (error) error->clear();
+  if (text.size() > kY3DMaxFileSize) {
+    if (error) *error = "file too large";
+    return Y3DERR_FILECORRUPTED;
+  }
+  Parser p(text, error);
+  Y3DRESULT r = p.Run(out);
+  if (Y3D_FAILED(r)) out.body.clear();
+  return r;
+}
+
+Y3DRESULT Y3DReadFile(const char* file_name, std::string& out) {
+  out.clear();
+  if (!file_name || !*file_name) return Y3DERR_NOFILE;
+  int32_t h = dtaOpen(file_name, 0);
+  if (h < 0) return Y3DERR_NOFILE;
+  int32_t size = dtaSeek(h, 0, 2);
+  Y3DRESULT r = Y3D_OK;
+  if (size < 0 || dtaSeek(h, 0, 0) != 0) {
+    r = Y3DERR_FILESYSTEM;
+  } else if (static_cast<size_t>(size) > kY3DMaxFileSize) {
+    r = Y3DERR_FILECORRUPTED;
+  } else {
+    out.resize(static_cast<size_t>(size));
+    if (size > 0 && dtaRead(h, out.data(), size) != size) r = Y3DERR_FILECORRUPTED;
+  }
+  dtaClose(h);
+  if (Y3D_FAILED(r)) out.clear();
+  return r;
+}
+
+namespace {
+
+Y3DRESULT LoadDoc(const char* file_name, const char* kind, S_y3d_doc& doc) {
+  std::string text;
+  Y3DRESULT r = Y3DReadFile(file_name, text);
+  if (Y3D_FAILED(r)) return r;
+  r = Y3DParseText(text, doc);
+  if (Y3D_FAILED(r)) return r;
+  return doc.kind == kind ? Y3D_OK : Y3DERR_FILECORRUPTED;
+}
+
+void ClearModel(Y3D_model* model) {
+  // The frames that hang below the model go with its old contents.
+  std::vector<Y3D_frame*> old = model->Parts();
+  for (Y3D_frame* p : old) p->AddRef();
+  model->Op21();
+  for (Y3D_frame* p : old) {
+    if (p->GetParent() == model) p->LinkTo(nullptr);
+    p->Release();
+  }
+}
+
+}  // namespace
+
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name, uint32_t open_flags,
+                        Y3D_LOAD_CALLBACK callback, void* context, std::string* error) {
+  if (!model) return Y3DERR_INVALIDPARAM;
+  ClearModel(model);
+  if (doc.kind != "model") return Y3DERR_FILECORRUPTED;
+  std::string local_error;
+  Checker chk(error ? error : &local_error);
+  if (error) error->clear();
+  Build b(chk);
+  b.open_flags = open_flags;
+  b.callback = callback;
+  b.context = context;
+  for (const S_y3d_node& n : doc.body)
+    if (n.key == "material" && Y3D_FAILED(ReadMaterial(b, n))) return Y3DERR_FILECORRUPTED;
+  // Parts are built below a holder and moved to the model once all is well.
+  Y3D_frame* holder = Y3DNewFrame(Y3DFRAME_NULL);
+  Y3D_anim_set* anim = nullptr;
+  Y3DRESULT r = Y3D_OK;
+  for (const S_y3d_node& n : doc.body) {
+    uint32_t kind;
+    if (n.key == "material") continue;
+    if (KindOf(n.key, kind)) {
+      r = ReadFrame(b, n, holder, model);
+    } else if (n.key == "anim" && !anim) {
+      if (!chk.Block(n)) {
+        r = Y3DERR_FILECORRUPTED;
+      } else {
+        anim = new Y3D_anim_set();
+        r = ReadAnimBody(b, n.children, anim);
+      }
+    } else {
+      r = chk.Fail(n, "unknown model statement");
+    }
+    if (Y3D_FAILED(r)) break;
+  }
+  if (Y3D_SUCCEEDED(r)) r = Resolve(b);
+  if (Y3D_FAILED(r)) {
+    if (anim) anim->Release();
+    model->Op21();
+    DropHolder(holder);
+    return Y3DERR_FILECORRUPTED;
+  }
+  while (holder->NumChildren()) holder->Op12(0)->LinkTo(model);
+  holder->Release();
+  OpenSounds(b);
+  model->SetFileName(name);
+  if (anim) {
+    anim->SetFileName(name);
+    model->SetAnimation(anim, 0, 1.0f, 0);
+    anim->Release();
+  }
+  model->flags |= Y3DFF_BOUNDS_STALE;
+  return Y3D_OK;
+}
+
+Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                           void* context) {
+  if (!model) return Y3DERR_INVALIDPARAM;
+  S_y3d_doc doc;
+  Y3DRESULT r = LoadDoc(file_name, "model", doc);
+  if (Y3D_FAILED(r)) {
+    ClearModel(model);
+    return r;
+  }
+  return Y3DBuildModel(model, doc, file_name, open_flags, callback, context);
+}
+
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                        void* context, std::string* error) {
+  if (!scene) return Y3DERR_INVALIDPARAM;
+  if (doc.kind != "scene") return Y3DERR_FILECORRUPTED;
+  std::string local_error;
+  Checker chk(error ? error : &local_error);
+  if (error) error->clear();
+  Build b(chk);
+  b.scene = true;
+  b.open_flags = open_flags;
+  b.callback = callback;
+  b.context = context;
+  Progress(b, 0.0f, 0);
+  for (const S_y3d_node& n : doc.body)
+    if (n.key == "material" && Y3D_FAILED(ReadMaterial(b, n))) return Y3DERR_FILECORRUPTED;
+
+  Y3D_frame* holders[3] = {Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL)};
+  std::string camera_name;
+  struct Weather {
+    uint32_t id;
+    Y3D_arg value;
+  };
+  std::vector<Weather> weather;
+  float fog[2] = {0, 0};
+  bool have_fog = false, have_ambient = false, have_back = false;
+  float ambient = 0;
+  S_vector back(0, 0, 0);
+  Y3DRESULT r = Y3D_OK;
+  const size_t count = doc.body.size();
+  for (size_t i = 0; i < count && Y3D_SUCCEEDED(r); ++i) {
+    const S_y3d_node& n = doc.body[i];
+    uint32_t kind;
+    int64_t id, w;
+    float x;
+    if (n.key == "material") {
+    } else if (KindOf(n.key, kind)) {
+      r = ReadFrame(b, n, holders[0], nullptr);
+    } else if (n.key == "backdrop" || n.key == "secondary") {
+      if (!chk.Block(n)) {
+        r = Y3DERR_FILECORRUPTED;
+        break;
+      }
+      for (const S_y3d_node& c : n.children) {
+        if (!KindOf(c.key, kind)) {
+          r = chk.Fail(c, "expected a frame");
+          break;
+        }
+        r = ReadFrame(b, c, holders[n.key == "backdrop" ? 1 : 2], nullptr);
+        if (Y3D_FAILED(r)) break;
+      }
+    } else if (n.key == "camera") {
+      if (!chk.Count(n, 1) || !chk.Str(n, 0, camera_name)) r = Y3DERR_FILECORRUPTED;
+    } else if (n.key == "weather") {
+      if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) || !chk.Int(n, 1, INT32_MIN, 0xffffffffLL, w))
+        r = Y3DERR_FILECORRUPTED;
+      else
+        weather.push_back({static_cast<uint32_t>(id), Y3D_arg::Word(static_cast<uint32_t>(w))});
+    } else if (n.key == "weatherf") {
+      if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) || !chk.Num(n, 1, x))
+        r = Y3DERR_FILECORRUPTED;
+      else
+        weather.push_back({static_cast<uint32_t>(id), Y3D_arg(x)});
+    } else if (n.key == "fog") {
+      if (!chk.Count(n, 2) || !chk.Num(n, 0, fog[0]) || !chk.Num(n, 1, fog[1])) r = Y3DERR_FILECORRUPTED;
+      have_fog = true;
+    } else if (n.key == "ambient") {
+      if (!chk.Count(n, 1) || !chk.Num(n, 0, ambient)) r = Y3DERR_FILECORRUPTED;
+      have_ambient = true;
+    } else if (n.key == "backcolor") {
+      if (!chk.Count(n, 3) || !chk.Vec(n, 0, back)) r = Y3DERR_FILECORRUPTED;
+      have_back = true;
+    } else {
+      r = chk.Fail(n, "unknown scene statement");
+    }
+    if (Y3D_SUCCEEDED(r)) Progress(b, float(i + 1) / float(count), 1);
+  }
+  Y3D_camera* camera = nullptr;
+  if (Y3D_SUCCEEDED(r)) r = Resolve(b);
+  if (Y3D_SUCCEEDED(r) && !camera_name.empty()) {
+    camera = static_cast<Y3D_camera*>(b.FindByName(camera_name, Y3DFRAME_CAMERA));
+    if (!camera) {
+      S_y3d_node where;
+      where.key = "camera";
+      r = chk.Fail(where, "no camera \"" + camera_name + "\"");
+    }
+  }
+  if (Y3D_FAILED(r)) {
+    for (Y3D_frame* h : holders) DropHolder(h);
+    return Y3DERR_FILECORRUPTED;
+  }
+  Y3D_frame* roots[3] = {scene->GetPrimarySector(), scene->GetBackdropSector(), scene->GetSecondaryRoot()};
+  for (int i = 0; i < 3; ++i) {
+    while (holders[i]->NumChildren()) holders[i]->Op12(0)->LinkTo(roots[i]);
+    holders[i]->Release();
+  }
+  if (camera) scene->SetCamera(camera);
+  for (const Weather& wp : weather) scene->SetWeatherParam(wp.id, wp.value);
+  if (have_fog) scene->Op46(fog[0], fog[1]);
+  if (have_ambient) scene->ambient = ambient;
+  if (have_back) scene->back_color = back;
+  for (auto& a : b.animations) {
+    a.first->SetAnimation(a.second, 0, 1.0f, 0);
+    scene->AddAnimatedModel(a.first);
+  }
+  OpenSounds(b);
+  scene->Update();
+  Progress(b, 1.0f, 2);
+  return Y3D_OK;
+}
+
+Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                           void* context) {
+  if (!scene) return Y3DERR_INVALIDPARAM;
+  S_y3d_doc doc;
+  Y3DRESULT r = LoadDoc(file_name, "scene", doc);
+  if (Y3D_FAILED(r)) return r;
+  return Y3DBuildScene(scene, doc, open_flags, callback, context);
+}
+
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name, std::string* error) {
+  if (!set) return Y3DERR_INVALIDPARAM;
+  set->Clear();
+  if (doc.kind != "anim") return Y3DERR_FILECORRUPTED;
+  std::string local_error;
+  Checker chk(error ? error : &local_error);
+  if (error) error->clear();
+  Build b(chk);
+  Y3DRESULT r = ReadAnimBody(b, doc.body, set);
+  if (Y3D_FAILED(r)) {
+    set->Clear();
+    return Y3DERR_FILECORRUPTED;
+  }
+  set->SetFileName(name);
+  return Y3D_OK;
+}
+
+Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK, void*) {
+  if (!set) return Y3DERR_INVALIDPARAM;
+  S_y3d_doc doc;
+  Y3DRESULT r = LoadDoc(file_name, "anim", doc);
+  if (Y3D_FAILED(r)) {
+    set->Clear();
+    return r;
+  }
+  return Y3DBuildAnimSet(set, doc, file_name);
+}
+
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name, std::string* error) {
+  if (!shadow) return Y3DERR_INVALIDPARAM;
+  if (doc.kind != "shadow") return Y3DERR_FILECORRUPTED;
+  std::string local_error;
+  Checker chk(error ? error : &local_error);
+  if (error) error->clear();
+  S_vector color(0, 0, 0), size(1, 1, 1), offset(0, 0, 0);
+  float intensity = 0.5f, length = 10;
+  for (const S_y3d_node& s : doc.body) {
+    bool ok;
+    if (s.key == "color")
+      ok = chk.Count(s, 3) && chk.Vec(s, 0, color);
+    else if (s.key == "size")
+      ok = chk.Count(s, 3) && chk.Vec(s, 0, size);
+    else if (s.key == "offset")
+      ok = chk.Count(s, 3) && chk.Vec(s, 0, offset);
+    else if (s.key == "intensity")
+      ok = chk.Count(s, 1) && chk.Num(s, 0, intensity);
+    else if (s.key == "length")
+      ok = chk.Count(s, 1) && chk.Num(s, 0, length);
+    else
+      ok = (chk.Fail(s, "unknown shadow statement"), false);
+    if (!ok) return Y3DERR_FILECORRUPTED;
+  }
+  shadow->color = color;
+  shadow->size = size;
+  shadow->offset = offset;
+  shadow->intensity = intensity;
+  shadow->length = length;
+  shadow->SetFileName(name);
+  return Y3D_OK;
+}
+
+Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK, void*) {
+  if (!shadow) return Y3DERR_INVALIDPARAM;
+  S_y3d_doc doc;
+  Y3DRESULT r = LoadDoc(file_name, "shadow", doc);
+  if (Y3D_FAILED(r)) return r;
+  return Y3DBuildShadow(shadow, doc, file_name);
+}

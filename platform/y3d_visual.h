@@ -1,0 +1,132 @@
+// Visual frames (kind 1): something drawn. Every visual has a four-letter
+// type ('OBJ_', 'LMAP', 'PROJ', ...) and may show a mesh object. Projectors
+// ('PROJ') lay a texture onto the visuals around them; morph visuals ('MRPH')
+// carry a controller of morph weights. Headless, the values are stored and
+// read back; nothing is drawn.
+#pragma once
+
+#include <vector>
+
+#include "platform/y3d_frame.h"
+#include "platform/y3d_mesh.h"
+
+class Y3D_visual : public Y3D_frame {
+public:
+  uint32_t GetVisualType() const { return visual_type_; }
+  // The mesh object shown (none when empty).
+  Y3D_mesh_object* GetMesh() const { return mesh_object_; }
+  // Shows a mesh object (one reference held); flags unused.
+  Y3DRESULT SetMeshObject(Y3D_mesh_object* mesh_object, uint32_t set_flags = 0);
+
+  // Opacity 0..1 (values outside are clamped). SetOpacity is the same operation.
+  void SetAlpha(float alpha);
+  void SetOpacity(float alpha) { SetAlpha(alpha); }
+  float GetAlpha() const { return alpha_; }
+  // Transparent when its opacity or a material of its mesh is below 1.
+  bool IsTransparent() const;
+
+  // Lightmap levels ('LMAP'): Op38 reads them from an open archive handle at
+  // its current position; SetLightmapLevel switches to a level that exists.
+  Y3DRESULT Op38(int32_t archive_handle);
+  bool SetLightmapLevel(int32_t level);
+  int32_t GetLightmapLevel() const { return lightmap_level_; }
+  const std::vector<int32_t>& LightmapLevels() const { return lightmap_levels_; }
+  void SetLightmapLevels(const std::vector<int32_t>& levels);
+
+  // Slot 20: keeps the mesh's vertex array in place (non-zero) so that
+  // addresses taken through the mesh object stay valid.
+  void Op20(int32_t pin) { pinned_ = static_cast<uint32_t>(pin); }
+  using Y3D_frame::Op20;
+  uint32_t IsPinned() const { return pinned_; }
+  // Slot 21: the visual's draw-state word (reset to 0 by the game's visual reset).
+  void Op21(int32_t word) { draw_word_ = static_cast<uint32_t>(word); }
+  using Y3D_frame::Op21;
+  uint32_t GetDrawWord() const { return draw_word_; }
+  // Slots 23 and 24: whether projected marks may fit onto this visual.
+  void Op23(uint32_t receive) { receive_marks_ = receive; }
+  uint32_t Op24() const { return receive_marks_; }
+  // Slot 28: the projected texture (one reference held).
+  void Op28(Y3D_texture* texture);
+  Y3D_texture* GetProjectedTexture() const { return projected_texture_; }
+  // Slot 30: projection on (non-zero) or off.
+  void Op30(uint32_t on) { projecting_ = on; }
+  uint32_t GetProjecting() const { return projecting_; }
+  // Slot 31: opacity factor of the projected texture.
+  void Op31(float factor) { projection_factor_ = factor; }
+  float GetProjectionFactor() const { return projection_factor_; }
+  // Slot 32: light level the visual is drawn with (1 = full).
+  void Op32(float level) { light_level_ = level; }
+  float GetLightLevel() const { return light_level_; }
+  // Slot 33: colour of the projection.
+  void Op33(const S_vector& rgb) { projection_color_ = rgb; }
+  const S_vector& GetProjectionColor() const { return projection_color_; }
+  // Slot 34: projection mode word (1 marks, 4 lamps).
+  void Op34(uint32_t mode) { projection_mode_ = mode; }
+  uint32_t GetProjectionMode() const { return projection_mode_; }
+  // Slot 35: blend stage word of a mark (0 fresh, 3 settled).
+  void Op35(uint32_t stage) { blend_stage_ = stage; }
+  uint32_t GetBlendStage() const { return blend_stage_; }
+
+  // Particle seed and sector mask (written by the effects code).
+  uint32_t seed = 0;
+  uint32_t sector_mask = 0;
+  uint32_t render_flags = 0;
+
+protected:
+  friend Y3D_frame* Y3DNewFrame(uint32_t);
+  friend Y3D_visual* Y3DNewVisual(uint32_t);
+  explicit Y3D_visual(uint32_t visual_type);
+  ~Y3D_visual() override;
+  bool OwnBounds(S_y3d_box& out) const override;
+  Y3DRESULT CopyContents(const Y3D_frame* source) override;
+
+  uint32_t visual_type_;
+  Y3D_mesh_object* mesh_object_ = nullptr;
+  float alpha_ = 1;
+  int32_t lightmap_level_ = -1;
+  std::vector<int32_t> lightmap_levels_;
+  uint32_t pinned_ = 0, draw_word_ = 0, receive_marks_ = 0;
+  Y3D_texture* projected_texture_ = nullptr;
+  uint32_t projecting_ = 0, projection_mode_ = 0, blend_stage_ = 0;
+  float projection_factor_ = 1, light_level_ = 1;
+  S_vector projection_color_{1, 1, 1};
+};
+
+// 'PROJ': a projector that lays its texture onto the surfaces in its box.
+class Y3D_projector : public Y3D_visual {
+public:
+  // Gives the projector its texture (one reference held); same as Op28.
+  void SetTexture(Y3D_texture* texture) { Op28(texture); }
+  // Slot 36: fits the projection onto a surface visual. Counts the surface's
+  // triangles that reach into the projector's unit box (placed and scaled by
+  // the projector's world matrix) and returns that count (0: nothing fits).
+  // Fit flags 16: keep the previous fit's counts added (ignored otherwise).
+  uint32_t Op36(uint32_t fit_flags, Y3D_visual* surface);
+  // The two counts of the last fit: triangles and distinct surfaces fitted.
+  uint32_t fit_triangles = 0, fit_surfaces = 0;
+
+private:
+  friend Y3D_frame* Y3DNewFrame(uint32_t);
+  friend Y3D_visual* Y3DNewVisual(uint32_t);
+  Y3D_projector() : Y3D_visual(Y3DVISUAL_PROJECTOR) {}
+};
+
+// 'MRPH': morph visual; its controller holds a weight per channel and target.
+class Y3D_morph : public Y3D_visual {
+public:
+  uint32_t GetChannelCount() const { return channels_; }
+  uint32_t GetTargetCount() const { return targets_; }
+  // Weight of target t in channel c; outside the counts nothing happens.
+  void SetWeight(uint32_t channel, uint32_t target, float weight);
+  float GetWeight(uint32_t channel, uint32_t target) const;
+  // Sizes the controller (at most 64 channels and 64 targets); weights reset to 0.
+  bool SetCounts(uint32_t channels, uint32_t targets);
+
+private:
+  friend Y3D_frame* Y3DNewFrame(uint32_t);
+  friend Y3D_visual* Y3DNewVisual(uint32_t);
+  Y3D_morph() : Y3D_visual(Y3DVISUAL_MORPH) {}
+  Y3DRESULT CopyContents(const Y3D_frame* source) override;
+  uint32_t channels_ = 0, targets_ = 0;
+  std::vector<float> weights_;
+};
