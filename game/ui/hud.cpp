@@ -7,6 +7,7 @@ void C_hud::AddIntroSubtitles(uint32_t, uint32_t) {}
 void C_hud::AddMapMark(C_actor*, int32_t) {}
 void C_hud::RemoveMapMark(C_actor*) {}
 void C_hud::AddObjective(uint32_t) {}
+void C_hud::ClearObjectives() {}
 void C_hud::AddSubtitle(uint32_t) {}
 void C_hud::ClearMessages() {}
 void C_hud::Draw() {}

@@ -22,6 +22,7 @@ public:
   void AddMapMark(C_actor* actor, int32_t colour);
   void RemoveMapMark(C_actor* actor);
   void AddObjective(uint32_t text_id);
+  void ClearObjectives();
   void AddSubtitle(uint32_t text_id);
   void ClearMessages();
   void Draw();
@@ -74,6 +75,7 @@ public:
   int32_t timer_interval_ms = 0;
   int32_t timer_start[3] = {};
   int32_t score = 0;
+  uint32_t play_time_ms = 0;  // playing time, added up frame by frame
 };
 
 extern C_hud g_hud;

@@ -8,6 +8,10 @@
 
 #include "game/framework/car_index.h"
 #include "game/framework/save_stream.h"
+#include "game/framework/sound_globals.h"
+#include "game/presentation/controls.h"
+#include "platform/ygraph.h"
+#include "platform/ysnd_driver.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "platform/bytes.h"
@@ -449,4 +453,31 @@ TEST(ProfileGarage, CarsAndUnlockBits) {
   EXPECT_TRUE(p.CanStealCar("sedan"));
   EXPECT_FALSE(p.CanStealCar("truck"));
   g_game_tables.ParseCarIndex({});
+}
+
+TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
+  ygraph_test::Reset();
+  ysnd_test::Reset();
+  g_ysnd_driver = YSndGetDriver();
+  C_profile p;
+  p.ResetOptions(kOptionsAll);
+  p.Options().sound_volume = 0.49f;
+  p.Options().gamma = 1.0f;
+
+  p.ApplyOptions(kOptionsSound);
+  ASSERT_FALSE(ysnd_test::VolumeLog().empty());
+  EXPECT_FLOAT_EQ(ysnd_test::VolumeLog().back(), 0.49f);
+  EXPECT_EQ(GetYGraph()->GetGammaRamp().red[32], 0);  // group 4 not asked for
+
+  p.ApplyOptions(kOptionsVehicleSound | kOptionsControls);
+  EXPECT_EQ(GetYGraph()->GetGammaRamp().green[32], MakeGammaRamp(1.0f)[32]);
+
+  g_controls.SetAxisScales(1.0f, 2.0f, 3.0f);
+  p.ApplyBindings();
+  EXPECT_FLOAT_EQ(g_controls.axis_scale[2], 400.0f);
+
+  g_ysnd_driver->Release();
+  g_ysnd_driver = nullptr;
+  ygraph_test::Reset();
+  ysnd_test::Reset();
 }
