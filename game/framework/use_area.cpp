@@ -2,7 +2,15 @@
 
 #include <utility>
 
+#include "game/framework/actor.h"
+#include "game/framework/item_tables.h"
+#include "game/framework/resource_cache.h"
+#include "game/framework/safe_name.h"
+#include "game/navigation/collision_world.h"
+#include "game/objects/dropped_item.h"
+#include "game/world/game.h"
 #include "platform/bytes.h"
+#include "platform/y3d.h"
 
 namespace {
 
@@ -159,11 +167,101 @@ bool DroppedWeaponsLoad(ByteReader& in, C_use_area_list& list) {
   return true;
 }
 
-std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list&) { return {}; }
-void RestoreDroppedWeapons(C_use_area_list&, const std::vector<S_dropped_weapon>&) {}
+namespace {
+
+constexpr float kGroundTestRise = 1.0f;
+constexpr float kGroundTestDepth = 50.0f;
+constexpr float kAboveGround = 0.2f;
+constexpr const char kDroppedWeaponFrameName[] = "load_wpn";
+
+void PlaceFromFrame(S_dropped_weapon& w, Y3D_frame* frame) {
+  const S_matrix& m = frame->GetWorldMatrix();
+  w.pos = m.GetPos();
+  w.rot = S_quat::Make(m);
+}
+
+}  // namespace
+
+std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list) {
+  std::vector<S_dropped_weapon> out;
+  const auto& areas = list.Areas();
+  for (size_t i = areas.size(); i-- > 0;) {
+    const S_use_area& a = *areas[i];
+    // An area without its frame has no placement to keep.
+    if (a.flags != kUseAreaDroppedWeapon || a.marker != 0 || !a.frame) continue;
+    if ((a.payload.words[0] & 0xFFFF) <= 1) continue;
+    S_dropped_weapon w;
+    for (int k = 0; k < 3; ++k) w.payload[k] = a.payload.words[k];
+    PlaceFromFrame(w, a.frame);
+    w.radius2 = a.radius2;
+    out.push_back(w);
+  }
+  for (size_t i = g_actor_list.size(); i-- > 0;) {
+    C_actor* actor = g_actor_list[i];
+    if (actor->GetType() != kActorDroppedItem || !actor->GetFrame()) continue;
+    const S_inventory_item& item = static_cast<C_dropped_item*>(actor)->item;
+    if (item.item <= 1) continue;
+    S_dropped_weapon w;
+    w.payload[0] = item.item;
+    w.payload[1] = item.ammo;
+    w.payload[2] = item.spare;
+    PlaceFromFrame(w, actor->GetFrame());
+    w.radius2 = kDroppedItemRadius2;
+    // Restored lying on the ground below it, not in the air where it fell.
+    S_vector from = w.pos + S_vector(0.0f, kGroundTestRise, 0.0f);
+    S_vector down(0.0f, -kGroundTestDepth, 0.0f);
+    S_vector hit, normal;
+    if (g_collision_world.TestLineStatic(&from, &down, &hit, &normal, 0)) w.pos.y = hit.y + kAboveGround;
+    out.push_back(w);
+  }
+  return out;
+}
+
+void RestoreDroppedWeapons(C_use_area_list& list, const std::vector<S_dropped_weapon>& weapons) {
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  if (!scene) return;
+  for (const S_dropped_weapon& w : weapons) {
+    if (w.WeaponId() >= g_item_table.Count()) continue;
+    C_def_record row = GetItemRecord(w.WeaponId());
+    std::string model(row.Text(item_field::kModelName, item_field::kModelNameWidth));
+    if (!IsSafeDataName(model)) continue;
+    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+    if (!frame) continue;
+    if (g_model_cache.Load(frame, model.c_str(), 0, nullptr, nullptr) < 0) {
+      frame->Release();
+      continue;
+    }
+    frame->SetName(kDroppedWeaponFrameName);
+    if (!(frame->flags & Y3DFF_LOCKED)) {
+      frame->pos = w.pos;
+      frame->flags = (frame->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
+    }
+    S_quat rot = w.rot;
+    rot.Normalize();
+    frame->rot = rot;
+    frame->flags = (frame->flags & ~Y3DFF_ROT_WRITTEN_CLEAR) | Y3DFF_ROT_WRITTEN_SET;
+    // The link holds one reference, the area the one made here.
+    frame->LinkTo(scene->GetPrimarySector());
+    scene->SetFrameSector(frame, w.pos);
+
+    auto* area = new S_use_area;
+    area->pos = w.pos;
+    area->radius2 = w.radius2;
+    area->flags = kUseAreaDroppedWeapon;
+    area->frame = frame;
+    for (int k = 0; k < 3; ++k) area->payload.words[k] = w.payload[k];
+    area->payload.area = area;
+    list.Add(area);
+  }
+}
 
 namespace {
 
-void ReleaseAreaFrame(S_use_area* /*area*/) {}
+void ReleaseAreaFrame(S_use_area* area) {
+  Y3D_frame* frame = area->frame;
+  area->frame = nullptr;
+  frame->LinkTo(nullptr);
+  frame->Release();
+}
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <memory>
 
+#include "game/framework/item_tables.h"
+#include "platform/bytes.h"
+#include "platform/y3d.h"
+
 namespace {
 
 S_use_area Area(float x, float y, float z, float radius2, uint32_t id = 0, uintptr_t filter = 0) {
@@ -105,5 +109,92 @@ TEST(UseAreas, ListFreesRecordsItOwns) {
   list.Add(&kept);
   list.Add(owned);
   list.Clear();  // frees the owned record (the sanitizer build checks the leak), keeps the other
+  EXPECT_TRUE(list.Areas().empty());
+}
+
+namespace {
+
+// A dropped weapon as the game makes it: a model frame at a place, owned by
+// the area, which the list frees.
+S_use_area* DroppedWeapon(uint16_t item, const S_vector& at, uint8_t marker = 0) {
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+  frame->pos = at;
+  frame->flags = (frame->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
+  auto* a = new S_use_area;
+  a->pos = at;
+  a->radius2 = 0.7f;
+  a->flags = kUseAreaDroppedWeapon;
+  a->frame = frame;
+  a->marker = marker;
+  a->payload.words[0] = item;
+  a->payload.words[1] = 12;
+  a->payload.words[2] = 40;
+  a->payload.area = a;
+  return a;
+}
+
+}  // namespace
+
+TEST(DroppedWeapons, SavedRecordsAndTheirBlock) {
+  C_use_area_list list;
+  list.Add(DroppedWeapon(5, S_vector(1.0f, 2.0f, 3.0f)));
+  list.Add(DroppedWeapon(1, S_vector(0.0f, 0.0f, 0.0f)));     // id 1 is not a weapon
+  list.Add(DroppedWeapon(6, S_vector(0.0f, 0.0f, 0.0f), 1));  // made by a script: not saved
+  list.Add(DroppedWeapon(7, S_vector(-4.0f, 0.5f, 9.0f)));
+  S_use_area plain = Area(0, 0, 0, 1);
+  plain.payload.words[0] = 9;
+  list.Add(&plain);  // not the list's: not a dropped weapon
+
+  auto weapons = CollectDroppedWeapons(list);
+  ASSERT_EQ(weapons.size(), 2u);
+  EXPECT_EQ(weapons[0].WeaponId(), 7);  // last listed first
+  EXPECT_EQ(weapons[1].WeaponId(), 5);
+  EXPECT_EQ(weapons[1].pos, S_vector(1.0f, 2.0f, 3.0f));
+  EXPECT_FLOAT_EQ(weapons[1].radius2, 0.7f);
+  EXPECT_EQ(DroppedWeaponsSaveSize(list), 4 + 2 * 48);
+
+  ByteWriter out;
+  ASSERT_TRUE(DroppedWeaponsSave(out, list));
+  ASSERT_EQ(out.Size(), 4u + 2 * 48);
+  ByteReader in(out.Data());
+  EXPECT_EQ(in.U32(), 2u);
+  EXPECT_EQ(in.U32(), 7u);
+  EXPECT_EQ(in.U32(), 12u);
+  EXPECT_EQ(in.U32(), 40u);
+  EXPECT_EQ(in.U32(), 0u);  // no address goes into the file
+  EXPECT_FLOAT_EQ(in.F32(), -4.0f);
+
+  std::vector<S_dropped_weapon> back;
+  ByteReader again(out.Data());
+  ASSERT_TRUE(ReadDroppedWeapons(again, back));
+  EXPECT_TRUE(again.AtEnd());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].pos, weapons[0].pos);
+  EXPECT_FLOAT_EQ(back[0].rot.w, weapons[0].rot.w);
+
+  // A count beyond the bytes there fails without reading on.
+  ByteWriter big;
+  big.U32(0x10000000);
+  big.Zeros(48);
+  ByteReader big_in(big.Data());
+  EXPECT_FALSE(ReadDroppedWeapons(big_in, back));
+  ByteReader cut(out.Data().data(), out.Size() - 1);
+  EXPECT_FALSE(ReadDroppedWeapons(cut, back));
+
+  list.Remove(&plain);
+  list.Clear();  // frees the records and releases their frames (checked by the sanitizer build)
+}
+
+TEST(DroppedWeapons, UnknownWeaponsAreSkippedOnLoad) {
+  // Without an item table every weapon id is beyond it: each record takes its
+  // 48 bytes and nothing is made.
+  ByteWriter out;
+  WriteDroppedWeapons(out, {S_dropped_weapon{{3, 1, 2, 0}}, S_dropped_weapon{{4, 1, 2, 0}}});
+  out.U32(0xABCD);  // what follows the block stays unread
+  FreeItemTables();
+  C_use_area_list list;
+  ByteReader in(out.Data());
+  ASSERT_TRUE(DroppedWeaponsLoad(in, list));
+  EXPECT_EQ(in.U32(), 0xABCDu);
   EXPECT_TRUE(list.Areas().empty());
 }
