@@ -8,6 +8,7 @@
 //
 // Loading reads and checks the whole file before the running mission is
 // touched; a save that cannot be read leaves the mission as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -148,9 +149,16 @@ bool ReadSaveFile(const std::string& path, S_save_file& f) {
   return true;
 }
 
+// The actor of the game's list whose frame has the record's name (exact
+// compare), searched from the last.
 C_actor* FindRecordActor(const S_actor_record& r) {
   if (!g_game || r.name.empty()) return nullptr;
-  return g_game->FindActorByName(r.name.c_str());
+  const std::vector<C_actor*>& actors = g_game->GetActors();
+  for (size_t i = actors.size(); i-- > 0;) {
+    Y3D_frame* frame = actors[i]->GetFrame();
+    if (frame && r.name == frame->GetName()) return actors[i];
+  }
+  return nullptr;
 }
 
 bool IsGarageSlot(int32_t slot) { return slot >= 0 && slot < kGarageSlots; }
