@@ -199,8 +199,9 @@ uint32_t PlayerHealthPercent() {
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   C_actor* player = mission && mission->running ? mission->player : nullptr;
   if (!player || player->GetType() != kActorPlayer) return 100;
-  float health = static_cast<C_human*>(player)->params[1];
-  float percent = health / kPlayerMaxHealth * 100.0f;
+  const C_human* human = static_cast<const C_human*>(player);
+  float maximum = human->params[1] > 0.0f ? human->params[1] : kPlayerMaxHealth;
+  float percent = human->live[1] / maximum * 100.0f;
   uint32_t value = percent > 0.0f ? static_cast<uint32_t>(std::min(percent, 1.0e6f)) : 0;
   if (value == 0 && player->IsAlive()) value = 1;
   return value;

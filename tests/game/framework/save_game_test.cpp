@@ -9,6 +9,7 @@
 #include "game/framework/car_index.h"
 #include "game/framework/profile.h"
 #include "game/framework/save_stream.h"
+#include "game/human/player.h"
 #include "game/script/program.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -64,24 +65,24 @@ protected:
     SetMessageBoxes(nullptr);
   }
 
-  C_counting_actor* Add(const char* name, int32_t kind, int32_t value) {
+  template <class T>
+  T* Place(T* actor, const char* name) {
     Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
     frame->SetName(name);
     frames.push_back(frame);
-    auto* actor = new C_counting_actor(kind);
     EXPECT_TRUE(actor->SetFrame(frame));
-    actor->value = value;
     g_game->AddActor(actor, 0);
     mission->AddActor(actor);
     return actor;
   }
+  C_counting_actor* Add(const char* name, int32_t kind) { return Place(new C_counting_actor(kind), name); }
   // The mission's actors as the scene would give them, with fresh values.
   void BuildWorld() {
     mission->GameInit();
-    car = Add("car01", kActorCar, 0);
-    guard = Add("guard", kActorHuman, 0);
-    player = Add("hero", kActorPlayer, 0);
-    traffic = Add("traffic", kActorTrafficCar, 0);
+    car = Add("car01", kActorCar);
+    guard = Add("guard", kActorDetector);
+    player = Place(new C_player, "hero");
+    traffic = Add("traffic", kActorTrafficCar);
     traffic->SetTransient(1);
   }
   void ClearWorld() {
@@ -96,7 +97,7 @@ protected:
   }
   void Tick(int32_t dt) {
     mission->Tick(dt);
-    for (C_actor* a : {car, guard, player, traffic}) a->Tick(dt);
+    for (C_actor* a : std::initializer_list<C_actor*>{car, guard, player, traffic}) a->Tick(dt);
   }
   std::vector<uint8_t> SlotFile(int32_t slot = 7) {
     std::vector<uint8_t> raw;
@@ -111,8 +112,8 @@ protected:
   void PlayAndSave() {
     car->value = 100;
     guard->value = 200;
-    player->value = 300;
     traffic->value = 400;
+    player->live[1] = 50.0f;
     mission->time_ms = 5000;
     mission->float_stack = {2.5f};
     mission->freeride_score = 42;
@@ -130,7 +131,8 @@ protected:
   C_program event;
   C_profile profile;
   std::vector<Y3D_frame*> frames;
-  C_counting_actor *car = nullptr, *guard = nullptr, *player = nullptr, *traffic = nullptr;
+  C_counting_actor *car = nullptr, *guard = nullptr, *traffic = nullptr;
+  C_player* player = nullptr;
 };
 
 // A save file's payload in the pieces it was written in: slot header, info,
@@ -217,7 +219,6 @@ TEST_F(SaveGameTest, SavedAndLoadedInAFreshWorld) {
 
   EXPECT_EQ(car->value, 132);
   EXPECT_EQ(guard->value, 232);
-  EXPECT_EQ(player->value, 332);
   EXPECT_EQ(traffic->value, 0);  // not saved
   EXPECT_EQ(car->GetId(), saved_ids[0]);
   EXPECT_EQ(guard->GetId(), saved_ids[1]);
@@ -264,8 +265,25 @@ TEST_F(SaveGameTest, PartialSaveHoldsOnlyTheTemporaryActors) {
   EXPECT_EQ(records[0].name, "guard");
 
   mission->temporary_actors.clear();
+  mission->player = player;
+  player->live[1] = 0.5f;  // below one percent but alive
   ASSERT_TRUE(profile.SaveGame(false));
-  EXPECT_TRUE(Records(SaveSlotFileName(2, 3)).empty());
+  auto pieces = Pieces(SaveSlotFileName(2, 3));
+  ASSERT_EQ(pieces.size(), 6u);  // the file ends after the AI blobs
+  ByteReader info(pieces[1]);
+  EXPECT_EQ(info.U32(), 3u);
+  info.Skip(12);
+  EXPECT_EQ(info.U32(), 1u);
+  player->live[1] = 50.0f;
+  ASSERT_TRUE(profile.SaveGame(false));
+  ByteReader info2(Pieces(SaveSlotFileName(2, 3))[1]);
+  info2.Skip(16);
+  EXPECT_EQ(info2.U32(), 25u);
+  mission->player = nullptr;
+  ASSERT_TRUE(profile.SaveGame(false));
+  ByteReader info3(Pieces(SaveSlotFileName(2, 3))[1]);
+  info3.Skip(16);
+  EXPECT_EQ(info3.U32(), 100u);  // no player
 }
 
 TEST_F(SaveGameTest, DamagedSavesLeaveTheRunningMissionAlone) {
