@@ -276,12 +276,14 @@ TEST_F(SaveGameTest, PartialSaveHoldsOnlyTheTemporaryActors) {
   EXPECT_EQ(info.U32(), 1u);
   player->live[1] = 50.0f;
   ASSERT_TRUE(profile.SaveGame(false));
-  ByteReader info2(Pieces(SaveSlotFileName(2, 3))[1]);
+  auto pieces2 = Pieces(SaveSlotFileName(2, 3));
+  ByteReader info2(pieces2[1]);
   info2.Skip(16);
   EXPECT_EQ(info2.U32(), 25u);
   mission->player = nullptr;
   ASSERT_TRUE(profile.SaveGame(false));
-  ByteReader info3(Pieces(SaveSlotFileName(2, 3))[1]);
+  auto pieces3 = Pieces(SaveSlotFileName(2, 3));
+  ByteReader info3(pieces3[1]);
   info3.Skip(16);
   EXPECT_EQ(info3.U32(), 100u);  // no player
 }
