@@ -52,7 +52,7 @@ protected:
     g_game->Init(nullptr);
     mission = g_game->GetMission();
     g_game->SetMissionName("mise05");
-    event.SetName("GameAfterLoad");
+    event.name = "GameAfterLoad";
     g_game->AddProgram(&event);
     profile.Header().number = 2;
     BuildWorld();
