@@ -197,7 +197,7 @@ TEST_F(FadeTest, LongFadesEndAndTheFactorStaysWithinZeroToOne) {
 TEST_F(GameTest, NamedEventRestartsOneProgramPreferringTheDifferenceFile) {
   auto named = [](const char* name) {
     auto* p = new C_program;
-    p->name = name ? name : "";
+    p->SetName(name);
     return p;
   };
   C_program* mission_a = named("GameInitStart");
@@ -206,8 +206,8 @@ TEST_F(GameTest, NamedEventRestartsOneProgramPreferringTheDifferenceFile) {
   C_program* unnamed = named(nullptr);
   for (C_program* p : {mission_a, mission_b, only_mission, unnamed}) g_game->AddProgram(p);
   C_program diff_a, diff_b;
-  diff_a.name = "gameinitstart";
-  diff_b.name = "Other";
+  diff_a.SetName("gameinitstart");
+  diff_b.SetName("Other");
   mission->diff_programs = {&diff_a, &diff_b};
 
   struct Case {
