@@ -7,6 +7,9 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
+#include "game/framework/item_tables.h"
+#include "game/framework/resource_cache.h"
+#include "game/framework/table_writer.h"
 #include "game/framework/profile.h"
 #include "game/framework/save_stream.h"
 #include "game/human/player.h"
@@ -15,7 +18,9 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/message_box.h"
+#include "platform/vorpak.h"
 #include "platform/y3d.h"
+#include "platform/y3d_writer.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_program_folder.h"
@@ -49,7 +54,21 @@ protected:
     ASSERT_TRUE(dir.Files().CreateFolder("savegame"));
     boxes.SetEcho(false);
     SetMessageBoxes(&boxes);
-    g_game->Init(nullptr);
+    // Data: two models and an item table whose row 3 is a weapon.
+    dtaResetAll();
+    dtaSetDataRoot(data.Str());
+    for (const char* model : {"Models/colt.y3d", "Models/van.y3d"}) {
+      Y3D_writer w("model");
+      w.Root().Frame("dummy", "grip").Pos({0, 0.1f, 0});
+      data.Write(model, w.Text());
+    }
+    g_model_cache.AddDir("Models");
+    std::vector<C_record_builder> items(4, C_record_builder(kItemRecordSize));
+    items[3].Text(item_field::kModelName, item_field::kModelNameWidth, "colt.y3d");
+    g_item_table.Parse(JoinRecords(items));
+
+    driver = Y3DGetDriver();
+    g_game->Init(driver);
     mission = g_game->GetMission();
     g_game->SetMissionName("mise05");
     event.name = "GameAfterLoad";
@@ -62,6 +81,12 @@ protected:
     programs.erase(std::remove(programs.begin(), programs.end(), &event), programs.end());
     ClearWorld();
     g_game->Done();
+    driver->Release();
+    g_model_cache.Clear();
+    g_model_cache.RemoveDir("Models");
+    FreeItemTables();
+    dtaResetAll();
+    dtaSetDataRoot(".");
     SetMessageBoxes(nullptr);
   }
 
@@ -77,13 +102,26 @@ protected:
   }
   C_counting_actor* Add(const char* name, int32_t kind) { return Place(new C_counting_actor(kind), name); }
   // The mission's actors as the scene would give them, with fresh values.
-  void BuildWorld() {
+  // The van is not in the scene: it came in play and went into the garage.
+  void BuildWorld(bool with_van = true) {
     mission->GameInit();
     car = Add("car01", kActorCar);
     guard = Add("guard", kActorDetector);
     player = Place(new C_player, "hero");
     traffic = Add("traffic", kActorTrafficCar);
     traffic->SetTransient(1);
+    van = nullptr;
+    if (with_van) {
+      Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+      ASSERT_GE(g_model_cache.Load(frame, "van.y3d", 0, nullptr, nullptr), 0);
+      frame->SetName("van");
+      frame->LinkTo(g_game->GetScene()->GetPrimarySector());
+      frames.push_back(frame);
+      van = g_game->CreateActor(kActorCar);
+      ASSERT_TRUE(van->SetFrame(frame));
+      g_game->AddActor(van, 1);
+      mission->AddActor(van);
+    }
   }
   void ClearWorld() {
     mission->GameDone();
@@ -91,9 +129,18 @@ protected:
     mission->active_actors.clear();
     mission->idle_actors.clear();
     mission->player = nullptr;
+    mission->use_areas.Clear();
     g_game->DeleteAllActors();
-    for (Y3D_frame* f : frames) f->Release();
+    for (Y3D_frame* f : frames) {
+      f->LinkTo(nullptr);
+      f->Release();
+    }
     frames.clear();
+  }
+  C_actor* ActorNamed(const char* name) {
+    for (C_actor* a : g_game->GetActors())
+      if (a->GetFrame() && std::string(a->GetFrame()->GetName()) == name) return a;
+    return nullptr;
   }
   void Tick(int32_t dt) {
     mission->Tick(dt);
@@ -118,7 +165,16 @@ protected:
     mission->float_stack = {2.5f};
     mission->freeride_score = 42;
     profile.Garage()[3] = S_garage_slot{MakeCarId(2, 1) | 0x00AB0000, car};
+    profile.Garage()[5] = S_garage_slot{0, van};
     profile.GarageSecondIds()[4] = 9;
+    S_dropped_weapon colt;
+    colt.payload[0] = 3;
+    colt.payload[1] = 7;
+    colt.payload[2] = 21;
+    colt.pos = S_vector(3.0f, 0.0f, 4.0f);
+    colt.radius2 = 0.5f;
+    RestoreDroppedWeapons(mission->use_areas, {colt});
+    ASSERT_EQ(mission->use_areas.Areas().size(), 1u);
     profile.EnableSteal('B');
     Tick(16);
     Tick(16);
@@ -126,13 +182,16 @@ protected:
   }
 
   TempProgramFolder dir{"savegame"};
+  TempFolder data{"savegame_data"};
   HeadlessMessageBoxes boxes;
+  Y3D_driver* driver = nullptr;
   C_mission* mission = nullptr;
   C_program event;
   C_profile profile;
   std::vector<Y3D_frame*> frames;
   C_counting_actor *car = nullptr, *guard = nullptr, *traffic = nullptr;
   C_player* player = nullptr;
+  C_actor* van = nullptr;
 };
 
 // A save file's payload in the pieces it was written in: slot header, info,
@@ -195,20 +254,24 @@ std::vector<S_record_view> Records(const std::string& path) {
 
 TEST_F(SaveGameTest, SavedAndLoadedInAFreshWorld) {
   PlayAndSave();
-  const int32_t saved_ids[3] = {car->GetId(), guard->GetId(), player->GetId()};
+  const int32_t saved_ids[4] = {car->GetId(), guard->GetId(), player->GetId(), van->GetId()};
   const uint32_t saved_time = mission->time_ms;
 
   // Cars first, transient actors left out, the garage slot of the kept car.
   auto records = Records(SaveSlotFileName(2, 7));
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].name, "car01");
-  EXPECT_EQ(records[0].garage_slot, 3);
-  EXPECT_EQ(records[1].garage_slot, -1);
-  EXPECT_EQ(records[2].type, kActorPlayer);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].type, kActorCar);
+  EXPECT_EQ(records[1].type, kActorCar);
+  for (const auto& r : records) {
+    if (r.name == "car01") EXPECT_EQ(r.garage_slot, 3);
+    else if (r.name == "van") EXPECT_EQ(r.garage_slot, 5);
+    else EXPECT_EQ(r.garage_slot, -1) << r.name;
+  }
+  EXPECT_EQ(records[3].type, kActorPlayer);
 
   // A fresh world: the same scene, nothing played.
   ClearWorld();
-  BuildWorld();
+  BuildWorld(false);
   mission->time_ms = 0;
   mission->float_stack.clear();
   event.return_stack = {5};
@@ -231,6 +294,28 @@ TEST_F(SaveGameTest, SavedAndLoadedInAFreshWorld) {
   EXPECT_EQ(fresh.Garage()[3].actor, car);
   EXPECT_EQ(fresh.Garage()[3].car_id, 0u);  // no car encyclopedia: the id is not valid
   EXPECT_EQ(fresh.GetStealMask(), 2u);
+
+  // The van came back from its record: its model, its type, its garage slot.
+  C_actor* new_van = ActorNamed("van");
+  ASSERT_TRUE(new_van);
+  EXPECT_EQ(new_van->GetType(), kActorCar);
+  EXPECT_EQ(new_van->GetId(), saved_ids[3]);
+  EXPECT_EQ(fresh.Garage()[5].actor, new_van);
+  EXPECT_EQ(new_van->GetFrame()->GetType(), Y3DFRAME_MODEL);
+  EXPECT_STREQ(static_cast<Y3D_model*>(new_van->GetFrame())->GetFileName(), "Models\\van.y3d");
+  EXPECT_FALSE(g_game->IsPermanentActor(new_van));  // a garage car joins the second list
+
+  // The weapon lies where it was dropped.
+  ASSERT_EQ(mission->use_areas.Areas().size(), 1u);
+  const S_use_area& colt = *mission->use_areas.Areas()[0];
+  EXPECT_EQ(colt.flags, kUseAreaDroppedWeapon);
+  EXPECT_EQ(colt.payload.words[0], 3u);
+  EXPECT_EQ(colt.payload.words[2], 21u);
+  EXPECT_EQ(colt.payload.area, &colt);
+  ASSERT_TRUE(colt.frame);
+  EXPECT_STREQ(colt.frame->GetName(), "load_wpn");
+  EXPECT_EQ(colt.frame->GetWorldPos(), S_vector(3.0f, 0.0f, 4.0f));
+  EXPECT_EQ(colt.frame->GetParent(), g_game->GetScene()->GetPrimarySector());
   EXPECT_TRUE(fresh.GetSkipNextCheckpoint());
   EXPECT_TRUE(event.return_stack.empty());  // "GameAfterLoad" ran
 
@@ -314,7 +399,7 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheRunningMissionAlone) {
   // Rebuilt files with one field changed: each must be refused whole.
   const std::string path = SaveSlotFileName(2, 7);
   const auto pieces = Pieces(path);
-  ASSERT_EQ(pieces.size(), 12u);  // 6 + three actors
+  ASSERT_EQ(pieces.size(), 14u);  // 6 + four actors
   auto refused = [&](const char* what, size_t piece, size_t at, std::vector<uint8_t> bytes) {
     auto changed = pieces;
     std::copy(bytes.begin(), bytes.end(), changed[piece].begin() + static_cast<std::ptrdiff_t>(at));
@@ -377,4 +462,22 @@ TEST_F(SaveGameTest, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(profile.CheckpointSave(5007, true, true));
   }
   EXPECT_EQ(SlotFile(), before);
+}
+
+TEST_F(SaveGameTest, OnlyADifferentMissionIsLoadedAgain) {
+  PlayAndSave();
+  // The same mission: loaded as it is (the actor-id counter of a fresh load
+  // would start again from 0).
+  g_game->SetActorIdCounter(1000);
+  ASSERT_TRUE(profile.LoadGame());
+  EXPECT_GE(g_game->GetActorIdCounter(), 1000);
+  EXPECT_EQ(g_game->GetMissionName(), "mise05");
+
+  // Another mission runs: the saved one is loaded first.
+  g_game->SetMissionName("mise06");
+  g_game->SetActorIdCounter(1000);
+  profile.SetSkipNextCheckpoint(false);
+  ASSERT_TRUE(profile.LoadGame());
+  EXPECT_EQ(g_game->GetMissionName(), "mise05");
+  EXPECT_LT(g_game->GetActorIdCounter(), 1000);
 }
