@@ -167,18 +167,22 @@ bool IsGarageSlot(int32_t slot) { return slot >= 0 && slot < kGarageSlots; }
 // record's model file, named and put into the scene, and the actor of the
 // record's type on it. Null when any of it fails.
 C_actor* MakeRecordActor(const S_actor_record& r) {
-  if (r.model.empty()) return nullptr;
+  if (r.model.empty() || r.type <= 0) return nullptr;
   Y3D_scene* scene = g_game->GetScene();
   if (!scene) return nullptr;
+  // A type the factory does not make leaves no frame behind in the scene.
+  C_actor* actor = g_game->CreateActor(static_cast<uint32_t>(r.type));
+  if (!actor) return nullptr;
   Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
-  if (!frame) return nullptr;
+  if (!frame) {
+    actor->Release();
+    return nullptr;
+  }
   g_model_cache.Load(frame, r.model.c_str(), 0, nullptr, nullptr);
   frame->LinkTo(scene->GetPrimarySector());
   scene->AddFrame(frame);
   frame->Release();
   frame->SetName(r.name.c_str());
-  C_actor* actor = r.type > 0 ? g_game->CreateActor(static_cast<uint32_t>(r.type)) : nullptr;
-  if (!actor) return nullptr;
   if (!actor->SetFrame(frame)) {
     actor->Release();
     return nullptr;

@@ -481,3 +481,34 @@ TEST_F(SaveGameTest, OnlyADifferentMissionIsLoadedAgain) {
   EXPECT_EQ(g_game->GetMissionName(), "mise05");
   EXPECT_LT(g_game->GetActorIdCounter(), 1000);
 }
+
+TEST_F(SaveGameTest, RecordsThatMakeNoActorAreSkipped) {
+  PlayAndSave();
+  const std::string path = SaveSlotFileName(2, 7);
+  auto pieces = Pieces(path);
+  // The van's record: a kind the factory does not make, then a model name
+  // that would leave the game's folders.
+  size_t van_record = 0;
+  for (size_t i = 6; i < pieces.size(); i += 2)
+    if (ByteReader(pieces[i]).FixedString(64) == "van") van_record = i;
+  ASSERT_NE(van_record, 0u);
+  for (int round = 0; round < 2; ++round) {
+    auto changed = pieces;
+    ByteWriter w;
+    if (round == 0) {
+      w.S32(99);
+      std::copy(w.Data().begin(), w.Data().end(), changed[van_record].begin() + 128);
+    } else {
+      w.FixedString("..\\van.y3d", 64);
+      std::copy(w.Data().begin(), w.Data().end(), changed[van_record].begin() + 64);
+    }
+    WritePieces(path, changed);
+    ClearWorld();
+    BuildWorld(false);
+    profile.SetSkipNextCheckpoint(false);
+    ASSERT_TRUE(profile.LoadGame()) << round;
+    EXPECT_FALSE(ActorNamed("van")) << round;
+    EXPECT_FALSE(g_game->GetScene()->FindFrame("van")) << round;
+    EXPECT_EQ(guard->value, 232) << round;  // the other records still load
+  }
+}
