@@ -42,7 +42,8 @@ public:
   void SetShowFlags(uint32_t word) { show_flags = word; }
   void PushShowFlags() { show_stack.push_back(show_flags); }
   void PopShowFlags();
-  void LoadLanguage(const char* code);
+  // Loads the HUD and menu language record of the code (first letter high byte).
+  void LoadLanguage(uint16_t code);
   void LoadMissionTextures();
   void LoadTextures();
   void ReleaseTextures();
@@ -68,6 +69,7 @@ public:
   void UpdateLayout();
 
   uint32_t show_flags = 0;
+  uint16_t language_code = 0;  // the language record last asked for
   std::vector<uint32_t> show_stack;
   uint8_t map_enabled = 0;
   uint8_t faded_out = 0;
