@@ -7,22 +7,50 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
+#include "game/framework/use_area.h"
 #include "game/human/drop_list.h"
 #include "game/objects/debris.h"
 #include "game/objects/loose_objects.h"
 #include "game/presentation/game_camera.h"
+#include "game/ui/inventory.h"
 #include "platform/math3d.h"
 
+class ByteReader;
+class ByteWriter;
 class C_actor;
 class C_crowd;
 class C_game;
 class C_program;
 class Y3D_frame;
+class YGraph_image;
+
+// ---- save games: what the mission block carries ----
+// A music stream of the mission; owns its media object.
+struct S_music_stream {
+  YGraph_image* stream = nullptr;
+  int32_t id = 0;
+  uint32_t flags = 0;        // kStreamLoop, kStreamCityMusic
+  std::string file_name;     // empty: none
+  float volume = 1.0f;       // before the music option is applied
+};
+enum : uint32_t {
+  kStreamLoop = 0x1,
+  kStreamCityMusic = 0x2,    // never written into save games
+};
+struct S_stream_fade {
+  int32_t id = 0;
+  float start = 0.0f;
+  float end = 0.0f;
+  int16_t elapsed = 0;
+  int16_t duration = 0;
+};
+inline constexpr uint8_t kMissionBlockVersion = 10;
 
 // A stored {program, event} target of the mission (time-out, fire, horn, fall).
 struct S_stored_event {
@@ -151,4 +179,32 @@ public:
   uint8_t score_shown = 0;
   int32_t freeride_score = 0;
   uint8_t script_ended = 0;
+
+  // ---- save games: the mission block ----
+  // The block of a save game written by the mission: clock, mission number,
+  // HUD timer, free-ride score, the script value stacks, the music streams
+  // with their fades, the car pursuits and the dropped weapons.
+  // An upper bound of what SaveState writes.
+  int32_t GetSaveSize(bool with_streams) const;
+  // False when the car-pursuit block fails.
+  bool SaveState(ByteWriter& out, bool with_streams) const;
+  // The loader's first look: false unless the version is right; otherwise
+  // the game takes the saved mission number. The cursor does not move.
+  bool PeekSaveState(const ByteReader& in);
+  // False, with the mission's own fields unchanged, when the block is not
+  // whole or not of this version.
+  bool LoadState(ByteReader& in);
+  // Whether a block reads whole, changing nothing: the save-game loader asks
+  // before it tears the running mission down.
+  static bool CheckSaveState(ByteReader in);
+  // Members the block carries; their services belong to the runtime.
+  std::vector<S_music_stream> music_streams;
+  std::vector<S_stream_fade> stream_fades;
+  int32_t next_stream_id = 0;
+  int32_t current_city_stream = -1;
+  int32_t previous_city_stream = -1;
+  std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
+  std::vector<uint32_t> character_stack;                      // bottom first
+  std::vector<float> float_stack;                             // bottom first
+  C_use_area_list use_areas;
 };
