@@ -1,11 +1,9 @@
 #include "game/framework/sound_volume.h"
 
+#include "game/framework/profile.h"
 #include "platform/ysnd_driver.h"
 
-YSnd_driver* g_ysnd_driver = nullptr;
-
-// Until profiles are in the game the option keeps its default, full volume.
-float ProfileSoundVolume() { return 1.0f; }
+float ProfileSoundVolume() { return g_profile.Options().sound_volume; }
 
 void RestoreSoundVolume() {
   if (g_ysnd_driver) g_ysnd_driver->SetVolume(ProfileSoundVolume());

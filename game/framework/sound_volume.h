@@ -1,10 +1,7 @@
-// The game's sound driver and its master volume.
+// The master volume of the game's sound driver (g_ysnd_driver).
 #pragma once
 
-class YSnd_driver;
-
-// The sound driver start-up created; none when the game runs without sound.
-extern YSnd_driver* g_ysnd_driver;
+#include "game/framework/sound_globals.h"
 
 // The sound volume option of the profile in use.
 float ProfileSoundVolume();
