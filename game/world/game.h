@@ -162,11 +162,11 @@ public:
   uint32_t scene_word_a = 0, scene_word_b = 0;  // chunk 0xAFFF of the scene object file
 
 private:
-  // Closing without the mission's GameDone: every list, cache and the scene.
-  void EmptyWorld();
-
   int32_t actor_id_counter_ = 0;
   uint8_t mission_loaded_ = 0;
+  // A load that failed left the world partly filled: the next close empties
+  // it although no mission is loaded.
+  uint8_t partial_load_ = 0;
   Y3D_scene* scene_ = nullptr;
   std::vector<S_ticked_object> ticked_;
   C_mission* mission_ = nullptr;

@@ -113,9 +113,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   if (g_ysnd_driver) g_ysnd_driver->SetVolume(ProfileSoundVolume());
   if (g_cache_phase == 1) g_cache_phase = 2;
   if (result != 0) {
-    // Nothing of a half-read mission stays behind: the world is emptied now,
-    // while the loaded flag stays clear.
-    EmptyWorld();
+    // The world keeps what was read, and the next close still empties it.
+    partial_load_ = 1;
     return 1;
   }
   mission_loaded_ = 1;
@@ -131,15 +130,11 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
 }
 
 void C_game::CloseMission() {
-  if (!mission_loaded_) return;
+  if (!mission_loaded_ && !partial_load_) return;
   if (mission_) {
     mission_->GameDone();
     mission_->ReleaseMissionResources();
   }
-  EmptyWorld();
-}
-
-void C_game::EmptyWorld() {
   ClearRegistries();
   g_recorder.Unload();
   if (tex_scrolls_) tex_scrolls_->Clear();
@@ -160,4 +155,5 @@ void C_game::EmptyWorld() {
   for (size_t i = retired_frames_.size(); i-- > 0;) retired_frames_[i]->Release();
   retired_frames_.clear();
   mission_loaded_ = 0;
+  partial_load_ = 0;
 }

@@ -352,6 +352,9 @@ TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothin
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 1);
+  EXPECT_FALSE(g_game->IsMissionLoaded());
+  EXPECT_NE(Frame("Lamp"), nullptr);
+  g_game->CloseMission();
   ExpectEmptyWorld();
   EXPECT_EQ(g_game->LoadScene2("missions\\m"), 3);
 
@@ -361,12 +364,20 @@ TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothin
   for (size_t size = 0; size < valid.size(); ++size) {
     Write("missions\\m\\scene2.bin", std::vector<uint8_t>(valid.begin(), valid.begin() + size));
     ASSERT_EQ(g_game->LoadMission("m", 0, 1), size == 0 ? 0 : 1) << size;
+    EXPECT_EQ(g_game->IsMissionLoaded(), size == 0) << size;
+    // What a failed load read stays until the next close, which empties it.
     g_game->CloseMission();
     ExpectEmptyWorld();
     if (HasFailure()) return;
   }
+  // The next load empties a failed one too.
+  Write("missions\\m\\scene2.bin", std::vector<uint8_t>(valid.begin(), valid.end() - 1));
+  ASSERT_EQ(g_game->LoadMission("m", 0, 1), 1);
+  ASSERT_EQ(g_game->GetActors().size(), 1u);
+  C_actor* partial = g_game->GetActors()[0];
   Write("missions\\m\\scene2.bin", valid);
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
+  EXPECT_FALSE(IsLiveActor(partial));
   // A file whose first chunk is not the top chunk reads as empty.
   WriteScene2("m", [](C_chunk_writer&) {});
   std::vector<uint8_t> other = {0x34, 0x12, 6, 0, 0, 0};
