@@ -12,6 +12,7 @@
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
 #include "game/framework/load_progress.h"
+#include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
 #include "game/framework/tex_scroll_list.h"
@@ -320,6 +321,8 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
 
 TEST_F(MissionLoadingTest, VolumeIsSilentDuringTheLoadAndBackOnTheFirstPresentedTick) {
   ysnd_test::Reset();
+  const float saved_option = g_profile.Options().sound_volume;
+  g_profile.Options().sound_volume = 0.75f;
   g_ysnd_driver = YSndGetDriver();
   ASSERT_NE(g_ysnd_driver, nullptr);
   static float volume_at_render;
@@ -333,7 +336,7 @@ TEST_F(MissionLoadingTest, VolumeIsSilentDuringTheLoadAndBackOnTheFirstPresented
   WriteScene2("m", [](C_chunk_writer&) {});
   ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
   EXPECT_EQ(volume_at_render, 0.0f);
-  const float option = ProfileSoundVolume();
+  const float option = 0.75f;
   EXPECT_EQ(ysnd_test::VolumeLog(), (std::vector<float>{0.0f, option}));
 
   // Frames still to be skipped keep the restore pending.
@@ -346,6 +349,7 @@ TEST_F(MissionLoadingTest, VolumeIsSilentDuringTheLoadAndBackOnTheFirstPresented
   g_game->Tick(16);
   EXPECT_EQ(ysnd_test::VolumeLog().size(), 3u);
   scene_->SetCallback(nullptr, 0);
+  g_profile.Options().sound_volume = saved_option;
 }
 
 TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothing) {
