@@ -54,6 +54,15 @@ public:
   void ForgetActor(C_actor* actor, int32_t flags);
   C_actor* FindActorById(int32_t id) const;
 
+  // ---- sounds paused for the in-game menu ----
+  void PauseSounds();
+  // The frame loop passes false when the player leaves the mission.
+  void ResumeSounds(bool resume_streams);
+  // The steering option to every player of the game's actor list.
+  void RefreshPlayers();
+  // Feeds a typed character to the typed-code matcher; true on a match.
+  bool MatchTypedCode(char typed);
+
   // ---- difference-file programs ----
   // Restarts the last listed program whose name equals the text (ignoring
   // case); false when none.
