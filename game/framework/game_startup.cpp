@@ -11,6 +11,7 @@
 #include "platform/debug_print.h"
 #include "platform/engine_result.h"
 #include "platform/host_path.h"
+#include "platform/vorpak.h"
 
 const char* const kArchiveNames[kArchiveCount] = {
     "a8.dta", "b8.dta", "a2.dta", "a6.dta", "a0.dta", "a1.dta", "a3.dta",
@@ -126,8 +127,11 @@ void SetWindowIcon(InstanceHandle, void* window) {
 bool LocateDataFile(const char* name, std::string& out_path) {
   if (!name || !*name) return false;
   C_shell_services& s = Shell();
-  out_path = name;
-  if (s.OpenForRead(out_path)) return true;
+  // The program folder is the data root of the run.
+  if (auto here = host_path::Resolve(dtaDataRoot(), name); here && s.OpenForRead(*here)) {
+    out_path = name;
+    return true;
+  }
   const std::string relative = std::string("KavraGame/") + name;
   for (const std::string& root : s.VolumeRoots()) {
     auto found = host_path::Resolve(root, relative);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "game/framework/actor.h"
 #include "game/framework/logo_clips.h"
@@ -155,7 +156,10 @@ std::vector<std::string> C_shell_services::VolumeRoots() {
   std::fclose(f);
   return roots;
 }
-void C_shell_services::ResetFpState() { ::ResetFpState(); }
+void C_shell_services::ResetFpState() {
+  Note("ResetFpState");
+  ::ResetFpState();
+}
 void C_shell_services::ExitProcess(int code) {
   Note("ExitProcess", {}, code);
   std::exit(code);
@@ -172,11 +176,11 @@ vorpak_archive* C_shell_services::DtaCreate(const char* name) {
   return dtaCreate(name);
 }
 void C_shell_services::ArchiveSetKey(vorpak_archive* archive, uint32_t key1, uint32_t key2) {
-  Note("SetKey", archive->Path());
+  Note("SetKey", std::filesystem::path(archive->Path()).filename().string());
   archive->SetKey(key1, key2);
 }
 void C_shell_services::ArchiveRelease(vorpak_archive* archive) {
-  Note("ReleaseArchive", archive->Path());
+  Note("ReleaseArchive", std::filesystem::path(archive->Path()).filename().string());
   archive->Release();
 }
 int32_t C_shell_services::DtaOpen(const char* name, uint32_t flags) {
