@@ -158,7 +158,13 @@ bool ChangeMission() {
   } else if (C_player* walker = AsPlayer(carried)) {
     s.HumanRemoveCollisionVolumes(walker, false);
   }
-  if (carried && carried->frame) s.FrameLinkTo(carried->frame, nullptr);
+  // While it hangs nowhere the frame is kept by a reference of our own, so an
+  // unlink that drops the last one cannot free it under the actor.
+  Y3D_frame* const held_frame = carried ? carried->frame : nullptr;
+  if (held_frame) {
+    s.FrameAddRef(held_frame);
+    s.FrameLinkTo(held_frame, nullptr);
+  }
 
   // The player's inventory waits aside while the missions change.
   C_player* player = AsPlayer(g_player_car) ? AsPlayer(g_player_car) : AsPlayer(g_player);
@@ -174,6 +180,7 @@ bool ChangeMission() {
   if (s.LoadMission(g_next_mission, 0, 1) != 0) {
     dbgPrintf("ChangeMission: mission \"%s\" failed to load", g_next_mission);
     ReleaseCarried(s);
+    if (held_frame) s.FrameRelease(held_frame);
     return false;
   }
   s.LoadTree(MissionTreePath(g_next_mission).c_str(), 1);
@@ -200,8 +207,8 @@ bool ChangeMission() {
   Y3D_scene* scene = s.GameScene();
   Y3D_frame* sector = s.ScenePrimarySector(scene);
   Y3D_frame* entry = s.FrameFindChild(sector, g_entry_frame_name);
-  if (carried && carried->frame) {
-    Y3D_frame* frame = carried->frame;
+  if (held_frame) {
+    Y3D_frame* frame = held_frame;
     s.FrameLinkTo(frame, sector);
     s.FrameUpdate(frame);
     if (entry) {
@@ -212,6 +219,7 @@ bool ChangeMission() {
     } else {
       dbgPrintf("ChangeMission: no entry frame \"%s\"", g_entry_frame_name);
     }
+    s.FrameRelease(held_frame);
   }
 
   g_input_mode &= ~kInputModeCleared;

@@ -338,6 +338,10 @@ void C_shell_services::FrameRelease(Y3D_frame* frame) {
   Note("Y3D_frame::Release", frame->GetName());
   frame->Release();
 }
+void C_shell_services::FrameAddRef(Y3D_frame* frame) {
+  Note("Y3D_frame::AddRef", frame->GetName());
+  frame->AddRef();
+}
 const char* C_shell_services::FrameName(const Y3D_frame* frame) { return frame ? frame->GetName() : ""; }
 void C_shell_services::FrameSetName(Y3D_frame* frame, const char* name) {
   Note("Y3D_frame::SetName", name);

@@ -121,6 +121,8 @@ public:
   virtual void FrameLinkTo(Y3D_frame* frame, Y3D_frame* parent);
   virtual void FrameUpdate(Y3D_frame* frame);
   virtual void FrameRelease(Y3D_frame* frame);
+  // One more reference, held while the frame hangs nowhere.
+  virtual void FrameAddRef(Y3D_frame* frame);
   virtual const char* FrameName(const Y3D_frame* frame);  // not noted; "" for none
   virtual void FrameSetName(Y3D_frame* frame, const char* name);
   virtual S_matrix FrameWorldMatrix(Y3D_frame* frame);  // not noted
