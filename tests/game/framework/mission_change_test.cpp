@@ -75,6 +75,12 @@ public:
   void TearDown() override {
     // The player's frame came from this test; it goes back here whatever the actor's mark.
     if (IsLiveActor(player_)) player_->owns_frame = 0;
+    // Actors still carried (no change ran, or nothing was carried) belong to no list.
+    const auto& listed = g_game->GetActors();
+    for (C_actor* a : {static_cast<C_actor*>(player_), static_cast<C_actor*>(car_)})
+      if (IsLiveActor(a) && std::find(listed.begin(), listed.end(), a) == listed.end()) a->Release();
+    player_ = nullptr;
+    car_ = nullptr;
     ShellTest::TearDown();
     for (Y3D_frame* f : kept_) f->Release();
     kept_.clear();
@@ -252,7 +258,7 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
 
 TEST_F(MissionChangeTest, WithoutEntryFrameNothingIsCarried) {
   SetEntryFrameName("");
-  g_player_car = g_player = nullptr;
+  shell_.on_load = nullptr;
   ASSERT_TRUE(ChangeMission());
   EXPECT_EQ(shell_.log, Log({"YGraph::Clear", "YGraph::Flip", "C_mission::GameDone", "C_game::CloseMission",
                              "C_game::LoadMission mise02", "C_collision_world::LoadTree missions\\mise02\\tree.klz",
