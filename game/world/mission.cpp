@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "game/framework/actor.h"
+#include "game/framework/kstring.h"
 #include "game/human/player.h"
 #include "game/world/game.h"
 #include "game/script/program.h"
@@ -28,15 +29,6 @@ bool RemoveSwap(std::vector<T>& list, const T& value) {
   return false;
 }
 
-bool EqualNoCaseAscii(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (;; ++a, ++b) {
-    char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
-}
 }  // namespace
 
 C_mission::C_mission() = default;
@@ -109,15 +101,6 @@ void C_mission::DestroyRegisteredActors() {
   }
 }
 
-void C_mission::ForgetActor(C_actor* actor, int32_t) {
-  if (player == actor) player = nullptr;
-  if (view_actor == actor) view_actor = nullptr;
-  if (taxi_passenger == actor) taxi_passenger = nullptr;
-  RemoveSwap(active_actors, actor);
-  RemoveSwap(idle_actors, actor);
-  RemoveSwap(animated_humans, actor);
-}
-
 C_actor* C_mission::FindActorById(int32_t id) const {
   for (size_t i = g_actor_list.size(); i-- > 0;)
     if (g_actor_list[i]->id == id) return g_actor_list[i];
@@ -126,7 +109,7 @@ C_actor* C_mission::FindActorById(int32_t id) const {
 
 bool C_mission::RestartDiffProgram(const char* name) {
   for (size_t i = diff_programs.size(); i-- > 0;) {
-    if (EqualNoCaseAscii(diff_programs[i]->GetName(), name)) {
+    if (!diff_programs[i]->name.empty() && EqualNoCase(diff_programs[i]->GetName(), name)) {
       diff_programs[i]->Restart();
       return true;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/city/chase_manager.h"
@@ -27,6 +28,24 @@ class Y3D_frame;
 struct S_stored_event {
   C_program* program = nullptr;
   int32_t event = 0;
+};
+
+// A scene frame's placement, remembered before a script or an actor first
+// moves it, so that the next mission finds the scene as loaded.
+struct S_frame_state {
+  Y3D_frame* frame = nullptr;
+  S_vector pos;
+  S_quat rot;
+  S_vector scale;
+  Y3D_frame* parent = nullptr;
+  uint8_t on = 0;
+};
+
+// An event sent to a program when a pedestrian with this model is killed.
+struct S_kill_event {
+  C_program* program = nullptr;
+  int32_t event = 0;
+  std::string name;  // model name, at most 31 characters
 };
 
 class C_mission {
@@ -50,8 +69,6 @@ public:
   void RemoveActor(C_actor* actor);
   void DestroyQueuedActor(C_actor* actor);
   void DestroyRegisteredActors();
-  // Clears every reference that other objects hold to the actor.
-  void ForgetActor(C_actor* actor, int32_t flags);
   C_actor* FindActorById(int32_t id) const;
 
   // ---- sounds paused for the in-game menu ----
@@ -62,6 +79,33 @@ public:
   void RefreshPlayers();
   // Feeds a typed character to the typed-code matcher; true on a match.
   bool MatchTypedCode(char typed);
+
+  // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
+  // Clears every reference that the mission, the other actors and the
+  // programs hold to the actor; with keep_scripts the programs' variables
+  // are left alone.
+  void ForgetActor(C_actor* actor, bool keep_scripts);
+  // Drops every stored event and kill event that names the program.
+  void ForgetProgram(const C_program* program);
+  void RememberFrameState(Y3D_frame* frame);
+  void ForgetFrameState(Y3D_frame* frame);
+  // Drops the records of the frame and of all its descendants.
+  void DetachFrameFromList(Y3D_frame* frame);
+  // Puts every remembered frame back and empties the list (GameDone).
+  void RestoreFrameStates();
+  void SetTimeoutEvent(C_program* program, int32_t event) { timeout_event = {program, event}; }
+  void SetPlayerFireEvent(C_program* program, int32_t event) { fire_event = {program, event}; }
+  void SetPlayerHornEvent(C_program* program, int32_t event) { horn_event = {program, event}; }
+  void SetPlayerFallEvent(C_program* program, int32_t event) { water_fall_event = {program, event}; }
+  void SendTimeoutEvent();
+  void SendStoredEventA();  // the player fires
+  void SendHornEvent();
+  void SendStoredEventB();  // the player falls into water
+  void AddKillEvent(C_program* program, int32_t event, const char* model_name);
+  // Sends the event of every record whose name is the path's last part.
+  void SendKillEvents(const char* model_path);
+  std::vector<S_frame_state> frame_placements;
+  std::vector<S_kill_event> kill_events;
 
   // ---- difference-file programs ----
   // Restarts the last listed program whose name equals the text (ignoring
