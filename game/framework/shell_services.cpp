@@ -350,7 +350,6 @@ void C_shell_services::FrameSetName(Y3D_frame* frame, const char* name) {
 S_matrix C_shell_services::FrameWorldMatrix(Y3D_frame* frame) {
   return frame ? frame->GetWorldMatrix() : S_matrix::MakeIdentity();
 }
-S_vector C_shell_services::FramePos(Y3D_frame* frame) { return frame ? frame->GetPos() : S_vector(0, 0, 0); }
 S_vector C_shell_services::FrameWorldDir(Y3D_frame* frame) { return frame ? frame->GetWorldDir() : S_vector(0, 0, 1); }
 void C_shell_services::SetFramePos(Y3D_frame* frame, const S_vector& pos) {
   Note("SetFramePos");

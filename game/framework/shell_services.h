@@ -126,7 +126,6 @@ public:
   virtual const char* FrameName(const Y3D_frame* frame);  // not noted; "" for none
   virtual void FrameSetName(Y3D_frame* frame, const char* name);
   virtual S_matrix FrameWorldMatrix(Y3D_frame* frame);  // not noted
-  virtual S_vector FramePos(Y3D_frame* frame);         // not noted
   virtual S_vector FrameWorldDir(Y3D_frame* frame);    // not noted
   virtual void SetFramePos(Y3D_frame* frame, const S_vector& pos);
   virtual void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
