@@ -6,7 +6,7 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
-#include "game/framework/load_progress.h"
+#include "game/framework/frame_loop.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
 #include "game/framework/tex_scroll_list.h"
@@ -25,9 +25,14 @@
 
 int32_t g_cache_phase = 0;
 
+namespace {
+// The event of the game's own loading steps.
+constexpr uint32_t kProgressGameData = 10000;
+}  // namespace
+
 int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void*) {
   if (event == Y3DLOAD_MESSAGE || event == Y3DLOAD_FRAME) return 0;
-  LoadProgressCallback(static_cast<int32_t>(event), value.AsFloat(), static_cast<int32_t>(phase), 0);
+  LoadProgressCallback(event, value.AsFloat(), phase, 0);
   return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
-#include "game/framework/load_progress.h"
+#include "game/framework/frame_loop.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
@@ -378,10 +378,12 @@ TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothin
   Write("missions\\m\\scene2.bin", std::vector<uint8_t>(valid.begin(), valid.end() - 1));
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 1);
   ASSERT_EQ(g_game->GetActors().size(), 1u);
-  C_actor* partial = g_game->GetActors()[0];
+  WriteScene2("empty", [](C_chunk_writer&) {});
+  EXPECT_EQ(g_game->LoadMission("empty", 0, 1), 0);
+  EXPECT_TRUE(g_actor_list.empty());
+  EXPECT_EQ(Frame("Lamp"), nullptr);
   Write("missions\\m\\scene2.bin", valid);
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
-  EXPECT_FALSE(IsLiveActor(partial));
   // A file whose first chunk is not the top chunk reads as empty.
   WriteScene2("m", [](C_chunk_writer&) {});
   std::vector<uint8_t> other = {0x34, 0x12, 6, 0, 0, 0};
