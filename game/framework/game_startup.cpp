@@ -8,6 +8,7 @@
 #include "game/framework/game_resources.h"
 #include "game/framework/game_setup.h"
 #include "game/framework/shell_services.h"
+#include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/engine_result.h"
 #include "platform/host_path.h"
@@ -18,15 +19,7 @@ const char* const kArchiveNames[kArchiveCount] = {
     "ac.dta", "a4.dta", "aa.dta", "a5.dta", "a7.dta", "a9.dta", "ab.dta",
 };
 
-// Values of our own data set: the sample-data tools lock each archive with
-// the pair of its index.
-const S_archive_key kArchiveKeys[kArchiveCount] = {
-    {0x6B617638u, 0x1F3A5C07u}, {0x6B617662u, 0x2E4B6D18u}, {0x6B617632u, 0x3D5C7E29u},
-    {0x6B617636u, 0x4C6D8F3Au}, {0x6B617630u, 0x5B7E904Bu}, {0x6B617631u, 0x6A8FA15Cu},
-    {0x6B617633u, 0x7990B26Du}, {0x6B617663u, 0x88A1C37Eu}, {0x6B617634u, 0x97B2D48Fu},
-    {0x6B617661u, 0xA6C3E590u}, {0x6B617635u, 0xB5D4F6A1u}, {0x6B617637u, 0xC4E507B2u},
-    {0x6B617639u, 0xD3F618C3u}, {0x6B617662u, 0xE20729D4u},
-};
+const char kArchiveKeysValueName[] = "VX3D_keys";
 
 const char kMasterVersionFile[] = "tables\\version.txt";
 const char kPatchVersionFile[] = "patch\\version.txt";
@@ -86,6 +79,25 @@ uint16_t LanguageFromVersionFile() {
 }
 
 }  // namespace
+
+bool ParseArchiveKeys(const std::vector<uint8_t>& bytes, S_archive_key (&out)[kArchiveCount]) {
+  if (bytes.size() != kArchiveKeysSize) return false;
+  ByteReader in(bytes.data(), bytes.size());
+  for (S_archive_key& key : out) {
+    key.key1 = in.U32();
+    key.key2 = in.U32();
+  }
+  return true;
+}
+
+std::vector<uint8_t> ArchiveKeysBytes(const S_archive_key (&keys)[kArchiveCount]) {
+  ByteWriter out;
+  for (const S_archive_key& key : keys) {
+    out.U32(key.key1);
+    out.U32(key.key2);
+  }
+  return out.Data();
+}
 
 std::string EngineErrorText(int32_t code, int32_t context) {
   char text[128];
@@ -162,8 +174,18 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
     InitErrorBox(text);
     return false;
   }
-  for (int i = 0; i < kArchiveCount; ++i)
-    if (g_archives[i]) s.ArchiveSetKey(g_archives[i], kArchiveKeys[i].key1, kArchiveKeys[i].key2);
+  // The keys come with the data set; without them keyed archives stay locked
+  // and their files read as missing.
+  std::vector<uint8_t> key_bytes;
+  if (!s.ReadArchiveKeys(key_bytes)) key_bytes.clear();
+  S_archive_key keys[kArchiveCount];
+  if (ParseArchiveKeys(key_bytes, keys)) {
+    for (int i = 0; i < kArchiveCount; ++i)
+      if (g_archives[i]) s.ArchiveSetKey(g_archives[i], keys[i].key1, keys[i].key2);
+  } else {
+    dbgPrintf("GameStartup: no archive keys in the settings store (%u bytes), keyed archives stay locked",
+              static_cast<unsigned>(key_bytes.size()));
+  }
   dbgPrintf("GameStartup: data archives registered%s", g_archives[kOptionalArchive] ? "" : " (no b8.dta)");
 
   // The master and the patch data must be of one language.

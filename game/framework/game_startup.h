@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/entry.h"
 
@@ -20,12 +21,21 @@ extern const char* const kArchiveNames[kArchiveCount];
 inline constexpr int kOptionalArchive = 1;  // "b8.dta"
 inline constexpr int kSecondLookArchive = 5;  // "a1.dta", also looked for on other volumes
 
-// The key pair each archive of the data set is locked with.
+// The key pair each archive of the data set is locked with. The pairs belong
+// to the data set, not to the game: the tool that writes the archives stores
+// them in the settings store as the value "VX3D_keys" beside the settings
+// record, kArchiveCount pairs {u32 key1, u32 key2} little-endian in the order
+// of kArchiveNames (112 bytes; a pair of an archive the set lacks is 0, 0).
 struct S_archive_key {
-  uint32_t key1;
-  uint32_t key2;
+  uint32_t key1 = 0;
+  uint32_t key2 = 0;
 };
-extern const S_archive_key kArchiveKeys[kArchiveCount];
+extern const char kArchiveKeysValueName[];  // "VX3D_keys"
+inline constexpr size_t kArchiveKeysSize = kArchiveCount * 8;
+// The pairs of a stored value; false (out untouched) unless it is exactly
+// kArchiveKeysSize bytes.
+bool ParseArchiveKeys(const std::vector<uint8_t>& bytes, S_archive_key (&out)[kArchiveCount]);
+std::vector<uint8_t> ArchiveKeysBytes(const S_archive_key (&keys)[kArchiveCount]);
 
 // The two-letter language code files of the master and the patch data.
 extern const char kMasterVersionFile[];  // "tables\version.txt"

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "game/framework/actor.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/logo_clips.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
@@ -89,6 +90,13 @@ bool C_shell_services::ReadSettings(std::vector<uint8_t>& out) {
   Note("RegQueryValue", kSetupValueName);
   out.clear();
   if (GetSettingsStore().Read(kSetupKeyPath, kSetupValueName, out)) return true;
+  out.clear();
+  return false;
+}
+bool C_shell_services::ReadArchiveKeys(std::vector<uint8_t>& out) {
+  Note("RegQueryValue", kArchiveKeysValueName);
+  out.clear();
+  if (GetSettingsStore().Read(kSetupKeyPath, kArchiveKeysValueName, out)) return true;
   out.clear();
   return false;
 }

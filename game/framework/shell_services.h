@@ -55,6 +55,9 @@ public:
   // The stored settings value; false (out empty) when it cannot be read.
   virtual bool ReadSettings(std::vector<uint8_t>& out);
   virtual bool WriteSettings(const std::vector<uint8_t>& bytes);
+  // The data set's archive keys stored beside the settings record; false
+  // (out empty) when they cannot be read.
+  virtual bool ReadArchiveKeys(std::vector<uint8_t>& out);
   virtual bool StartProgram(const char* program);
   virtual BoxAnswer ShowBox(const void* owner, std::string_view text, std::string_view caption, BoxButtons buttons,
                             BoxIcon icon);

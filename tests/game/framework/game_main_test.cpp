@@ -3,6 +3,8 @@
 // record's validity, the data-file locator and the language check.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "game/framework/game_main.h"
 #include "platform/vorpak_writer.h"
 #include "platform/y3d_driver.h"
@@ -18,6 +20,7 @@ Log StartupSequence() {
       "dtaSetDtaFirstForce",
   };
   for (const char* name : kArchiveNames) e.push_back(std::string("dtaCreate ") + name);
+  e.push_back("RegQueryValue VX3D_keys");
   for (const char* name : kArchiveNames)
     if (std::string(name) != "b8.dta") e.push_back(std::string("SetKey ") + name);
   for (const char* file : {"tables\\version.txt", "patch\\version.txt"}) {
@@ -234,8 +237,48 @@ TEST_F(ShellTest, MissingA1IsFoundOnTheFirstVolumeThatHasIt) {
   GameMain(nullptr);
   EXPECT_TRUE(boxes_.Log().empty());
   const std::string found = (second.Path() / "kavragame" / "A1.DTA").lexically_normal().string();
-  EXPECT_EQ(shell_.Slice("dtaCreate ab.dta", "SetKey"),
+  EXPECT_EQ(shell_.Slice("dtaCreate ab.dta", "RegQueryValue VX3D_keys"),
             Log({"dtaCreate ab.dta", "OpenFile " + found, "dtaCreate " + found}));
+}
+
+TEST_F(ShellTest, ArchiveKeysComeFromTheSettingsStore) {
+  // Keyed archives: the master data in a8 and the patch data in ab, each
+  // locked with the pair of its index.
+  auto keyed = [&](int index, const char* file) {
+    std::string error;
+    const S_archive_key& k = TestKeys()[index];
+    std::filesystem::remove_all(prog_.Path() / kArchiveNames[index]);
+    ASSERT_TRUE(vorpak_writer::WriteArchive((prog_.Path() / kArchiveNames[index]).string(), {{file, {'d', 'e'}}},
+                                            vorpak_writer::KeyPair{k.key1, k.key2}, &error))
+        << error;
+  };
+  const std::vector<uint8_t> good = ArchiveKeysBytes(TestKeys());
+  struct Case {
+    const char* what;
+    std::optional<std::vector<uint8_t>> stored;
+    const char* language;
+  };
+  const Case cases[] = {
+      {"keys stored", good, "SetLanguage 25701"},
+      // Without keys the files of keyed archives are missing ("??" and "??" read as "en").
+      {"no keys", std::nullopt, "SetLanguage 25966"},
+      {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "SetLanguage 25966"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NextCase();
+    WriteDataSet(nullptr, nullptr);
+    keyed(0, "tables/version.txt");
+    keyed(13, "patch/version.txt");
+    store_.Clear();
+    StoreRecord(DefaultSetupRecord());
+    if (c.stored) store_.Write(kSetupKeyPath, kArchiveKeysValueName, *c.stored);
+    GameMain(nullptr);
+    EXPECT_TRUE(boxes_.Log().empty());
+    EXPECT_EQ(shell_.Only({"SetLanguage"}), Log({c.language}));
+    EXPECT_EQ(shell_.Only({"SetKey"}).size(), c.stored == good ? 13u : 0u);
+    EXPECT_EQ(debug_log::Contains("GameStartup: no archive keys in the settings store"), c.stored != good);
+  }
 }
 
 TEST_F(ShellTest, LocateDataFileLooksInTheProgramFolderFirst) {

@@ -217,12 +217,20 @@ public:
     g_intro_running = false;
   }
 
-  // The 13 required archives as folders, without "b8.dta", and both language files.
+  // The 13 required archives as folders, without "b8.dta", both language
+  // files and the data set's keys in the settings store.
   void WriteDataSet(const char* master = "en", const char* patch = "en") {
     for (const char* name : kArchiveNames)
       if (std::string(name) != "b8.dta") std::filesystem::create_directories(prog_.Path() / name);
     if (master) prog_.Write("tables/version.txt", master);
     if (patch) prog_.Write("patch/version.txt", patch);
+    store_.Write(kSetupKeyPath, kArchiveKeysValueName, ArchiveKeysBytes(TestKeys()));
+  }
+  // Key pairs of the test data sets: a different pair for every archive.
+  static const S_archive_key (&TestKeys())[kArchiveCount] {
+    static S_archive_key keys[kArchiveCount];
+    for (int i = 0; i < kArchiveCount; ++i) keys[i] = {0x1000u + static_cast<uint32_t>(i), 0xABC00u + static_cast<uint32_t>(i)};
+    return keys;
   }
   void StoreRecord(const S_setup_record& record) {
     auto bytes = record.ToBytes();
