@@ -296,11 +296,22 @@ bool ChangeMission() {
   return true;
 }
 
+namespace {
+// The run's log line: how many frames the loop ran and why it ended.
+void LogFrameLoopEnd(uint32_t frames, const char* why) {
+  const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  dbgPrintf("RunFrameLoop: %u frames, mission clock %u ms, %s", static_cast<unsigned>(frames),
+            static_cast<unsigned>(mission ? mission->GetTime() : 0), why);
+}
+}  // namespace
+
 void RunFrameLoop() {
   C_shell_services& s = Shell();
   YGraph* graph = g_ygraph;
   s.GraphResetTimer(graph);
+  uint32_t frames = 0;
   while (s.MissionRunning()) {
+    ++frames;
     s.GraphProcessMessages(graph);
     s.GraphOp55(graph);
     s.GraphReadInput(graph);
@@ -337,6 +348,7 @@ void RunFrameLoop() {
             s.RecorderSkip();
             s.RecorderUnload();
           }
+          LogFrameLoopEnd(frames, "left from the pause menu");
           return;
         } else if (result == kPauseLoadGame) {
           s.ProfileLoadGame();
@@ -346,11 +358,17 @@ void RunFrameLoop() {
     if ((key == kKeySpace || key == kKeyEnter) && s.RecorderIsPlaying()) s.RecorderSkip();
 
     const int32_t end_state = s.MissionEndState();
-    if (end_state == 1) return;
+    if (end_state == 1) {
+      LogFrameLoopEnd(frames, "the mission ended");
+      return;
+    }
     if (end_state == 3) {
       s.ClearMissionCounters();
       // Without a readable save the request would repeat every frame: leave.
-      if (!s.ProfileLoadGame()) return;
+      if (!s.ProfileLoadGame()) {
+        LogFrameLoopEnd(frames, "the last save could not be loaded");
+        return;
+      }
     }
 
     s.HudDrawMapScreen(dt);
@@ -362,10 +380,14 @@ void RunFrameLoop() {
     }
     if (g_mission_change) {
       g_mission_change = false;
-      if (!ChangeMission()) return;
+      if (!ChangeMission()) {
+        LogFrameLoopEnd(frames, "the next mission did not load");
+        return;
+      }
     }
     s.ResetFpState();
   }
+  LogFrameLoopEnd(frames, "the mission stopped running");
 }
 
 void LoadProgressCallback(uint32_t event, float value, uint32_t phase, uintptr_t) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/framework/game_startup.h"
+#include "platform/debug_print.h"
 #include "platform/ygraph.h"
 #include "platform/ygraph_image.h"
 
@@ -32,11 +33,15 @@ bool ShowLogos(const char* name, float native_width, float native_height) {
   const std::string avi = ClipName(name, "avi"), bik = ClipName(name, "bik");
   std::string path;
   bool avi_first = LocateDataFile(avi.c_str(), path);
-  if (!avi_first && !LocateDataFile(bik.c_str(), path)) return false;
+  if (!avi_first && !LocateDataFile(bik.c_str(), path)) {
+    dbgPrintf("ShowLogos(%s): no clip %s or %s", name, avi.c_str(), bik.c_str());
+    return false;
+  }
   YGraph_image* image = g_ygraph->CreateImage();
   if (!image) return false;
   if (image->Open(path.c_str(), 0) < 0) {
     if (!avi_first || !LocateDataFile(bik.c_str(), path) || image->Open(path.c_str(), 0) < 0) {
+      dbgPrintf("ShowLogos(%s): %s cannot be played", name, path.c_str());
       image->Release();
       return false;
     }
@@ -46,6 +51,7 @@ bool ShowLogos(const char* name, float native_width, float native_height) {
   image->Draw(S_image_rect{r.x, r.y, r.width, r.height});
   image->Play();
   image->Op20();
+  dbgPrintf("ShowLogos(%s): %s, %u ms", name, path.c_str(), static_cast<unsigned>(image->GetLengthMs()));
   image->Release();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/ygraph.h"
 
@@ -59,9 +60,14 @@ int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) {
   if (graph) graph->ResetTimer();
   int32_t answer = -1;
   for (;;) {
-    if (feed.TakeChoice(answer)) break;
+    if (feed.TakeChoice(answer)) {
+      dbgPrintf("RunMenu(%s): answer %d", screen->GetName() ? screen->GetName() : "", static_cast<int>(answer));
+      break;
+    }
     if (feed.QuitRequested() || !graph) {
       answer = QuitResult(screen);
+      dbgPrintf("RunMenu(%s): window closed, answer %d", screen->GetName() ? screen->GetName() : "",
+                static_cast<int>(answer));
       break;
     }
     graph->ProcessMessages();

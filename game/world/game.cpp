@@ -15,10 +15,12 @@
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/effects.h"
 #include "game/presentation/recorder.h"
+#include "game/script/opcodes.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
@@ -269,14 +271,28 @@ void C_game::ClearPrograms() {
 
 void C_game::FireNamedEvent(const char* name) {
   if (!name) return;
-  if (mission_ && mission_->RestartDiffProgram(name)) return;
+  if (mission_ && mission_->RestartDiffProgram(name)) {
+    dbgPrintf("C_game::FireNamedEvent(%s): a difference-file program ran", name);
+    return;
+  }
   for (size_t i = programs_.size(); i-- > 0;) {
     // A program without a name is never started by name.
     if (!programs_[i]->name.empty() && EqualNoCase(programs_[i]->GetName(), name)) {
-      programs_[i]->Restart();
+      C_program& program = *programs_[i];
+      program.Restart();
+      const std::vector<S_command>& commands = program.GetCommands();
+      if (program.pc >= commands.size())
+        dbgPrintf("C_game::FireNamedEvent(%s): ran past its last command (%zu)", name, commands.size());
+      else if (commands[program.pc].opcode == OP_END)
+        dbgPrintf("C_game::FireNamedEvent(%s): ran to END (command %u of %zu)", name, program.pc + 1,
+                  commands.size());
+      else
+        dbgPrintf("C_game::FireNamedEvent(%s): stopped at command %u of %zu", name, program.pc + 1,
+                  commands.size());
       return;
     }
   }
+  dbgPrintf("C_game::FireNamedEvent(%s): no program of that name", name);
 }
 
 // ---- fades ----

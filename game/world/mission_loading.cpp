@@ -18,6 +18,7 @@
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
@@ -118,6 +119,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   if (g_ysnd_driver) g_ysnd_driver->SetVolume(ProfileSoundVolume());
   if (g_cache_phase == 1) g_cache_phase = 2;
   if (result != 0) {
+    dbgPrintf("C_game::LoadMission(%s): %s\\scene2.bin %s", name, folder.c_str(),
+              result == 3 ? "is missing" : "is damaged (a chunk is cut short)");
     // The world keeps what was read, and the next close still empties it.
     partial_load_ = 1;
     return 1;
@@ -131,6 +134,7 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
     }
   }
   LoadProgressCallback(kProgressGameData, 1.0f, 2, 0);
+  dbgPrintf("C_game::LoadMission(%s): %zu actors, %zu programs", name, actors_.size(), programs_.size());
   return 0;
 }
 
