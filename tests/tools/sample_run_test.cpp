@@ -1,0 +1,186 @@
+// The README's run on the sample data set, in a program folder of its own:
+// tools/play_sample.sh makes the data set with make_sample_data, the settings
+// record with setup, and plays the demo input script in Game. Then the same
+// data set broken on purpose: each break ends with its message and a clean
+// exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/framework/game_startup.h"
+#include "game/framework/setup_record.h"
+#include "platform/settings_store.h"
+#include "platform/vorpak.h"
+#include "platform/vorpak_writer.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SampleRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* program : {"Game", "setup", "make_sample_data"}) {
+      const fs::path built = fs::path(KAVRA_BINARY_DIR) / program;
+      ASSERT_TRUE(fs::exists(built)) << built << " is not built";
+      fs::copy_file(built, prog_.Path() / program);
+    }
+  }
+
+  // Runs a command line in the program folder with its output in a file; the exit code.
+  int Run(const std::string& command, const std::string& output) {
+    const std::string line = "cd '" + prog_.Str() + "' && " + command + " </dev/null >'" + output + "' 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Play(const std::string& output) {
+    return Run(std::string("'") + KAVRA_SOURCE_DIR + "/tools/play_sample.sh' .", output);
+  }
+  std::string Read(const std::string& file) const { return prog_.Read(file); }
+
+  // The data set's keys, as the tool stored them.
+  S_archive_key KeyOf(const char* archive) {
+    FileSettingsStore store((prog_.Path() / "registry").string());
+    std::vector<uint8_t> bytes;
+    S_archive_key keys[kArchiveCount];
+    EXPECT_TRUE(store.Read(kSetupKeyPath, kArchiveKeysValueName, bytes) && ParseArchiveKeys(bytes, keys));
+    for (int i = 0; i < kArchiveCount; ++i)
+      if (std::string(kArchiveNames[i]) == archive) return keys[i];
+    return {};
+  }
+
+  TempFolder prog_{"samplerun"};
+};
+
+// Each line found after the one before it.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    at = found + line.size();
+  }
+}
+
+}  // namespace
+
+TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenStale) {
+  ASSERT_EQ(Play("first.out"), 0) << Read("first.out");
+  const std::string first = Read("first.out");
+  EXPECT_NE(first.find("make_sample_data: 14 archives"), std::string::npos) << first;
+  EXPECT_EQ(fs::file_size(prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_setup"), 63u);
+
+  const std::string log = Read("run.log");
+  ExpectInOrder(log, {
+                         "GameStartup: data archives registered\n",
+                         "GameStartup: language 'en'",
+                         "ShowLogos(logo1): logo1.avi, 2000 ms",
+                         "ShowLogos(logo2): logo2.avi, 3000 ms",
+                         "C_game::LoadMission(00menu): 1 actors, 2 programs",
+                         "RunMenu(profileselect): answer 0",
+                         "GameStartup: done\n",
+                         "GameMain: main menu result 29",
+                         "C_game::LoadMission(freeride): 5 actors, 4 programs",
+                         "RunMenu(gamemenu): answer 33",
+                         "RunFrameLoop: 301 frames",
+                         "left from the pause menu",
+                         "GameMain: main menu result 17",
+                         "C_game::LoadMission(tutorial): 2 actors, 2 programs",
+                         "GameMain: main menu result 24",
+                         "GameMain: settings written back",
+                         "GameShutdown: done",
+                     });
+  // The data set lacks nothing that the game already reads.
+  for (const char* word : {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
+    EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
+
+  // A second run keeps the data set; a stale stamp or a lost archive makes it again.
+  ASSERT_EQ(Play("second.out"), 0) << Read("second.out");
+  EXPECT_EQ(Read("second.out").find("make_sample_data:"), std::string::npos);
+  prog_.Write("sample_data.stamp", "an older data set\n");
+  ASSERT_EQ(Play("stale.out"), 0) << Read("stale.out");
+  EXPECT_NE(Read("stale.out").find("make_sample_data: 14 archives"), std::string::npos);
+  fs::remove(prog_.Path() / "a1.dta");
+  ASSERT_EQ(Play("lost.out"), 0) << Read("lost.out");
+  EXPECT_NE(Read("lost.out").find("make_sample_data: 14 archives"), std::string::npos);
+}
+
+TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
+  ASSERT_EQ(Play("make.out"), 0) << Read("make.out");
+  // The freeride mission's archive with its scene object file cut short.
+  const S_archive_key key = KeyOf("a0.dta");
+  std::vector<vorpak_writer::Entry> freeride;
+  {
+    dtaResetAll();
+    vorpak_archive* archive = dtaCreate((prog_.Path() / "a0.dta").c_str());
+    ASSERT_NE(archive, nullptr);
+    archive->SetKey(key.key1, key.key2);
+    for (const char* name : {"missions/freeride/scene.y3d", "missions/freeride/scene2.bin"}) {
+      vorpak_writer::Entry e{name, {}};
+      ASSERT_TRUE(dtaReadWhole(name, e.bytes)) << name;
+      freeride.push_back(e);
+    }
+    dtaResetAll();
+    ASSERT_GT(freeride[1].bytes.size(), 40u);
+    freeride[1].bytes.resize(freeride[1].bytes.size() - 13);
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& prog)> brk;
+    const char* input;
+    std::vector<std::string> log;  // in order
+    const char* output;            // the message the player sees
+  };
+  const Case cases[] = {
+      {"an archive missing",
+       [](const fs::path& prog) { fs::rename(prog / "ac.dta", prog / "ac.old"); },
+       "frame choose=0\nframe choose=24\n",
+       {"GameStartup: error: #3075\r\nFile  \"ac.dta\"  not found..."},
+       "File  \"ac.dta\"  not found..."},
+      {"a truncated scene2.bin",
+       [&](const fs::path& prog) {
+         std::string error;
+         ASSERT_TRUE(vorpak_writer::WriteArchive((prog / "a0.dta").string(), freeride,
+                                                 vorpak_writer::KeyPair{key.key1, key.key2}, &error))
+             << error;
+       },
+       "frame choose=0\nframe choose=29\nframe repeat=5\nframe choose=24\n",
+       {"GameMain: main menu result 29", "C_game::LoadMission(freeride): missions\\freeride\\scene2.bin is damaged",
+        "GameMain: mission \"freeride\" failed to load", "GameShutdown: done"},
+       nullptr},
+      {"a corrupt save",
+       [](const fs::path& prog) {
+         fs::create_directories(prog / "savegame");
+         std::ofstream(prog / "savegame" / "kavra000.000") << std::string(100, 'Z');
+       },
+       "frame choose=0\nframe choose=19\nframe choose=24\n",
+       {"GameMain: main menu result 19", "LoadGame: savegame\\kavra000.000 could not be loaded",
+        "GameMain: main menu result 24", "GameMain: settings written back", "GameShutdown: done"},
+       "The saved game could not be loaded."},
+  };
+  TempFolder kept_folder{"samplekept"};
+  const fs::path& kept = kept_folder.Path();
+  for (const char* archive : {"a0.dta", "ac.dta"}) fs::copy_file(prog_.Path() / archive, kept / archive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* archive : {"a0.dta", "ac.dta"})
+      fs::copy_file(kept / archive, prog_.Path() / archive, fs::copy_options::overwrite_existing);
+    fs::remove_all(prog_.Path() / "savegame");
+    c.brk(prog_.Path());
+    prog_.Write("case.txt", c.input);
+    EXPECT_EQ(Run("./Game --headless --log case.log --input case.txt", "case.out"), 0) << Read("case.out");
+    ExpectInOrder(Read("case.log"), c.log);
+    if (c.output) {
+      EXPECT_NE(Read("case.out").find(c.output), std::string::npos) << Read("case.out");
+    }
+  }
+}
