@@ -1,0 +1,118 @@
+// make_sample_data on its own description (tools/sample_data): a copy that is
+// whole writes the data set the same way every time; a copy damaged in one
+// place is refused with a message that names the place, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MakeSampleDataTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(tool_)) << tool_ << " is not built";
+    fs::copy(fs::path(KAVRA_SOURCE_DIR) / "tools" / "sample_data", desc_.Path(), fs::copy_options::recursive);
+  }
+
+  // The tool's exit code; its standard error in err.
+  int Make(const fs::path& out, std::string& err) {
+    const fs::path err_file = work_.Path() / "err.txt";
+    const std::string line =
+        "'" + tool_.string() + "' '" + desc_.Str() + "' '" + out.string() + "' >/dev/null 2>'" + err_file.string() + "'";
+    const int status = std::system(line.c_str());
+    err = work_.Read("err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Replaces the first occurrence of a text in a description file.
+  void Edit(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = desc_.Read(file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in " << file;
+    text.replace(at, from.size(), to);
+    desc_.Write(file, text);
+  }
+
+  static std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  const fs::path tool_ = fs::path(KAVRA_BINARY_DIR) / "make_sample_data";
+  TempFolder desc_{"sampledesc"};
+  TempFolder work_{"samplework"};
+};
+
+}  // namespace
+
+TEST_F(MakeSampleDataTest, TheDescriptionMakesTheSameDataSetEveryTime) {
+  std::string err;
+  ASSERT_EQ(Make(work_.Path() / "one", err), 0) << err;
+  ASSERT_EQ(Make(work_.Path() / "two", err), 0) << err;
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(work_.Path() / "one")) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const fs::path other = work_.Path() / "two" / fs::relative(entry.path(), work_.Path() / "one");
+    EXPECT_EQ(Bytes(entry.path()), Bytes(other)) << entry.path();
+  }
+  EXPECT_EQ(files, 14u + 3u + 1u);  // the archives, the logo clips, the keys
+}
+
+TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsWritten) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* message;  // "@" stands for the line of the edited text's last line
+  };
+  const Case cases[] = {
+      {"dataset.txt", "mission \"tutorial\"", "mission \"tutorial\"\nbogus 1",
+       "dataset.txt line @: bogus: is not a statement of the description"},
+      {"dataset.txt", "archive \"a3.dta\"", "# archive \"a3.dta\"", "the archive a3.dta is missing"},
+      {"dataset.txt", "0x6B617630 0x5B7E904B", "0x6B617630 0x15B7E904B", "must be a whole number"},
+      {"dataset.txt", "{ holds \"models\" }", "{}", "no archive holds models/crate.y3d"},
+      {"dataset.txt", "mission \"tutorial\"", "mission \"nowhere\"", "missions/nowhere/mission.txt: no such file"},
+      {"tables.txt", "record { model \"fists.y3d\" }", "record { modle \"fists.y3d\" }",
+       "tables.txt line @: modle: is not a field of items"},
+      {"tables.txt", "name \"dust\"", "name \"dust", "tables.txt line @: unterminated string"},
+      {"missions/freeride/init_start.scr", "WAIT 100", "WIAT 100", "do not compile"},
+      {"missions/freeride/mission.txt", "actor \"crate_2\" 1", "actor \"crate_9\" 1",
+       "names no frame of the scene: \"crate_9\""},
+      {"missions/freeride/mission.txt", "activecamera \"camera\"", "activecamera \"no_camera\"",
+       "does not make a scene"},
+      {"models.txt", "track \"blades\"", "track \"blades\" { rot 5000 1 0 0 0 }\n  track \"x\"", "does not make a model"},
+  };
+  const fs::path pristine = work_.Path() / "pristine";
+  fs::copy(desc_.Path(), pristine, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.to);
+    fs::remove_all(desc_.Path());
+    fs::copy(pristine, desc_.Path(), fs::copy_options::recursive);
+    Edit(c.file, c.from, c.to);
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos) {
+      const std::string text = desc_.Read(c.file);
+      const size_t end = text.find(c.to) + std::string(c.to).size();
+      message.replace(at, 1, std::to_string(1 + std::count(text.begin(), text.begin() + end, '\n')));
+    }
+    const fs::path out = work_.Path() / "out";
+    std::string err;
+    EXPECT_EQ(Make(out, err), 1);
+    EXPECT_NE(err.find(message), std::string::npos) << message << "\n" << err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
