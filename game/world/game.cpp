@@ -292,7 +292,8 @@ void C_game::FireNamedEvent(const char* name) {
       return;
     }
   }
-  dbgPrintf("C_game::FireNamedEvent(%s): no program of that name", name);
+  // A mission handles only the events it has programs for: the others go
+  // unlogged.
 }
 
 // ---- fades ----
