@@ -165,7 +165,6 @@ private:
   std::shared_ptr<Y3D_frame*> life_;
   void CollectFrames(std::vector<Y3D_frame*>& out, uint32_t mask, const char* pattern);
 
-  friend class Y3D_driver;
   friend class Y3D_frame_handle;
   friend class Y3D_scene;
   friend class Y3D_model;

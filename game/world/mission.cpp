@@ -7,6 +7,8 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/kstring.h"
+#include "game/human/player.h"
+#include "game/world/game.h"
 #include "game/script/program.h"
 
 namespace {
@@ -122,3 +124,14 @@ void C_mission::SetViewActor(C_actor* actor) {
 }
 
 void C_mission::RefreshWeather(bool, int32_t) {}
+
+void C_mission::PauseSounds() {}
+void C_mission::ResumeSounds(bool) {}
+
+void C_mission::RefreshPlayers() {
+  if (!running || !game) return;
+  for (C_actor* actor : game->GetActors())
+    if (actor->type == kActorPlayer) static_cast<C_player*>(actor)->ApplySteeringOption();
+}
+
+bool C_mission::MatchTypedCode(char) { return false; }

@@ -7,17 +7,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
+#include "game/framework/use_area.h"
 #include "game/human/drop_list.h"
 #include "game/objects/debris.h"
 #include "game/objects/loose_objects.h"
 #include "game/presentation/game_camera.h"
+#include "game/ui/inventory.h"
 #include "platform/math3d.h"
 
+class ByteReader;
+class ByteWriter;
 class C_actor;
 class C_crowd;
 class C_game;
@@ -25,6 +30,28 @@ class C_program;
 class Y3D_frame;
 class Y3D_shadow;
 class YGraph_image;
+
+// ---- save games: what the mission block carries ----
+// A music stream of the mission; owns its media object.
+struct S_music_stream {
+  YGraph_image* stream = nullptr;
+  int32_t id = 0;
+  uint32_t flags = 0;        // kStreamLoop, kStreamCityMusic
+  std::string file_name;     // empty: none
+  float volume = 1.0f;       // before the music option is applied
+};
+enum : uint32_t {
+  kStreamLoop = 0x1,
+  kStreamCityMusic = 0x2,    // never written into save games
+};
+struct S_stream_fade {
+  int32_t id = 0;
+  float start = 0.0f;
+  float end = 0.0f;
+  int16_t elapsed = 0;
+  int16_t duration = 0;
+};
+inline constexpr uint8_t kMissionBlockVersion = 10;
 
 // A stored {program, event} target of the mission (time-out, fire, horn, fall).
 struct S_stored_event {
@@ -97,6 +124,15 @@ public:
   void DestroyQueuedActor(C_actor* actor);
   void DestroyRegisteredActors();
   C_actor* FindActorById(int32_t id) const;
+
+  // ---- sounds paused for the in-game menu ----
+  void PauseSounds();
+  // The frame loop passes false when the player leaves the mission.
+  void ResumeSounds(bool resume_streams);
+  // The steering option to every player of the game's actor list.
+  void RefreshPlayers();
+  // Feeds a typed character to the typed-code matcher; true on a match.
+  bool MatchTypedCode(char typed);
 
   // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
   // Clears every reference that the mission, the other actors and the
@@ -171,7 +207,6 @@ public:
   YGraph_image* FindStream(int32_t id);
   void FadeStream(int32_t id, float start, float end, int32_t duration_ms);
   std::vector<Y3D_frame*> released_frames;  // created models, one engine reference each
-  std::vector<float> float_stack;            // bottom first
   uint8_t stacks_stale = 0;                  // set by GameInit, cleared by the next push
   std::vector<S_auto_hide> auto_hide_actors;
   int32_t race6_state = 0;                   // 2 requested, 10 done
@@ -228,4 +263,32 @@ public:
   uint8_t score_shown = 0;
   int32_t freeride_score = 0;
   uint8_t script_ended = 0;
+
+  // ---- save games: the mission block ----
+  // The block of a save game written by the mission: clock, mission number,
+  // HUD timer, free-ride score, the script value stacks, the music streams
+  // with their fades, the car pursuits and the dropped weapons.
+  // An upper bound of what SaveState writes.
+  int32_t GetSaveSize(bool with_streams) const;
+  // False when the car-pursuit block fails.
+  bool SaveState(ByteWriter& out, bool with_streams) const;
+  // The loader's first look: false unless the version is right; otherwise
+  // the game takes the saved mission number. The cursor does not move.
+  bool PeekSaveState(const ByteReader& in);
+  // False, with the mission's own fields unchanged, when the block is not
+  // whole or not of this version.
+  bool LoadState(ByteReader& in);
+  // Whether a block reads whole, changing nothing: the save-game loader asks
+  // before it tears the running mission down.
+  static bool CheckSaveState(ByteReader in);
+  // Members the block carries; their services belong to the runtime.
+  std::vector<S_music_stream> music_streams;
+  std::vector<S_stream_fade> stream_fades;
+  int32_t next_stream_id = 0;
+  int32_t current_city_stream = -1;
+  int32_t previous_city_stream = -1;
+  std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
+  std::vector<uint32_t> character_stack;                      // bottom first
+  std::vector<float> float_stack;                             // bottom first
+  C_use_area_list use_areas;
 };

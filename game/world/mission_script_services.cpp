@@ -48,6 +48,8 @@ void C_mission::PushFloat(float value) {
   if (stacks_stale) {
     stacks_stale = 0;
     float_stack.clear();
+    character_stack.clear();
+    inventory_stack.clear();
   }
   float_stack.push_back(value);
 }

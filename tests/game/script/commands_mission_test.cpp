@@ -11,6 +11,7 @@
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "platform/debug_print.h"
+#include "platform/input_script.h"
 #include "platform/y3d_scene.h"
 #include "tests/game/script/command_fixture.h"
 
@@ -26,6 +27,7 @@ protected:
     debug_log::Clear();
   }
   void TearDown() override {
+    GetInputFeed().Reset();
     g_hud.faded_out = 0;
     g_hunt_manager.counter = 0;
     g_mission_change = false;
@@ -60,18 +62,24 @@ TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
 }
 
 TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
-  C_detector detector;
-  Compile(detector.program, "ENDOFMISSION 0, 5980003\nEND");
-  mission->end_state = 0;
-  Steps(detector, 2);
-  // The screen closed without a choice: the end state stays.
-  EXPECT_EQ(detector.program.pc, 1u);
-  EXPECT_EQ(mission->end_state, 0);
-  EXPECT_EQ(mission->script_ended, 0);
   const struct {
     int32_t result, end_state;
   } choices[] = {{1275, 1}, {1276, 2}, {1277, 3}, {19, 3}, {36, 7}, {-1, 7}};
-  for (const auto& c : choices) EXPECT_EQ(FailedScreenEndState(c.result, 7), c.end_state) << c.result;
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.result);
+    S_input_script script;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("frame choose=" + std::to_string(c.result) + "\n", script, error)) << error;
+    GetInputFeed().SetScript(std::move(script));
+    C_detector detector;
+    Compile(detector.program, "ENDOFMISSION 0, 5980003\nEND");
+    mission->end_state = 7;
+    Steps(detector, 2);
+    EXPECT_EQ(detector.program.pc, 1u);
+    EXPECT_EQ(mission->end_state, c.end_state);
+    EXPECT_EQ(mission->script_ended, 0);
+    EXPECT_FALSE(g_hud.GetFadeState());
+  }
 }
 
 TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {
