@@ -22,3 +22,5 @@ void C_controls::SetAxisScales(float a, float b, float c) {
   axis_scale[2] = c;
 }
 void C_controls::Update(int32_t) {}
+
+// FindActionByName lives with the action names (action_names.cpp).

@@ -37,4 +37,5 @@ public:
 
 extern C_controls g_controls;
 
-// FindActionByName, the action of a script name, is in action_names.h.
+// The action of a script name, compared without regard to case; -1 when none.
+int32_t FindActionByName(const char* name);
