@@ -28,6 +28,7 @@ class C_crowd;
 class C_game;
 class C_program;
 class Y3D_frame;
+class Y3D_shadow;
 class YGraph_image;
 
 // ---- save games: what the mission block carries ----
@@ -75,6 +76,31 @@ struct S_kill_event {
   int32_t event = 0;
   std::string name;  // model name, at most 31 characters
 };
+
+
+// ---- what the script commands need of the mission (mission_script_services.cpp) ----
+
+// Where the race of RACING_MISSION6_START writes its result: a variable of a
+// program, found again by program and index when the race ends. The program
+// may have gone (ForgetProgram clears the target) and its array may have been
+// sized anew in the meantime, so no address into it is kept.
+struct S_race_result_target {
+  C_program* program = nullptr;
+  int32_t index = -1;
+};
+
+// An actor whose mode the mission tick switches with the camera's sector.
+struct S_auto_hide {
+  C_actor* actor = nullptr;
+  uint32_t stamp = 0;
+};
+
+// The end state that a result of the "gamefailed" screen leads to: 1275
+// leaves, 1276 is the second choice, 1277 and 19 reload; any other result
+// keeps the current one.
+int32_t FailedScreenEndState(int32_t result, int32_t current);
+// Signal (0) to every listed actor, the last first.
+void StopAllActors();
 
 class C_mission {
 public:
@@ -139,6 +165,55 @@ public:
   // Restarts the last listed program whose name equals the text (ignoring
   // case); false when none.
   bool RestartDiffProgram(const char* name);
+
+  // ---- services of the script commands (mission_script_services.cpp; the
+  // sound, stream, shadow, mark, light-cache and difference-file ones are
+  // least forms until those parts of the mission runtime exist) ----
+  // Model frames made by MODEL_CREATE: false for none or a listed frame.
+  bool AddCreatedModel(Y3D_frame* frame);
+  // False for none or an unlisted frame.
+  bool RemoveCreatedModel(Y3D_frame* frame);
+  // The float stack of FLOATREG_PUSH and FLOATREG_POP; the first push after
+  // GameInit empties the stacks first. An empty stack leaves out alone.
+  void PushFloat(float value);
+  void PopFloat(float* out);
+  // Adds the actor once (none: nothing).
+  void AddAutoInvisible(C_actor* actor);
+  void SetScriptEnded(bool on) { script_ended = on ? 1 : 0; }
+  void SetNightMission(bool on) { night_mission = on ? 1 : 0; }
+  void SetWeatherRequest(int32_t count) { weather_request = count; }
+  // Requests the race start of the next tick.
+  void SetRacingState(bool on) { race6_state = on ? 2 : 0; }
+  void SetRaceResultTarget(C_program* program, int32_t index) { race6_result = {program, index}; }
+  // Writes the race result into its target when the program still lives and
+  // the index is still inside its array; the target is used up either way.
+  void WriteRaceResult(float value);
+  // Removes what an earlier difference file added and loads "diff\<name>".
+  void SaveLoadDiff(const char* name);
+  void HideShellCases();
+  void HideMarksOf(Y3D_frame* frame);
+  Y3D_shadow* AttachFrameEffect(Y3D_frame* frame, int32_t list, int32_t template_index,
+                                Y3D_frame* standby, const char* name);
+  bool DetachFrameEffect(Y3D_frame* frame, int32_t list);
+  void BuildLightCache();
+  // A positional one-shot sound: its id, or -1.
+  int32_t PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type, float x, float y, float z,
+                      float near_range, float far_range, float volume, bool fade_in, float fade_rate,
+                      int32_t extra);
+  void FadeOutAllStreams(int32_t duration_ms);
+  // A music stream's id, or -1 without a media object.
+  int32_t CreateStream(uint32_t flags);
+  bool OpenStream(const char* file, int32_t id);
+  YGraph_image* FindStream(int32_t id);
+  void FadeStream(int32_t id, float start, float end, int32_t duration_ms);
+  std::vector<Y3D_frame*> released_frames;  // created models, one engine reference each
+  uint8_t stacks_stale = 0;                  // set by GameInit, cleared by the next push
+  std::vector<S_auto_hide> auto_hide_actors;
+  int32_t race6_state = 0;                   // 2 requested, 10 done
+  S_race_result_target race6_result;
+  uint8_t anim_preload = 0;
+  uint8_t actor_lightness_on = 0;
+  int32_t weather_request = -1;
 
   // ---- accessors ----
   uint32_t GetTime() const { return time_ms; }
