@@ -77,6 +77,11 @@ public:
   explicit C_description(fs::path root) : root_(std::move(root)) {}
 
   std::string ReadText(const std::string& relative) const {
+    // Description files name each other inside the description folder only.
+    const fs::path rel(relative);
+    if (relative.empty() || rel.is_absolute() ||
+        std::any_of(rel.begin(), rel.end(), [](const fs::path& part) { return part == ".."; }))
+      Fail(relative + ": not a file inside the description folder");
     const fs::path path = root_ / relative;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) Fail(relative + ": no such file");
@@ -274,6 +279,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       S_logo logo{a.Text(0), static_cast<uint32_t>(a.Whole(1, 1, kMaxMediaLengthMs)),
                   static_cast<uint16_t>(a.Whole(2, 1, 4096)), static_cast<uint16_t>(a.Whole(3, 1, 4096))};
       if (!IsPlainName(logo.name)) a.Bad("needs a plain name");
+      for (const S_logo& other : logos_)
+        if (LowerName(other.name) == LowerName(logo.name)) a.Bad("\"" + logo.name + "\" is given twice");
       logos_.push_back(logo);
     } else if (n.key == "include") {
       a.Expect(1, 1);
