@@ -9,6 +9,8 @@
 #include "game/framework/frame_loop.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
+#include "game/objects/detector.h"
+#include "game/world/city_cache.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -298,6 +300,24 @@ TEST_F(MissionTest, ActivePedestrianManagerChoice) {
     g_game->DeleteAllActors();
     for (Y3D_frame* f : frames) f->Release();
   }
+}
+
+TEST_F(MissionTest, CityCacheMissionGetsItsDetector) {
+  g_city_cache.enabled = 1;
+  ASSERT_TRUE(StartMission(false));
+  g_city_cache.enabled = 0;
+
+  ASSERT_EQ(mission->registered_actors.size(), 1u);
+  C_actor* actor = mission->registered_actors[0];
+  ASSERT_EQ(actor->type, kActorDetector);
+  ASSERT_NE(actor->frame, nullptr);
+  EXPECT_EQ(actor->frame->GetType(), Y3DFRAME_DUMMY);
+  EXPECT_EQ(actor->owns_frame, 1);
+  S_vector p = actor->frame->GetWorldPos();
+  EXPECT_FLOAT_EQ(p.x, -1517.0f);
+  EXPECT_FLOAT_EQ(p.y, 9.5f);
+  EXPECT_FLOAT_EQ(p.z, -294.7f);
+  EXPECT_FALSE(mission->active_actors.empty() && mission->idle_actors.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_particle.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/world/mission_fixture.h"
@@ -429,6 +430,75 @@ TEST_F(MissionTest, BurntOutFiresAreRemoved) {
   mission->Tick(200);
   ASSERT_EQ(mission->fires.size(), 1u);
   EXPECT_EQ(mission->fires[0]->remaining_ms, 4800);
+}
+
+TEST_F(MissionTest, AutoHiddenActorSwitchesModeAtMostOnceInSixTicks) {
+  ASSERT_TRUE(StartMission(false));
+  NoteActor* actor = AddSceneActor("H");
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+  actor->frame = frame;
+  actor->in_current_sector = 0;
+  mission->auto_hide_actors.push_back({actor, 0});
+
+  // Out of the camera's sector it goes idle once more than 5 ticks have
+  // passed; a plain frame (neither model nor visual) brings it back.
+  std::vector<int32_t> modes;
+  for (int tick = 1; tick <= 12; ++tick) {
+    mission->Tick(16);
+    modes.push_back(actor->mode);
+  }
+  const std::vector<int32_t> expected = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
+  EXPECT_EQ(modes, expected);
+  mission->GameDone();
+  g_game->DeleteActor(actor);
+  frame->Release();
+}
+
+TEST_F(MissionTest, ShadowPassSwitchesOnTheNearestShadows) {
+  ASSERT_TRUE(StartMission(false));
+  g_game->GetOptions().SetDensityIndex(2);
+  mission->shadow_templates.push_back({});
+  struct Caster {
+    float distance;
+    bool on;
+  };
+  const Caster casters[] = {{30.0f, false}, {4.0f, true}, {10.0f, true}, {50.0f, false}};
+  std::vector<Y3D_frame*> frames, standbys;
+  for (const Caster& c : casters) {
+    S_shadow_record r;
+    r.frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+    SetFramePos(r.frame, S_vector(0.0f, 0.0f, c.distance));
+    r.frame->Update();
+    r.shadow = static_cast<Y3D_shadow*>(Y3DNewFrame(Y3DFRAME_SHADOW));
+    r.standby = Y3DNewFrame(Y3DFRAME_DUMMY);
+    r.standby->SetOn(true);
+    frames.push_back(r.frame);
+    standbys.push_back(r.standby);
+    mission->player_shadows.push_back(r);
+  }
+  mission->shadow_list_toggle = 1;
+  mission->shadow_timer = mission->shadow_period;
+
+  mission->Tick(16);
+
+  EXPECT_EQ(mission->shadow_list_toggle, 0);
+  ASSERT_EQ(mission->player_shadows.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(casters[i].distance);
+    const S_shadow_record* r = nullptr;
+    for (const S_shadow_record& x : mission->player_shadows)
+      if (x.frame == frames[i]) r = &x;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->active != 0, casters[i].on);
+    EXPECT_EQ(r->shadow->GetParent() == frames[i], casters[i].on);
+    EXPECT_EQ(standbys[i]->IsOn(), !casters[i].on);
+  }
+  // Nearest first after the pass.
+  EXPECT_EQ(mission->player_shadows[0].frame, frames[1]);
+
+  mission->GameDone();
+  for (Y3D_frame* f : frames) f->Release();
+  for (Y3D_frame* f : standbys) f->Release();
 }
 
 }  // namespace
