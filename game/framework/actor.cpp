@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "game/framework/resource_cache.h"
 #include "game/presentation/recorder.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_visual.h"
 
 std::vector<C_actor*> g_actor_list;
 int32_t g_actor_count = 0;
@@ -15,12 +23,6 @@ std::vector<S_frame_tag> g_frame_tags;
 uint8_t g_full_recording = 0;
 uint8_t g_npc_talk = 0;
 uint8_t g_car_damage_visible = 0;
-
-namespace {
-// Engine calls of the actor; least forms until the engine lands.
-void ReleaseFrame(Y3D_frame*) {}
-bool FrameInCurrentSector(const Y3D_frame*) { return true; }
-}  // namespace
 
 void SetFullRecording(uint8_t on) { g_full_recording = on; }
 void SetNpcTalk(uint8_t on) { g_npc_talk = on; }
@@ -49,7 +51,7 @@ C_actor::C_actor() {
 C_actor::~C_actor() {
   --g_actor_count;
   g_recorder.UnregisterActor(this, false);
-  if (owns_frame && frame) ReleaseFrame(frame);
+  if (owns_frame && frame) frame->Release();
   frame = nullptr;
   auto it = std::find(g_actor_list.begin(), g_actor_list.end(), this);
   if (it != g_actor_list.end()) {
@@ -168,7 +170,9 @@ void C_actor::UnlockMode() {
 // ---- per-frame driver ----
 
 void C_actor::Tick(int32_t dt_ms) {
-  in_current_sector = FrameInCurrentSector(frame) ? 1 : 0;
+  in_current_sector = 1;
+  if (frame && (frame->GetType() == Y3DFRAME_MODEL || frame->GetType() == Y3DFRAME_VISUAL))
+    in_current_sector = g_game && frame->GetSector() == g_game->GetCurrentSector() ? 1 : 0;
   if (!(rec_flags & (kRecReplaying | kRecReplayRequested))) {
     if (alt_update)
       UpdateAlt(dt_ms);
@@ -212,89 +216,334 @@ void RemoveFrameTag(Y3D_frame* tagged) {
   }
 }
 
-// ---- engine side: least forms until the engine lands ----
 
-C_actor* GetFrameActor(const Y3D_frame*) { return nullptr; }
-void LinkFrameToActor(Y3D_frame*, C_actor*) {}
-void UnlinkFrameActor(Y3D_frame*) {}
-void ResetVisualsA(Y3D_frame*) {}
-void ResetVisualsB(Y3D_frame*) {}
+// ---- the frame's user-word cell ----
+
+namespace {
+C_actor** FrameCell(const Y3D_frame* frame) {
+  return frame ? static_cast<C_actor**>(frame->GetUserData()) : nullptr;
+}
+
+Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
+
+bool IsSector(const Y3D_frame* frame) { return frame && frame->GetType() == Y3DFRAME_SECTOR; }
+
+// The rotation quaternion, taken from the matrix first when it is stale.
+S_quat FrameRotation(Y3D_frame* frame) {
+  if (!(frame->flags & Y3DFF_QUAT_OK)) SyncFrameMatrix(frame);
+  return frame->rot;
+}
+}  // namespace
+
+C_actor* GetFrameActor(const Y3D_frame* frame) {
+  C_actor** cell = FrameCell(frame);
+  return cell ? *cell : nullptr;
+}
+
+void LinkFrameToActor(Y3D_frame* frame, C_actor* actor) {
+  if (!frame) return;
+  C_actor** cell = FrameCell(frame);
+  if (!cell) {
+    cell = new C_actor*(nullptr);
+    frame->SetUserData(cell);
+  }
+  *cell = actor;
+}
+
+void UnlinkFrameActor(Y3D_frame* frame) {
+  if (!frame) return;
+  delete FrameCell(frame);
+  frame->SetUserData(nullptr);
+}
+
+// ---- visuals ----
+
+namespace {
+template <class Op>
+void ForEachVisual(Y3D_frame* frame, Op op) {
+  if (!frame) return;
+  const auto& children = frame->Children();
+  for (size_t i = children.size(); i-- > 0;) ForEachVisual(children[i], op);
+  if (frame->GetType() == Y3DFRAME_VISUAL) op(static_cast<Y3D_visual*>(frame));
+}
+}  // namespace
+
+void ResetVisualsA(Y3D_frame* frame) {
+  ForEachVisual(frame, [](Y3D_visual* v) { v->Op23(0); });
+}
+
+void ResetVisualsB(Y3D_frame* frame) {
+  ForEachVisual(frame, [](Y3D_visual* v) { v->Op21(0); });
+}
+
+// ---- binding and mission start and end ----
 
 bool C_actor::SetFrame(Y3D_frame* new_frame) {
   if (!new_frame) return false;
   C_actor* owner = GetFrameActor(new_frame);
   if (owner && owner != this) return false;
   frame = new_frame;
-  id = g_game ? g_game->NextActorId() : id;
+  // The link to the actor is made again by whoever registers it (the scene
+  // reader or GameInit); an empty or own cell is freed here, not dropped.
+  UnlinkFrameActor(new_frame);
+  if (g_game) id = g_game->NextActorId();
   owns_frame = 0;
+  for (const char* name : {"targetE", "targetN"})
+    if (Y3D_frame* target = new_frame->FindChildFrame(name, 0x40)) target->SetOn(false);
   mode = kModeActive;
   return true;
-}
-
-int32_t C_actor::GetSaveSize() { return kActorBaseBlobSize; }
-
-bool C_actor::SaveToBuffer(ByteWriter& out) {
-  out.U8(kActorBlobVersion);
-  out.U8(static_cast<uint8_t>(mode));
-  out.S32(id);
-  out.U8(alive);
-  out.U8(dead);
-  out.U8(0);
-  out.U32(0);
-  return true;
-}
-
-bool C_actor::LoadFromBuffer(ByteReader& in) {
-  if (!in.Has(kActorBaseBlobSize)) return false;
-  ByteReader head = in;
-  if (head.U8() != kActorBlobVersion) return false;
-  in.U8();
-  uint8_t saved_mode = in.U8();
-  id = in.S32();
-  alive = in.U8();
-  dead = in.U8();
-  in.U8();
-  uint32_t records = in.U32();
-  SetMode(saved_mode);
-  return records == 0 && in.Ok();
 }
 
 void C_actor::GameInit() {
   mode = kModeActive;
   transient = type == kActorPlain ? 1 : 0;
+  Y3D_scene* scene = Scene();
   if (!frame) {
     pos = S_vector(0.0f, 0.0f, 0.0f);
     dir = S_vector(0.0f, 0.0f, 1.0f);
+  } else {
+    Y3D_frame* parent = frame->GetParent();
+    if (type == kActorCar && parent && !IsSector(parent) && scene) {
+      frame->LinkTo(scene->GetPrimarySector(), 1);
+      scene->SetFrameSector(frame, frame->GetWorldPos() + S_vector(0.0f, 1.0f, 0.0f));
+    }
+    if (GetFrameActor(frame)) {
+      owns_user_data = 0;
+    } else {
+      owns_user_data = 1;
+      LinkFrameToActor(frame, this);
+    }
+    init_visible = frame->IsOn() ? 1 : 0;
+    init_pos = frame->pos;
+    init_rot = FrameRotation(frame);
+    init_parent = frame->GetParent();
+    if (type != kActorPlain && type != kActorWeaponTrigger) {
+      if (scene && IsSector(init_parent)) scene->SetFrameSector(frame, frame->GetWorldPos());
+      if (frame->GetType() == Y3DFRAME_MODEL) {
+        Y3D_frame* sector = frame->GetParent();
+        while (sector && !IsSector(sector)) sector = sector->GetParent();
+        if (sector && sector != frame->GetParent()) {
+          frame->LinkTo(sector, 1);
+          frame->Update();
+        }
+      }
+    }
+    pos = frame->pos;
+    dir = frame->GetDir();
   }
   dead = 0;
   alive = 1;
   in_current_sector = 0;
+  if (type == kActorPlain && frame) {
+    ResetVisualsA(frame);
+    ResetVisualsB(frame);
+  }
 }
 
-void C_actor::GameDone() {}
+void C_actor::GameDone() {
+  if (!frame) return;
+  frame->SetOn(true);
+  frame->LinkTo(init_parent, 0);
+  SetFramePos(frame, init_pos);
+  S_quat q = init_rot;
+  q.Normalize();
+  SetFrameRot(frame, q);
+  frame->Update();
+  frame->SetOn(init_visible != 0);
+  if (owns_user_data && GetFrameActor(frame)) UnlinkFrameActor(frame);
+  owns_user_data = 0;
+}
 
 void C_actor::GetWorldPos(S_vector* out) const {
-  if (out) *out = pos;
+  if (!out) return;
+  *out = frame ? frame->GetWorldPos() : pos;
 }
+
 void C_actor::GetWorldDir(S_vector* out) const {
-  if (out) *out = dir;
+  if (!out) return;
+  *out = frame ? frame->GetWorldDir() : dir;
 }
-void C_actor::StoreInitialPose() {}
-void C_actor::RestoreInitialPose() {}
+
+void C_actor::StoreInitialPose() {
+  if (!frame) return;
+  init_pos = frame->pos;
+  init_rot = FrameRotation(frame);
+  init_parent = frame->GetParent();
+}
+
+void C_actor::RestoreInitialPose() {
+  if (!frame) return;
+  frame->LinkTo(init_parent, 0);
+  SetFramePos(frame, init_pos);
+  SetFrameRot(frame, init_rot);
+  frame->Update();
+  frame->SetOn(init_visible != 0);
+}
+
+// Least forms until the obstacle tests are built.
 bool C_actor::GetObstacleOutline(std::vector<S_vector2>&, Y3D_frame*) { return frame != nullptr; }
 bool C_actor::TestActors(const S_vector&, const S_vector&, float, S_vector*, C_actor** out_actor) {
   if (out_actor) *out_actor = nullptr;
   return false;
 }
 
-int32_t ActorRefSize(const C_actor*) { return 8; }
-bool WriteActorRef(ByteWriter& out, const C_actor*) {
-  out.Zeros(8);
+// ---- the save blob ----
+
+namespace {
+// Names are stored with a 16-bit length.
+std::string_view Clip16(std::string_view s) { return s.substr(0, 0xFFFF); }
+
+// The model's file name after its last backslash (or slash); the whole name
+// when it has none.
+std::string_view ModelFileTail(const Y3D_frame* frame) {
+  std::string_view name = static_cast<const Y3D_model*>(frame)->GetFileName();
+  size_t cut = name.find_last_of("\\/");
+  return Clip16(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
+// The model frames the blob of a car carries: its model children, last first.
+std::vector<Y3D_frame*> CarModelChildren(const C_actor* actor) {
+  std::vector<Y3D_frame*> models;
+  if (actor->type != kActorCar || !actor->frame) return models;
+  const auto& children = actor->frame->Children();
+  for (size_t i = children.size(); i-- > 0;)
+    if (children[i]->GetType() == Y3DFRAME_MODEL) models.push_back(children[i]);
+  return models;
+}
+
+std::string_view ParentName(const Y3D_frame* frame) {
+  return frame->GetParent() ? Clip16(frame->GetParent()->GetName()) : std::string_view();
+}
+
+void WriteName(ByteWriter& out, std::string_view s) {
+  out.U16(static_cast<uint16_t>(s.size()));
+  out.Bytes(s.data(), s.size());
+}
+
+// A stored name: its bytes up to the first zero, never past the blob.
+std::string ReadName(ByteReader& in) {
+  uint16_t len = in.U16();
+  auto bytes = in.Bytes(len);
+  size_t n = 0;
+  while (n < bytes.size() && bytes[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(bytes.data()), n);
+}
+
+constexpr size_t kModelRecordFixed = 46;
+}  // namespace
+
+int32_t C_actor::GetSaveSize() {
+  size_t size = kActorBaseBlobSize;
+  for (Y3D_frame* model : CarModelChildren(this))
+    size += ModelFileTail(model).size() + Clip16(model->GetName()).size() + ParentName(model).size() +
+            kModelRecordFixed;
+  return static_cast<int32_t>(size);
+}
+
+bool C_actor::SaveToBuffer(ByteWriter& out) {
+  std::vector<Y3D_frame*> models = CarModelChildren(this);
+  out.U8(kActorBlobVersion);
+  out.U8(static_cast<uint8_t>(mode));
+  out.S32(id);
+  out.U8(alive);
+  out.U8(dead);
+  out.U8(frame && frame->IsOn() ? 1 : 0);
+  out.U32(static_cast<uint32_t>(models.size()));
+  for (Y3D_frame* model : models) {
+    WriteName(out, ModelFileTail(model));
+    WriteName(out, Clip16(model->GetName()));
+    WriteName(out, ParentName(model));
+    for (float f : {model->scale.x, model->scale.y, model->scale.z, model->pos.x, model->pos.y, model->pos.z})
+      out.F32(f);
+    S_quat q = FrameRotation(model);
+    for (float f : {q.w, q.x, q.y, q.z}) out.F32(f);
+  }
   return true;
 }
+
+bool C_actor::LoadFromBuffer(ByteReader& in) {
+  if (!in.Has(kActorBaseBlobSize)) {
+    in.Fail();
+    return false;
+  }
+  ByteReader peek = in;
+  if (peek.U8() != kActorBlobVersion) return false;
+  in.U8();
+  uint8_t saved_mode = in.U8();
+  id = in.S32();
+  alive = in.U8();
+  dead = in.U8();
+  uint8_t on = in.U8();
+  uint32_t records = in.U32();
+  if (frame) frame->SetOn(on != 0);
+  SetMode(saved_mode);
+  // Every record takes at least its fixed bytes: a count beyond what is left
+  // is a damaged blob.
+  if (records > in.Remaining() / kModelRecordFixed) {
+    in.Fail();
+    return false;
+  }
+  Y3D_scene* scene = Scene();
+  for (uint32_t i = 0; i < records; ++i) {
+    std::string file = ReadName(in);
+    std::string name = ReadName(in);
+    std::string parent_name = ReadName(in);
+    float v[10];
+    for (float& f : v) f = in.F32();
+    if (!in.Ok()) return false;
+    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+    if (!model) return false;
+    if (frame && frame->GetType() == Y3DFRAME_MODEL) static_cast<Y3D_model*>(frame)->Op22(model);
+    g_model_cache.Load(model, file.c_str(), 0, nullptr, nullptr);
+    model->SetName(name.c_str());
+    if (Y3D_frame* parent = scene && !parent_name.empty() ? scene->FindFrame(parent_name.c_str()) : nullptr)
+      model->LinkTo(parent, 0);
+    model->SetScale(S_vector(v[0], v[1], v[2]));
+    SetFramePos(model, S_vector(v[3], v[4], v[5]));
+    SetFrameRot(model, S_quat(v[6], v[7], v[8], v[9]));
+    model->Update();
+    model->Release();  // the car's part list and the parent keep it
+  }
+  return in.Ok();
+}
+
+// ---- actor references ----
+
+namespace {
+const char* RefName(const C_actor* actor) {
+  if (!actor || !actor->frame) return nullptr;
+  const char* name = actor->frame->GetName();
+  return name && *name ? name : nullptr;
+}
+}  // namespace
+
+int32_t ActorRefSize(const C_actor* actor) {
+  const char* name = RefName(actor);
+  return name ? static_cast<int32_t>(std::strlen(name)) + 9 : 8;
+}
+
+bool WriteActorRef(ByteWriter& out, const C_actor* actor) {
+  const char* name = RefName(actor);
+  if (!name) {
+    out.Zeros(8);
+    return true;
+  }
+  out.U32(static_cast<uint32_t>(std::strlen(name)) + 1);
+  out.S32(actor->type);
+  out.CString(name);
+  return true;
+}
+
 C_actor* ReadActorRef(ByteReader& in) {
   uint32_t len = in.U32();
-  in.U32();
-  if (len) in.Skip(len);
+  int32_t stored_type = in.S32();
+  if (len == 0 || !in.Ok()) return nullptr;
+  auto bytes = in.Bytes(len);
+  if (!in.Ok()) return nullptr;
+  size_t n = 0;
+  while (n < bytes.size() && bytes[n] != 0) ++n;
+  std::string name(reinterpret_cast<const char*>(bytes.data()), n);
+  for (C_actor* actor : g_actor_list)
+    if (actor->frame && actor->type == stored_type && name == actor->frame->GetName()) return actor;
   return nullptr;
 }

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-class Y3D_anim_set;
-class Y3D_frame;
+#include "platform/y3d_types.h"
 
 // Optional callback of a request: (text, context).
 using ResourceCallback = void (*)(const char* text, void* context);
@@ -93,8 +92,8 @@ struct S_load_notify {
   void* context;
 };
 // The engine's loading callback: message 16 goes to the caller's callback with
-// the value that came with it; other messages are ignored.
-void ForwardLoadNotify(int32_t message, const char* value, void* notify_context);
+// the text that came with it; other messages are ignored.
+int32_t ForwardLoadNotify(uint32_t message, Y3D_arg value, uint32_t phase, void* notify_context);
 
 class C_model_cache : public C_resource_cache<Y3D_frame> {
 public:

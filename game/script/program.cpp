@@ -1,114 +1,112 @@
 #include "game/script/program.h"
 
+#include "game/ai/enemy.h"
+#include "game/objects/detector.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 
-// Least form until the script language is built: the run state and the
-// variable access work, compiling and executing do nothing.
+namespace {
+
+template <typename T>
+void Dim(std::vector<T>& array, int32_t count, const char* what) {
+  if (count == 0) {
+    array.clear();
+    array.shrink_to_fit();
+    return;
+  }
+  if (count < 0 || static_cast<size_t>(count) <= array.size()) return;
+  if (count > kMaxScriptVariables) {
+    dbgPrintf("C_program: %s %d refused (at most %d)", what, count, kMaxScriptVariables);
+    return;
+  }
+  std::vector<T> fresh(static_cast<size_t>(count), T{});
+  array.swap(fresh);
+}
+
+}  // namespace
 
 C_program::C_program() = default;
 
-C_program::~C_program() = default;
-
-void C_program::WriteDefinition(C_chunk_file*) {}
-
-int32_t C_program::GetStateSize() { return 0; }
-
-void C_program::SaveState(ByteWriter&) {}
-
-bool C_program::LoadState(ByteReader&) { return true; }
-
-bool C_program::ParseArguments(const char*, S_command*) { return false; }
-
-int32_t C_program::FindKeyword(const char*, int32_t* taken) {
-  if (taken) *taken = 0;
-  return -1;
+C_program::~C_program() {
+  // Stored events of the mission never lead to a program that has gone.
+  if (g_game && g_game->GetMission()) g_game->GetMission()->ForgetProgram(this);
 }
-
-void C_program::Execute(uint32_t) {}
-
-void C_program::FormatCommand(const S_command*, std::string&) {}
-
-void C_program::OnEventState(int32_t) {}
 
 void C_program::SetText(const char* new_text) { text = new_text ? new_text : ""; }
 
 void C_program::CopyText(const C_program* other) { text = other ? other->text : std::string(); }
 
-bool C_program::ReadDefinition(C_chunk_file*) { return false; }
-
-void C_program::Compile() {
-  pc = 0;
-  command_ms = 0;
-  return_stack.clear();
-}
-
-int32_t C_program::CompileText(const char*) { return 0; }
-
 void C_program::Clear() {
   return_stack.clear();
   commands.clear();
-  while (saved_lists) {
-    S_saved_commands* next = saved_lists->next;
-    delete saved_lists;
-    saved_lists = next;
-  }
+  saved_lists.clear();
   flt.clear();
   frm.clear();
   act.clear();
 }
 
-void C_program::Run(uint32_t) {}
-
-void C_program::Restart() {
-  pc = 0;
-  return_stack.clear();
-  owner = nullptr;
-  command_block = 1;
-  Run(1);
+bool C_program::IsInEvent() const {
+  for (uint16_t e : return_stack)
+    if (e & kReturnFromEvent) return true;
+  return false;
 }
 
-bool C_program::GotoLabel(const char*) { return false; }
+float C_program::GetFlt(int32_t index) const { return IsFltIndex(index) ? flt[index] : 0.0f; }
 
-void C_program::SkipBlock() {}
+Y3D_frame* C_program::GetFrm(int32_t index) const { return IsFrmIndex(index) ? frm[index] : nullptr; }
 
-bool C_program::SendEvent(int32_t) { return true; }
-
-int32_t C_program::FindEvent(int32_t) { return -1; }
-
-bool C_program::PopCommandList() { return false; }
-
-float C_program::GetFlt(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < flt.size() ? flt[index] : 0.0f;
-}
-
-Y3D_frame* C_program::GetFrm(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < frm.size() ? frm[index] : nullptr;
-}
-
-C_actor* C_program::GetAct(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < act.size() ? act[index] : nullptr;
-}
+C_actor* C_program::GetAct(int32_t index) const { return IsActIndex(index) ? act[index] : nullptr; }
 
 void C_program::SetFlt(int32_t index, float value) {
-  if (index >= 0 && static_cast<size_t>(index) < flt.size()) flt[index] = value;
+  if (IsFltIndex(index)) flt[index] = value;
 }
 
 void C_program::SetFrm(int32_t index, Y3D_frame* value) {
-  if (index >= 0 && static_cast<size_t>(index) < frm.size()) frm[index] = value;
+  if (IsFrmIndex(index)) frm[index] = value;
 }
 
 void C_program::SetAct(int32_t index, C_actor* value) {
-  if (index >= 0 && static_cast<size_t>(index) < act.size()) act[index] = value;
+  if (IsActIndex(index)) act[index] = value;
 }
 
 void C_program::SetActById(int32_t index, int32_t id) {
-  if (index < 0 || static_cast<size_t>(index) >= act.size()) return;
+  if (!IsActIndex(index)) return;
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   act[index] = mission ? mission->FindActorById(id) : nullptr;
 }
 
+bool C_program::ReadOperand(const S_arg& operand, float* out) const {
+  if (operand.var == -1) {
+    *out = operand.f;
+    return true;
+  }
+  if (!IsFltIndex(operand.var)) return false;
+  *out = flt[operand.var];
+  return true;
+}
+
+void C_program::DimFlt(int32_t count) { Dim(flt, count, "DIM_FLT"); }
+void C_program::DimFrm(int32_t count) { Dim(frm, count, "DIM_FRM"); }
+void C_program::DimAct(int32_t count) { Dim(act, count, "DIM_ACT"); }
+
 void C_program::ForgetActor(const C_actor* actor) {
   for (size_t i = act.size(); i-- > 0;)
     if (act[i] == actor) act[i] = nullptr;
+}
+
+void C_program::FormatCommand(const S_command&, std::string&) {}
+
+void C_program::OnEventState(int32_t) {}
+
+C_program* GetActorProgram(C_actor* actor) {
+  if (!actor) return nullptr;
+  if (actor->GetType() == kActorDetector) return &static_cast<C_detector*>(actor)->program;
+  if (actor->GetType() == kActorEnemy) return static_cast<C_enemy*>(actor);
+  return nullptr;
+}
+
+uint32_t ScriptMissionClock() {
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  return mission ? mission->GetTime() : 0;
 }

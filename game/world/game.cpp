@@ -6,6 +6,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
+#include "game/framework/kstring.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/tex_scroll_list.h"
 #include "game/human/human.h"
@@ -17,37 +18,47 @@
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/mission.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_visual.h"
 
 namespace {
 C_game g_game_object;
 
-// Engine calls of the world container; least forms until the engine lands.
-Y3D_scene* CreateScene(Y3D_driver*) { return nullptr; }
-void ReleaseScene(Y3D_scene*) {}
-void CloseScene(Y3D_scene*) {}
-void TickScene(Y3D_scene*, Y3D_driver*, int32_t) {}
-void TickObject(Y3D_frame*, int32_t) {}
-bool ObjectWantsTick(Y3D_frame*) { return true; }
-void SetVisualAlpha(Y3D_visual*, float) {}
-void AddVisualRef(Y3D_visual*) {}
-void ReleaseVisual(Y3D_visual*) {}
-void ReleaseFrameObject(Y3D_frame*) {}
-const char* FrameName(const Y3D_frame*) { return ""; }
-bool IsModelFrame(const Y3D_frame*) { return false; }
-std::string ModelFileName(const Y3D_frame*) { return {}; }
-void ApplyCameraRange(Y3D_scene*, float) {}
-void SetDriverState(Y3D_driver*, uint32_t, float) {}
-void RestoreSoundVolume() {}
 Y3D_driver* g_driver = nullptr;
 
-bool EqualNoCaseAscii(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (;; ++a, ++b) {
-    char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-    char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-    if (ca != cb) return false;
-    if (!ca) return true;
-  }
+void ReleaseFrameObject(Y3D_frame* frame) {
+  if (frame) frame->Release();
+}
+
+// The model's file name after its last backslash; empty for other frames.
+std::string ModelFileName(const Y3D_frame* frame) {
+  if (!frame || frame->GetType() != Y3DFRAME_MODEL) return {};
+  std::string name = static_cast<const Y3D_model*>(frame)->GetFileName();
+  size_t cut = name.find_last_of('\\');
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+void ApplyCameraRange(Y3D_scene* scene, float far_range) {
+  Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
+  if (!camera) return;
+  camera->SetRange(0.05f, far_range);
+  camera->Update();
+}
+
+void SetDriverState(uint32_t state, float value) {
+  if (g_driver) g_driver->SetState(state, value);
+}
+
+// Frees the frame's cell unless it names another actor (an actor never takes
+// a frame that another one owns, so that link is not this actor's to break).
+void UnlinkActorFrame(C_actor* actor) {
+  Y3D_frame* frame = actor->frame;
+  if (!frame) return;
+  C_actor* owner = GetFrameActor(frame);
+  if (!owner || owner == actor) UnlinkFrameActor(frame);
 }
 
 template <class T>
@@ -84,7 +95,7 @@ C_game::~C_game() {
   delete road_graph_;
   delete effects_;
   delete mission_;
-  if (scene_) ReleaseScene(scene_);
+  if (scene_) scene_->Release();
 }
 
 // ---- life ----
@@ -92,7 +103,8 @@ C_game::~C_game() {
 void C_game::Init(Y3D_driver* driver) {
   if (scene_) return;
   g_driver = driver;
-  scene_ = CreateScene(driver);
+  Y3D_frame* scene = driver ? driver->CreateFrame(Y3DFRAME_SCENE) : Y3DNewFrame(Y3DFRAME_SCENE);
+  scene_ = static_cast<Y3D_scene*>(scene);
   if (!tex_scrolls_) tex_scrolls_ = new C_tex_scroll_list;
   if (!walk_graph_) walk_graph_ = new C_walk_graph;
   if (!road_graph_) road_graph_ = new C_road_graph;
@@ -119,20 +131,22 @@ void C_game::Done() {
   effects_ = nullptr;
   delete mission_;
   mission_ = nullptr;
-  if (scene_) ReleaseScene(scene_);
+  if (scene_) scene_->Release();
+  if (g_scene == scene_) g_scene = nullptr;
   scene_ = nullptr;
-  if (g_scene) g_scene = nullptr;
   mission_name_.clear();
 }
 
 void C_game::Tick(int32_t dt_ms) {
   if (volume_restore_pending_ && frames_not_presented_ < 1) {
+    // The sound volume itself comes back with the profile's option once the
+    // sound driver exists.
     volume_restore_pending_ = 0;
-    RestoreSoundVolume();
   }
   if (tex_scrolls_) tex_scrolls_->Tick(dt_ms);
-  TickScene(scene_, g_driver, dt_ms);
-  for (size_t i = ticked_.size(); i-- > 0;) TickObject(ticked_[i].object, dt_ms);
+  if (scene_) scene_->Tick(dt_ms);
+  if (g_driver) g_driver->Tick(dt_ms);
+  for (size_t i = ticked_.size(); i-- > 0;) ticked_[i].object->Tick(dt_ms);
   if (mission_ && mission_->running) mission_->Tick(dt_ms);
   // Fades: an ended fade takes the last entry into its place, which is then
   // advanced in the same frame.
@@ -141,12 +155,12 @@ void C_game::Tick(int32_t dt_ms) {
     f.elapsed_ms += dt_ms;
     if (f.elapsed_ms < f.duration_ms) {
       float factor = static_cast<float>(f.elapsed_ms) / static_cast<float>(f.duration_ms);
-      SetVisualAlpha(f.visual, std::clamp(factor, 0.0f, 1.0f));
+      f.visual->SetAlpha(std::clamp(factor, 0.0f, 1.0f));
       ++i;
       continue;
     }
-    SetVisualAlpha(f.visual, 1.0f);
-    ReleaseVisual(f.visual);
+    f.visual->SetAlpha(1.0f);
+    f.visual->Release();
     fades_[i] = fades_.back();
     fades_.pop_back();
   }
@@ -192,9 +206,9 @@ void C_game::CloseMission() {
   g_anim_cache.Clear();
   for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
   programs_.clear();
-  for (size_t i = fades_.size(); i-- > 0;) ReleaseVisual(fades_[i].visual);
+  for (size_t i = fades_.size(); i-- > 0;) fades_[i].visual->Release();
   fades_.clear();
-  CloseScene(scene_);
+  if (scene_) scene_->Close();
   mission_loaded_ = 0;
 }
 
@@ -214,7 +228,7 @@ bool C_game::RemoveActor(C_actor* actor) {
 bool C_game::DeleteActor(C_actor* actor) {
   if (!actor || !Contains(actors_, actor)) return false;
   RemoveSwap(temporary_, actor);
-  if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+  UnlinkActorFrame(actor);
   RemoveSwap(actors_, actor);
   actor->Release();
   return true;
@@ -226,7 +240,7 @@ void C_game::DeleteAllActors() {
   temporary_.clear();
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    UnlinkActorFrame(actor);
     actor->Release();
   }
 }
@@ -238,7 +252,7 @@ void C_game::DeleteTemporaryActors() {
     C_actor* actor = list[i];
     if (!Contains(actors_, actor)) continue;
     RemoveSwap(actors_, actor);
-    if (actor->frame && GetFrameActor(actor->frame) == actor) UnlinkFrameActor(actor->frame);
+    UnlinkActorFrame(actor);
     actor->Release();
   }
 }
@@ -252,7 +266,7 @@ C_actor* C_game::FindActorByName(const char* name) const {
   if (!name) return nullptr;
   for (size_t i = actors_.size(); i-- > 0;) {
     C_actor* actor = actors_[i];
-    if (actor->frame && std::strcmp(FrameName(actor->frame), name) == 0) return actor;
+    if (actor->frame && std::strcmp(actor->frame->GetName(), name) == 0) return actor;
   }
   return nullptr;
 }
@@ -263,7 +277,8 @@ void C_game::AddTicked(Y3D_frame* object, uint8_t remove_at_mission_end) {
   if (!object) return;
   for (const auto& t : ticked_)
     if (t.object == object) return;
-  if (!ObjectWantsTick(object)) return;
+  // Only a model that holds an animation on stage 0 is ticked.
+  if (object->GetType() != Y3DFRAME_MODEL || static_cast<Y3D_model*>(object)->Op25(0) == 0) return;
   ticked_.push_back({object, remove_at_mission_end});
 }
 
@@ -301,7 +316,8 @@ void C_game::FireNamedEvent(const char* name) {
   if (!name) return;
   if (mission_ && mission_->RestartDiffProgram(name)) return;
   for (size_t i = programs_.size(); i-- > 0;) {
-    if (EqualNoCaseAscii(programs_[i]->GetName(), name)) {
+    // A program without a name is never started by name.
+    if (!programs_[i]->name.empty() && EqualNoCase(programs_[i]->GetName(), name)) {
       programs_[i]->Restart();
       return;
     }
@@ -312,16 +328,16 @@ void C_game::FireNamedEvent(const char* name) {
 
 S_fade* C_game::AddFade(Y3D_visual* visual, int32_t duration_ms) {
   if (!visual || duration_ms < kMinFadeMs) return nullptr;
-  AddVisualRef(visual);
-  SetVisualAlpha(visual, 0.0f);
+  visual->AddRef();
+  visual->SetAlpha(0.0f);
   fades_.push_back({visual, 0, duration_ms});
   return &fades_.back();
 }
 
 void C_game::FinishFades() {
   for (size_t i = fades_.size(); i-- > 0;) {
-    SetVisualAlpha(fades_[i].visual, 1.0f);
-    ReleaseVisual(fades_[i].visual);
+    fades_[i].visual->SetAlpha(1.0f);
+    fades_[i].visual->Release();
   }
   fades_.clear();
 }
@@ -333,13 +349,13 @@ void C_game::ApplyViewSettings() {
   ApplyCameraRange(scene_, cache ? options_.view_distance * options_.view_factor_b : options_.view_distance);
   float a = options_.view_factor_a;
   if (!cache && a < 1.0f) a = 1.0f;
-  SetDriverState(g_driver, 20, a);
+  SetDriverState(20, a);
   if (mission_) mission_->RefreshWeather(false, -1);
 }
 
 void C_game::ResetViewSettings() {
   ApplyCameraRange(scene_, options_.view_distance);
-  SetDriverState(g_driver, 20, 1.0f);
+  SetDriverState(20, 1.0f);
 }
 
 // ---- registries ----
@@ -361,7 +377,7 @@ void ClearSeats(C_car* car) {
 }  // namespace
 
 bool C_game::StoreActor(C_actor* actor, uint8_t release_frame) {
-  if (!actor || !actor->frame || !IsModelFrame(actor->frame)) return false;
+  if (!actor || !actor->frame || actor->frame->GetType() != Y3DFRAME_MODEL) return false;
   if (IsPlayerOrPlayerCar(actor, mission_)) return false;
   for (const auto& p : parked_)
     if (p.actor == actor) return false;
@@ -388,7 +404,7 @@ C_actor* C_game::TakeStoredActor(const char* model_name, int32_t type) {
   if (!model_name) return nullptr;
   for (size_t i = parked_.size(); i-- > 0;) {
     C_actor* actor = parked_[i].actor;
-    if (!actor || actor->type != type || !EqualNoCaseAscii(parked_[i].model_name.c_str(), model_name)) continue;
+    if (!actor || actor->type != type || !EqualNoCase(parked_[i].model_name.c_str(), model_name)) continue;
     actor->UnlockMode();
     parked_[i] = std::move(parked_.back());
     parked_.pop_back();
@@ -411,7 +427,7 @@ C_actor* C_game::TakeStoredActor(const char* model_name, int32_t type) {
 Y3D_frame* C_game::TakeStoredFrame(const char* model_name) {
   if (!model_name) return nullptr;
   for (size_t i = parked_.size(); i-- > 0;) {
-    if (parked_[i].actor || !EqualNoCaseAscii(parked_[i].model_name.c_str(), model_name)) continue;
+    if (parked_[i].actor || !EqualNoCase(parked_[i].model_name.c_str(), model_name)) continue;
     Y3D_frame* frame = parked_[i].frame;
     parked_[i] = std::move(parked_.back());
     parked_.pop_back();

@@ -683,7 +683,7 @@ void C_mission::DestroyQueuedActor(C_actor* actor) {
   // No tick list may keep an actor whose reference goes.
   RemoveSwap(active_actors, actor);
   RemoveSwap(idle_actors, actor);
-  ForgetActor(actor, 0);
+  ForgetActor(actor, false);
   actor->GameDone();
   actor->Release();
 }
@@ -694,7 +694,7 @@ void C_mission::DestroyRegisteredActors() {
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
     if (actor == g_player_car || actor == g_player) continue;
-    ForgetActor(actor, 0);
+    ForgetActor(actor, false);
     actor->GameDone();
     actor->Release();
   }
@@ -702,7 +702,7 @@ void C_mission::DestroyRegisteredActors() {
 
 bool C_mission::RestartDiffProgram(const char* name) {
   for (size_t i = diff_programs.size(); i-- > 0;) {
-    if (EqualNoCase(diff_programs[i]->GetName(), name)) {
+    if (!diff_programs[i]->name.empty() && EqualNoCase(diff_programs[i]->GetName(), name)) {
       diff_programs[i]->Restart();
       return true;
     }

@@ -54,16 +54,6 @@ struct S_cache_instance;
 
 // ---- records of the mission's lists ----
 
-// A scene frame's placement, remembered before the mission moved it.
-struct S_frame_placement {
-  Y3D_frame* frame = nullptr;
-  S_vector pos{0.0f, 0.0f, 0.0f};
-  S_quat rot{1.0f, 0.0f, 0.0f, 0.0f};
-  S_vector scale{1.0f, 1.0f, 1.0f};
-  Y3D_frame* parent = nullptr;
-  uint8_t on = 0;
-};
-
 // The placement of a frame taken from its place (carried boxes, models put
 // onto cars).
 struct S_attached_placement {
@@ -198,10 +188,22 @@ struct S_stored_event {
   int32_t event = 0;
 };
 
+// A scene frame's placement, remembered before a script or an actor first
+// moves it, so that the next mission finds the scene as loaded.
+struct S_frame_state {
+  Y3D_frame* frame = nullptr;
+  S_vector pos;
+  S_quat rot;
+  S_vector scale;
+  Y3D_frame* parent = nullptr;
+  uint8_t on = 0;
+};
+
+// An event sent to a program when a pedestrian with this model is killed.
 struct S_kill_event {
   C_program* program = nullptr;
   int32_t event = 0;
-  char model_name[32] = {};
+  std::string name;  // model name, at most 31 characters
 };
 
 struct S_steering_wheel {
@@ -322,9 +324,34 @@ public:
   void DestroyQueuedActor(C_actor* actor);
   // Every registered actor but the player and the player's car ends.
   void DestroyRegisteredActors();
-  // Clears every reference that other objects hold to the actor.
-  void ForgetActor(C_actor* actor, int32_t flags);
   C_actor* FindActorById(int32_t id) const;
+
+  // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
+  // Clears every reference that the mission, the other actors and the
+  // programs hold to the actor; with keep_scripts the programs' variables
+  // are left alone.
+  void ForgetActor(C_actor* actor, bool keep_scripts);
+  // Drops every stored event and kill event that names the program.
+  void ForgetProgram(const C_program* program);
+  void RememberFrameState(Y3D_frame* frame);
+  void ForgetFrameState(Y3D_frame* frame);
+  // Drops the records of the frame and of all its descendants.
+  void DetachFrameFromList(Y3D_frame* frame);
+  // Puts every remembered frame back and empties the list (GameDone).
+  void RestoreFrameStates();
+  void SetTimeoutEvent(C_program* program, int32_t event) { timeout_event = {program, event}; }
+  void SetPlayerFireEvent(C_program* program, int32_t event) { fire_event = {program, event}; }
+  void SetPlayerHornEvent(C_program* program, int32_t event) { horn_event = {program, event}; }
+  void SetPlayerFallEvent(C_program* program, int32_t event) { water_fall_event = {program, event}; }
+  void SendTimeoutEvent();
+  void SendStoredEventA();  // the player fires
+  void SendHornEvent();
+  void SendStoredEventB();  // the player falls into water
+  void AddKillEvent(C_program* program, int32_t event, const char* model_name);
+  // Sends the event of every record whose name is the path's last part.
+  void SendKillEvents(const char* model_path);
+  std::vector<S_frame_state> frame_placements;
+  std::vector<S_kill_event> kill_events;
 
   // ---- difference-file programs ----
   // Restarts the last listed program whose name equals the text (ignoring
@@ -390,8 +417,8 @@ public:
   // The detector that city-cache missions get at GameInit.
   void CreateCityDetector();
 
-  // ---- members, in order ----
-  std::vector<S_frame_placement> frame_placements;
+  // ---- members, in order (frame_placements and kill_events stand with
+  // their services above) ----
   std::vector<Y3D_frame*> shown_frames;     // switched on again by GameDone
   std::vector<Y3D_frame*> released_frames;  // one engine reference each
   std::vector<S_attached_placement> car_models;
@@ -471,7 +498,6 @@ public:
   C_noise_list noise;
   uint8_t night_mission = 0;
   S_stored_event timeout_event, fire_event, horn_event, water_fall_event;
-  std::vector<S_kill_event> kill_events;
   std::vector<S_steering_wheel> steering_wheels;
   float wheel_anim_length[2] = {0.0f, 0.0f};
   C_drop_list drops;
@@ -538,6 +564,5 @@ private:
   void UpdateGrowingMarks(int32_t dt_ms);
   void UpdateSteeringWheels();
   void DestroyRemovalQueue();
-  void RestoreFramePlacements();
   void BuildPools();
 };

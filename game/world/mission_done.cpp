@@ -283,7 +283,7 @@ bool C_mission::GameDone() {
     if (frame) frame->SetOn(true);
   shown_frames.clear();
 
-  RestoreFramePlacements();
+  RestoreFrameStates();
 
   MissionTrace("C_collision_world::Clear");
   g_collision_world.Clear();
@@ -338,22 +338,6 @@ bool C_mission::GameDone() {
   running = 0;
   MissionTrace("stopped");
   return true;
-}
-
-void C_mission::RestoreFramePlacements() {
-  for (size_t i = frame_placements.size(); i-- > 0;) {
-    const S_frame_placement& r = frame_placements[i];
-    Y3D_frame* f = r.frame;
-    if (!f) continue;
-    f->SetOn(r.on != 0);
-    SetFramePos(f, r.pos);
-    SetFrameRot(f, r.rot);
-    f->SetScale(r.scale);
-    SyncFrameMatrix(f);
-    f->LinkTo(r.parent, 0);
-    f->Update();
-  }
-  frame_placements.clear();
 }
 
 void C_mission::ReleaseMissionResources() {

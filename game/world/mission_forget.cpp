@@ -1,24 +1,225 @@
-// Least form until forgetting actors is built: the mission's own pointers and
-// lists let go of the actor.
+// Keeping references consistent: forgetting actors that go away, the memory of
+// scene frame placements, and the stored events of the mission.
 #include <algorithm>
+#include <cstring>
 
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_car_trips.h"
+#include "game/ai/ai_group_manager.h"
+#include "game/ai/enemy.h"
+#include "game/framework/actor.h"
+#include "game/framework/kstring.h"
+#include "game/human/human.h"
+#include "game/human/player.h"
+#include "game/objects/detector.h"
+#include "game/objects/rigid_body.h"
+#include "game/presentation/speech.h"
+#include "game/script/program.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 
 namespace {
-void Drop(std::vector<C_actor*>& list, C_actor* actor) {
+
+template <typename T>
+void RemoveAll(std::vector<T>& list, const T& value) {
   for (size_t i = list.size(); i-- > 0;) {
-    if (list[i] != actor) continue;
-    list[i] = list.back();
-    list.pop_back();
-    return;
+    if (list[i] == value) {
+      list[i] = list.back();
+      list.pop_back();
+    }
   }
 }
+
+bool IsHuman(const C_actor* a) { return a->type == kActorPlayer || a->type == kActorEnemy; }
+
+bool IsRigidBody(const C_actor* a) {
+  switch (a->type) {
+    case kActorCarPart:
+    case kActorGlass:
+    case kActorPhysObject:
+    case kActorMassObject:
+    case kActorDroppedItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ClearIf(S_stored_event& slot, const C_program* program) {
+  if (slot.program && slot.program == program) slot = {};
+}
+
+void Send(const S_stored_event& slot) {
+  if (slot.program) slot.program->SendEvent(slot.event);
+}
+
+bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
+  for (const Y3D_frame* f = frame; f; f = f->GetParent())
+    if (f == root) return true;
+  return false;
+}
+
 }  // namespace
 
-void C_mission::ForgetActor(C_actor* actor, int32_t) {
+// Every holder of an actor pointer is cleared here, in this order; a holder
+// that a later subsystem adds gets its line in this list.
+void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
+  const bool is_car = actor->type == kActorCar;
+  const bool is_human = IsHuman(actor);
+  C_program* own_program =
+      (actor->type == kActorDetector || actor->type == kActorEnemy) ? GetActorProgram(actor) : nullptr;
+
+  // 1. The other actors: scripts, the enemies' AI, the humans' references, rigid bodies.
+  for (size_t i = g_actor_list.size(); i-- > 0;) {
+    C_actor* other = g_actor_list[i];
+    if (other->type == kActorDetector) {
+      if (!keep_scripts) static_cast<C_detector*>(other)->program.ForgetActor(actor);
+    } else if (other->type == kActorEnemy) {
+      C_enemy* enemy = static_cast<C_enemy*>(other);
+      if (!keep_scripts) static_cast<C_program*>(enemy)->ForgetActor(actor);
+      enemy->ForgetActor(actor);
+    }
+    if (IsHuman(other)) {
+      C_human* human = static_cast<C_human*>(other);
+      if (human->vehicle == actor) human->vehicle = nullptr;
+      if (human->fire_target == actor) human->fire_target = nullptr;
+    }
+    if (IsRigidBody(other)) static_cast<C_rigid_body*>(other)->ForgetActor(actor);
+  }
+  // The mission programs and those of the difference file hold actors too.
+  if (!keep_scripts) {
+    if (g_game)
+      for (C_program* p : g_game->GetPrograms()) p->ForgetActor(actor);
+    for (C_program* p : diff_programs) p->ForgetActor(actor);
+  }
+  // 2. Shots in flight lose their shooter (with the shots).
+  // 3. The noise list (with the noise list).
+  // 4. A car: the player forgets it; its contact effects stop (with the effects).
+  if (is_car && player && player != actor && player->type == kActorPlayer)
+    static_cast<C_player*>(player)->ForgetActor(actor);
+  // 5. Fires burning on the actor's frame (with the fires).
+  // 6. The AI groups, car crews and car trips.
+  g_ai_group_manager.ForgetActor(actor);
+  g_ai_car_crews.ForgetActor(actor);
+  g_ai_car_trips.ForgetActor(actor);
+  // 7. The chase cars.
+  if (is_car) chase.OnActorRemoved(actor);
+  // 8. A human leaves its seat, stops talking and leaves the animated humans.
+  if (is_human) {
+    C_human* human = static_cast<C_human*>(actor);
+    if (human->vehicle && human->vehicle->type == kActorCar && human->seat >= 0)
+      static_cast<C_car*>(human->vehicle)->SetSeatOccupant(nullptr, human->seat, 0);
+    StopSpeechOf(actor);
+  }
+  RemoveAll(animated_humans, actor);
+  // 9. The frame tag of the hunt code.
+  if (actor->GetFrame()) RemoveFrameTag(actor->GetFrame());
+  // 10. The mission's own references and its tick lists.
   if (player == actor) player = nullptr;
   if (view_actor == actor) view_actor = nullptr;
+  RemoveAll(active_actors, actor);
+  RemoveAll(idle_actors, actor);
+  // 11. Stored events and kill events of the actor's program.
+  if (own_program) ForgetProgram(own_program);
+  // 12. The taxi passenger.
   if (taxi_passenger == actor) taxi_passenger = nullptr;
-  Drop(animated_humans, actor);
+}
+
+void C_mission::ForgetProgram(const C_program* program) {
+  if (!program) return;
+  ClearIf(timeout_event, program);
+  ClearIf(fire_event, program);
+  ClearIf(horn_event, program);
+  ClearIf(water_fall_event, program);
+  for (size_t i = kill_events.size(); i-- > 0;) {
+    if (kill_events[i].program == program) {
+      kill_events[i] = std::move(kill_events.back());
+      kill_events.pop_back();
+    }
+  }
+}
+
+void C_mission::SendTimeoutEvent() { Send(timeout_event); }
+void C_mission::SendStoredEventA() { Send(fire_event); }
+void C_mission::SendHornEvent() { Send(horn_event); }
+void C_mission::SendStoredEventB() { Send(water_fall_event); }
+
+void C_mission::AddKillEvent(C_program* program, int32_t event, const char* model_name) {
+  S_kill_event record;
+  record.program = program;
+  record.event = event;
+  record.name = model_name ? model_name : "";
+  if (record.name.size() > 31) {
+    dbgPrintf("C_mission::AddKillEvent: name cut to 31 characters: %s", record.name.c_str());
+    record.name.resize(31);
+  }
+  kill_events.push_back(std::move(record));
+}
+
+void C_mission::SendKillEvents(const char* model_path) {
+  if (!model_path) return;
+  const char* slash = std::strrchr(model_path, '\\');
+  const char* name = slash ? slash + 1 : model_path;
+  // A handler may register or forget kill events: walk a copy.
+  std::vector<S_kill_event> records = kill_events;
+  for (size_t i = records.size(); i-- > 0;) {
+    const S_kill_event& r = records[i];
+    if (!r.program || !EqualNoCase(r.name.c_str(), name)) continue;
+    // Records dropped while sending are not followed.
+    bool still_there = std::any_of(kill_events.begin(), kill_events.end(),
+                                   [&](const S_kill_event& k) { return k.program == r.program; });
+    if (still_there) r.program->SendEvent(r.event);
+  }
+}
+
+void C_mission::RememberFrameState(Y3D_frame* frame) {
+  if (!frame || GetFrameActor(frame)) return;
+  for (const S_frame_state& s : frame_placements)
+    if (s.frame == frame) return;
+  if (!(frame->flags & Y3DFF_QUAT_OK)) SyncFrameMatrix(frame);
+  S_frame_state s;
+  s.frame = frame;
+  s.pos = frame->pos;
+  s.rot = frame->rot;
+  s.scale = frame->scale;
+  s.parent = frame->GetParent();
+  s.on = frame->IsOn() ? 1 : 0;
+  frame_placements.push_back(s);
+}
+
+void C_mission::ForgetFrameState(Y3D_frame* frame) {
+  for (size_t i = frame_placements.size(); i-- > 0;) {
+    if (frame_placements[i].frame == frame) {
+      frame_placements[i] = frame_placements.back();
+      frame_placements.pop_back();
+    }
+  }
+}
+
+void C_mission::DetachFrameFromList(Y3D_frame* frame) {
+  if (!frame) return;
+  for (size_t i = frame_placements.size(); i-- > 0;) {
+    if (IsBelow(frame_placements[i].frame, frame)) {
+      frame_placements[i] = frame_placements.back();
+      frame_placements.pop_back();
+    }
+  }
+}
+
+void C_mission::RestoreFrameStates() {
+  for (size_t i = frame_placements.size(); i-- > 0;) {
+    const S_frame_state& s = frame_placements[i];
+    Y3D_frame* f = s.frame;
+    f->SetOn(s.on != 0);
+    SetFramePos(f, s.pos);
+    SetFrameRot(f, s.rot);
+    f->SetScale(s.scale);
+    f->LinkTo(s.parent, 0);
+    f->Update();
+  }
+  frame_placements.clear();
 }

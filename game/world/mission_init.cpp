@@ -1,6 +1,7 @@
 // Mission start: GameInit turns a loaded scene into a running mission.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/ai/ai_car_crews.h"
 #include "game/ai/ai_car_trips.h"
@@ -155,6 +156,7 @@ void PreloadMotion(const char* name) {
   std::snprintf(file, 128, "%s", name);
   if (char* dot = std::strchr(file, '.')) *dot = 0;
   std::strcat(file, ".tck");
+  if (g_mission_trace) MissionTrace((std::string("LoadMotionFile ") + file).c_str());
   LoadMotionFile(file);
 }
 

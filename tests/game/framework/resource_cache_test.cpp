@@ -45,7 +45,8 @@ protected:
     if (it == files.end()) return kResultNoFile;
     if (it->second.result < 0) return it->second.result;
     object->contents = it->second.contents;
-    ForwardLoadNotify(16, ("opened " + std::string(path)).c_str(), notify);
+    std::string text = "opened " + std::string(path);
+    ForwardLoadNotify(Y3DLOAD_MESSAGE, Y3D_arg(text.c_str()), 0, notify);
     return it->second.result;
   }
   int32_t RefCount(const FakeObject* object) const override { return object->refs; }
@@ -159,7 +160,7 @@ TEST_F(ResourceCacheTest, EngineMessage16ReachesTheCallback) {
   ASSERT_EQ(cache.Load(&target, "a", 0, Collect, &messages), 0);
   EXPECT_EQ(g_messages, std::vector<std::string>{"opened Models\\a"});
   S_load_notify notify{Collect, &messages};
-  ForwardLoadNotify(15, "ignored", &notify);
+  ForwardLoadNotify(15, Y3D_arg("ignored"), 0, &notify);
   EXPECT_EQ(messages, 1);
 }
 
@@ -246,6 +247,78 @@ TEST_F(ResourceCacheTest, ClearReleasesEveryEntry) {
   cache.Clear();
   EXPECT_TRUE(freed);
   EXPECT_TRUE(cache.GetEntries().empty());
+}
+
+}  // namespace
+
+// ---- the three caches on the engine ----
+
+#include "platform/vorpak.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_sound.h"
+#include "platform/y3d_writer.h"
+#include "tests/support/archive_dir.h"
+
+namespace {
+
+class EngineCacheTest : public fixtures::DataRootTest {
+protected:
+  void SetUp() override {
+    DataRootTest::SetUp();
+    g_model_cache.AddDir("Models");
+    Y3D_writer w("model");
+    w.Root().Frame("dummy", "hub").Pos({0, 0.5f, 0});
+    std::string text = w.Text();
+    Write("Models\\wheel.y3d", std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  void TearDown() override {
+    g_model_cache.Clear();
+    g_model_cache.RemoveDir("Models");
+    DataRootTest::TearDown();
+  }
+};
+
+TEST_F(EngineCacheTest, AModelIsReadOnceAndItsCopiesLeadToNoActor) {
+  Y3D_frame* first = Y3DNewFrame(Y3DFRAME_MODEL);
+  ASSERT_GE(g_model_cache.Load(first, "wheel.y3d", 0, nullptr, nullptr), 0);
+  ASSERT_EQ(g_model_cache.GetEntries().size(), 1u);
+  Y3D_frame* cached = g_model_cache.GetEntries()[0].object;
+  ASSERT_EQ(cached->NumChildren(), 1u);
+  int cell = 0;
+  cached->Children()[0]->SetUserData(&cell);  // as if an actor owned a part
+
+  Remove("Models\\wheel.y3d");  // a hit needs no file
+  Y3D_frame* second = Y3DNewFrame(Y3DFRAME_MODEL);
+  EXPECT_EQ(g_model_cache.Load(second, "WHEEL.Y3D", 0, nullptr, nullptr), 0);
+  ASSERT_EQ(second->NumChildren(), 1u);
+  EXPECT_EQ(second->Children()[0]->GetUserData(), nullptr);
+  EXPECT_EQ(second->Children()[0]->GetPos(), S_vector(0, 0.5f, 0));
+  cached->Children()[0]->SetUserData(nullptr);
+
+  int messages = 0;
+  Y3D_frame* third = Y3DNewFrame(Y3DFRAME_MODEL);
+  EXPECT_EQ(g_model_cache.Load(third, "tyre.y3d", 0, Collect, &messages), Y3DERR_NOFILE);
+  EXPECT_EQ(messages, 1);
+  for (Y3D_frame* f : {first, second, third}) f->Release();
+  EXPECT_EQ(cached->ref_count, 1);  // the cache's own
+}
+
+TEST_F(EngineCacheTest, AnimationSetsAreSharedWithTheCaller) {
+  g_anim_cache.AddDir("Anims");
+  Y3D_writer w("anim");
+  w.Root().Set("length", {500});
+  std::string text = w.Text();
+  Write("Anims\\walk.y3d", std::vector<uint8_t>(text.begin(), text.end()));
+  Y3D_anim_set* a = nullptr;
+  Y3D_anim_set* b = nullptr;
+  ASSERT_GE(g_anim_cache.Get("walk.y3d", &a, nullptr, nullptr), 0);
+  ASSERT_EQ(g_anim_cache.Get("walk*", &b, nullptr, nullptr), 0);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->ref_count, 3);
+  a->Release();
+  b->Release();
+  g_anim_cache.Clear();
+  g_anim_cache.RemoveDir("Anims");
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(MissionTest, GameDonePutsRememberedFramesBack) {
   Y3D_frame* parent = Y3DNewFrame(Y3DFRAME_DUMMY);
   Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
   frame->LinkTo(parent, 0);
-  S_frame_placement record;
+  S_frame_state record;
   record.frame = frame;
   record.pos = S_vector(1.0f, 2.0f, 3.0f);
   record.scale = S_vector(2.0f, 2.0f, 2.0f);

@@ -1,0 +1,51 @@
+// The bodies of the script commands, one function per family of commands
+// (opcode_info.cpp gives each opcode its family). The executor calls the
+// family's function with the command's opcode and argument record (never null
+// for opcodes whose shape has a record); the function runs the body and says
+// how the command ends. A family function that does not know an opcode yet
+// lets the command do nothing and advance.
+//
+// Conventions of every body: an invalid variable index, a null frame or actor,
+// or an actor of the wrong kind makes the command do nothing and advance;
+// nothing is reported.
+#pragma once
+
+#include <cstdint>
+
+#include "game/script/opcode_info.h"
+#include "game/script/program.h"
+
+// Variables and math (commands_variables.cpp).
+S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Frames and models (commands_frames.cpp).
+S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The recorder and cut-scenes (commands_recorder.cpp).
+S_command_end ExecRecorderCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The mission and the world (commands_mission.cpp).
+S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Humans (commands_human.cpp).
+S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Cars (commands_car.cpp).
+S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Actors and physics (commands_actor.cpp).
+S_command_end ExecActorCommand(C_program& program, int32_t opcode, S_script_args* args);
+// World objects (commands_world_objects.cpp).
+S_command_end ExecWorldObjectCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Sounds (commands_sound.cpp).
+S_command_end ExecSoundCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The camera and input (commands_camera.cpp).
+S_command_end ExecCameraCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The HUD and texts (commands_hud.cpp).
+S_command_end ExecHudCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The police and traffic (commands_police.cpp).
+S_command_end ExecPoliceCommand(C_program& program, int32_t opcode, S_script_args* args);
+// AI characters (commands_ai.cpp).
+S_command_end ExecAiCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The garage, free ride and saving (commands_garage.cpp).
+S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_args* args);
+// Human weapons and inventory (commands_weapons.cpp).
+S_command_end ExecWeaponCommand(C_program& program, int32_t opcode, S_script_args* args);
+
+// Calls the family's function; a family without one advances.
+S_command_end RunCommandFamily(E_command_family family, C_program& program, int32_t opcode,
+                               S_script_args* args);

@@ -1,0 +1,315 @@
+// Running a compiled program: the execution step, the run loop, labels,
+// blocks, events and the flow commands. The bodies of all other commands are
+// in commands_*.cpp, reached through RunCommandFamily.
+#include <cstdio>
+
+#include "game/ai/enemy.h"
+#include "game/framework/actor.h"
+#include "game/framework/kstring.h"
+#include "game/script/commands.h"
+#include "game/script/opcodes.h"
+#include "game/script/program.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/debug_print.h"
+
+namespace {
+
+// The run state keeps the stack depth in 16 bits.
+constexpr size_t kMaxReturnStack = 0xFFFF;
+// Nested CALLs each keep a copy of a command array.
+constexpr size_t kMaxCallDepth = 256;
+
+bool IsScriptedActor(const C_actor* actor) {
+  return actor && (actor->GetType() == kActorEnemy || actor->GetType() == kActorDetector);
+}
+
+C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
+
+}  // namespace
+
+void C_program::Execute(uint32_t elapsed_ms) {
+  if (pc >= commands.size()) return;
+  command_ms += elapsed_ms;
+  const S_command& command = commands[pc];
+  int32_t opcode = command.opcode;
+  // Holds the record while its command runs, whatever the body does to the
+  // command array (CALL, END) or to the program that compiled it.
+  S_args_ptr args = command.args;
+  const S_opcode_info* info = GetOpcodeInfo(opcode);
+  S_command_end end = S_command_end::Advance();
+  if (info && opcode != OP_LABEL && opcode != OP_RYL_INTERNAL_2 &&
+      (args || info->shape == kShapeNone)) {
+    if (info->family == kFamilyFlow)
+      end = ExecuteFlow(opcode, args.get());
+    else
+      end = RunCommandFamily(info->family, *this, opcode, args.get());
+  }
+  EndCommand(end);
+}
+
+void C_program::EndCommand(const S_command_end& end) {
+  switch (end.kind) {
+    case S_command_end::kAdvance:
+      GotoLabel(nullptr);
+      break;
+    case S_command_end::kJump:
+      GotoLabel(end.label);
+      break;
+    case S_command_end::kStay:
+      break;
+  }
+}
+
+void C_program::Run(uint32_t elapsed_ms) {
+  uint32_t steps = 0;
+  while (!commands.empty() && pc < commands.size()) {
+    if (commands[pc].opcode == OP_END) command_block = 0;
+    Execute(elapsed_ms);
+    if (!command_block) break;
+    if (++steps >= kMaxRunSteps) {
+      dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u",
+                GetName(), steps, pc);
+      break;
+    }
+  }
+}
+
+void C_program::Restart() {
+  pc = 0;
+  return_stack.clear();
+  owner = nullptr;
+  command_block = 1;
+  Run(1);
+}
+
+void C_program::GotoLabel(const char* label) {
+  command_ms = 0;
+  if (label && label[0]) {
+    for (size_t i = commands.size(); i-- > 0;) {
+      const S_command& c = commands[i];
+      if (c.opcode == OP_LABEL && c.args && EqualNoCase(c.args->a[0].text.c_str(), label)) {
+        pc = static_cast<uint32_t>(i);
+        return;
+      }
+    }
+  }
+  ++pc;
+}
+
+bool C_program::SkipBlock(bool forward) {
+  if (!brace_skip) return false;
+  int step = brace_direction == 1 ? -1 : brace_direction == 2 ? 1 : (forward ? 1 : -1);
+  if (commands.empty()) {
+    pc = 0;
+    return true;
+  }
+  const int64_t last = static_cast<int64_t>(commands.size()) - 1;
+  int64_t i = pc > last ? last : pc;
+  const int32_t stop = step < 0 ? OP_BRACE_OPEN : OP_BRACE_CLOSE;
+  while (i >= 0 && i <= last && commands[i].opcode != stop) i += step;
+  pc = static_cast<uint32_t>(i < 0 ? 0 : i > last ? last : i);
+  return true;
+}
+
+bool C_program::FindEvent(int32_t event, int32_t* value) const {
+  for (size_t i = commands.size(); i-- > 0;) {
+    const S_command& c = commands[i];
+    if (c.opcode == OP_EVENT && c.args && c.args->a[0].i == event) {
+      if (value) *value = c.args->a[1].i;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool C_program::SendEvent(int32_t event) {
+  size_t handler = commands.size();
+  for (size_t i = commands.size(); i-- > 0;) {
+    const S_command& c = commands[i];
+    if (c.opcode == OP_EVENT && c.args && c.args->a[0].i == event) {
+      handler = i;
+      break;
+    }
+  }
+  if (handler == commands.size()) return true;
+  // Events do not nest and are not queued.
+  if (IsInEvent()) return false;
+  if (return_stack.size() >= kMaxReturnStack) {
+    dbgPrintf("C_program::SendEvent(%s): return stack full, event %d refused", GetName(), event);
+    return false;
+  }
+  OnEventState(0);
+  return_stack.push_back(
+      static_cast<uint16_t>((pc & kReturnIndexMask) | kReturnRestoreTimer | kReturnFromEvent));
+  pc = static_cast<uint32_t>(handler);
+  saved_command_ms = command_ms;
+  command_ms = 0;
+  event_start_ms = ScriptMissionClock();
+  if (owner) owner->SetMode(kModeActive);
+  return true;
+}
+
+void C_program::PopCommandList() {
+  if (!saved_lists.empty()) {
+    S_saved_commands& saved = saved_lists.back();
+    pc = saved.resume_pc;
+    commands = std::move(saved.commands);
+    saved_lists.pop_back();
+  }
+  if (owner) owner->SetMode(kModeHeld);
+}
+
+S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
+  switch (opcode) {
+    case OP_GOSUB:
+      if (return_stack.size() < kMaxReturnStack)
+        return_stack.push_back(static_cast<uint16_t>((pc + 1) & kReturnIndexMask));
+      else
+        dbgPrintf("C_program::GOSUB(%s): return stack full", GetName());
+      [[fallthrough]];
+    case OP_GOTO: {
+      const S_arg& target = args->a[0];
+      if (!target.text.empty()) return S_command_end::Jump(target.text.c_str());
+      if (!IsFltIndex(target.var)) return S_command_end::Advance();
+      char label[16];
+      std::snprintf(label, sizeof(label), "%i", ScriptFloatToInt(flt[target.var] + 0.5f));
+      GotoLabel(label);
+      return S_command_end::Stay();
+    }
+    case OP_RETURN: {
+      if (return_stack.empty()) return S_command_end::Advance();
+      uint16_t entry = return_stack.back();
+      if (entry & kReturnFromEvent) OnEventState(1);
+      return_stack.pop_back();
+      command_ms = 0;
+      pc = entry & kReturnIndexMask;
+      if (entry & kReturnRestoreTimer) {
+        if (!SkipBlock(false)) command_ms = saved_command_ms + (ScriptMissionClock() - event_start_ms);
+      }
+      if (stop_after_return) {
+        stop_after_return = 0;
+        command_block = 0;
+      }
+      return S_command_end::Stay();
+    }
+    case OP_WAIT: {
+      float value = 0.0f;
+      if (!ReadOperand(args->a[0], &value)) value = 0.0f;
+      // Unsigned on purpose: -1.5 and below never elapse.
+      uint32_t target = static_cast<uint32_t>(ScriptFloatToInt(value + 0.5f));
+      return command_ms >= target ? S_command_end::Advance() : S_command_end::Stay();
+    }
+    case OP_END:
+      PopCommandList();
+      return S_command_end::Stay();
+    case OP_IF: {
+      float a = 0.0f, b = 0.0f;
+      if (!ReadOperand(args->a[0], &a) || !ReadOperand(args->a[1], &b)) return S_command_end::Advance();
+      bool holds = false;
+      switch (args->a[2].i) {
+        case 1: holds = a < b; break;
+        case 2: holds = a > b; break;
+        case 3: holds = a == b; break;
+        case 4: holds = a != b; break;
+        default: break;
+      }
+      const std::string& label = holds ? args->a[3].text : args->a[4].text;
+      return label.empty() ? S_command_end::Advance() : S_command_end::Jump(label.c_str());
+    }
+    case OP_IFFLTINRANGE: {
+      int32_t index = args->a[0].i;
+      const std::string& label = args->a[3].text;
+      if (IsFltIndex(index) && !label.empty() && args->a[1].f <= flt[index] &&
+          flt[index] <= args->a[2].f)
+        return S_command_end::Jump(label.c_str());
+      return S_command_end::Advance();
+    }
+    case OP_CALL: {
+      C_actor* actor = GetAct(args->a[0].i);
+      std::vector<S_command>* callee = actor ? actor->GetProgram() : nullptr;
+      if (!callee) return S_command_end::Advance();
+      if (saved_lists.size() >= kMaxCallDepth) {
+        dbgPrintf("C_program::CALL(%s): more than %zu nested calls", GetName(), kMaxCallDepth);
+        return S_command_end::Advance();
+      }
+      std::vector<S_command> copy = *callee;
+      saved_lists.push_back({std::move(commands), pc + 1});
+      commands = std::move(copy);
+      pc = 0;
+      return S_command_end::Stay();
+    }
+    case OP_COMMANDBLOCK:
+      command_block = args->a[0].i != 0;
+      return S_command_end::Advance();
+    case OP_CALLSUBROUTINE:
+      if (g_game) g_game->FireNamedEvent(args->a[0].text.c_str());
+      return S_command_end::Advance();
+    case OP_BRACE_OPEN:
+      brace_skip = 1;
+      brace_direction = static_cast<uint8_t>(args->a[0].i);
+      return S_command_end::Advance();
+    case OP_BRACE_CLOSE:
+      brace_skip = 0;
+      brace_direction = 0;
+      return S_command_end::Advance();
+    case OP_SETAIPRIORITY: {
+      float p = args->a[0].f;
+      if (p < 0.0f) p = 0.0f;
+      if (p > 100.0f) p = 100.0f;
+      args->a[0].f = p;
+      ai_priority = (100.0f - p) * 0.01f;
+      return S_command_end::Advance();
+    }
+    case OP_SETEVENT: {
+      C_actor* actor = GetAct(args->a[0].i);
+      C_program* target = IsScriptedActor(actor) ? GetActorProgram(actor) : nullptr;
+      if (target && !target->SendEvent(args->a[1].i)) return S_command_end::Jump(args->a[2].text.c_str());
+      return S_command_end::Advance();
+    }
+    case OP_EVENT_USE_CB:
+      if (!return_stack.empty()) {
+        if (args->a[0].i)
+          return_stack.back() |= kReturnRestoreTimer;
+        else
+          return_stack.back() &= static_cast<uint16_t>(~kReturnRestoreTimer);
+      }
+      return S_command_end::Advance();
+    case OP_SETTIMEOUTEVENT:
+    case OP_SETPLAYERFIREEVENT:
+    case OP_SETPLAYERHORNEVENT:
+    case OP_SETPLAYERWFALLEVENT: {
+      C_mission* mission = Mission();
+      if (!mission) return S_command_end::Advance();
+      C_actor* actor = GetAct(args->a[0].i);
+      C_program* target = nullptr;
+      int32_t event = 0;
+      if (actor) {
+        if (!IsScriptedActor(actor)) return S_command_end::Advance();
+        target = GetActorProgram(actor);
+        event = target ? args->a[1].i : 0;
+      }
+      if (opcode == OP_SETTIMEOUTEVENT) mission->SetTimeoutEvent(target, event);
+      else if (opcode == OP_SETPLAYERFIREEVENT) mission->SetPlayerFireEvent(target, event);
+      else if (opcode == OP_SETPLAYERHORNEVENT) mission->SetPlayerHornEvent(target, event);
+      else mission->SetPlayerFallEvent(target, event);
+      return S_command_end::Advance();
+    }
+    case OP_SETNPCKILLEVENT: {
+      C_mission* mission = Mission();
+      C_actor* actor = GetAct(args->a[0].i);
+      C_program* target = IsScriptedActor(actor) ? GetActorProgram(actor) : nullptr;
+      if (mission && target) mission->AddKillEvent(target, args->a[1].i, args->a[2].text.c_str());
+      return S_command_end::Advance();
+    }
+    case OP_ENEMY_FORCESCRIPT: {
+      C_actor* actor = GetAct(args->a[0].i);
+      if (actor && actor->GetType() == kActorEnemy) static_cast<C_enemy*>(actor)->ForceScript(0);
+      return S_command_end::Advance();
+    }
+    case OP_EVENT:
+    case OP_GRABER_SETFOCUS:
+    default:
+      return S_command_end::Advance();
+  }
+}

@@ -1,0 +1,168 @@
+// Forgetting actors, remembered frame placements and stored events.
+#include <gtest/gtest.h>
+
+#include "game/ai/enemy.h"
+#include "game/human/player.h"
+#include "game/objects/detector.h"
+#include "game/script/program.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_frame.h"
+
+namespace {
+
+class MissionForget : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!g_game->GetMission()) g_game->Init(nullptr);
+    m = g_game->GetMission();
+    ASSERT_NE(m, nullptr);
+  }
+  void TearDown() override {
+    m->active_actors.clear();
+    m->idle_actors.clear();
+    m->animated_humans.clear();
+    m->player = m->view_actor = m->taxi_passenger = nullptr;
+    m->diff_programs.clear();
+    m->kill_events.clear();
+    m->frame_placements.clear();
+  }
+  C_mission* m = nullptr;
+};
+
+TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
+  for (bool keep_scripts : {false, true}) {
+    SCOPED_TRACE(keep_scripts);
+    C_car car;
+    C_player player;
+    C_enemy enemy;
+    C_detector detector;
+    C_program mission_program, diff_program;
+    const std::vector<C_program*> programs = {&enemy, &detector.program, &mission_program, &diff_program};
+    for (C_program* p : programs) {
+      p->DimAct(3);
+      p->SetAct(0, &car);
+      p->SetAct(2, &car);
+      p->SetAct(1, &player);
+    }
+    g_game->AddProgram(&mission_program);
+    m->diff_programs.push_back(&diff_program);
+    player.vehicle = &car;
+    enemy.vehicle = &car;
+    enemy.fire_target = &car;
+    m->player = &player;
+    m->view_actor = &car;
+    m->taxi_passenger = &car;
+    m->active_actors = {&player, &car, &enemy};
+    m->idle_actors = {&car};
+    m->animated_humans = {&car};
+
+    m->ForgetActor(&car, keep_scripts);
+    g_game->GetPrograms().pop_back();
+
+    for (C_program* p : programs) {
+      EXPECT_EQ(p->GetAct(0), keep_scripts ? &car : nullptr);
+      EXPECT_EQ(p->GetAct(2), keep_scripts ? &car : nullptr);
+      EXPECT_EQ(p->GetAct(1), &player);
+    }
+    EXPECT_EQ(player.vehicle, nullptr);
+    EXPECT_EQ(enemy.vehicle, nullptr);
+    EXPECT_EQ(enemy.fire_target, nullptr);
+    EXPECT_EQ(m->player, &player);
+    EXPECT_EQ(m->view_actor, nullptr);
+    EXPECT_EQ(m->taxi_passenger, nullptr);
+    EXPECT_EQ(m->active_actors, (std::vector<C_actor*>{&player, &enemy}));
+    EXPECT_TRUE(m->idle_actors.empty());
+    EXPECT_TRUE(m->animated_humans.empty());
+    m->diff_programs.clear();
+    m->active_actors.clear();
+    m->player = nullptr;
+  }
+}
+
+TEST_F(MissionForget, StoredEventsOfAForgottenProgramAreDropped) {
+  C_detector detector, other;
+  C_program watcher;
+  watcher.DimAct(1);
+  watcher.SetAct(0, &detector);
+  m->SetTimeoutEvent(&detector.program, 1);
+  m->SetPlayerFireEvent(&other.program, 2);
+  m->SetPlayerHornEvent(&detector.program, 3);
+  m->SetPlayerFallEvent(&detector.program, 4);
+  m->AddKillEvent(&detector.program, 5, "civil");
+  m->AddKillEvent(&other.program, 6, "civil");
+  m->AddKillEvent(&detector.program, 7, "other");
+
+  m->ForgetActor(&detector, true);  // keep scripts: variables untouched, events dropped
+  EXPECT_EQ(watcher.GetAct(0), &detector);
+  EXPECT_EQ(m->timeout_event.program, nullptr);
+  EXPECT_EQ(m->horn_event.program, nullptr);
+  EXPECT_EQ(m->water_fall_event.program, nullptr);
+  EXPECT_EQ(m->fire_event.program, &other.program);
+  ASSERT_EQ(m->kill_events.size(), 1u);
+  EXPECT_EQ(m->kill_events[0].program, &other.program);
+
+  // A program that is destroyed takes its stored events with it.
+  {
+    C_detector gone;
+    m->SetTimeoutEvent(&gone.program, 9);
+    m->AddKillEvent(&gone.program, 9, "civil");
+  }
+  EXPECT_EQ(m->timeout_event.program, nullptr);
+  EXPECT_EQ(m->kill_events.size(), 1u);
+  m->SendTimeoutEvent();  // no program: nothing
+  m->SetPlayerFireEvent(nullptr, 0);
+}
+
+TEST_F(MissionForget, KillEventsMatchTheModelNameAndSendToTheirProgram) {
+  C_detector d;
+  d.program.SetText("WAIT 100000\nEVENT 6\nWAIT 100000\nRETURN");
+  d.program.Compile();
+  std::string long_name(40, 'n');
+  m->AddKillEvent(&d.program, 6, long_name.c_str());
+  EXPECT_EQ(m->kill_events[0].name.size(), 31u);
+  m->AddKillEvent(&d.program, 6, "Civil.i3d");
+  m->SendKillEvents("models\\people\\CIVIL.I3D");
+  EXPECT_EQ(d.program.pc, 1u);
+  EXPECT_TRUE(d.program.IsInEvent());
+}
+
+TEST_F(MissionForget, FrameStatesAreRememberedOnceAndPutBack) {
+  Y3D_driver* drv = Y3DGetDriver();
+  Y3D_frame* root = drv->CreateFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* parent = drv->CreateFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* child = drv->CreateFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* other = drv->CreateFrame(Y3DFRAME_DUMMY);
+  parent->LinkTo(root);
+  child->LinkTo(parent);
+  SetFramePos(parent, S_vector{1, 2, 3});
+
+  m->RememberFrameState(parent);
+  SetFramePos(parent, S_vector{9, 9, 9});
+  m->RememberFrameState(parent);  // the first placement stays
+  m->RememberFrameState(nullptr);
+  ASSERT_EQ(m->frame_placements.size(), 1u);
+  parent->SetOn(false);
+  parent->LinkTo(other);
+  m->RestoreFrameStates();
+  EXPECT_TRUE(m->frame_placements.empty());
+  EXPECT_FLOAT_EQ(parent->GetPos().x, 1.0f);
+  EXPECT_EQ(parent->GetParent(), root);
+  EXPECT_TRUE(parent->IsOn());
+
+  // Detaching a frame drops the records of its whole subtree.
+  m->RememberFrameState(parent);
+  m->RememberFrameState(child);
+  m->RememberFrameState(other);
+  m->DetachFrameFromList(parent);
+  ASSERT_EQ(m->frame_placements.size(), 1u);
+  EXPECT_EQ(m->frame_placements[0].frame, other);
+  m->ForgetFrameState(other);
+  EXPECT_TRUE(m->frame_placements.empty());
+
+  for (Y3D_frame* f : {child, parent, other, root}) f->Release();
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "tests/support/world_fixture.h"
+
+#include "game/framework/actor.h"
+#include "game/script/program.h"
+#include "game/world/game.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+
+namespace fixtures {
+
+void WorldTest::SetUp() {
+  driver = Y3DGetDriver();
+  g_game->Init(driver);
+  scene = g_game->GetScene();
+  mission = g_game->GetMission();
+}
+
+void WorldTest::TearDown() {
+  g_game->FinishFades();
+  g_game->DeleteAllActors();
+  for (C_program* p : g_game->GetPrograms()) delete p;
+  g_game->GetPrograms().clear();
+  g_game->ClearRegistries();
+  g_game->Done();
+  g_frame_tags.clear();
+  if (driver) driver->Release();
+}
+
+Y3D_frame* WorldTest::AddFrame(uint32_t kind, const char* name, Y3D_frame* parent) {
+  Y3D_frame* frame = driver->CreateFrame(kind);
+  if (!frame) return nullptr;
+  frame->SetName(name);
+  frame->LinkTo(parent ? parent : scene->GetPrimarySector());
+  frame->Release();
+  return frame;
+}
+
+}  // namespace fixtures
