@@ -92,6 +92,8 @@ public:
   // The name, "" for none.
   const char* GetName() const { return name.c_str(); }
   bool HasName() const { return !name.empty(); }
+  // Names a program made in code (tools and tests); scene programs get theirs from their definition.
+  void SetName(const char* new_name) { name = new_name ? new_name : ""; }
   const char* GetText() const { return text.c_str(); }
   void SetText(const char* new_text);
   void CopyText(const C_program* other);
