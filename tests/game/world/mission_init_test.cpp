@@ -16,6 +16,7 @@
 #include "game/world/mission.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/world/mission_fixture.h"
 
@@ -300,6 +301,44 @@ TEST_F(MissionTest, ActivePedestrianManagerChoice) {
     g_game->DeleteAllActors();
     for (Y3D_frame* f : frames) f->Release();
   }
+}
+
+TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
+  Y3D_scene* scene = g_game->GetScene();
+  ASSERT_NE(scene, nullptr);
+  Y3D_camera* camera = static_cast<Y3D_camera*>(Y3DNewFrame(Y3DFRAME_CAMERA));
+  scene->SetCamera(camera);
+  scene->SetWeatherParam(0, 3);
+  scene->SetWeatherParam(10, 40);
+  C_player* player = new C_player;
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+  SetFramePos(frame, S_vector(10.0f, 0.0f, 0.0f));
+  frame->SetDir(S_vector(0.0f, 0.0f, 1.0f), 0.0f);
+  frame->Update();
+  player->frame = frame;
+  g_game->AddActor(player, 0);
+
+  ASSERT_TRUE(StartMission(false));
+
+  S_vector p = camera->GetWorldPos();
+  EXPECT_NEAR(p.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, -2.0f, 1e-5f);
+  EXPECT_NEAR(camera->GetWorldDir().z, 1.0f, 1e-5f);
+  EXPECT_EQ(mission->camera.frame, camera);
+  EXPECT_EQ(mission->weather_on, 1);
+  EXPECT_EQ(mission->weather_count, 40);
+
+  // The mission changes the weather; GameDone puts the scene's values back.
+  scene->SetWeatherParam(0, 0);
+  scene->SetWeatherParam(10, 2);
+  ASSERT_TRUE(mission->GameDone());
+  EXPECT_EQ(scene->Op59(0), 1u);
+  EXPECT_EQ(scene->Op59(10), 40u);
+  g_game->DeleteActor(player);
+  frame->Release();
+  scene->SetCamera(nullptr);
+  camera->Release();
 }
 
 TEST_F(MissionTest, CityCacheMissionGetsItsDetector) {

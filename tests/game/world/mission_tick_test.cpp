@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_particle.h"
+#include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/world/mission_fixture.h"
@@ -499,6 +502,59 @@ TEST_F(MissionTest, ShadowPassSwitchesOnTheNearestShadows) {
   mission->GameDone();
   for (Y3D_frame* f : frames) f->Release();
   for (Y3D_frame* f : standbys) f->Release();
+}
+
+TEST_F(MissionTest, WeatherBufferIsOnForOneTick) {
+  Y3D_scene* scene = g_game->GetScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(StartMission(false));
+  mission->weather_request = 5;
+
+  mission->Tick(16);
+  EXPECT_EQ(scene->Op59(0), 1u);
+  EXPECT_EQ(scene->Op59(10), 5u);
+  EXPECT_EQ(mission->weather_request, 0);
+
+  mission->Tick(16);
+  EXPECT_EQ(scene->Op59(0), 0u);
+  EXPECT_EQ(mission->weather_request, -1);
+
+  scene->SetWeatherParam(0, 7);
+  mission->Tick(16);
+  EXPECT_EQ(scene->Op59(0), 7u);
+}
+
+TEST_F(MissionTest, WarmUpViewsTurnTheSceneCameraRound) {
+  Y3D_scene* scene = g_game->GetScene();
+  ASSERT_NE(scene, nullptr);
+  Y3D_camera* camera = static_cast<Y3D_camera*>(Y3DNewFrame(Y3DFRAME_CAMERA));
+  scene->SetCamera(camera);
+  ASSERT_TRUE(StartMission(false));
+  const S_quat saved(0.7071068f, 0.0f, 0.7071068f, 0.0f);
+  mission->camera_rot_saved = 1;
+  mission->saved_camera_rot = saved;
+
+  const S_vector expected[] = {
+      S_vector(1.0f, 0.0f, 0.0f),  S_vector(1.0f, 0.0f, 0.0f), S_vector(-1.0f, 0.0f, 0.0f),
+      S_vector(0.0f, 0.0f, 1.0f),  S_vector(0.0f, 0.0f, -1.0f),
+  };
+  for (int tick = 1; tick <= 5; ++tick) {
+    mission->Tick(16);
+    S_vector d = camera->GetWorldDir();
+    EXPECT_NEAR(d.x, expected[tick - 1].x, 1e-5f) << tick;
+    EXPECT_NEAR(d.z, expected[tick - 1].z, 1e-5f) << tick;
+  }
+  mission->Tick(16);
+  EXPECT_EQ(mission->camera_rot_saved, 0);
+  EXPECT_NEAR(std::fabs(camera->rot.Dot(saved)), 1.0f, 1e-5f);
+
+  // From the seventh tick on the camera is the game camera's alone.
+  camera->SetDir(S_vector(0.0f, 1.0f, 0.0f), 0.0f);
+  camera->Update();
+  mission->Tick(16);
+  EXPECT_NEAR(camera->GetWorldDir().y, 1.0f, 1e-5f);
+  scene->SetCamera(nullptr);
+  camera->Release();
 }
 
 }  // namespace
