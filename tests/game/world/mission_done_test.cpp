@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/framework/frame_loop.h"
+#include "game/human/player.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -75,7 +76,8 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
 
 TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {
   ASSERT_TRUE(StartMission(false));
-  NoteActor* walker = AddMissionActor("P", kActorPlayer);
+  C_player* walker = new C_player;
+  mission->AddActor(walker);
   C_car* car = new C_car;
   mission->AddActor(car);
   NoteActor* other = AddMissionActor("X");
@@ -87,7 +89,8 @@ TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {
   EXPECT_TRUE(IsLiveActor(walker));
   EXPECT_TRUE(IsLiveActor(car));
   EXPECT_FALSE(IsLiveActor(other));
-  EXPECT_EQ(log.Count("P Release"), 0);
+  EXPECT_EQ(walker->ref_count, 1);
+  EXPECT_EQ(car->ref_count, 1);
   EXPECT_TRUE(mission->registered_actors.empty());
   g_player = g_player_car = nullptr;
   walker->Release();
