@@ -92,7 +92,6 @@ Y3D_face_group* Y3D_driver::CreateFaceGroup() { return new Y3D_face_group(); }
 Y3D_mesh_object* Y3D_driver::CreateMeshObject() { return new Y3D_mesh_object(); }
 Y3D_animation* Y3D_driver::CreateAnimation() { return new Y3D_animation(); }
 Y3D_anim_set* Y3D_driver::CreateAnimSet() { return new Y3D_anim_set(); }
-Y3D_texture* Y3D_driver::CreateTexture() { return new Y3D_texture(); }
 
 Y3D_frame* Y3D_driver::FindFrame(Y3D_scene* scene, const char* name) {
   return scene ? scene->FindFrame(name, Y3DMASK_ANY) : nullptr;

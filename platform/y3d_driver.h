@@ -36,7 +36,6 @@ public:
   Y3D_mesh_object* Op26() { return CreateMeshObject(); }
   Y3D_animation* CreateAnimation();
   Y3D_anim_set* CreateAnimSet();
-  Y3D_texture* CreateTexture();
   // The frame of that name in the scene, any kind (Y3D_scene::FindFrame).
   Y3D_frame* FindFrame(Y3D_scene* scene, const char* name);
 

@@ -351,7 +351,10 @@ void Y3D_frame::SetCallback(Y3D_FRAME_CALLBACK callback, uint32_t mask) {
 
 Y3DRESULT Y3D_frame::Op20(Y3D_frame* target) {
   if (kind_ != Y3DFRAME_JOINT) return Y3DERR_UNSUPPORTED;
-  if (!target || target == this) return Y3DERR_INVALIDPARAM;
+  if (!target) return Y3DERR_INVALIDPARAM;
+  // Bound to itself or to a frame above it, the joint would keep both alive for ever.
+  for (const Y3D_frame* f = this; f; f = f->parent_)
+    if (f == target) return Y3DERR_CYCLICLINK;
   target->AddRef();
   if (bound_) bound_->Release();
   bound_ = target;

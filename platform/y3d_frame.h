@@ -160,7 +160,6 @@ private:
   bool hr_valid_ = false;
   void CollectFrames(std::vector<Y3D_frame*>& out, uint32_t mask, const char* pattern);
 
-  friend class Y3D_driver;
   friend class Y3D_scene;
   friend class Y3D_model;
 };

@@ -4,7 +4,20 @@
 
 #include "platform/y3d_sector.h"
 
+namespace {
+std::vector<Y3D_light*>& Registry() {
+  static std::vector<Y3D_light*> lights;
+  return lights;
+}
+}  // namespace
+
+const std::vector<Y3D_light*>& Y3D_light::All() { return Registry(); }
+
+Y3D_light::Y3D_light() : Y3D_frame(Y3DFRAME_LIGHT) { Registry().push_back(this); }
+
 Y3D_light::~Y3D_light() {
+  auto& reg = Registry();
+  reg.erase(std::remove(reg.begin(), reg.end(), this), reg.end());
   // A sector holds a reference to each of its lights, so none can still list
   // this one; the loop only guards against an over-release.
   while (!sectors_.empty()) {

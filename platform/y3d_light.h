@@ -36,6 +36,8 @@ public:
   const std::vector<Y3D_sector*>& GetSectors() const { return sectors_; }
   // Strength at a world point (0 when switched off), for the scene's light level.
   float StrengthAt(const S_vector& point);
+  // Every light alive (the scene's light level looks through them).
+  static const std::vector<Y3D_light*>& All();
 
   uint32_t light_type = 1;
   S_vector color{1, 1, 1};
@@ -49,7 +51,7 @@ private:
   friend Y3D_frame* Y3DNewFrame(uint32_t);
   friend Y3D_visual* Y3DNewVisual(uint32_t);
   friend class Y3D_sector;
-  Y3D_light() : Y3D_frame(Y3DFRAME_LIGHT) {}
+  Y3D_light();
   ~Y3D_light() override;
   Y3DRESULT CopyContents(const Y3D_frame* source) override;
   std::vector<Y3D_sector*> sectors_;

@@ -291,6 +291,7 @@ constexpr KindWord kKindWords[] = {
     {"camera", Y3DFRAME_CAMERA},  {"sound", Y3DFRAME_SOUND},   {"sector", Y3DFRAME_SECTOR},
     {"dummy", Y3DFRAME_DUMMY},    {"joint", Y3DFRAME_JOINT},   {"model", Y3DFRAME_MODEL},
     {"geometry", Y3DFRAME_GEOMETRY}, {"zone", Y3DFRAME_VOLUME}, {"particle", Y3DFRAME_PARTICLE},
+    {"shadow", Y3DFRAME_SHADOW},
 };
 
 bool KindOf(const std::string& word, uint32_t& kind) {
@@ -370,8 +371,8 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
     } else if (s.key == "texture") {
       std::string file;
       if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, file)) return Y3DERR_FILECORRUPTED;
-      auto* t = new Y3D_texture();
-      t->SetName(file.c_str());
+      // The name only: the picture is YGraph's to load.
+      Y3D_texture* t = Y3D_texture::Create(file, "", 0, 0, 0, 0, false);
       m->SetTexture(t);
       t->Release();
     } else {
@@ -529,6 +530,17 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
 
 Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model);
 
+// A shadow template statement; false (with the reason noted) when it is none or bad.
+bool ReadShadowStatement(Checker& chk, const S_y3d_node& s, Y3D_shadow* shadow) {
+  if (s.key == "color") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->color);
+  if (s.key == "size") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->size);
+  if (s.key == "offset") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->offset);
+  if (s.key == "intensity") return chk.Count(s, 1) && chk.Num(s, 0, shadow->intensity);
+  if (s.key == "length") return chk.Count(s, 1) && chk.Num(s, 0, shadow->length);
+  chk.Fail(s, "unknown shadow statement");
+  return false;
+}
+
 Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
   const uint32_t kind = f->GetType();
   for (const S_y3d_node& s : n.children) {
@@ -673,8 +685,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         for (size_t i = 0; i < 4; ++i)
           if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
         snd->SetRange(r[0], r[1], r[2], r[3]);
-      } else if (s.key == "sectors" || s.key == "zone") {
-        Build::Deferred d{f, {}, s.line, s.key == "zone" ? 2 : 1};
+      } else if (s.key == "sectors" || s.key == "inzone") {
+        Build::Deferred d{f, {}, s.line, s.key == "inzone" ? 2 : 1};
         if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
           return b.chk.Fail(s, "expected names");
         for (size_t i = 0; i < s.args.size(); ++i) {
@@ -702,6 +714,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
       static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
     } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) && (s.key == "points" || s.key == "faces")) {
       // Read together below.
+    } else if (kind == Y3DFRAME_SHADOW) {
+      if (!ReadShadowStatement(b.chk, s, static_cast<Y3D_shadow*>(f))) return Y3DERR_FILECORRUPTED;
     } else if (kind == Y3DFRAME_MODEL && s.key == "anim") {
       if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
       if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
@@ -790,7 +804,7 @@ Y3DRESULT Resolve(Build& b) {
   for (const Build::Deferred& d : b.deferred) {
     for (const std::string& nm : d.names) {
       S_y3d_node where;
-      where.key = d.what == 2 ? "zone" : "sectors";
+      where.key = d.what == 2 ? "inzone" : "sectors";
       where.line = d.line;
       if (d.what == 2) {
         Y3D_frame* z = b.FindByName(nm, Y3DFRAME_VOLUME);
@@ -1004,7 +1018,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
         r = ReadFrame(b, c, holders[n.key == "backdrop" ? 1 : 2], nullptr);
         if (Y3D_FAILED(r)) break;
       }
-    } else if (n.key == "camera") {
+    } else if (n.key == "activecamera") {
       if (!chk.Count(n, 1) || !chk.Str(n, 0, camera_name)) r = Y3DERR_FILECORRUPTED;
     } else if (n.key == "weather") {
       if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) || !chk.Int(n, 1, INT32_MIN, 0xffffffffLL, w))
@@ -1036,7 +1050,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
     camera = static_cast<Y3D_camera*>(b.FindByName(camera_name, Y3DFRAME_CAMERA));
     if (!camera) {
       S_y3d_node where;
-      where.key = "camera";
+      where.key = "activecamera";
       r = chk.Fail(where, "no camera \"" + camera_name + "\"");
     }
   }
@@ -1107,29 +1121,20 @@ Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* n
   std::string local_error;
   Checker chk(error ? error : &local_error);
   if (error) error->clear();
-  S_vector color(0, 0, 0), size(1, 1, 1), offset(0, 0, 0);
-  float intensity = 0.5f, length = 10;
-  for (const S_y3d_node& s : doc.body) {
-    bool ok;
-    if (s.key == "color")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, color);
-    else if (s.key == "size")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, size);
-    else if (s.key == "offset")
-      ok = chk.Count(s, 3) && chk.Vec(s, 0, offset);
-    else if (s.key == "intensity")
-      ok = chk.Count(s, 1) && chk.Num(s, 0, intensity);
-    else if (s.key == "length")
-      ok = chk.Count(s, 1) && chk.Num(s, 0, length);
-    else
-      ok = (chk.Fail(s, "unknown shadow statement"), false);
-    if (!ok) return Y3DERR_FILECORRUPTED;
-  }
-  shadow->color = color;
-  shadow->size = size;
-  shadow->offset = offset;
-  shadow->intensity = intensity;
-  shadow->length = length;
+  // Read into a scratch shadow so that a bad file changes nothing.
+  Y3D_frame* scratch = Y3DNewFrame(Y3DFRAME_SHADOW);
+  for (const S_y3d_node& s : doc.body)
+    if (!ReadShadowStatement(chk, s, static_cast<Y3D_shadow*>(scratch))) {
+      scratch->Release();
+      return Y3DERR_FILECORRUPTED;
+    }
+  const auto* t = static_cast<const Y3D_shadow*>(scratch);
+  shadow->color = t->color;
+  shadow->size = t->size;
+  shadow->offset = t->offset;
+  shadow->intensity = t->intensity;
+  shadow->length = t->length;
+  scratch->Release();
   shadow->SetFileName(name);
   return Y3D_OK;
 }

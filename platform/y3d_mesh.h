@@ -1,5 +1,5 @@
-// The engine's mesh family: textures, materials, face groups, meshes and mesh
-// objects. A visual shows a mesh object; a mesh object holds at most two
+// The engine's mesh family: materials, face groups, meshes and mesh objects
+// (textures are YGraph's Y3D_texture, platform/y3d_texture.h). A visual shows a mesh object; a mesh object holds at most two
 // levels of detail (meshes); a mesh holds 32-byte vertices and face groups of
 // 16-bit index triples, each group with one material.
 #pragma once
@@ -8,23 +8,8 @@
 #include <vector>
 
 #include "platform/y3d_object.h"
+#include "platform/y3d_texture.h"
 #include "platform/y3d_types.h"
-
-class Y3D_texture : public Y3D_object {
-public:
-  Y3D_texture() = default;
-  const char* GetName() const { return name_.c_str(); }
-  void SetName(const char* name) { name_ = name ? name : ""; }
-  // Takes a picture that fills the texture from now on (a stream's frames).
-  void SetSource(const void* picture) { source_ = picture; }
-  const void* GetSource() const { return source_; }
-
-  uint32_t width = 0, height = 0;
-
-private:
-  std::string name_;
-  const void* source_ = nullptr;
-};
 
 class Y3D_material : public Y3D_object {
 public:

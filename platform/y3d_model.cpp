@@ -156,15 +156,20 @@ Y3DRESULT Y3D_model::Op21(Y3D_frame*) {
   rest_.clear();
   for (Y3D_frame* p : parts) p->Release();
   file_name_.clear();
+  ++parts_gen_;
   return Y3D_OK;
 }
 
 Y3DRESULT Y3D_model::Op22(Y3D_frame* frame) {
-  if (!frame || frame == this) return Y3DERR_INVALIDPARAM;
+  if (!frame) return Y3DERR_INVALIDPARAM;
+  // A part that holds the model would keep both alive for ever.
+  for (const Y3D_frame* f = this; f; f = f->GetParent())
+    if (f == frame) return Y3DERR_CYCLICLINK;
   if (std::find(parts_.begin(), parts_.end(), frame) != parts_.end()) return Y3D_OK;
   frame->AddRef();
   parts_.push_back(frame);
   rest_.push_back(S_rest{frame->rot, frame->pos});
+  ++parts_gen_;
   return Y3D_OK;
 }
 
@@ -175,6 +180,7 @@ Y3DRESULT Y3D_model::Op23(Y3D_frame* frame) {
   parts_.erase(it);
   rest_.erase(rest_.begin() + static_cast<std::ptrdiff_t>(i));
   frame->Release();
+  ++parts_gen_;
   return Y3D_OK;
 }
 
@@ -264,6 +270,7 @@ Y3DRESULT Y3D_model::CopyFrom(const Y3D_model* source) {
     if (!from.set) continue;
     from.set->AddRef();
     stages_[s] = from;
+    stages_[s].gen = 0;  // the track table belongs to the source's parts
   }
   time_factor = source->time_factor;
   MarkBoundsStale();
@@ -377,7 +384,18 @@ void Y3D_model::AdvanceStage(S_stage& st, int32_t adv, std::vector<S_note>& note
   st.time = static_cast<int32_t>(end % len);
 }
 
+const std::vector<int32_t>& Y3D_model::TracksOf(S_stage& st) {
+  if (st.gen != parts_gen_) {
+    st.tracks.resize(parts_.size());
+    for (size_t i = 0; i < parts_.size(); ++i) st.tracks[i] = st.set->FindTrack(PartName(parts_[i]));
+    st.gen = parts_gen_;
+  }
+  return st.tracks;
+}
+
 void Y3D_model::ApplyPose() {
+  for (int s = 0; s < kStages; ++s)
+    if (stages_[s].set) TracksOf(stages_[s]);
   for (size_t i = 0; i < parts_.size(); ++i) {
     Y3D_frame* part = parts_[i];
     const char* pname = PartName(part);
@@ -394,7 +412,7 @@ void Y3D_model::ApplyPose() {
     for (int s = 0; s < 2; ++s) {
       const S_stage& st = stages_[s];
       if (!st.set || !(st.weight > 0)) continue;
-      int32_t tr = st.set->FindTrack(pname);
+      int32_t tr = st.tracks[i];
       if (tr < 0) continue;
       st.set->GetTrackPosition(tr, st.time, &qs[s], &ps[s]);
       has_pos[s] = st.set->HasPosition(tr);
@@ -424,7 +442,7 @@ void Y3D_model::ApplyPose() {
     for (int s = 2; s < kStages; ++s) {
       const S_stage& st = stages_[s];
       if (!st.set || !(st.weight > 0)) continue;
-      int32_t tr = st.set->FindTrack(pname);
+      int32_t tr = st.tracks[i];
       if (tr < 0) continue;
       S_quat qo;
       S_vector po;

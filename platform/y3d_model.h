@@ -153,6 +153,9 @@ private:
     uint32_t mode = 2;
     bool running = false;
     bool fresh = false;  // not ticked since it started: a note at time 0 still fires
+    // The set's track of each part (-1 none), for the part list of generation `gen`.
+    std::vector<int32_t> tracks;
+    uint32_t gen = 0;
   };
   struct S_rest {
     S_quat rot;
@@ -168,6 +171,7 @@ private:
 
   void ClearStages();
   void ApplyPose();
+  const std::vector<int32_t>& TracksOf(S_stage& st);
   void AdvanceStage(S_stage& st, int32_t adv, std::vector<S_note>& notes);
   const char* PartName(const Y3D_frame* part) const;
 
@@ -176,4 +180,5 @@ private:
   std::vector<S_rest> rest_;
   S_stage stages_[kStages];
   std::vector<S_joint_anim> joint_anims_;
+  uint32_t parts_gen_ = 1;  // changes whenever the part list changes
 };

@@ -316,15 +316,13 @@ uintptr_t Y3D_scene::Op59(uint32_t id) const {
   return it == weather_.end() ? 0 : it->second;
 }
 
-namespace {
-void SumLights(Y3D_frame* f, const S_vector& p, float& sum) {
-  if (f->GetType() == Y3DFRAME_LIGHT) sum += static_cast<Y3D_light*>(f)->StrengthAt(p);
-  for (Y3D_frame* c : f->Children()) SumLights(c, p, sum);
-}
-}  // namespace
-
 float Y3D_scene::Op26(const S_vector& point, Y3D_sector*, uint32_t, Y3D_visual*) {
   float sum = ambient;
-  SumLights(this, point, sum);
+  // Every light alive, counted when it hangs in this scene.
+  for (Y3D_light* l : Y3D_light::All()) {
+    const Y3D_frame* top = l;
+    while (top->GetParent()) top = top->GetParent();
+    if (top == this) sum += l->StrengthAt(point);
+  }
   return std::clamp(sum, 0.0f, 1.0f);
 }

@@ -73,8 +73,12 @@ bool Y3D_sector::IsPointInside(const S_vector& point) {
   if (primary_) return true;
   S_y3d_box b;
   if (!OwnBounds(b)) return false;
-  S_vector local = point * GetWorldMatrix().Inverse();
-  return y3d_internal::InBox(local, b.min, b.max);
+  const S_matrix& w = GetWorldMatrix();
+  if (!(w == inv_of_)) {
+    inv_of_ = w;
+    inv_world_ = w.Inverse();
+  }
+  return y3d_internal::InBox(point * inv_world_, b.min, b.max);
 }
 
 void Y3D_sector::SetParam(uint32_t id, Y3D_arg value) {

@@ -71,6 +71,9 @@ private:
   std::map<uint32_t, uintptr_t> params_;
   std::map<uint32_t, S_vector> param_vectors_;
   bool primary_ = false;
+  // Inverse of the world matrix it was taken from (point tests).
+  S_matrix inv_world_ = S_matrix::MakeIdentity();
+  S_matrix inv_of_ = S_matrix::MakeIdentity();
 };
 
 class Y3D_volume : public Y3D_frame {

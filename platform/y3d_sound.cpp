@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/vorpak.h"
+#include "platform/byte_source.h"
+#include "platform/media_file.h"
 
 namespace {
 
@@ -14,69 +14,7 @@ std::vector<Y3D_sound*>& Registry() {
   return sounds;
 }
 
-// Reads exactly n bytes at an absolute position of an open file.
-bool ReadAt(int32_t h, int64_t at, void* buf, int32_t n) {
-  if (at < 0 || at > INT32_MAX) return false;
-  if (dtaSeek(h, static_cast<int32_t>(at), 0) != at) return false;
-  return dtaRead(h, buf, n) == n;
-}
-
-Y3DRESULT ParseMedia(int32_t h, S_y3d_media_info& out) {
-  const int32_t size = dtaSeek(h, 0, 2);
-  if (size < 0) return Y3DERR_FILESYSTEM;
-  uint8_t head[16];
-  if (size < 12 || !ReadAt(h, 0, head, 12)) return Y3DERR_FILECORRUPTED;
-  if (std::memcmp(head, "Y3DMEDIA", 8) == 0) {
-    if (size < 16 || !ReadAt(h, 0, head, 16)) return Y3DERR_FILECORRUPTED;
-    ByteReader r(head + 8, 8);
-    out.length_ms = r.U32();
-    out.width = r.U16();
-    out.height = r.U16();
-    return Y3D_OK;
-  }
-  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return Y3DERR_FILECORRUPTED;
-  uint32_t byte_rate = 0;
-  bool have_fmt = false;
-  int64_t at = 12;
-  // A bounded walk over the chunks: every step moves forward by at least 8 bytes.
-  for (int guard = 0; guard < 4096 && at + 8 <= size; ++guard) {
-    uint8_t ch[8];
-    if (!ReadAt(h, at, ch, 8)) return Y3DERR_FILECORRUPTED;
-    ByteReader r(ch + 4, 4);
-    const uint32_t len = r.U32();
-    const int64_t body = at + 8;
-    if (body + int64_t(len) > size) return Y3DERR_FILECORRUPTED;
-    if (std::memcmp(ch, "fmt ", 4) == 0) {
-      if (len < 16) return Y3DERR_FILECORRUPTED;
-      uint8_t fmt[16];
-      if (!ReadAt(h, body, fmt, 16)) return Y3DERR_FILECORRUPTED;
-      ByteReader f(fmt, 16);
-      f.Skip(8);
-      byte_rate = f.U32();
-      if (byte_rate == 0) return Y3DERR_FILECORRUPTED;
-      have_fmt = true;
-    } else if (std::memcmp(ch, "data", 4) == 0) {
-      if (!have_fmt) return Y3DERR_FILECORRUPTED;
-      out.length_ms = static_cast<uint32_t>(uint64_t(len) * 1000 / byte_rate);
-      return Y3D_OK;
-    }
-    at = body + len + (len & 1);
-  }
-  return Y3DERR_FILECORRUPTED;
-}
-
 }  // namespace
-
-Y3DRESULT Y3DReadMediaInfo(const char* file_name, S_y3d_media_info& out) {
-  out = S_y3d_media_info();
-  if (!file_name || !*file_name) return Y3DERR_NOFILE;
-  int32_t h = dtaOpen(file_name, 0);
-  if (h < 0) return Y3DERR_NOFILE;
-  Y3DRESULT r = ParseMedia(h, out);
-  dtaClose(h);
-  if (Y3D_FAILED(r)) out = S_y3d_media_info();
-  return r;
-}
 
 Y3D_sound::Y3D_sound() : Y3D_frame(Y3DFRAME_SOUND) {
   flags &= ~Y3DFF_ON;  // a new sound is silent until switched on
@@ -91,8 +29,9 @@ Y3D_sound::~Y3D_sound() {
 Y3DRESULT Y3D_sound::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
   playing_ = false;
   position_ms_ = 0;
-  S_y3d_media_info info;
-  Y3DRESULT r = Y3DReadMediaInfo(file_name, info);
+  S_media_info info;
+  ArchiveFileSource file;
+  Y3DRESULT r = file_name && file.Open(file_name) ? ReadMediaInfo(file, file_name, info) : Y3DERR_NOFILE;
   if (Y3D_FAILED(r)) {
     file_name_.clear();
     length_ms_ = 0;

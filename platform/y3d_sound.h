@@ -12,20 +12,11 @@
 
 #include "platform/y3d_frame.h"
 
-// What a media file tells without decoding it.
-struct S_y3d_media_info {
-  uint32_t length_ms = 0;
-  uint32_t width = 0, height = 0;
-};
-// Reads a sound (RIFF "WAVE": the data size over the byte rate) or our media
-// stand-in header ("Y3DMEDIA", u32 length in ms, u16 width, u16 height)
-// through the archive layer. Y3DERR_NOFILE, Y3DERR_FILECORRUPTED.
-Y3DRESULT Y3DReadMediaInfo(const char* file_name, S_y3d_media_info& out);
-
 class Y3D_sound : public Y3D_frame {
 public:
-  // Loads the file's length (see Y3DReadMediaInfo); the sound stops and
-  // rewinds. The flags are kept for copies (GetOpenFlags).
+  // Reads the file's length through the archive layer (ReadMediaInfo of
+  // platform/media_file.h: a WAVE file or our media header); the sound stops
+  // and rewinds. The flags are kept for copies (GetOpenFlags).
   Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) override;
   // The name given to the last successful Open ("" when none).
   const char* GetFileName() const { return file_name_.c_str(); }
@@ -41,7 +32,7 @@ public:
   // Whether the sound plays (the argument is not used).
   bool IsPlaying(int32_t unused = 0) const;
   using Y3D_frame::Op21;
-  bool Op21(int32_t unused) const { return IsPlaying(unused); }
+  bool Op21(int32_t unused) { return IsPlaying(unused); }
   // on: starts from the current position (nothing when it plays already or
   // has no file); off: stops, and rewinds when rewind is non-zero. The frame's
   // on bit follows.

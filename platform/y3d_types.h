@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/engine_result.h"
 #include "platform/math3d.h"
 
 class Y3D_object;
@@ -38,30 +39,30 @@ class Y3D_animation;
 Y3D_frame* Y3DNewFrame(uint32_t kind);
 Y3D_visual* Y3DNewVisual(uint32_t visual_type);
 
-// ---- result codes: 0 or more is success ----
+// ---- result codes: 0 or more is success (the values of platform/engine_result.h) ----
 using Y3DRESULT = int32_t;
-inline constexpr Y3DRESULT Y3D_OK = 0;
-inline constexpr Y3DRESULT Y3DERR_NOFILE = static_cast<Y3DRESULT>(0x80000001u);
-inline constexpr Y3DRESULT Y3DERR_OUTOFMEM = static_cast<Y3DRESULT>(0x80000002u);
-inline constexpr Y3DRESULT Y3DERR_BADTEXFORMAT = static_cast<Y3DRESULT>(0x80000003u);
-inline constexpr Y3DRESULT Y3DERR_BADTEXTURE = static_cast<Y3DRESULT>(0x80000004u);
-inline constexpr Y3DRESULT Y3DERR_GENERIC = static_cast<Y3DRESULT>(0x80000005u);
-inline constexpr Y3DRESULT Y3DERR_OBJECTNOTFOUND = static_cast<Y3DRESULT>(0x80000006u);
-inline constexpr Y3DRESULT Y3DERR_INVALIDPARAM = static_cast<Y3DRESULT>(0x80000007u);
-inline constexpr Y3DRESULT Y3DERR_NOTLOADED = static_cast<Y3DRESULT>(0x80000008u);
-inline constexpr Y3DRESULT Y3DERR_NOTINITIALIZED = static_cast<Y3DRESULT>(0x80000009u);
-inline constexpr Y3DRESULT Y3DERR_FILECORRUPTED = static_cast<Y3DRESULT>(0x8000000Au);
-inline constexpr Y3DRESULT Y3DERR_NOFILE1 = static_cast<Y3DRESULT>(0x8000000Bu);
-inline constexpr Y3DRESULT Y3DERR_CYCLICLINK = static_cast<Y3DRESULT>(0x8000000Cu);
-inline constexpr Y3DRESULT Y3DERR_CANCELED = static_cast<Y3DRESULT>(0x8000000Du);
-inline constexpr Y3DRESULT Y3DERR_UNSUPPORTED = static_cast<Y3DRESULT>(0x8000000Eu);
-inline constexpr Y3DRESULT Y3DERR_NO3DHARDWARE = static_cast<Y3DRESULT>(0x8000000Fu);
-inline constexpr Y3DRESULT Y3DERR_BUFFERLOST = static_cast<Y3DRESULT>(0x80000010u);
-inline constexpr Y3DRESULT Y3DERR_USERBREAK = static_cast<Y3DRESULT>(0x80000011u);
-inline constexpr Y3DRESULT Y3DERR_FILESYSTEM = static_cast<Y3DRESULT>(0x80000012u);
-inline constexpr Y3DRESULT Y3DERR_BADVERSION = static_cast<Y3DRESULT>(0x80000013u);
-inline constexpr Y3DRESULT Y3DERR_BADFILETIME = static_cast<Y3DRESULT>(0x80000014u);
-inline constexpr Y3DRESULT Y3DERR_OUTOFLIMIT = static_cast<Y3DRESULT>(0x80000015u);
+inline constexpr Y3DRESULT Y3D_OK = yres::kOk;
+inline constexpr Y3DRESULT Y3DERR_NOFILE = yres::kNoFile;
+inline constexpr Y3DRESULT Y3DERR_OUTOFMEM = yres::kOutOfMemory;
+inline constexpr Y3DRESULT Y3DERR_BADTEXFORMAT = yres::kBadTextureFormat;
+inline constexpr Y3DRESULT Y3DERR_BADTEXTURE = yres::kBadTexture;
+inline constexpr Y3DRESULT Y3DERR_GENERIC = yres::kGeneric;
+inline constexpr Y3DRESULT Y3DERR_OBJECTNOTFOUND = yres::kObjectNotFound;
+inline constexpr Y3DRESULT Y3DERR_INVALIDPARAM = yres::kInvalidParam;
+inline constexpr Y3DRESULT Y3DERR_NOTLOADED = yres::kNotLoaded;
+inline constexpr Y3DRESULT Y3DERR_NOTINITIALIZED = yres::kNotInitialized;
+inline constexpr Y3DRESULT Y3DERR_FILECORRUPTED = yres::kFileCorrupted;
+inline constexpr Y3DRESULT Y3DERR_NOFILE1 = yres::kNoFile1;
+inline constexpr Y3DRESULT Y3DERR_CYCLICLINK = yres::kCyclicLink;
+inline constexpr Y3DRESULT Y3DERR_CANCELED = yres::kCanceled;
+inline constexpr Y3DRESULT Y3DERR_UNSUPPORTED = yres::kUnsupported;
+inline constexpr Y3DRESULT Y3DERR_NO3DHARDWARE = yres::kNo3dHardware;
+inline constexpr Y3DRESULT Y3DERR_BUFFERLOST = yres::kBufferLost;
+inline constexpr Y3DRESULT Y3DERR_USERBREAK = yres::kUserBreak;
+inline constexpr Y3DRESULT Y3DERR_FILESYSTEM = yres::kFileSystemError;
+inline constexpr Y3DRESULT Y3DERR_BADVERSION = yres::kBadFileVersion;
+inline constexpr Y3DRESULT Y3DERR_BADFILETIME = yres::kBadFileTime;
+inline constexpr Y3DRESULT Y3DERR_OUTOFLIMIT = yres::kOutOfLimit;
 
 inline constexpr bool Y3D_SUCCEEDED(Y3DRESULT r) { return r >= 0; }
 inline constexpr bool Y3D_FAILED(Y3DRESULT r) { return r < 0; }
