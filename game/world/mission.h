@@ -289,10 +289,6 @@ void RegisterSectorTree(Y3D_frame* frame);
 void PreloadMotion(const char* name);
 // Signal (0) to every actor of the game's actor list.
 void StopAllActors();
-// A texture through the graphics interface (none without one or on failure),
-// and its release.
-Y3D_texture* LoadMissionTexture(const char* file, const char* alpha, uint32_t flags);
-void ReleaseMissionTexture(Y3D_texture* texture);
 
 class C_mission {
 public:

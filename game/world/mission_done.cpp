@@ -38,6 +38,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_sound.h"
+#include "platform/y3d_texture.h"
 #include "platform/y3d_visual.h"
 #include "platform/ygraph.h"
 
@@ -356,7 +357,7 @@ void C_mission::ReleaseMissionResources() {
   shadow_templates.clear();
 
   for (Y3D_texture*& texture : mark_textures) {
-    ReleaseMissionTexture(texture);
+    if (texture) texture->Release();
     texture = nullptr;
   }
   for (S_mark& m : marks) {

@@ -504,8 +504,13 @@ bool C_mission::GameInit() {
 
   if (fresh_load) {
     MissionTrace("mark textures");
-    for (int k = 0; k < kMarkTextureCount; ++k)
-      mark_textures[k] = LoadMissionTexture(kMarkTextures[k].file, kMarkTextures[k].alpha, kMarkTextures[k].flags);
+    for (int k = 0; k < kMarkTextureCount; ++k) {
+      mark_textures[k] = nullptr;
+      if (g_ygraph &&
+          g_ygraph->LoadTexture(kMarkTextures[k].file, kMarkTextures[k].alpha, kMarkTextures[k].flags,
+                                &mark_textures[k]) < 0)
+        mark_textures[k] = nullptr;
+    }
   }
   ReportInitProgress(0.75f);
 
