@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/framework/actor.h"
 #include "game/framework/kstring.h"
 #include "platform/bytes.h"
+#include "platform/y3d_model.h"
 
 const char kCarIndexFile[] = "tables\\carindex.def";
 const char kPlayerIndexFile[] = "tables\\playerindex.def";
@@ -149,6 +151,12 @@ uint32_t C_game_tables::CarIdOfModelFile(const char* file_name) const {
   uint32_t variant = 0;
   uint32_t index = CarIndexFromFileName(file_name, &variant);
   return MakeCarId(index, variant);
+}
+
+uint32_t C_game_tables::CarIdOfActor(const C_actor* actor) const {
+  Y3D_frame* frame = actor ? actor->GetFrame() : nullptr;
+  if (!frame || frame->GetType() != Y3DFRAME_MODEL) return 0;
+  return CarIdOfModelFile(static_cast<Y3D_model*>(frame)->GetFileName());
 }
 
 const S_car_record* C_game_tables::RowByName(const char* name) const {

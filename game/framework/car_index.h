@@ -12,6 +12,8 @@
 
 #include "game/framework/item_tables.h"  // S_bit_sets, TestBitInSets
 
+class C_actor;
+
 extern const char kCarIndexFile[];       // "tables\carindex.def"
 extern const char kPlayerIndexFile[];    // "tables\playerindex.def"
 extern const char kCarInfoFile[];        // "tables\carcyclopedia.def"
@@ -104,6 +106,8 @@ public:
   // The car id of a model file name (what CarIdOfActor reads from the actor's
   // model frame).
   uint32_t CarIdOfModelFile(const char* file_name) const;
+  // The car id of a car actor, from the file name of its model frame; 0 for none.
+  uint32_t CarIdOfActor(const C_actor* actor) const;
 
   // The wreck model text (offset 32) and the frame-effect text (offset 64) of
   // the row found by name; a leading "FMV" is ignored. Null when none.

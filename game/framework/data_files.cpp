@@ -5,6 +5,7 @@
 #include "game/framework/car_index.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/text_db.h"
+#include "game/ui/hud.h"
 #include "platform/vorpak.h"
 
 bool ReadDataFile(const char* name, std::vector<uint8_t>& out, uint32_t max_size) {
@@ -66,5 +67,5 @@ void SetLanguage(uint16_t code) {
   char name[21];
   TextDbFileName(code, name);
   g_text_db.Load(name);
-  if (g_hud_load_language) g_hud_load_language(code);
+  g_hud.LoadLanguage(code);
 }

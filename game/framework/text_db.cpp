@@ -7,7 +7,6 @@
 #include "platform/bytes.h"
 
 C_text_db g_text_db;
-void (*g_hud_load_language)(uint16_t code) = nullptr;
 
 bool C_text_db::Parse(std::span<const uint8_t> bytes) {
   ByteReader r(bytes.data(), bytes.size());

@@ -52,6 +52,5 @@ constexpr uint16_t MakeLanguageCode(char first, char second) {
 void SetLanguage(uint16_t code);
 // The HUD's language loader (the HUD and menu language record); set by the
 // HUD at start-up, null until then.
-extern void (*g_hud_load_language)(uint16_t code);
 // "tables\textdb_xx.def" for a code.
 void TextDbFileName(uint16_t code, char (&out)[21]);

@@ -23,4 +23,3 @@ void C_controls::SetAxisScales(float a, float b, float c) {
 }
 void C_controls::Update(int32_t) {}
 
-int32_t FindActionByName(const char*) { return -1; }

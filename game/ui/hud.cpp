@@ -7,6 +7,7 @@ void C_hud::AddIntroSubtitles(uint32_t, uint32_t) {}
 void C_hud::AddMapMark(C_actor*, int32_t) {}
 void C_hud::RemoveMapMark(C_actor*) {}
 void C_hud::AddObjective(uint32_t) {}
+void C_hud::ClearObjectives() {}
 void C_hud::AddSubtitle(uint32_t) {}
 void C_hud::ClearMessages() {}
 void C_hud::Draw() {}
@@ -27,7 +28,8 @@ void C_hud::PopShowFlags() {
   show_flags = show_stack.back();
   show_stack.pop_back();
 }
-void C_hud::LoadLanguage(const char*) {}
+// Least form until the HUD is built: keeps the code of the record to load.
+void C_hud::LoadLanguage(uint16_t code) { language_code = code; }
 void C_hud::LoadMissionTextures() {}
 void C_hud::LoadTextures() {}
 void C_hud::ReleaseTextures() {}

@@ -22,6 +22,7 @@ public:
   void AddMapMark(C_actor* actor, int32_t colour);
   void RemoveMapMark(C_actor* actor);
   void AddObjective(uint32_t text_id);
+  void ClearObjectives();
   void AddSubtitle(uint32_t text_id);
   void ClearMessages();
   void Draw();
@@ -41,7 +42,8 @@ public:
   void SetShowFlags(uint32_t word) { show_flags = word; }
   void PushShowFlags() { show_stack.push_back(show_flags); }
   void PopShowFlags();
-  void LoadLanguage(const char* code);
+  // Loads the HUD and menu language record of the code (first letter high byte).
+  void LoadLanguage(uint16_t code);
   void LoadMissionTextures();
   void LoadTextures();
   void ReleaseTextures();
@@ -67,6 +69,7 @@ public:
   void UpdateLayout();
 
   uint32_t show_flags = 0;
+  uint16_t language_code = 0;  // the language record last asked for
   std::vector<uint32_t> show_stack;
   uint8_t map_enabled = 0;
   uint8_t faded_out = 0;
@@ -74,6 +77,7 @@ public:
   int32_t timer_interval_ms = 0;
   int32_t timer_start[3] = {};
   int32_t score = 0;
+  uint32_t play_time_ms = 0;  // playing time, added up frame by frame
 };
 
 extern C_hud g_hud;

@@ -685,6 +685,23 @@ void C_mission::DestroyQueuedActor(C_actor* actor) {
   RemoveSwap(idle_actors, actor);
   ForgetActor(actor, false);
   actor->GameDone();
+  DropReference(actor);
+}
+
+void C_mission::DropReference(C_actor* actor) {
+  // When the mission's reference is the last, the actor goes with it: no list
+  // may keep pointing at it.
+  if (actor->ref_count <= 1) {
+    if (game) game->RemoveActor(actor);
+    RemoveSwap(temporary_actors, actor);
+    RemoveSwap(pending_corpses, actor);
+    RemoveSwap(removal_queue, actor);
+    for (size_t i = auto_hide_actors.size(); i-- > 0;) {
+      if (auto_hide_actors[i].actor != actor) continue;
+      auto_hide_actors[i] = auto_hide_actors.back();
+      auto_hide_actors.pop_back();
+    }
+  }
   actor->Release();
 }
 
@@ -696,7 +713,7 @@ void C_mission::DestroyRegisteredActors() {
     if (actor == g_player_car || actor == g_player) continue;
     ForgetActor(actor, false);
     actor->GameDone();
-    actor->Release();
+    DropReference(actor);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "game/city/police_manager.h"
 #include "game/framework/noise_list.h"
 #include "game/framework/screen_metrics.h"
+#include "game/framework/use_area.h"
 #include "game/human/drop_list.h"
 #include "game/navigation/collision_world.h"
 #include "game/objects/debris.h"
@@ -33,6 +34,8 @@
 #include "game/world/rmorph.h"
 #include "platform/math3d.h"
 
+class ByteReader;
+class ByteWriter;
 class C_actor;
 class C_car;
 class C_crowd;
@@ -182,6 +185,8 @@ struct S_whiz_sound {
   int32_t ms = -1;             // until it starts; -1 idle
 };
 
+inline constexpr uint8_t kMissionBlockVersion = 10;
+
 // A stored {program, event} target of the mission (time-out, fire, horn, fall).
 struct S_stored_event {
   C_program* program = nullptr;
@@ -211,6 +216,17 @@ struct S_steering_wheel {
   C_car* car = nullptr;
   int32_t stage = 0;
   uint8_t formula = 0;  // kind 1 ("FormuleVolant"), else kind 0
+};
+
+// A box that characters can carry.
+struct S_box {
+  Y3D_frame* frame = nullptr;
+  S_use_area area;       // offered while the box can be picked up
+  S_coll_volume volume;  // oriented box, with its own matrices
+  S_matrix matrix;
+  S_matrix inverse;
+  int32_t id = 121212;   // 121212: no number yet
+  uint8_t on_ground = 1;
 };
 
 struct S_box_destination {
@@ -476,6 +492,7 @@ public:
   std::array<Y3D_texture*, kMarkTextureCount> mark_textures{};
   int32_t next_mark = 0;
   int32_t growing_marks = 0;
+  C_use_area_list use_areas;
   float player_speed = 0.0f;  // m/s
   S_vector last_player_pos{0.0f, 0.0f, 0.0f};
   C_crowd* crowd = nullptr;
@@ -502,7 +519,9 @@ public:
   std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
   std::vector<uint32_t> character_stack;                      // bottom first
   std::vector<float> float_stack;                             // bottom first
+  std::vector<std::unique_ptr<S_box>> boxes;  // the area's address stays put
   std::vector<S_box_destination> box_destinations;
+  S_use_area destination_area;
   uint8_t mission_done = 0;
   int32_t race6_state = 0;  // 2 requested, 10 done
   float* race6_result = nullptr;
@@ -550,6 +569,25 @@ public:
   int32_t city_box_count = 0;
   std::vector<Y3D_frame*> city_box_frames;
 
+
+  // ---- save games: the mission block ----
+  // The block of a save game written by the mission: clock, mission number,
+  // HUD timer, free-ride score, the script value stacks, the music streams
+  // with their fades, the car pursuits and the dropped weapons.
+  // An upper bound of what SaveState writes.
+  int32_t GetSaveSize(bool with_streams) const;
+  // False when the car-pursuit block fails.
+  bool SaveState(ByteWriter& out, bool with_streams) const;
+  // The loader's first look: false unless the version is right; otherwise
+  // the game takes the saved mission number. The cursor does not move.
+  bool PeekSaveState(const ByteReader& in);
+  // False, with the mission's own fields unchanged, when the block is not
+  // whole or not of this version.
+  bool LoadState(ByteReader& in);
+  // Whether a block reads whole, changing nothing: the save-game loader asks
+  // before it tears the running mission down.
+  static bool CheckSaveState(ByteReader in);
+
 private:
   void FailedScreenCheck(uint32_t text_id);
   void ChooseActivePedestrianManager();
@@ -560,5 +598,6 @@ private:
   void UpdateGrowingMarks(int32_t dt_ms);
   void UpdateSteeringWheels();
   void DestroyRemovalQueue();
+  void DropReference(C_actor* actor);
   void BuildPools();
 };

@@ -13,6 +13,7 @@
 #include "game/framework/app_globals.h"
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
+#include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
 #include "game/human/input_mode.h"
@@ -92,6 +93,7 @@ bool C_mission::GameDone() {
   g_hud.EnableMap(false);
   MissionTrace("C_hud::ResetMissionState");
   g_hud.ResetMissionState();
+  g_profile.ClearMarks();
 
   paused_sounds.clear();
   paused_streams.clear();
@@ -196,6 +198,8 @@ bool C_mission::GameDone() {
 
   for (std::unique_ptr<C_fire_effect>& fire : fires) fire->Stop();
   fires.clear();
+  use_areas.Clear();
+  use_areas.ClearExcluded();
   MissionTrace("C_mission::DestroyRegisteredActors");
   DestroyRegisteredActors();
   removal_queue.clear();
@@ -275,6 +279,9 @@ bool C_mission::GameDone() {
   mesh_morph.Clear();
   g_input_mode = 0;
 
+  for (size_t i = boxes.size(); i-- > 0;)
+    if (i < boxes.size()) RemoveBox(boxes[i]->frame);
+  boxes.clear();
   box_destinations.clear();
   car_models.clear();
 

@@ -14,6 +14,7 @@
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
 #include "game/framework/kstring.h"
+#include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
@@ -264,6 +265,7 @@ bool C_mission::GameInit() {
   MissionTrace("C_hud::LoadMissionTextures");
   g_hud.LoadMissionTextures();
 
+  boxes.clear();
   box_destinations.clear();
   car_models.clear();
   if (effects) {
@@ -337,6 +339,8 @@ bool C_mission::GameInit() {
   MissionTrace("C_mission::ClearDetectorEffects");
   ClearDetectorEffects();
   ResetSpeech();
+  use_areas.Clear();
+  use_areas.ClearExcluded();
   steering_wheels.clear();
   for (int k = 0; k < 2; ++k) {
     wheel_anim_length[k] = 0.0f;
@@ -568,6 +572,7 @@ bool C_mission::GameInit() {
     delete g_loading_screen;
     g_loading_screen = nullptr;
   }
+  if (!anim_preload && g_ysnd_driver) g_ysnd_driver->SetVolume(g_profile.Options().sound_volume);
 
   if (g_city_cache.IsEnabled()) {
     MissionTrace("C_city_cache::ResetView");
@@ -594,6 +599,15 @@ bool C_mission::GameInit() {
   }
   fresh_load = 0;
   resources_built = 1;
+
+  // A save of the bank mission made in slot 520 keeps a car that must not be there.
+  if (game && g_profile.GetSaveSlot() == 520 && EqualNoCase(game->GetMissionName().c_str(), "MISE19-BANKA")) {
+    C_actor* car = game->FindActorByName("deuseJco");
+    if (car && car->type == kActorCar) {
+      car->SetMode(kModeHeld);
+      if (car->frame) car->frame->SetOn(false);
+    }
+  }
 
   if (g_city_cache.IsEnabled() && scene) {
     if (Y3D_frame* occluder = scene->FindFrame("occluder198", Y3DMASK_ANY)) occluder->SetOn(false);

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "game/framework/table_writer.h"
+#include "game/vehicle/car.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_model.h"
 
 namespace {
 
@@ -129,6 +132,16 @@ TEST_F(CarTables, FileNamesAndModelFiles) {
   }
   EXPECT_EQ(t.CarIdOfModelFile("models\\truck03.y3d"), MakeCarId(2, 3));
   EXPECT_EQ(t.CarIdOfModelFile(nullptr), 0u);
+
+  // A car actor's id comes from its model frame's file name.
+  C_car car;
+  EXPECT_EQ(t.CarIdOfActor(&car), 0u);  // no frame yet
+  EXPECT_EQ(t.CarIdOfActor(nullptr), 0u);
+  Y3D_model* model = static_cast<Y3D_model*>(Y3DGetDriver()->CreateFrame(Y3DFRAME_MODEL));
+  model->SetFileName("models\\truck03.y3d");
+  ASSERT_TRUE(car.SetFrame(model));
+  car.SetOwnsFrame(1);
+  EXPECT_EQ(t.CarIdOfActor(&car), MakeCarId(2, 3));
 
   char buf[40];
   ASSERT_TRUE(t.GetCarModelFile(MakeCarId(1, 3), buf, sizeof(buf), true));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/hud.h"
+
 #include "game/framework/car_index.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/table_writer.h"
@@ -16,7 +18,7 @@ protected:
   void TearDown() override {
     FreeItemTables();
     g_text_db.Free();
-    g_hud_load_language = nullptr;
+    g_hud.language_code = 0;
     fixtures::DataRootTest::TearDown();
   }
 
@@ -27,8 +29,6 @@ protected:
   }
 };
 
-uint16_t g_hud_code = 0;
-void RecordHudLanguage(uint16_t code) { g_hud_code = code; }
 
 }  // namespace
 
@@ -127,18 +127,18 @@ TEST_F(DataFiles, SetLanguageLoadsTheTextsOfTheCodeAndCallsTheHud) {
   Write("tables\\textdb_cz.def", BuildTextDb({{10, "Ahoj"}, {11, "Nazdar"}}));
   Write("tables\\textdb_xx.def", {1, 2, 3});  // corrupt
 
-  SetLanguage(0x656E);  // no HUD loader yet
+  SetLanguage(0x656E);
+  EXPECT_EQ(g_hud.language_code, 0x656E);
   EXPECT_STREQ(g_text_db.GetText(10), "Hello");
 
-  g_hud_load_language = RecordHudLanguage;
   SetLanguage(MakeLanguageCode('c', 'z'));
-  EXPECT_EQ(g_hud_code, 0x637A);
+  EXPECT_EQ(g_hud.language_code, 0x637A);
   EXPECT_STREQ(g_text_db.GetText(10), "Ahoj");
   EXPECT_STREQ(g_text_db.FindText(11), "Nazdar");
 
   // A missing or corrupt file keeps the texts; the HUD still hears the code.
   SetLanguage(MakeLanguageCode('d', 'e'));
-  EXPECT_EQ(g_hud_code, MakeLanguageCode('d', 'e'));
+  EXPECT_EQ(g_hud.language_code, MakeLanguageCode('d', 'e'));
   EXPECT_STREQ(g_text_db.GetText(10), "Ahoj");
   SetLanguage(MakeLanguageCode('x', 'x'));
   EXPECT_STREQ(g_text_db.GetText(10), "Ahoj");
