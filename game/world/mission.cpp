@@ -90,6 +90,9 @@ C_mission::~C_mission() {
   inventory_stack.clear();
   character_stack.clear();
   float_stack.clear();
+  // A mission that never counted as loaded is not closed before shutdown;
+  // what its GameInit built goes here.
+  ReleaseMissionResources();
 }
 
 namespace {

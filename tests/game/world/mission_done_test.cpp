@@ -112,6 +112,27 @@ TEST_F(MissionTest, ActorTakenOutAtOnceIsTheCallersAgain) {
   x->Release();
 }
 
+TEST_F(MissionTest, ActorGoingWithTheMissionsReferenceLeavesTheWorldsLists) {
+  ASSERT_TRUE(StartMission(false));
+  // Both in the world's lists and registered, on one reference.
+  NoteActor* queued = AddSceneActor("Q");
+  mission->AddActor(queued);
+  mission->temporary_actors.push_back(queued);
+  NoteActor* played = AddSceneActor("P");
+  mission->AddActor(played);
+
+  mission->RemoveActorLater(queued);
+  mission->Tick(16);
+  EXPECT_FALSE(IsLiveActor(queued));
+  EXPECT_FALSE(InList(g_game->GetActors(), queued));
+  EXPECT_FALSE(InList(mission->temporary_actors, queued));
+
+  ASSERT_TRUE(mission->GameDone());
+  EXPECT_FALSE(IsLiveActor(played));
+  EXPECT_FALSE(InList(g_game->GetActors(), played));
+  EXPECT_EQ(log.Count("P GameDone"), 1);
+}
+
 TEST_F(MissionTest, RegistrationPicksTheListByMode) {
   struct Case {
     int32_t mode;
