@@ -103,6 +103,10 @@ public:
   Y3D_mesh_object() = default;
   static constexpr uint32_t kMaxLevels = 2;
 
+  // Two (u, v) shifts the renderer adds to the texture coordinates of the
+  // first and the second texture; the game scrolls water and belts with them.
+  S_vector2 tex_offset[2] = {{0, 0}, {0, 0}};
+
   // Puts a mesh at a level of detail (0 or 1), holding one reference.
   Y3DRESULT SetMesh(Y3D_mesh* mesh, uint32_t level);
   Y3D_mesh* GetMesh(uint32_t level) const { return level < kMaxLevels ? meshes_[level] : nullptr; }

@@ -1,7 +1,441 @@
-// Least form until the frame loop is built: the shared state only.
 #include "game/framework/frame_loop.h"
 
-C_load_progress_screen* g_loading_screen = nullptr;
+#include <cstring>
+#include <string>
+
+#include "game/framework/actor.h"
+#include "game/framework/game_startup.h"
+#include "game/framework/shell_services.h"
+#include "game/human/input_mode.h"
+#include "game/human/player.h"
+#include "game/ui/game_menu_screen.h"
+#include "game/ui/load_progress_screen.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/debug_print.h"
+
+bool g_mission_change = false;
+char g_next_mission[kMissionNameSize] = {};
+char g_entry_frame_name[kMissionNameSize] = {};
 C_actor* g_player_car = nullptr;
 C_actor* g_player = nullptr;
-bool g_mission_change = false;
+S_vector g_carried_pos{0.0f, 0.0f, 0.0f};
+S_vector g_carried_dir{0.0f, 0.0f, 1.0f};
+S_vector g_carried_up{0.0f, 1.0f, 0.0f};
+float g_carried_speed = 0.0f;
+bool g_intro_running = false;
+C_load_progress_screen* g_progress_screen = nullptr;
+float g_progress_last = 0.0f;
+YJoy_base* g_yjoy_base = nullptr;
+std::vector<YJoy_device*> g_input_devices;
+
+namespace {
+
+// Scan codes the frame loop reacts to.
+constexpr int32_t kKeyEscape = 0x01;
+constexpr int32_t kKeyEnter = 0x1C;
+constexpr int32_t kKeySpace = 0x39;
+
+// Pause menu results.
+constexpr int32_t kPauseLeave = 33;
+constexpr int32_t kPauseOptionsChanged = 34;
+constexpr int32_t kPauseLoadGame = 19;
+
+// Input-mode bits a mission change touches.
+constexpr uint32_t kInputOnFootBit = 0x2;
+constexpr uint32_t kInputCarBit = 0x20;
+constexpr uint32_t kInputLimiter = 0x100;
+constexpr uint32_t kInputDriverSeat = 0x80002;
+constexpr uint32_t kInputModeCleared = 0x2000;
+
+// Below this a car's speed limit means its limiter is on.
+constexpr float kLimiterThreshold = 800.0f;
+
+void CopyName(char (&out)[kMissionNameSize], const char* name) {
+  size_t n = name ? strnlen(name, kMissionNameSize - 1) : 0;
+  if (n) std::memcpy(out, name, n);
+  out[n] = '\0';
+}
+
+C_car* AsCar(C_actor* actor) { return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr; }
+C_player* AsPlayer(C_actor* actor) {
+  return actor && actor->type == kActorPlayer ? static_cast<C_player*>(actor) : nullptr;
+}
+
+int32_t HealthPercent(const C_human& human) {
+  const float max = human.params[1];
+  auto percent = max > 0.0f ? static_cast<int32_t>(human.live[1] / max * 100.0f) : 0;
+  if (percent == 0 && human.alive) percent = 1;
+  return percent;
+}
+
+void ShowHandAmmo(C_shell_services& s, C_human& human) {
+  int32_t spare = 0;
+  int32_t loaded = human.inventory.GetHandAmmo(&spare);
+  s.HudSetAmmo(loaded, spare);
+}
+
+// The carried actors were taken out of the game's lists by the request, so
+// nothing else would free them when the next mission cannot be entered.
+void ReleaseCarried(C_shell_services& s) {
+  if (C_car* car = AsCar(g_player_car)) {
+    for (int32_t seat = car->GetSeatCount(); seat-- > 0;) s.CarSetSeatOccupant(car, nullptr, seat);
+  }
+  if (g_player && g_player != g_player_car) s.ActorRelease(g_player);
+  if (g_player_car) s.ActorRelease(g_player_car);
+  g_player_car = nullptr;
+  g_player = nullptr;
+}
+
+// Step 6: players that the new mission made give way to the carried one.
+void DeleteNewPlayers(C_shell_services& s) {
+  for (bool found = true; found;) {
+    found = false;
+    std::vector<C_actor*>& actors = g_game->GetActors();
+    for (size_t i = actors.size(); i-- > 0;) {
+      C_actor* actor = actors[i];
+      if (actor->type != kActorPlayer) continue;
+      Y3D_frame* frame = actor->owns_frame ? nullptr : actor->frame;
+      s.DeleteActor(actor);
+      if (frame) {
+        s.FrameLinkTo(frame, nullptr);
+        s.FrameRelease(frame);
+      }
+      found = true;
+      break;
+    }
+  }
+}
+
+// Step 7: a carried car's frame may not share its name with a frame of the new mission.
+void RenameClashingFrame(C_shell_services& s, C_car* car) {
+  if (!car || !car->frame) return;
+  const std::string name = s.FrameName(car->frame);
+  for (C_actor* actor : g_game->GetActors()) {
+    if (actor == car || !actor->frame || name != s.FrameName(actor->frame)) continue;
+    s.FrameSetName(car->frame, (name + "_").c_str());
+    return;
+  }
+}
+
+}  // namespace
+
+std::string MissionTreePath(const char* mission) {
+  return std::string("missions\\") + (mission ? mission : "") + "\\tree.klz";
+}
+
+void SetNextMission(const char* name) { CopyName(g_next_mission, name); }
+void SetEntryFrameName(const char* name) { CopyName(g_entry_frame_name, name); }
+
+bool ChangeMission() {
+  C_shell_services& s = Shell();
+  YGraph* graph = g_ygraph;
+  s.GraphClear(graph, 0, 1.0f, 3);
+  s.GraphFlip(graph);
+  dbgPrintf("ChangeMission: \"%s\" at \"%s\"", g_next_mission, g_entry_frame_name);
+
+  if (!g_entry_frame_name[0]) {
+    s.MissionGameDone();
+    s.CloseMission();
+    if (s.LoadMission(g_next_mission, 0, 1) != 0) {
+      dbgPrintf("ChangeMission: mission \"%s\" failed to load", g_next_mission);
+      return false;
+    }
+    s.LoadTree(MissionTreePath(g_next_mission).c_str(), 1);
+    s.MissionGameInit();
+    return true;
+  }
+
+  // Take the carried actor out of the old scene.
+  C_actor* carried = g_player_car;
+  C_car* car = AsCar(carried);
+  if (car) {
+    s.VehicleRemovePartObjects(car);
+    s.VehicleRemoveFrameObjects(car);
+    s.CarReset(car, 1);
+    s.VehicleSetSoundsOn(car, false);
+  } else if (C_player* walker = AsPlayer(carried)) {
+    s.HumanRemoveCollisionVolumes(walker, false);
+  }
+  // While it hangs nowhere the frame is kept by a reference of our own, so an
+  // unlink that drops the last one cannot free it under the actor.
+  Y3D_frame* const held_frame = carried ? carried->frame : nullptr;
+  if (held_frame) {
+    s.FrameAddRef(held_frame);
+    s.FrameLinkTo(held_frame, nullptr);
+  }
+
+  // The player's inventory waits aside while the missions change.
+  C_player* player = AsPlayer(g_player_car) ? AsPlayer(g_player_car) : AsPlayer(g_player);
+  C_inventory saved_inventory;
+  if (player) {
+    saved_inventory = player->inventory;
+    player->inventory.Clear();
+    s.HumanUpdateWeaponModel(player);
+  }
+
+  s.MissionGameDone();
+  s.CloseMission();
+  if (s.LoadMission(g_next_mission, 0, 1) != 0) {
+    dbgPrintf("ChangeMission: mission \"%s\" failed to load", g_next_mission);
+    ReleaseCarried(s);
+    if (held_frame) s.FrameRelease(held_frame);
+    return false;
+  }
+  s.LoadTree(MissionTreePath(g_next_mission).c_str(), 1);
+  DeleteNewPlayers(s);
+  RenameClashingFrame(s, car);
+  s.MissionGameInit();
+
+  C_mission* mission = g_game->GetMission();
+  C_actor* const carried_list[2] = {g_player_car, g_player != g_player_car ? g_player : nullptr};
+  for (C_actor* actor : carried_list) {
+    if (!actor) continue;
+    if (mission) mission->temporary_actors.push_back(actor);
+    actor->init_parent = nullptr;
+    if (actor->type != kActorCar) actor->owns_frame = 1;
+  }
+
+  if (player) {
+    player->inventory = saved_inventory;
+    s.HumanUpdateWeaponModel(player);
+    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon_frame);
+  }
+
+  // Place the carried actor at the entry frame as it stood to the program's frame.
+  Y3D_scene* scene = s.GameScene();
+  Y3D_frame* sector = s.ScenePrimarySector(scene);
+  Y3D_frame* entry = s.FrameFindChild(sector, g_entry_frame_name);
+  if (held_frame) {
+    Y3D_frame* frame = held_frame;
+    s.FrameLinkTo(frame, sector);
+    s.FrameUpdate(frame);
+    if (entry) {
+      const S_matrix m = s.FrameWorldMatrix(entry);
+      s.SetFramePos(frame, g_carried_pos * m);
+      s.SetFrameDir(frame, g_carried_dir.RotateByMatrix(m), g_carried_up.RotateByMatrix(m));
+      s.FrameUpdate(frame);
+    } else {
+      dbgPrintf("ChangeMission: no entry frame \"%s\"", g_entry_frame_name);
+    }
+    s.FrameRelease(held_frame);
+  }
+
+  g_input_mode &= ~kInputModeCleared;
+  if (car) {
+    s.CarAfterPlacement(car);
+    s.VehicleSetSoundsOn(car, true);
+    for (int32_t seat = car->GetSeatCount(); seat-- > 0;) {
+      C_human* occupant = car->GetSeatOccupant(seat);
+      if (occupant != g_player) s.CarSetSeatOccupant(car, nullptr, seat);
+    }
+    if (g_player && car->GetSeatCount() > 0 && car->GetSeatOccupant(0) == g_player) g_input_mode |= kInputDriverSeat;
+    g_input_mode &= ~kInputCarBit;
+    s.HudAddMapMark(car, -1);
+    s.VehicleAddPartObjects(car);
+    s.VehicleAddFrameObjects(car);
+    s.ProfileSetLastStolenCar(car);
+    if (car->speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
+    if (C_player* rider = AsPlayer(g_player)) {
+      s.PlayerUpdateHudFlags(rider);
+      ShowHandAmmo(s, *rider);
+    }
+  } else if (C_player* walker = AsPlayer(carried)) {
+    walker->anim_restart = 0;
+    if (walker->frame) {
+      walker->pos = s.FrameWorldMatrix(walker->frame).GetPos();
+      walker->dir = s.FrameWorldDir(walker->frame);
+    }
+    g_input_mode &= ~kInputOnFootBit;
+    s.PlayerUpdateHudFlags(walker);
+    s.PlayerLockControls(walker, true);
+    s.PlayerLockControls(walker, false);
+    s.HumanResetAnimPlayer(walker);
+    s.HumanInsertCollisionVolumes(walker, false);
+    ShowHandAmmo(s, *walker);
+  }
+
+  for (C_actor* actor : carried_list) {
+    if (!actor) continue;
+    s.ActorStoreInitialPose(actor);
+    s.AddActor(actor, 0);
+    if (mission) mission->active_actors.push_back(actor);
+    if (C_player* p = AsPlayer(actor)) {
+      s.HudSetHealth(HealthPercent(*p));
+      if (mission) {
+        mission->player = p;
+        mission->view_actor = p;
+      }
+      s.CameraSetTarget(p);
+      s.HumanClearTrail(p);
+      s.HumanBindTracker(p);
+    }
+    actor->id = static_cast<int32_t>(static_cast<uint32_t>(actor->id) | 0x80000000u);
+  }
+
+  s.CameraReset();
+  s.CameraSetFrame(s.SceneCamera(scene));
+  for (C_actor* actor : carried_list)
+    if (C_player* p = AsPlayer(actor)) s.CameraSetTarget(p);
+
+  if (car) {
+    if (g_carried_speed > 0.0f) {
+      s.VehicleSyncToFrame(car, 0);
+      s.CarSetSpeed(car, g_carried_speed / 3.6f, true);
+    } else if (g_carried_speed == 0.0f) {
+      s.VehicleSyncToFrame(car, 0);
+      s.CarSetSpeed(car, 0.0f, true);
+      s.VehicleSettle(car, 20);
+    }
+    s.CameraSetCar(car);
+  }
+
+  g_player_car = nullptr;
+  g_player = nullptr;
+  return true;
+}
+
+void RunFrameLoop() {
+  C_shell_services& s = Shell();
+  YGraph* graph = g_ygraph;
+  s.GraphResetTimer(graph);
+  while (s.MissionRunning()) {
+    s.GraphProcessMessages(graph);
+    s.GraphOp55(graph);
+    s.GraphReadInput(graph);
+    int32_t key = s.GraphGetKey(graph);
+    int32_t dt = s.GraphGetTimeDelta(graph, kMinFrameMs, kMaxFrameMs);
+    for (size_t i = g_input_devices.size(); i-- > 0;) s.JoyDeviceUpdate(g_input_devices[i], 1);
+    s.ControlsUpdate(0);
+
+    if (int32_t typed_key = s.GraphGetKey(graph); typed_key != 0) {
+      const auto typed = static_cast<char>(s.GraphOp50(graph, typed_key, s.GraphOp49(graph, 0) & 15));
+      if (s.MissionMatchTypedCode(typed)) {
+        key = 0;
+        s.ControlsZeroValues();
+      }
+    }
+
+    if (s.MissionRunning()) s.RecorderAdvanceTime(dt);
+    s.GameTick(dt);
+    s.RecorderTick(dt);
+    if (s.CityCacheActive()) s.CityCacheTick(dt);
+
+    if (key == kKeyEscape) {
+      if (s.RecorderIsPlaying() && g_intro_running) {
+        s.RecorderSkip();
+      } else {
+        s.MissionPauseSounds();
+        C_game_menu_screen menu;
+        const int32_t result = s.RunMenu(&menu, 0, 1);
+        s.MissionResumeSounds(result != kPauseLeave);
+        if (result == kPauseOptionsChanged) {
+          s.MissionRefreshPlayers();
+        } else if (result == kPauseLeave) {
+          if (s.RecorderIsPlaying()) {
+            s.RecorderSkip();
+            s.RecorderUnload();
+          }
+          return;
+        } else if (result == kPauseLoadGame) {
+          s.ProfileLoadGame();
+        }
+      }
+    }
+    if ((key == kKeySpace || key == kKeyEnter) && s.RecorderIsPlaying()) s.RecorderSkip();
+
+    const int32_t end_state = s.MissionEndState();
+    if (end_state == 1) return;
+    if (end_state == 3) {
+      s.ClearMissionCounters();
+      // Without a readable save the request would repeat every frame: leave.
+      if (!s.ProfileLoadGame()) return;
+    }
+
+    s.HudDrawMapScreen(dt);
+    s.SceneRender(s.GameScene());
+    if (int32_t skip = s.GetSkipFrames(); skip > 0) {
+      s.SetSkipFrames(skip - 1);
+    } else {
+      s.GraphFlip(graph);
+    }
+    if (g_mission_change) {
+      g_mission_change = false;
+      if (!ChangeMission()) return;
+    }
+    s.ResetFpState();
+  }
+}
+
+void LoadProgressCallback(uint32_t event, float value, uint32_t phase, uintptr_t) {
+  float shown;
+  if (event == 8) {
+    if (phase == 2) phase = 1;
+    shown = value * 0.5f;
+  } else if (event == 10000) {
+    shown = (value + 1.0f) * 0.5f;
+  } else {
+    return;
+  }
+  C_shell_services& s = Shell();
+  if (phase == 0) {
+    // A screen left over from a load that did not finish is freed, not dropped.
+    delete g_progress_screen;
+    g_progress_screen = nullptr;
+    C_load_progress_screen* screen = g_loading_screen;
+    if (!screen) screen = g_progress_screen = new C_load_progress_screen(0.0f, 1.0f, nullptr);
+    s.ScreenOpen(screen);
+    s.ProgressDraw(screen);
+    g_progress_last = 0.0f;
+  } else if (phase == 1) {
+    if (shown < g_progress_last + 0.02f) return;
+    s.GraphSetRenderMode(g_ygraph, 0, 1);
+    C_load_progress_screen* screen = g_loading_screen ? g_loading_screen : g_progress_screen;
+    if (screen) {
+      s.ProgressSet(screen, shown);
+      s.ProgressDraw(screen);
+    }
+    g_progress_last = shown;
+  } else if (phase == 2 && event == 10000) {
+    delete g_progress_screen;
+    g_progress_screen = nullptr;
+  }
+}
+
+int32_t SceneEventCallback(uint32_t event, uintptr_t, uintptr_t) {
+  if (event != 2) return 0;
+  C_shell_services& s = Shell();
+  s.DrawDebugLines();
+  s.ClearDebugLines();
+  s.HudDraw();
+  if (s.MenuOpen()) s.MenuDrawControls(-1);
+  s.DrawTextConsoles();
+  return 0;
+}
+
+void InputStartup(InstanceHandle instance) {
+  C_shell_services& s = Shell();
+  void* window = g_ygraph ? s.GraphGetHWND(g_ygraph) : nullptr;
+  if (!s.JoyCreateBase(&g_yjoy_base, instance, window)) {
+    g_yjoy_base = nullptr;
+    return;
+  }
+  const int32_t count = s.JoyNumDevices(g_yjoy_base);
+  for (int32_t i = 0; i < count; ++i) {
+    YJoy_device* device = nullptr;
+    const bool exclusive = s.JoyCreateDevice(g_yjoy_base, &device, i, 1);
+    if (!device) continue;
+    if (!exclusive) s.JoyDeviceOp12(device, 1, 2);
+    g_input_devices.push_back(device);
+    for (int32_t property : {3, 6, 4, 5}) s.JoyDeviceOp33(device, property);
+  }
+}
+
+void InputShutdown() {
+  C_shell_services& s = Shell();
+  for (YJoy_device* device : g_input_devices) s.JoyDeviceRelease(device);
+  g_input_devices.clear();
+  if (g_yjoy_base) s.JoyBaseRelease(g_yjoy_base);
+  g_yjoy_base = nullptr;
+}

@@ -8,7 +8,7 @@
 #include "game/framework/car_index.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/save_stream.h"
-#include "game/framework/sound_globals.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/text_db.h"
 #include "game/presentation/controls.h"
 #include "game/ui/freeride.h"

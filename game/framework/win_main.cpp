@@ -1,8 +1,15 @@
-#include <cstdio>
-
+// The game's entry point: its resources and its own folder first, then GameMain.
+#include "game/framework/game_main.h"
+#include "game/framework/game_resources.h"
+#include "platform/debug_print.h"
 #include "platform/entry.h"
+#include "platform/program_folder.h"
 
-int WinMain(InstanceHandle, InstanceHandle, const char*, int) {
-  std::fprintf(stderr, "Game: start-up is not built yet.\n");
+int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
+  SetProgramResources(&GameResources());
+  // Every relative name (tables, saves, the setup program) is below the
+  // program's folder for the whole run; the command line is not read.
+  if (!EnterProgramFolder()) dbgPrintf("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
+  GameMain(instance);
   return 0;
 }

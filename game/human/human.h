@@ -7,6 +7,8 @@
 
 #include "game/framework/actor.h"
 #include "game/human/anim_player.h"
+#include "game/human/position_trail.h"
+#include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
 
 class C_car;
@@ -91,4 +93,10 @@ public:
   uint8_t weapon_place_request = 0;
   uint16_t scream_mask = 1;
   int32_t wingman_slot = -1;
+  // Set by SetAnimState, consumed by UpdateLate.
+  int32_t anim_restart = 0;
+  // The model of the item in the hand; none with an empty hand.
+  Y3D_frame* weapon_frame = nullptr;
+  S_position_trail trail;
+  S_waypoint_tracker tracker;
 };

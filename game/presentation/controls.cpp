@@ -6,7 +6,7 @@ C_controls g_controls;
 C_controls::C_controls() = default;
 C_controls::~C_controls() = default;
 
-void C_controls::Init(YGraph*, S_input_device**, int32_t) { ClearValues(); }
+void C_controls::Init(YGraph*, YJoy_device* const*, int32_t) { ClearValues(); }
 void C_controls::Bind(const S_binding*, int32_t) {}
 void C_controls::ClearValues() {
   for (auto& set : values)
@@ -23,3 +23,4 @@ void C_controls::SetAxisScales(float a, float b, float c) {
 }
 void C_controls::Update(int32_t) {}
 
+// FindActionByName lives with the action names (action_names.cpp).

@@ -5,7 +5,7 @@
 
 class YGraph;
 struct S_binding;
-struct S_input_device;
+class YJoy_device;
 
 inline constexpr int32_t kActionCount = 60;
 
@@ -22,7 +22,7 @@ public:
   C_controls(const C_controls&) = delete;
   C_controls& operator=(const C_controls&) = delete;
 
-  void Init(YGraph* graph, S_input_device** devices, int32_t count);
+  void Init(YGraph* graph, YJoy_device* const* devices, int32_t count);
   // Binds the action (0..59); a binding of kind 0 or none clears it.
   void Bind(const S_binding* binding, int32_t action);
   void ClearValues();

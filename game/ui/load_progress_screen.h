@@ -19,3 +19,7 @@ public:
   float range_end;
   float progress = 0.0f;
 };
+
+// The loading screen that C_game::LoadMission opens while a mission loads;
+// C_mission::GameInit deletes it. None between loads.
+extern C_load_progress_screen* g_loading_screen;

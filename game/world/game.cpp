@@ -8,6 +8,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/kstring.h"
 #include "game/framework/resource_cache.h"
+#include "game/framework/sound_volume.h"
 #include "game/framework/tex_scroll_list.h"
 #include "game/human/human.h"
 #include "game/navigation/road_graph.h"
@@ -90,6 +91,7 @@ C_game::~C_game() {
   // the other globals may already be gone, so Done is the shutdown's call.
   for (size_t i = actors_.size(); i-- > 0;) actors_[i]->Release();
   for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
+  for (size_t i = retired_frames_.size(); i-- > 0;) retired_frames_[i]->Release();
   delete tex_scrolls_;
   delete walk_graph_;
   delete road_graph_;
@@ -139,9 +141,8 @@ void C_game::Done() {
 
 void C_game::Tick(int32_t dt_ms) {
   if (volume_restore_pending_ && frames_not_presented_ < 1) {
-    // The sound volume itself comes back with the profile's option once the
-    // sound driver exists.
     volume_restore_pending_ = 0;
+    RestoreSoundVolume();
   }
   if (tex_scrolls_) tex_scrolls_->Tick(dt_ms);
   if (scene_) scene_->Tick(dt_ms);
@@ -164,52 +165,6 @@ void C_game::Tick(int32_t dt_ms) {
     fades_[i] = fades_.back();
     fades_.pop_back();
   }
-}
-
-// ---- missions ----
-
-int32_t C_game::LoadMission(const char* name, uint8_t, uint8_t) {
-  // Least form until mission loading is built: the world is emptied and named.
-  if (mission_) {
-    mission_->fresh_load = 1;
-    mission_->resources_built = 0;
-  }
-  actor_id_counter_ = 0;
-  CloseMission();
-  frames_not_presented_ = 0;
-  g_scene = scene_;
-  SetMissionName(name);
-  volume_restore_pending_ = 1;
-  return 1;
-}
-
-int32_t C_game::LoadScene2(const char*) { return 3; }
-
-void C_game::CloseMission() {
-  // Least form until mission loading is built: the steps that the world
-  // container owns.
-  if (!mission_loaded_) return;
-  if (mission_) {
-    mission_->GameDone();
-    mission_->ReleaseMissionResources();
-  }
-  ClearRegistries();
-  g_recorder.Unload();
-  if (tex_scrolls_) tex_scrolls_->Clear();
-  if (walk_graph_) walk_graph_->Clear();
-  if (road_graph_) road_graph_->Clear();
-  DeleteAllActors();
-  ticked_.clear();
-  g_city_cache.Clear();
-  g_sound_cache.Clear();
-  g_model_cache.Clear();
-  g_anim_cache.Clear();
-  for (size_t i = programs_.size(); i-- > 0;) delete programs_[i];
-  programs_.clear();
-  for (size_t i = fades_.size(); i-- > 0;) fades_[i].visual->Release();
-  fades_.clear();
-  if (scene_) scene_->Close();
-  mission_loaded_ = 0;
 }
 
 // ---- actors ----

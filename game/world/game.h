@@ -74,7 +74,8 @@ public:
   // 0 on success, 1 when the scene object file was not read.
   int32_t LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen);
   void CloseMission();
-  // Reads "%s\scene2.bin" of the folder; 0 on success.
+  // Reads "%s\scene2.bin" of the folder: 0 on success (an empty file
+  // included), 1 when a chunk header came short, 3 when the file is missing.
   int32_t LoadScene2(const char* folder);
 
   // ---- actors ----
@@ -163,6 +164,9 @@ public:
 private:
   int32_t actor_id_counter_ = 0;
   uint8_t mission_loaded_ = 0;
+  // A load that failed left the world partly filled: the next close empties
+  // it although no mission is loaded.
+  uint8_t partial_load_ = 0;
   Y3D_scene* scene_ = nullptr;
   std::vector<S_ticked_object> ticked_;
   C_mission* mission_ = nullptr;
@@ -184,6 +188,9 @@ private:
   std::vector<S_parked_object> parked_;
   std::vector<C_actor*> held_;
   std::vector<S_keyed_frame> keyed_;
+  // Frames the scene object file took out of the scene, kept until the
+  // mission closes because actors or lists may still point to them.
+  std::vector<Y3D_frame*> retired_frames_;
 };
 
 extern C_game* g_game;

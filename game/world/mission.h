@@ -338,6 +338,15 @@ public:
   void DestroyRegisteredActors();
   C_actor* FindActorById(int32_t id) const;
 
+  // ---- sounds paused for the in-game menu ----
+  void PauseSounds();
+  // The frame loop passes false when the player leaves the mission.
+  void ResumeSounds(bool resume_streams);
+  // The steering option to every player of the game's actor list.
+  void RefreshPlayers();
+  // Feeds a typed character to the typed-code matcher; true on a match.
+  bool MatchTypedCode(char typed);
+
   // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
   // Clears every reference that the mission, the other actors and the
   // programs hold to the actor; with keep_scripts the programs' variables

@@ -10,7 +10,7 @@
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
-#include "game/framework/app_globals.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
 #include "game/framework/profile.h"

@@ -10,11 +10,13 @@
 #include "game/city/crowd.h"
 #include "game/city/pedestrians.h"
 #include "game/framework/actor.h"
-#include "game/framework/app_globals.h"
+#include "game/framework/game_setup.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
 #include "game/framework/kstring.h"
 #include "game/framework/profile.h"
+#include "game/framework/sound_volume.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
@@ -572,7 +574,7 @@ bool C_mission::GameInit() {
     delete g_loading_screen;
     g_loading_screen = nullptr;
   }
-  if (!anim_preload && g_ysnd_driver) g_ysnd_driver->SetVolume(g_profile.Options().sound_volume);
+  if (!anim_preload) RestoreSoundVolume();
 
   if (g_city_cache.IsEnabled()) {
     MissionTrace("C_city_cache::ResetView");

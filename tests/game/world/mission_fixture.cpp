@@ -1,12 +1,13 @@
 #include "tests/game/world/mission_fixture.h"
 
-#include "game/framework/app_globals.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/frame_loop.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/input_script.h"
 #include "platform/y3d_driver.h"
 
 namespace mission_test {
@@ -38,6 +39,9 @@ int16_t NoteActor::Release() {
 }
 
 void MissionTest::SetUp() {
+  // A modal screen that nobody answers ends when the frames run out.
+  GetInputFeed().Reset();
+  GetInputFeed().SetFrameLimit(50);
   driver = Y3DGetDriver();
   g_y3d_driver = driver;
   g_game->Init(driver);
@@ -58,6 +62,7 @@ void MissionTest::TearDown() {
   g_player = g_player_car = nullptr;
   g_hud.faded_out = 0;
   g_y3d_driver = nullptr;
+  GetInputFeed().Reset();
   if (driver) driver->Release();
 }
 

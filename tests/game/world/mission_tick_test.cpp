@@ -16,6 +16,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
+#include "platform/input_script.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_particle.h"
 #include "platform/y3d_scene.h"
@@ -254,19 +255,25 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     bool race;
     bool dead;
     bool drowned;
-    int fade_tick;    // tick of the fade out, 0 never
-    int screen_tick;  // tick of the "gamefailed" screen, 0 never
+    int32_t answer;     // the player's choice on the screen
+    int fade_tick;      // tick of the fade out, 0 never
+    int screen_tick;    // tick of the "gamefailed" screen, 0 never
+    int32_t end_state;
   };
   // dt 500: the 7000 ms of a death run out at tick 15, the fade starts at
   // tick 16 and the screen follows once the screen is faded out.
   const Case cases[] = {
-      {"death", false, true, false, 16, 17},
-      {"drowning", false, false, true, 1, 2},
-      {"death in a race", true, true, false, 0, 0},
-      {"drowning in a race", true, false, true, 0, 0},
+      {"death", false, true, false, 1275, 16, 17, kEndLeave},
+      {"drowning", false, false, true, 1277, 1, 2, kEndReload},
+      {"death in a race", true, true, false, 1275, 0, 0, kEndNone},
+      {"drowning in a race", true, false, true, 1275, 0, 0, kEndNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    S_input_script script;
+    script.frames.emplace_back();
+    script.frames.back().choices = {c.answer};
+    GetInputFeed().SetScript(script);
     C_player* player = new C_player;
     g_game->AddActor(player, 0);
     ASSERT_TRUE(StartMission(false));
@@ -287,12 +294,15 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     }
     EXPECT_EQ(fade_tick, c.fade_tick);
     EXPECT_EQ(screen_tick, c.screen_tick);
+    EXPECT_EQ(mission->end_state, c.end_state);
 
     mission->GameDone();
     delete g_race_manager;
     g_race_manager = nullptr;
     g_hud.faded_out = 0;
     g_game->DeleteActor(player);
+    GetInputFeed().Reset();
+    GetInputFeed().SetFrameLimit(50);
   }
 }
 

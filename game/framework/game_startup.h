@@ -1,0 +1,67 @@
+// The application shell's start and end: GameStartup brings up the data
+// archives, the engine interfaces and every long-lived game service in a fixed
+// order, GameShutdown takes them down again. Also the start-up message boxes,
+// the string and icon helpers and the data-file locator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/entry.h"
+
+class Y3D_driver;
+class YGraph;
+class YSnd_driver;
+class vorpak_archive;
+
+inline constexpr int kArchiveCount = 14;
+// Archive file names in the order they are registered; "b8.dta" may be missing.
+extern const char* const kArchiveNames[kArchiveCount];
+inline constexpr int kOptionalArchive = 1;  // "b8.dta"
+inline constexpr int kSecondLookArchive = 5;  // "a1.dta", also looked for on other volumes
+
+// The key pair each archive of the data set is locked with.
+struct S_archive_key {
+  uint32_t key1;
+  uint32_t key2;
+};
+extern const S_archive_key kArchiveKeys[kArchiveCount];
+
+// The two-letter language code files of the master and the patch data.
+extern const char kMasterVersionFile[];  // "tables\version.txt"
+extern const char kPatchVersionFile[];   // "patch\version.txt"
+
+// Caption of every start-up message box.
+extern const char kInitErrorCaption[];  // "Init error"
+
+extern YGraph* g_ygraph;
+extern YSnd_driver* g_ysnd_driver;  // none when the game runs silent
+extern Y3D_driver* g_y3d_driver;
+extern vorpak_archive* g_archives[kArchiveCount];
+
+// False: start-up failed and its message was shown. True with quit set: the
+// player left at the profile screen.
+bool GameStartup(InstanceHandle instance, bool& quit);
+void GameShutdown();
+
+// The start-up error box for an engine result code: a code of the engine's
+// table shows context + its low 16 bits with the code's text; any other code
+// shows itself in eight hexadecimal digits.
+void EngineErrorBox(int32_t code, int32_t context);
+// The text that box shows.
+std::string EngineErrorText(int32_t code, int32_t context);
+
+// Message box kinds: 0 OK, 1 Yes/No, 2 Yes/No/Cancel, 3 Retry/Cancel,
+// 4 OK/Cancel. Returns 1 for Yes or Retry, 0 for No, 2 for Cancel, -1 for
+// anything else (OK included).
+int ShowMessageBox(const char* text, const char* caption, int kind);
+
+// The program's string of that id, cut to size - 1 characters; its length.
+int LoadResString(InstanceHandle instance, unsigned id, char* buffer, int size);
+// Icon 1 becomes the window's icon when the program has one.
+void SetWindowIcon(InstanceHandle instance, void* window);
+
+// Finds a data file: the name in the program folder, else "KavraGame/<name>"
+// below each mounted volume in order (names matched without regard to case).
+// The first that opens gives the path (absolute for a volume); false when none.
+bool LocateDataFile(const char* name, std::string& out_path);

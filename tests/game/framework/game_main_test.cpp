@@ -1,0 +1,292 @@
+// GameMain from the single-instance lock to the end: the start-up and
+// shutdown sequences, the start-up failures and their texts, the settings
+// record's validity, the data-file locator and the language check.
+#include <gtest/gtest.h>
+
+#include "game/framework/game_main.h"
+#include "platform/vorpak_writer.h"
+#include "platform/y3d_driver.h"
+#include "tests/game/framework/shell_fixture.h"
+
+namespace {
+
+Log StartupSequence() {
+  Log e = {
+      "CreateMutex Kavra Launcher Super Mutex Shit",
+      "RegQueryValue VX3D_setup",
+      "SetCursor",
+      "dtaSetDtaFirstForce",
+  };
+  for (const char* name : kArchiveNames) e.push_back(std::string("dtaCreate ") + name);
+  for (const char* name : kArchiveNames)
+    if (std::string(name) != "b8.dta") e.push_back(std::string("SetKey ") + name);
+  for (const char* file : {"tables\\version.txt", "patch\\version.txt"}) {
+    e.push_back(std::string("dtaOpen ") + file);
+    e.push_back("dtaRead 2");
+    e.push_back("dtaClose");
+  }
+  e.insert(e.end(), {"GetYGraph", "YGraph::Init 800 600", "LoadString 3", "YGraph::SetCaption Kavra", "YGraph::Op16",
+                     "YGraph::Clear", "YGraph::Flip", "YGraph::Clear", "YGraph::Flip", "YGraph::Clear",
+                     "YGraph::Flip", "LoadIcon 1", "SetClassIcon", "YSndGetDriver",
+                     "YSnd_driver::Init 22050 2066",  // 0x2 | no EAX 0x10 | stereo speakers 0x800
+                     "Y3DGetDriver", "Y3D_driver::Init 0"});
+  for (auto [state, value] : {std::pair{49, 1}, {13, 1}, {19, 1}, {54, 8}, {55, 8}, {43, 1}, {44, 0}, {45, 0},
+                              {46, 0}, {47, 0}, {39, 1}, {17, 0}, {21, 0}, {25, 1}, {34, 1}, {2, 2}})
+    e.push_back("Y3D_driver::SetState " + std::to_string(state) + " " + std::to_string(value));
+  e.insert(e.end(), {"YGraph::SetRenderMode 11 200", "Y3D_driver::SetState 21 0", "C_game::Init",
+                     "Y3D_scene::SetCallback 6", "YGraph::Op35 1", "YGraph::Op52 1", "ShowCursor 0",
+                     "CreateJoyBase", "YJoy_base::CreateDevice 0 1", "YJoy_device::Op33 3", "YJoy_device::Op33 6",
+                     "YJoy_device::Op33 4", "YJoy_device::Op33 5", "YJoy_base::CreateDevice 1 1",
+                     "YJoy_device::Op12 1 2",  // the busy device is shared instead
+                     "YJoy_device::Op33 3", "YJoy_device::Op33 6", "YJoy_device::Op33 4", "YJoy_device::Op33 5",
+                     "C_controls::Init 2", "C_force_feedback::ResetIds", "YGraph::AddDirectory Maps",
+                     "C_model_cache::AddDir Models", "C_sound_cache::AddDir Sounds", "C_anim_cache::AddDir Anims",
+                     "LoadConsoleFont", "LoadTyres", "BuildSurfaceTable", "LoadCarParticles",
+                     "LoadScriptPatches patch\\a1.bin", "LoadScriptPatches patch\\a2.bin",
+                     "LoadScriptPatches patch\\a3.bin", "LoadScriptPatches patch\\a4.bin", "BuildAnimIndex",
+                     "C_sound_table::Load tables\\sounds.dat", "dtaOpen tables\\version.txt", "dtaRead 2",
+                     "dtaClose", "SetLanguage 25966", "ShowLogos logo1 800 600", "ShowLogos logo3 800 600",
+                     "ShowLogos logo2 704 400", "ProfileSelect"});
+  return e;
+}
+
+Log ShutdownSequence() {
+  Log e = {"C_profile::ShutdownFree", "FreeAnimIndex",       "FreeTyreTable",       "ClearSurfaceTable",
+           "FreeCarParticles",        "FreeConsoleFont",     "C_game::Done",        "C_model_cache::Clear",
+           "C_sound_cache::Clear",    "C_anim_cache::Clear", "ClearMotionCache",    "FreeScriptPatches",
+           "Y3D_driver::Release",     "YJoy_device::Release", "YJoy_device::Release", "YJoy_base::Release",
+           "YSnd_driver::Release",    "YGraph::Close"};
+  for (const char* name : kArchiveNames)
+    if (std::string(name) != "b8.dta") e.push_back(std::string("ReleaseArchive ") + name);
+  e.insert(e.end(), {"C_sound_table::Clear", "ReleaseMutex Kavra Launcher Super Mutex Shit"});
+  return e;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
+  WriteDataSet();
+  StoreRecord(DefaultSetupRecord());
+  Feed("device name=Pad\ndevice name=Wheel type=6 busy=1\n");
+  EXPECT_EQ(GameMain(nullptr), 0);
+
+  EXPECT_EQ(shell_.Slice("CreateMutex", "C_mission::GameInit"), StartupSequence());
+  // The main menu's quit, then the write-back, then shutdown.
+  EXPECT_EQ(shell_.Slice("C_mission::GameInit", "C_profile::ShutdownFree"),
+            Log({"C_mission::GameInit",
+                 // GameInit renders the scene once (its callback draws) and
+                 // asks for the W buffer
+                 "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles", "Y3D_driver::SetState 4 1",
+                 "YGraph::ResetTimer", "RunMenu mainmenu 1", "C_game::CloseMission", "RegSetValue VX3D_setup 63"}));
+  EXPECT_EQ(shell_.Slice("C_profile::ShutdownFree"), ShutdownSequence());
+
+  EXPECT_EQ(GetYGraph()->GetCaption(), "Kavra");
+  EXPECT_FALSE(IsCursorVisible());
+  EXPECT_EQ(CursorDisplayCount(), -1);
+  EXPECT_NE(LastWindowIcon().icon, nullptr);
+  EXPECT_TRUE(boxes_.Log().empty());
+  for (const char* line : {"GameStartup: data archives registered (no b8.dta)", "GameStartup: sound on",
+                           "GameStartup: language 'en', 2 input devices", "GameShutdown: done"})
+    EXPECT_TRUE(debug_log::Contains(line)) << line;
+  EXPECT_EQ(YJoy_device::LiveCount(), 0);
+  EXPECT_EQ(ysnd_test::LiveDrivers(), 0);
+  EXPECT_EQ(g_ygraph, nullptr);
+  for (auto* a : g_archives) EXPECT_EQ(a, nullptr);
+}
+
+TEST_F(ShellTest, StartupFailuresShowTheirTextAndEndWithoutShutdown) {
+  struct Case {
+    const char* what;
+    std::function<void(ShellTest&)> arrange;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"two archives missing: the last one is named",
+       [](ShellTest& t) {
+         std::filesystem::remove(t.prog_.Path() / "a3.dta");
+         std::filesystem::remove(t.prog_.Path() / "a9.dta");
+       },
+       "error: #3075\r\nFile  \"a9.dta\"  not found..."},
+      {"languages differ", [](ShellTest& t) { t.prog_.Write("patch/version.txt", "de"); },
+       "error: #7453\r\nMaster data:\t'en'\n\rPatch data:\t'de'"},
+      {"patch language missing", [](ShellTest& t) { std::filesystem::remove(t.prog_.Path() / "patch/version.txt"); },
+       "error: #7453\r\nMaster data:\t'en'\n\rPatch data:\t'?\?'"},
+      {"no graphics interface", [](ShellTest&) { ygraph_test::SetAvailable(false); },
+       "error: #4103\r\nYGraph not found..."},
+      {"graphics out of memory", [](ShellTest&) { ygraph_test::SetInitResult(yres::kOutOfMemory); },
+       "error: #4202\r\nOut of memory..."},
+      {"no 3D hardware", [](ShellTest&) { Y3D_driver::FailNextInit(yres::kNo3dHardware); },
+       "error: #5645\r\nNo 3D hardware..."},
+      {"unknown 3D code", [](ShellTest&) { Y3D_driver::FailNextInit(static_cast<int32_t>(0x80001234u)); },
+       "error: 0x80001234\r\nUnknown graph init error..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NextCase();
+    WriteDataSet();
+    StoreRecord(DefaultSetupRecord());
+    c.arrange(*this);
+    const int writes = store_.WriteCount();
+    EXPECT_EQ(GameMain(nullptr), 0);
+    ASSERT_EQ(boxes_.Log().size(), 1u);
+    EXPECT_EQ(boxes_.Log()[0].text, c.text);
+    EXPECT_EQ(boxes_.Log()[0].caption, "Init error");
+    EXPECT_EQ(boxes_.Log()[0].icon, BoxIcon::kError);
+    EXPECT_EQ(boxes_.Log()[0].owner, nullptr);
+    EXPECT_EQ(store_.WriteCount(), writes);
+    EXPECT_TRUE(shell_.Only({"C_profile::ShutdownFree", "C_game::Init"}).empty());
+  }
+}
+
+TEST_F(ShellTest, DifferingLanguagesReleaseTheArchives) {
+  WriteDataSet("en", "cz");
+  StoreRecord(DefaultSetupRecord());
+  GameMain(nullptr);
+  EXPECT_EQ(shell_.Only({"ReleaseArchive"}).size(), 13u);
+  for (auto* a : g_archives) EXPECT_EQ(a, nullptr);
+}
+
+TEST_F(ShellTest, EngineErrorTexts) {
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000001u), 4200), "error: #4201\r\nNo file...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x8000000Au), 8810), "error: #8820\r\nFile corupted...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000015u), 5630), "error: #5651\r\nOut of limit...");
+  // Outside the table: the whole code, leading zeros included, whatever the context.
+  EXPECT_EQ(EngineErrorText(0x12, 4200), "error: 0x00000012\r\nUnknown graph init error...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000016u), 1), "error: 0x80000016\r\nUnknown graph init error...");
+}
+
+TEST_F(ShellTest, FailedSoundIsShownAndTheGameRunsSilent) {
+  WriteDataSet();
+  StoreRecord(DefaultSetupRecord());
+  ysnd_test::SetInitResult(yres::kGeneric);
+  GameMain(nullptr);
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>{"error: #8815\r\nGeneric..."});
+  EXPECT_TRUE(debug_log::Contains("GameStartup: sound off"));
+  EXPECT_EQ(StoredRecord().size(), 63u);  // the run went on to its normal end
+  EXPECT_EQ(ysnd_test::LiveDrivers(), 0);
+}
+
+TEST_F(ShellTest, NoSoundWantedCreatesNoDriver) {
+  WriteDataSet();
+  S_setup_record r = DefaultSetupRecord();
+  r.no_sound = 1;
+  StoreRecord(r);
+  GameMain(nullptr);
+  EXPECT_TRUE(shell_.Only({"YSnd"}).empty());
+  EXPECT_EQ(ysnd_test::InitCalls(), 0u);
+}
+
+TEST_F(ShellTest, InvalidSettingsStartSetupAndWriteNothing) {
+  const auto valid = DefaultSetupRecord().ToBytes();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool store;
+  };
+  std::vector<uint8_t> v19(valid.begin(), valid.end());
+  v19[0] = 19;
+  std::vector<uint8_t> longer(valid.begin(), valid.end());
+  longer.push_back(0);
+  const Case cases[] = {
+      {"missing", {}, false},
+      {"62 bytes", std::vector<uint8_t>(valid.begin(), valid.end() - 1), true},
+      {"64 bytes", longer, true},
+      {"version 19", v19, true},
+      {"empty", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NextCase();
+    WriteDataSet();
+    if (c.store) store_.Write(kSetupKeyPath, kSetupValueName, c.bytes);
+    const int writes = store_.WriteCount();
+    EXPECT_EQ(GameMain(nullptr), 0);
+    ASSERT_EQ(launcher_.Starts().size(), 1u);
+    EXPECT_EQ(launcher_.Starts()[0].program, "setup.exe");
+    EXPECT_TRUE(launcher_.Starts()[0].arguments.empty());
+    EXPECT_EQ(store_.WriteCount(), writes);
+    EXPECT_TRUE(shell_.Only({"dtaSetDtaFirstForce", "SetCursor"}).empty());
+    EXPECT_TRUE(boxes_.Log().empty());
+    EXPECT_FALSE(locks_.IsHeld(kSingleInstanceName));
+  }
+}
+
+TEST_F(ShellTest, SecondCopyEndsAtOnce) {
+  WriteDataSet();
+  StoreRecord(DefaultSetupRecord());
+  locks_.HoldElsewhere(kSingleInstanceName);
+  EXPECT_EQ(GameMain(nullptr), 0);
+  EXPECT_EQ(shell_.log, Log({"CreateMutex Kavra Launcher Super Mutex Shit"}));
+  EXPECT_TRUE(launcher_.Starts().empty());
+}
+
+TEST_F(ShellTest, MissingA1IsFoundOnTheFirstVolumeThatHasIt) {
+  WriteDataSet();
+  std::filesystem::remove(prog_.Path() / "a1.dta");
+  StoreRecord(DefaultSetupRecord());
+  TempFolder empty{"vol"}, second{"vol"}, third{"vol"};
+  std::string error;
+  std::vector<vorpak_writer::Entry> entries = {{"readme.txt", {'h', 'i'}}};
+  std::filesystem::create_directories(second.Path() / "kavragame");
+  ASSERT_TRUE(vorpak_writer::WriteArchive((second.Path() / "kavragame" / "A1.DTA").string(), entries, {}, &error))
+      << error;
+  std::filesystem::create_directories(third.Path() / "KavraGame");
+  ASSERT_TRUE(vorpak_writer::WriteArchive((third.Path() / "KavraGame" / "a1.dta").string(), entries, {}, &error));
+  shell_.volume_roots = {(prog_.Path() / "no such volume").string(), empty.Str(), second.Str(), third.Str()};
+
+  GameMain(nullptr);
+  EXPECT_TRUE(boxes_.Log().empty());
+  const std::string found = (second.Path() / "kavragame" / "A1.DTA").lexically_normal().string();
+  EXPECT_EQ(shell_.Slice("dtaCreate ab.dta", "SetKey"),
+            Log({"dtaCreate ab.dta", "OpenFile " + found, "dtaCreate " + found}));
+}
+
+TEST_F(ShellTest, LocateDataFileLooksInTheProgramFolderFirst) {
+  prog_.Write("logo1.avi", "x");
+  TempFolder volume{"vol"};
+  volume.Write("KavraGame/logo1.avi", "y");
+  volume.Write("KavraGame/logo2.bik", "y");
+  shell_.volume_roots = {volume.Str()};
+  std::string path;
+  EXPECT_TRUE(LocateDataFile("logo1.avi", path));
+  EXPECT_EQ(path, "logo1.avi");
+  EXPECT_TRUE(LocateDataFile("LOGO2.BIK", path));
+  EXPECT_EQ(path, (volume.Path() / "KavraGame" / "logo2.bik").string());
+  EXPECT_FALSE(LocateDataFile("logo3.avi", path));
+  // A folder of that name is not a file.
+  std::filesystem::create_directories(volume.Path() / "KavraGame" / "logo3.avi");
+  EXPECT_FALSE(LocateDataFile("logo3.avi", path));
+  EXPECT_FALSE(LocateDataFile("../outside.avi", path));
+}
+
+TEST_F(ShellTest, LanguageComesFromTheMasterVersionFile) {
+  struct Case {
+    const char* master;
+    const char* patch;
+    const char* set_language;
+  };
+  const Case cases[] = {
+      {"DE", "DE", "SetLanguage 25701"},  // "de"
+      {"cz\r\n", "cz", "SetLanguage 25466"},
+      {nullptr, nullptr, "SetLanguage 25966"},  // "??" equals "??": "en"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set_language);
+    NextCase();
+    WriteDataSet(c.master, c.patch);
+    StoreRecord(DefaultSetupRecord());
+    GameMain(nullptr);
+    EXPECT_TRUE(boxes_.Log().empty());
+    EXPECT_EQ(shell_.Only({"SetLanguage"}), Log({c.set_language}));
+  }
+}
+
+TEST_F(ShellTest, QuitAtTheProfileScreenShutsDownWithoutWriteBack) {
+  WriteDataSet();
+  StoreRecord(DefaultSetupRecord());
+  shell_.profile_select = false;
+  const int writes = store_.WriteCount();
+  GameMain(nullptr);
+  EXPECT_EQ(store_.WriteCount(), writes);
+  EXPECT_EQ(shell_.Only({"RunMenu", "C_profile::ShutdownFree"}), Log({"C_profile::ShutdownFree"}));
+}
