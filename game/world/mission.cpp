@@ -91,7 +91,9 @@ C_mission::~C_mission() {
   character_stack.clear();
   float_stack.clear();
   // A mission that never counted as loaded is not closed before shutdown;
-  // what its GameInit built goes here.
+  // what its GameInit made goes here.
+  if (crowd) crowd->Release();
+  crowd = nullptr;
   ReleaseMissionResources();
 }
 

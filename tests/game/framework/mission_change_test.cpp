@@ -81,6 +81,9 @@ public:
       if (IsLiveActor(a) && std::find(listed.begin(), listed.end(), a) == listed.end()) a->Release();
     player_ = nullptr;
     car_ = nullptr;
+    // The request goes with them: closing the world reads it.
+    g_player_car = nullptr;
+    g_player = nullptr;
     ShellTest::TearDown();
     for (Y3D_frame* f : kept_) f->Release();
     kept_.clear();
