@@ -68,6 +68,7 @@ bool Y3DNameMatch(std::string_view text, std::string_view pattern) {
 Y3D_frame::Y3D_frame(uint32_t kind) : kind_(kind) { flags = Y3DFF_ON | kAllValid; }
 
 Y3D_frame::~Y3D_frame() {
+  if (life_) *life_ = nullptr;
   if (bound_) {
     Y3D_frame* b = bound_;
     bound_ = nullptr;
@@ -86,6 +87,12 @@ Y3D_frame::~Y3D_frame() {
     c->flags &= ~Y3DFF_WORLD_OK;
     c->Release();
   }
+}
+
+Y3D_frame_handle::Y3D_frame_handle(Y3D_frame* frame) {
+  if (!frame) return;
+  if (!frame->life_) frame->life_ = std::make_shared<Y3D_frame*>(frame);
+  life_ = frame->life_;
 }
 
 void Y3D_frame::SetName(const char* name) { name_ = name ? name : ""; }

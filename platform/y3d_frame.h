@@ -11,11 +11,13 @@
 // from those bits and nothing else.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/math3d.h"
+#include "platform/y3d_frame_handle.h"
 #include "platform/y3d_object.h"
 #include "platform/y3d_types.h"
 
@@ -158,8 +160,12 @@ private:
   void UpdateSubtree(bool parent_changed);
   bool RefreshBounds();
   bool hr_valid_ = false;
+  // Read by weak handles; cleared when the frame is destroyed. Made on the
+  // first handle only.
+  std::shared_ptr<Y3D_frame*> life_;
   void CollectFrames(std::vector<Y3D_frame*>& out, uint32_t mask, const char* pattern);
 
+  friend class Y3D_frame_handle;
   friend class Y3D_scene;
   friend class Y3D_model;
 };

@@ -31,6 +31,7 @@ C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 void C_program::Execute(uint32_t elapsed_ms) {
   if (pc >= commands.size()) return;
   command_ms += elapsed_ms;
+  step_ms = elapsed_ms;
   const S_command& command = commands[pc];
   int32_t opcode = command.opcode;
   // Holds the record while its command runs, whatever the body does to the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/script/argument_parser.h"
+#include "platform/y3d_frame_handle.h"
 
 class ByteReader;
 class ByteWriter;
@@ -164,11 +165,13 @@ public:
   uint32_t command_ms = 0;
   uint32_t saved_command_ms = 0;
   uint32_t event_start_ms = 0;
+  uint32_t step_ms = 0;                  // ms of the running execution step
   std::vector<uint16_t> return_stack;    // most recent last
   std::vector<S_saved_commands> saved_lists;  // most recent last
   C_actor* owner = nullptr;              // the embedding Detector or Enemy
   std::vector<float> flt;
-  std::vector<Y3D_frame*> frm;           // not referenced, not owned
+  // Weak: an entry whose frame was destroyed reads as null.
+  std::vector<Y3D_frame_handle> frm;
   std::vector<C_actor*> act;             // not owned
   float ai_priority = 0.5f;
   uint8_t command_block = 0;

@@ -164,6 +164,6 @@ bool C_program::LoadState(ByteReader& in) {
   return_stack = std::move(stack);
   flt = std::move(floats);
   act = std::move(actors);
-  frm = std::move(frames);
+  frm.assign(frames.begin(), frames.end());
   return true;
 }

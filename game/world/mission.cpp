@@ -74,16 +74,6 @@ C_actor* HitOwner(void* hit) {
 const S_game_options kDefaultOptions;
 }  // namespace
 
-int32_t FailedScreenEndState(int32_t result, int32_t current) {
-  switch (result) {
-    case 1275: return kEndLeave;
-    case 1276: return kEndFailedChoice;
-    case 1277:
-    case 19: return kEndReload;
-    default: return current;
-  }
-}
-
 C_mission::C_mission() = default;
 
 C_mission::~C_mission() {
@@ -355,10 +345,7 @@ void C_mission::Tick(int32_t dt) {
     blink_timer = 0;
     MissionTrace("RunMissionRace");
     int32_t result = RunMissionRace();
-    if (race6_result) {
-      *race6_result = static_cast<float>(result);
-      race6_result = nullptr;
-    }
+    WriteRaceResult(static_cast<float>(result));
     race6_state = 10;
   }
 

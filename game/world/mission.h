@@ -265,6 +265,15 @@ struct S_scream_zone {
   uint16_t mask = 0;
 };
 
+// Where the race of "RACING_MISSION6_START" writes its result: a variable of
+// a program, found again by program and index when the race ends. The program
+// may have gone (ForgetProgram clears the target) and its array may have been
+// sized anew in the meantime, so no address into it is kept.
+struct S_race_result_target {
+  C_program* program = nullptr;
+  int32_t index = -1;
+};
+
 // ---- sizes and values ----
 inline constexpr int32_t kStonePoolSize = 32;
 inline constexpr int32_t kShellPoolSize = 100;
@@ -379,6 +388,47 @@ public:
   // case); false when none.
   bool RestartDiffProgram(const char* name);
   void UndoDiff();
+
+  // ---- services of the script commands (mission_script_services.cpp; the
+  // sound, stream, shadow, mark, light-cache and difference-file ones are
+  // least forms until those parts of the mission runtime exist) ----
+  // Model frames made by MODEL_CREATE: false for none or a listed frame.
+  bool AddCreatedModel(Y3D_frame* frame);
+  // False for none or an unlisted frame.
+  bool RemoveCreatedModel(Y3D_frame* frame);
+  // The float stack of FLOATREG_PUSH and FLOATREG_POP; the first push after
+  // GameInit empties the stacks first. An empty stack leaves out alone.
+  void PushFloat(float value);
+  void PopFloat(float* out);
+  // Adds the actor once (none: nothing).
+  void AddAutoInvisible(C_actor* actor);
+  void SetScriptEnded(bool on) { script_ended = on ? 1 : 0; }
+  void SetNightMission(bool on) { night_mission = on ? 1 : 0; }
+  void SetWeatherRequest(int32_t count) { weather_request = count; }
+  // Requests the race start of the next tick.
+  void SetRacingState(bool on) { race6_state = on ? 2 : 0; }
+  void SetRaceResultTarget(C_program* program, int32_t index) { race6_result = {program, index}; }
+  // Writes the race result into its target when the program still lives and
+  // the index is still inside its array; the target is used up either way.
+  void WriteRaceResult(float value);
+  // Removes what an earlier difference file added and loads "diff\<name>".
+  void SaveLoadDiff(const char* name);
+  void HideShellCases();
+  void HideMarksOf(Y3D_frame* frame);
+  Y3D_shadow* AttachFrameEffect(Y3D_frame* frame, int32_t list, int32_t template_index,
+                                Y3D_frame* standby, const char* name);
+  bool DetachFrameEffect(Y3D_frame* frame, int32_t list);
+  void BuildLightCache();
+  // A positional one-shot sound: its id, or -1.
+  int32_t PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type, float x, float y, float z,
+                      float near_range, float far_range, float volume, bool fade_in, float fade_rate,
+                      int32_t extra);
+  void FadeOutAllStreams(int32_t duration_ms);
+  // A music stream's id, or -1 without a media object.
+  int32_t CreateStream(uint32_t flags);
+  bool OpenStream(const char* file, int32_t id);
+  YGraph_image* FindStream(int32_t id);
+  void FadeStream(int32_t id, float start, float end, int32_t duration_ms);
 
   // ---- accessors ----
   uint32_t GetTime() const { return time_ms; }
@@ -533,7 +583,7 @@ public:
   S_use_area destination_area;
   uint8_t mission_done = 0;
   int32_t race6_state = 0;  // 2 requested, 10 done
-  float* race6_result = nullptr;
+  S_race_result_target race6_result;
   std::vector<C_actor*> pending_corpses;
   char typed_chars[32] = {};
   uint32_t flags = 0;

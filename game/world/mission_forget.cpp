@@ -135,6 +135,7 @@ void C_mission::ForgetProgram(const C_program* program) {
   ClearIf(fire_event, program);
   ClearIf(horn_event, program);
   ClearIf(water_fall_event, program);
+  if (race6_result.program == program) race6_result = {};
   for (size_t i = kill_events.size(); i-- > 0;) {
     if (kill_events[i].program == program) {
       kill_events[i] = std::move(kill_events.back());

@@ -370,7 +370,7 @@ TEST_F(Script, StoredEventTargets) {
 // Random damage of script texts: compiling and running never crash.
 TEST_F(Script, RandomScriptTextsNeverCrash) {
   const std::string valid =
-      "DIM_FLT 4\nLET flt[1] = flt[0] + 2\nLABEL top\nIF flt[1] < 5, top, out\n{ DOWN\n"
+      "DIM_FLT 4\nLET flt[1] = flt[0] + 2\nLABEL top\nIF flt[1] > 5, top, next\nLABEL next\n{ DOWN\n"
       "WAIT flt[2]\n}\nGOSUB sub\nGOTO flt[3]\nLABEL out\nEVENT death, 2\nRETURN\n"
       "SETAIPRIORITY 30\nPLAYSOUND \"a.wav\", 1, 2, 3\nCOMMANDBLOCK 1\nLABEL sub\nRETURN\nEND";
   fixtures::Lcg rng(7);

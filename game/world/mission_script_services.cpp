@@ -1,0 +1,105 @@
+// The services of the mission runtime that the script commands call. The
+// created-model list, the float stack, the auto-hidden actors and the race
+// result target are whole; the sounds, streams, shadows, marks, light cache,
+// pooled shell cases and the difference file are least forms that only
+// report the call until those parts of the mission runtime exist.
+#include <algorithm>
+
+#include "game/framework/actor.h"
+#include "game/script/program.h"
+#include "game/world/mission.h"
+#include "platform/debug_print.h"
+
+int32_t FailedScreenEndState(int32_t result, int32_t current) {
+  switch (result) {
+    case 1275: return 1;
+    case 1276: return 2;
+    case 1277:
+    case 19: return 3;
+    default: return current;
+  }
+}
+
+bool C_mission::AddCreatedModel(Y3D_frame* frame) {
+  if (!frame) return false;
+  for (size_t i = released_frames.size(); i-- > 0;)
+    if (released_frames[i] == frame) return false;
+  released_frames.push_back(frame);
+  return true;
+}
+
+bool C_mission::RemoveCreatedModel(Y3D_frame* frame) {
+  if (!frame) return false;
+  for (size_t i = released_frames.size(); i-- > 0;) {
+    if (released_frames[i] == frame) {
+      released_frames[i] = released_frames.back();
+      released_frames.pop_back();
+      return true;
+    }
+  }
+  return false;
+}
+
+void C_mission::PushFloat(float value) {
+  if (stacks_stale) {
+    stacks_stale = 0;
+    float_stack.clear();
+    character_stack.clear();
+    inventory_stack.clear();
+  }
+  float_stack.push_back(value);
+}
+
+void C_mission::PopFloat(float* out) {
+  if (float_stack.empty()) return;
+  if (out) *out = float_stack.back();
+  float_stack.pop_back();
+}
+
+void C_mission::AddAutoInvisible(C_actor* actor) {
+  if (!actor) return;
+  for (size_t i = auto_hide_actors.size(); i-- > 0;)
+    if (auto_hide_actors[i].actor == actor) return;
+  auto_hide_actors.push_back({actor, 0});
+}
+
+void C_mission::WriteRaceResult(float value) {
+  S_race_result_target target = race6_result;
+  race6_result = {};
+  // SetFlt tests the index against the array as it is now.
+  if (target.program) target.program->SetFlt(target.index, value);
+}
+
+void C_mission::SaveLoadDiff(const char* name) {
+  dbgPrintf("C_mission::SaveLoadDiff(%s)", name ? name : "");
+}
+
+void C_mission::HideShellCases() { dbgPrintf("C_mission::HideShellCases"); }
+
+void C_mission::HideMarksOf(Y3D_frame*) {}
+
+Y3D_shadow* C_mission::AttachFrameEffect(Y3D_frame*, int32_t, int32_t, Y3D_frame*, const char*) {
+  return nullptr;
+}
+
+bool C_mission::DetachFrameEffect(Y3D_frame*, int32_t) { return false; }
+
+void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
+
+int32_t C_mission::PlaySoundAt(Y3D_frame*, const char* file, int32_t, float, float, float, float, float,
+                               float, bool, float, int32_t) {
+  dbgPrintf("C_mission::PlaySoundAt(%s)", file ? file : "");
+  return -1;
+}
+
+void C_mission::FadeOutAllStreams(int32_t duration_ms) {
+  dbgPrintf("C_mission::FadeOutAllStreams(%d)", duration_ms);
+}
+
+int32_t C_mission::CreateStream(uint32_t) { return -1; }
+
+bool C_mission::OpenStream(const char*, int32_t) { return false; }
+
+YGraph_image* C_mission::FindStream(int32_t) { return nullptr; }
+
+void C_mission::FadeStream(int32_t, float, float, int32_t) {}
