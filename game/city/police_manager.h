@@ -17,6 +17,7 @@ struct S_road_block_entry {
 
 // A road-block marker of the scene; the police own its fields.
 struct S_roadblock_point {
+  uint16_t road_point = 0xffff;  // nearest point of the road graph
   uint8_t in_use = 0;
   std::vector<uint32_t> units;
 };

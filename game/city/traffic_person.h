@@ -12,7 +12,7 @@ public:
 
   // Per-frame update of the pedestrians while they are switched on; the
   // mission calls it apart from the actor tick (C_actor::Tick), which it hides.
-  void Tick(int32_t dt_ms);
+  static void Tick(int32_t dt_ms);
 
   uint8_t nearest = 0;   // set: compete by plain distance; clear: by radius
   float radius = 0.0f;   // m

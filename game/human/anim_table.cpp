@@ -12,6 +12,7 @@ void BuildAnimIndex() {}
 void FreeAnimIndex() {}
 void LoadMotionFile(const char*) {}
 void TrimMotionCache() {}
+int32_t GetMotionCacheCount() { return 0; }
 void ClearMotionCache() {}
 void CreateHumanForceFeedback() {}
 void ReleaseHumanForceFeedback() {}

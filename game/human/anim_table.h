@@ -19,6 +19,8 @@ void FreeAnimIndex();
 void LoadMotionFile(const char* name);
 // Frees motion records down to g_motion_keep_count (all of them at 0 or below).
 void TrimMotionCache();
+// Number of motion records the motion cache holds.
+int32_t GetMotionCacheCount();
 void ClearMotionCache();
 
 void CreateHumanForceFeedback();

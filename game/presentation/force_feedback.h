@@ -15,6 +15,10 @@ public:
   int32_t next_id = 0;
   uint32_t accumulator = 0;
   uint32_t period = 0;
+  // Binding flags read by GameInit: whether the on-foot and the driving
+  // effects are bound to a device for this mission.
+  uint8_t human_effects_bound = 0;
+  uint8_t car_effects_bound = 0;
 };
 
 extern C_force_feedback g_force_feedback;

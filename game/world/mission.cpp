@@ -1,15 +1,43 @@
-// Least form until the mission runtime is built: the actor lists and the
-// difference-file programs work; the mission itself does nothing per frame.
+// The mission runtime: construction, the per-frame tick and the actor lists.
 #include "game/world/mission.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cmath>
 
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_car_trips.h"
+#include "game/ai/ai_group_manager.h"
+#include "game/ai/hunt_manager.h"
+#include "game/city/crowd.h"
+#include "game/city/traffic_person.h"
 #include "game/framework/actor.h"
+#include "game/framework/fire_effect.h"
+#include "game/framework/frame_loop.h"
 #include "game/framework/kstring.h"
 #include "game/human/player.h"
-#include "game/world/game.h"
+#include "game/objects/glass.h"
+#include "game/objects/shell_case.h"
+#include "game/objects/stone.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/force_feedback.h"
+#include "game/presentation/speech.h"
+#include "game/racing/race_manager.h"
 #include "game/script/program.h"
+#include "game/ui/gamefailed_screen.h"
+#include "game/ui/hud.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission_trace.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_particle.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_sound.h"
+#include "platform/y3d_visual.h"
+
+void (*g_mission_trace)(const char* call) = nullptr;
+C_text_console g_mission_consoles[2];
 
 namespace {
 template <class T>
@@ -17,6 +45,7 @@ bool Contains(const std::vector<T>& list, const T& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// Removes the last match by moving the last entry into its place.
 template <class T>
 bool RemoveSwap(std::vector<T>& list, const T& value) {
   for (size_t i = list.size(); i-- > 0;) {
@@ -29,34 +58,589 @@ bool RemoveSwap(std::vector<T>& list, const T& value) {
   return false;
 }
 
+S_vector CameraWorldPos(Y3D_scene* scene) {
+  Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
+  return camera ? camera->GetWorldPos() : S_vector(0.0f, 0.0f, 0.0f);
+}
+
+// The owner actor of a line-test hit: a moving volume names one, a static
+// element none.
+C_actor* HitOwner(void* hit) {
+  if (!hit) return nullptr;
+  if (!(*static_cast<const uint8_t*>(hit) & 0x40)) return nullptr;
+  return static_cast<S_coll_volume*>(hit)->owner;
+}
+
+const S_game_options kDefaultOptions;
 }  // namespace
 
 C_mission::C_mission() = default;
-C_mission::~C_mission() = default;
 
-bool C_mission::GameInit() {
-  if (running) return false;
-  running = 1;
-  return true;
+C_mission::~C_mission() {
+  inventory_stack.clear();
+  character_stack.clear();
+  float_stack.clear();
+  // A mission that never counted as loaded is not closed before shutdown;
+  // what its GameInit made goes here.
+  if (crowd) crowd->Release();
+  crowd = nullptr;
+  ReleaseMissionResources();
 }
 
-bool C_mission::GameDone() {
-  if (!running) return false;
-  running = 0;
-  return true;
+namespace {
+Y3D_scene* SceneOf(const C_mission* mission) {
+  return mission->game ? mission->game->GetScene() : nullptr;
 }
 
-void C_mission::ReleaseMissionResources() {
-  if (!resources_built) return;
-  resources_built = 0;
+const S_game_options& OptionsOf(const C_mission* mission) {
+  return mission->game ? mission->game->GetOptions() : kDefaultOptions;
 }
+}  // namespace
 
-void C_mission::Tick(int32_t dt_ms) {
-  time_ms += static_cast<uint32_t>(dt_ms);
+// ---- the tick ----
+
+void C_mission::Tick(int32_t dt) {
+  if (!running) return;
+  Y3D_scene* scene = SceneOf(this);
+  const float fdt = static_cast<float>(dt);
+
+  // Weather buffer: "WEATHER_PREPAREBUFFER" n switches the weather on for one tick.
+  if (weather_request > 0) {
+    if (scene) {
+      scene->ResetWeather();
+      scene->SetWeatherParam(0, 1);
+      scene->SetWeatherParam(10, weather_request);
+    }
+    weather_request = 0;
+  } else if (weather_request == 0) {
+    if (scene) scene->SetWeatherParam(0, 0);
+    weather_request = -1;
+  }
+
+  // Failure screens, never during a race.
+  if (!g_race_manager) {
+    if (failed_request) FailedScreenCheck(kTextDrowned);
+    if (player && player->dead) {
+      if (death_countdown >= 0)
+        death_countdown -= dt;
+      else
+        FailedScreenCheck(kTextDied);
+    }
+  }
+
+  time_ms += static_cast<uint32_t>(dt);
+  ++saved_ticks;
   ++ticks;
+
+  if (game) game->SetCurrentSector(scene ? scene->GetCurrentSector() : nullptr);
+
+  // Player speed, from the player's frame or the scene camera.
+  {
+    Y3D_frame* f = player ? player->GetFrame() : (scene ? scene->GetCamera() : nullptr);
+    S_vector p = f ? f->GetWorldPos() : last_player_pos;
+    float d2 = (p - last_player_pos).LengthSquared();
+    float distance = d2 < 1e-8f ? 0.0f : (std::fabs(d2 - 1.0f) < 1e-8f ? 1.0f : std::sqrt(d2));
+    player_speed = dt > 0 ? distance * 1000.0f / fdt : distance * 1000.0f;
+    last_player_pos = p;
+  }
+
+  if (g_glass_count > 20) {
+    MissionTrace("TickGlass");
+    TickGlass();
+  }
+
+  // Actors: the length is read again before every step, so that an actor
+  // appended during the pass is ticked in the same frame.
+  for (size_t i = 0; i < active_actors.size(); ++i) active_actors[i]->Tick(dt);
+
+  if (!animated_humans.empty()) {
+    MissionTrace("C_mission::UpdateAnimatedHumans");
+    UpdateAnimatedHumans(dt);
+  }
+  MissionTrace("C_traffic_person::Tick");
+  C_traffic_person::Tick(dt);
+  if (!pending_corpses.empty()) {
+    MissionTrace("C_mission::ProcessPendingCorpses");
+    ProcessPendingCorpses();
+  }
+  if (clear_diff_request) {
+    clear_diff_request = 0;
+    MissionTrace("C_mission::UndoDiff");
+    UndoDiff();
+  }
+  UpdateAutoHidden();
+  if (modes_changed) ApplyModeChanges();
+
+  // Camera.
+  if (player && player->type == kActorPlayer) {
+    const C_player* p = static_cast<const C_player*>(player);
+    camera.look_height = p->look_height - 0.1f * p->recoil;
+  } else {
+    camera.look_height = 0.5f;
+  }
+  MissionTrace("C_game_camera::Update");
+  camera.Update(dt);
+
+  // Warm-up views: the first ticks point the scene camera round about.
+  if (ticks < 7 && scene && scene->GetCamera()) {
+    Y3D_camera* cam = scene->GetCamera();
+    if (ticks <= 2)
+      cam->SetDir(S_vector(1.0f, 0.0f, 0.0f), 0.0f);
+    else if (ticks == 3)
+      cam->SetDir(S_vector(-1.0f, 0.0f, 0.0f), 0.0f);
+    else if (ticks == 4)
+      cam->SetDir(S_vector(0.0f, 0.0f, 1.0f), 0.0f);
+    else if (ticks == 5)
+      cam->SetDir(S_vector(0.0f, 0.0f, -1.0f), 0.0f);
+    else if (camera_rot_saved) {
+      camera_rot_saved = 0;
+      SetFrameRot(cam, saved_camera_rot);
+      SyncFrameMatrix(cam);
+    }
+    cam->Update();
+  }
+
+  DestroyRemovalQueue();
+  MissionTrace("UpdateSpeech");
+  UpdateSpeech(dt);
+
+  pedestrian_timer += static_cast<uint32_t>(dt);
+  if (pedestrian_timer > pedestrian_period) {
+    pedestrian_timer -= pedestrian_period;
+    ChooseActivePedestrianManager();
+  }
+
+  MissionTrace("C_mission::UpdateShots");
+  UpdateShots(dt);
+  MissionTrace("C_loose_objects::Tick");
+  loose_objects.Tick(dt);
+  MissionTrace("C_debris::Tick");
+  debris.Tick(dt);
+  UpdateOneShotSounds(dt);
+
+  shadow_timer += static_cast<uint32_t>(dt);
+  if (shadow_timer > shadow_period) {
+    shadow_timer -= shadow_period;
+    if (!shadow_templates.empty()) ShadowPass();
+  }
+
+  MissionTrace("C_rmorph::Tick");
+  mesh_morph.Tick(dt);
+  MissionTrace("C_chase_manager::Tick");
+  chase.Tick(dt);
+  if (C_effects* effects = game ? game->GetEffects() : nullptr) {
+    MissionTrace("C_effects::Tick");
+    effects->Tick(dt);
+  }
+  MissionTrace("C_drop_list::Update");
+  drops.Update(dt);
+  MissionTrace("C_force_feedback::Tick");
+  g_force_feedback.Tick(dt);
+  MissionTrace("C_police_manager::Tick");
+  police.Tick(dt);
+
+  MissionTrace("C_mission::UpdateLightFlashes");
+  UpdateLightFlashes(dt);
+  if (!light_cache.empty()) {
+    if (light_cache_timer > 0) {
+      light_cache_timer -= dt;
+    } else {
+      MissionTrace("C_mission::UpdateLightCache");
+      UpdateLightCache();
+      light_cache_timer = 2023;
+    }
+  }
+
+  MissionTrace("C_hunt_manager::Tick");
+  g_hunt_manager.Tick(dt);
+  MissionTrace("C_ai_group_manager::Tick");
+  g_ai_group_manager.Update();
+  MissionTrace("C_ai_car_trips::Tick");
+  g_ai_car_trips.Update();
+  MissionTrace("C_ai_car_crews::Tick");
+  g_ai_car_crews.Update();
+
+  UpdateDetectorEffects();
+
+  if (!scream_zones.empty()) {
+    if (scream_timer >= 0) {
+      scream_timer -= dt;
+    } else {
+      scream_timer = 513;
+      MissionTrace("C_mission::UpdateScreamZones");
+      UpdateScreamZones();
+    }
+  }
+
+  if (modes_changed) ApplyModeChanges();
+  DestroyRemovalQueue();
+
+  // Nearest-car sounds after the race start: on 200 ms, off 800 ms.
+  if (blink_count > 0) {
+    blink_timer -= dt;
+    if (blink_timer < 0) {
+      blink_on = blink_on ? 0 : 1;
+      blink_timer = blink_on ? 200 : 800;
+      MissionTrace("C_mission::StepBlinker");
+      StepBlinker();
+    }
+  }
+
+  MissionTrace("C_mission::UpdateStreamFades");
+  UpdateStreamFades(dt);
+  MissionTrace("C_mission::UpdateLoopingStreams");
+  UpdateLoopingStreams();
+
+  if (actor_lightness_on && !lit_visuals.empty() && OptionsOf(this).detail_level1 == 2) {
+    MissionTrace("C_mission::UpdateLitVisuals");
+    UpdateLitVisuals(dt);
+  }
+
+  // Traffic-light clock: one phase step per tick at most.
+  light_step_timer += static_cast<uint32_t>(dt);
+  if (light_step_timer > light_step_period) {
+    light_step_timer -= light_step_period;
+    light_phase_a = light_phase_a >= 9 ? 0 : light_phase_a + 1;
+    light_phase_b = light_phase_b >= 9 ? 0 : light_phase_b + 1;
+    MissionTrace("C_mission::UpdateTrafficLights");
+    UpdateTrafficLights();
+  }
+
+  // City music: the zone check every 10 s.
+  if (!city_music_off) {
+    if (city_music_timer >= 0) {
+      city_music_timer -= dt;
+    } else {
+      city_music_timer = 10000;
+      MissionTrace("C_mission::CheckCityMusic");
+      CheckCityMusic();
+    }
+  }
+
+  // Fires: a burnt-out spot is stopped, deleted and replaced by the last.
+  for (size_t i = 0; i < fires.size();) {
+    if (fires[i]->Tick(dt)) {
+      ++i;
+      continue;
+    }
+    fires[i]->Stop();
+    fires[i] = std::move(fires.back());
+    fires.pop_back();
+  }
+
+  if (g_race_manager && anim_preload && (!g_race_manager->running || race6_state != 0)) {
+    MissionTrace("C_race_manager::Tick");
+    g_race_manager->Tick(dt);
+  }
+
+  UpdateSteeringWheels();
+  UpdateGrowingMarks(dt);
+
+  // The race start of "RACING_MISSION6_START": a modal race loop that ticks
+  // the game itself, so this tick runs nested inside it.
+  if (race6_state == 2) {
+    race6_state = 1;
+    blink_count = 3;
+    blink_on = 1;
+    blink_timer = 0;
+    MissionTrace("RunMissionRace");
+    int32_t result = RunMissionRace();
+    WriteRaceResult(static_cast<float>(result));
+    race6_state = 10;
+  }
+
+  for (size_t i = whiz_sounds.size(); i-- > 0;) {
+    S_whiz_sound& w = whiz_sounds[i];
+    if (w.ms < 0) continue;
+    w.ms -= dt;
+    if (w.ms < 0 && w.sound) w.sound->SetOn(true);
+  }
+
+  MissionTrace("C_collision_world::Tick");
+  g_collision_world.EndFrame();
+  MissionTrace("C_text_console::Tick");
+  g_mission_consoles[0].Tick(dt);
 }
 
-void C_mission::ApplyModeChanges() { modes_changed = 0; }
+void C_mission::FailedScreenCheck(uint32_t text_id) {
+  if (!g_hud.IsFadeDone()) return;
+  if (!g_hud.GetFadeState()) {
+    MissionTrace("C_hud::FadeScreen");
+    g_hud.FadeScreen(true, 1000, 0);
+    return;
+  }
+  MissionTrace("StopAllActors");
+  StopAllActors();
+  C_gamefailed_screen screen(text_id);
+  MissionTrace("RunMenu");
+  end_state = FailedScreenEndState(RunMenu(&screen, 0, 1), end_state);
+  MissionTrace("C_hud::FadeScreen");
+  g_hud.FadeScreen(false, 0, 0);
+}
+
+void C_mission::UpdateAutoHidden() {
+  Y3D_scene* scene = SceneOf(this);
+  Y3D_sector* current = scene ? scene->GetCurrentSector() : nullptr;
+  for (size_t i = auto_hide_actors.size(); i-- > 0;) {
+    S_auto_hide& entry = auto_hide_actors[i];
+    if (saved_ticks - entry.stamp <= 5) continue;
+    C_actor* actor = entry.actor;
+    if (!actor) continue;
+    if (actor->mode == kModeActive && !actor->in_current_sector) {
+      actor->SetMode(kModeIdle);
+      entry.stamp = saved_ticks;
+    } else if (actor->mode == kModeIdle && actor->frame) {
+      uint32_t kind = actor->frame->GetType();
+      bool plain = kind != Y3DFRAME_MODEL && kind != Y3DFRAME_VISUAL;
+      if (plain || actor->frame->GetSector() == current) {
+        actor->SetMode(kModeActive);
+        entry.stamp = saved_ticks;
+      }
+    }
+  }
+}
+
+void C_mission::ChooseActivePedestrianManager() {
+  MissionTrace("ChooseActivePedestrianManager");
+  const S_vector c = CameraWorldPos(SceneOf(this));
+  std::vector<C_actor*> empty;
+  std::vector<C_actor*>& actors = game ? game->GetActors() : empty;
+  C_traffic_person* choice = nullptr;
+  bool found = false;
+  float best = 1e30f;
+  for (size_t i = actors.size(); i-- > 0;) {
+    if (actors[i]->type != kActorTrafficPerson) continue;
+    C_traffic_person* manager = static_cast<C_traffic_person*>(actors[i]);
+    manager->selected = 0;
+    S_vector p = manager->frame ? manager->frame->GetWorldPos() : manager->pos;
+    float distance = (p - c).Length();
+    if (!manager->nearest) {
+      if (distance < manager->radius) {
+        choice = manager;
+        found = true;
+      }
+    } else if (!found && distance < best) {
+      best = distance;
+      choice = manager;
+    }
+  }
+  if (choice) {
+    choice->SetMode(kModeActive);
+    choice->selected = 1;
+  }
+}
+
+void C_mission::UpdateOneShotSounds(int32_t dt) {
+  if (fading_sounds == 0) {
+    one_shot_timer += static_cast<uint32_t>(dt);
+    if (one_shot_timer <= one_shot_period) return;
+    one_shot_timer -= one_shot_period;
+  }
+  MissionTrace("one-shot sounds");
+  for (size_t i = 0; i < one_shot_sounds.size();) {
+    S_one_shot_sound& r = one_shot_sounds[i];
+    Y3D_sound* s = r.sound;
+    bool ended = !s || !s->IsPlaying(0) || (!s->loop && s->GetPosition() < r.last_position);
+    if (ended) {
+      if (s) {
+        s->Play(0, 1);
+        s->LinkTo(nullptr, 0);
+        s->Release();
+      }
+      // The fade count follows the records, so a fading sound that ends by
+      // itself does not keep the pass running every tick.
+      if (r.fading && fading_sounds > 0) --fading_sounds;
+      one_shot_sounds[i] = one_shot_sounds.back();
+      one_shot_sounds.pop_back();
+      continue;
+    }
+    if (!s->loop) r.last_position = s->GetPosition();
+    if (r.fading) {
+      float v = s->volume + static_cast<float>(dt) * r.rate;
+      if (r.rate > 0.0f) {
+        if (v >= r.target_volume) {
+          v = r.target_volume;
+          r.fading = 0;
+          --fading_sounds;
+        }
+        s->SetVolume(v);
+      } else if (v <= 0.0f) {
+        s->Play(0, 1);
+        r.fading = 0;
+        --fading_sounds;
+      } else {
+        s->SetVolume(v);
+      }
+    }
+    ++i;
+  }
+}
+
+void C_mission::ShadowPass() {
+  MissionTrace("shadow pass");
+  const bool players = shadow_list_toggle != 0;
+  std::vector<S_shadow_record>& list = players ? player_shadows : car_shadows;
+  Y3D_frame* reference = nullptr;
+  if (player) {
+    if (players) {
+      reference = player->frame;
+    } else if (player->type == kActorPlayer || player->type == kActorEnemy || player->type == kActorHuman) {
+      C_actor* car = static_cast<C_human*>(player)->vehicle;
+      if (car && car->type == kActorCar) reference = car->frame;
+    }
+  }
+  shadow_list_toggle = players ? 0 : 1;
+  if (list.empty()) return;
+
+  Y3D_scene* scene = SceneOf(this);
+  Y3D_camera* cam = scene ? scene->GetCamera() : nullptr;
+  S_vector q = cam ? cam->GetWorldPos() + cam->GetWorldDir() * 3.0f : S_vector(0.0f, 0.0f, 0.0f);
+  for (S_shadow_record& r : list)
+    r.distance = (!r.frame || r.frame == reference) ? 0.0f : (r.frame->GetWorldPos() - q).LengthSquared();
+  std::stable_sort(list.begin(), list.end(),
+                   [](const S_shadow_record& a, const S_shadow_record& b) { return a.distance < b.distance; });
+
+  const size_t n = static_cast<size_t>(std::max(0, OptionsOf(this).GetDensityIndex()));
+  for (size_t i = list.size(); i-- > 0;) {
+    S_shadow_record& r = list[i];
+    if (!r.frame || !r.shadow) continue;
+    if (i < n) {
+      if (r.active) continue;
+      ApplyShadowTemplate(r);
+      r.shadow->LinkTo(r.frame, 0);
+      r.frame->Update();
+      r.active = 1;
+      if (r.standby) r.standby->SetOn(false);
+    } else if (r.active) {
+      r.shadow->LinkTo(nullptr, 0);
+      r.shadow->Op21();
+      r.frame->Update();
+      r.active = 0;
+      if (r.standby) r.standby->SetOn(true);
+    }
+  }
+}
+
+void C_mission::UpdateDetectorEffects() {
+  if (detector_effects.empty()) return;
+  MissionTrace("detector effects");
+  C_effects* effects = game ? game->GetEffects() : nullptr;
+  const S_vector c = CameraWorldPos(SceneOf(this));
+  const S_vector up(0.0f, 1.0f, 0.0f);
+  for (size_t i = 0; i < detector_effects.size();) {
+    S_detector_effect& r = detector_effects[i];
+    bool active = effects && effects->IsActive(r.id);
+    bool far = (r.position - c).LengthSquared() > 22500.0f;
+    if (!active || far) {
+      if (r.sound) {
+        r.sound->SetOn(false);
+        r.sound->Release();
+      }
+      if (active && effects) effects->Stop(r.id);
+      detector_effects[i] = detector_effects.back();
+      detector_effects.pop_back();
+      continue;
+    }
+    void* hit = CollTestLine(&r.position, &up, nullptr, nullptr, 2, 0xFFFFFFFFu);
+    C_actor* owner = HitOwner(hit);
+    bool covered = hit && (!owner || owner->type == kActorCar);
+    if (covered && !r.covered) {
+      r.covered = 1;
+      effects->SetEnabled(r.id, false);
+    } else if (!covered && r.covered) {
+      r.covered = 0;
+      effects->SetEnabled(r.id, true);
+    }
+    ++i;
+  }
+}
+
+void C_mission::UpdateSteeringWheels() {
+  if (OptionsOf(this).detail_level1 < 1) return;
+  for (size_t i = steering_wheels.size(); i-- > 0;) {
+    S_steering_wheel& w = steering_wheels[i];
+    if (!w.model || !w.car) continue;
+    // A car without a steering range stands straight.
+    float ratio = w.car->max_steering != 0.0f ? w.car->steering / w.car->max_steering : 0.0f;
+    float t = (ratio + 1.0f) * 0.5f * wheel_anim_length[w.formula ? 1 : 0];
+    w.model->SetAnimTime(w.stage, static_cast<int32_t>(t));
+    w.model->Tick(0);
+  }
+}
+
+void C_mission::UpdateGrowingMarks(int32_t dt) {
+  if (growing_marks == 0) return;
+  for (size_t i = marks.size(); i-- > 0;) {
+    S_mark& m = marks[i];
+    if (!m.volume_in_use || !m.growing || !m.visual) continue;
+    float g = m.growth > 0.0f ? m.growth : 0.1f;
+    S_vector scale = m.visual->scale;
+    scale.x /= g;
+    scale.y /= g;
+    g += static_cast<float>(dt) * 0.0003f;
+    bool finished = false;
+    if (g >= 1.0f) {
+      g = 1.0f;
+      m.growing = 0;
+      --growing_marks;
+      finished = true;
+    }
+    m.growth = g;
+    scale.x *= g;
+    scale.y *= g;
+    m.visual->SetScale(scale);
+    SyncFrameMatrix(m.visual);
+    m.visual->Update();
+    // A mark that has reached its size settles.
+    if (finished) m.visual->Op35(3);
+  }
+}
+
+void C_mission::DestroyRemovalQueue() {
+  if (removal_queue.empty()) return;
+  MissionTrace("removal queue");
+  // Last first; an actor queued while another is destroyed goes the same way.
+  while (!removal_queue.empty()) {
+    C_actor* actor = removal_queue.back();
+    removal_queue.pop_back();
+    DestroyQueuedActor(actor);
+  }
+}
+
+// ---- tick lists ----
+
+void C_mission::ApplyModeChanges() {
+  MissionTrace("C_mission::ApplyModeChanges");
+  modes_changed = 0;
+  for (size_t i = 0; i < active_actors.size();) {
+    C_actor* actor = active_actors[i];
+    if (actor->mode == kModeActive) {
+      ++i;
+      continue;
+    }
+    actor->OnModeChange();
+    // The slot may have changed the lists itself; only an actor still in
+    // its place is moved.
+    if (i >= active_actors.size() || active_actors[i] != actor) continue;
+    if (actor->mode != kModeHeld) idle_actors.push_back(actor);
+    active_actors[i] = active_actors.back();
+    active_actors.pop_back();
+  }
+  for (size_t i = 0; i < idle_actors.size();) {
+    C_actor* actor = idle_actors[i];
+    if (actor->mode == kModeIdle) {
+      ++i;
+      continue;
+    }
+    actor->OnModeChange();
+    if (i >= idle_actors.size() || idle_actors[i] != actor) continue;
+    if (actor->mode != kModeHeld) active_actors.push_back(actor);
+    idle_actors[i] = idle_actors.back();
+    idle_actors.pop_back();
+  }
+}
+
+// ---- actor lists ----
 
 void C_mission::AddActor(C_actor* actor) {
   if (!actor || Contains(registered_actors, actor)) return;
@@ -66,8 +650,10 @@ void C_mission::AddActor(C_actor* actor) {
 
 void C_mission::AddActorNoActivate(C_actor* actor) {
   if (!actor || Contains(registered_actors, actor)) return;
-  if (actor->mode == kModeActive) active_actors.push_back(actor);
-  else if (actor->mode == kModeIdle) idle_actors.push_back(actor);
+  if (actor->mode == kModeActive)
+    active_actors.push_back(actor);
+  else if (actor->mode == kModeIdle)
+    idle_actors.push_back(actor);
   registered_actors.push_back(actor);
 }
 
@@ -86,8 +672,28 @@ void C_mission::RemoveActor(C_actor* actor) {
 
 void C_mission::DestroyQueuedActor(C_actor* actor) {
   if (!RemoveSwap(registered_actors, actor)) return;
-  ForgetActor(actor, 0);
+  // No tick list may keep an actor whose reference goes.
+  RemoveSwap(active_actors, actor);
+  RemoveSwap(idle_actors, actor);
+  ForgetActor(actor, false);
   actor->GameDone();
+  DropReference(actor);
+}
+
+void C_mission::DropReference(C_actor* actor) {
+  // When the mission's reference is the last, the actor goes with it: no list
+  // may keep pointing at it.
+  if (actor->ref_count <= 1) {
+    if (game) game->RemoveActor(actor);
+    RemoveSwap(temporary_actors, actor);
+    RemoveSwap(pending_corpses, actor);
+    RemoveSwap(removal_queue, actor);
+    for (size_t i = auto_hide_actors.size(); i-- > 0;) {
+      if (auto_hide_actors[i].actor != actor) continue;
+      auto_hide_actors[i] = auto_hide_actors.back();
+      auto_hide_actors.pop_back();
+    }
+  }
   actor->Release();
 }
 
@@ -95,16 +701,12 @@ void C_mission::DestroyRegisteredActors() {
   std::vector<C_actor*> list;
   list.swap(registered_actors);
   for (size_t i = list.size(); i-- > 0;) {
-    ForgetActor(list[i], 0);
-    list[i]->GameDone();
-    list[i]->Release();
+    C_actor* actor = list[i];
+    if (actor == g_player_car || actor == g_player) continue;
+    ForgetActor(actor, false);
+    actor->GameDone();
+    DropReference(actor);
   }
-}
-
-C_actor* C_mission::FindActorById(int32_t id) const {
-  for (size_t i = g_actor_list.size(); i-- > 0;)
-    if (g_actor_list[i]->id == id) return g_actor_list[i];
-  return nullptr;
 }
 
 bool C_mission::RestartDiffProgram(const char* name) {
@@ -122,16 +724,3 @@ void C_mission::SetViewActor(C_actor* actor) {
   view_actor = actor;
   camera.SetTarget(actor);
 }
-
-void C_mission::RefreshWeather(bool, int32_t) {}
-
-void C_mission::PauseSounds() {}
-void C_mission::ResumeSounds(bool) {}
-
-void C_mission::RefreshPlayers() {
-  if (!running || !game) return;
-  for (C_actor* actor : game->GetActors())
-    if (actor->type == kActorPlayer) static_cast<C_player*>(actor)->ApplySteeringOption();
-}
-
-bool C_mission::MatchTypedCode(char) { return false; }

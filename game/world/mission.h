@@ -2,10 +2,18 @@
 //
 // One object for the program's life: C_game::Init creates it and sets its back
 // pointer; GameInit fills it after a mission scene loads, Tick advances it once
-// per frame, GameDone empties it again. The actor lists here only point to the
-// actors, except registered_actors, which holds the mission's reference.
+// per frame, GameDone empties it again and ReleaseMissionResources frees what
+// only a new scene load rebuilds (pools, templates, textures, props).
+//
+// Ownership: the mission owns every list, the embedded managers and the heap
+// records kept in them. Actors belong to the game's actor list; the mission
+// holds one reference for each actor in registered_actors, every other actor
+// list only points. Engine frames that the mission creates itself (pools,
+// templates, pooled sounds and lights, the two props) hold one engine
+// reference each; everything else it points to is borrowed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,44 +21,170 @@
 
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
+#include "game/framework/noise_list.h"
+#include "game/framework/screen_metrics.h"
 #include "game/framework/use_area.h"
 #include "game/human/drop_list.h"
+#include "game/navigation/collision_world.h"
 #include "game/objects/debris.h"
 #include "game/objects/loose_objects.h"
 #include "game/presentation/game_camera.h"
+#include "game/presentation/text_console.h"
 #include "game/ui/inventory.h"
+#include "game/world/rmorph.h"
 #include "platform/math3d.h"
 
 class ByteReader;
 class ByteWriter;
 class C_actor;
+class C_car;
 class C_crowd;
+class C_fire_effect;
 class C_game;
 class C_program;
+class C_shell_case;
+class C_stone;
 class Y3D_frame;
+class Y3D_light;
+class Y3D_model;
 class Y3D_shadow;
+class Y3D_sound;
+class Y3D_texture;
+class Y3D_visual;
+class Y3D_volume;
 class YGraph_image;
+struct S_cache_instance;
 
-// ---- save games: what the mission block carries ----
-// A music stream of the mission; owns its media object.
-struct S_music_stream {
-  YGraph_image* stream = nullptr;
+// ---- records of the mission's lists ----
+
+// The placement of a frame taken from its place (carried boxes, models put
+// onto cars).
+struct S_attached_placement {
+  Y3D_frame* frame = nullptr;
+  Y3D_frame* parent = nullptr;
+  S_vector pos{0.0f, 0.0f, 0.0f};
+  S_vector dir{0.0f, 0.0f, 1.0f};  // local Z, normalised
+};
+
+// A visual whose light level follows the static lighting where its owner stands.
+struct S_lit_visual {
+  C_actor* owner = nullptr;
+  Y3D_frame* visual = nullptr;
+  uint16_t flags = 0;  // bit 0: any frame kind, the whole tree below it
+  S_vector offset{0.0f, 0.0f, 0.0f};
+  float level = 1.0f;
+  float target = 1.0f;
+  uint32_t sample_time = 0;
+};
+
+// An actor whose mode follows the camera's sector.
+struct S_auto_hide {
+  C_actor* actor = nullptr;
+  uint32_t stamp = 0;  // saved_ticks when its mode last changed
+};
+
+struct S_traffic_light {
+  Y3D_frame* model = nullptr;
+  Y3D_frame* red = nullptr;
+  Y3D_frame* orange = nullptr;
+  Y3D_frame* green = nullptr;
+  uint8_t phase_b = 0;  // driven by light_phase_b, else light_phase_a
+};
+
+struct S_alarm_or_phone {
+  Y3D_frame* frame = nullptr;              // scene model, or none
+  S_cache_instance* object = nullptr;      // city-cache object, or none
+  uint8_t kind = 0;                        // 0 alarm, 1 phone box
+};
+
+// A bullet in flight.
+struct S_flying_shot {
+  S_vector origin{0.0f, 0.0f, 0.0f};
+  S_vector segment{0.0f, 0.0f, 0.0f};
+  float range = 0.0f;
+  S_vector position{0.0f, 0.0f, 0.0f};
+  float damage = 0.0f;
+  C_actor* shooter = nullptr;
+  Y3D_frame* breakable_frame = nullptr;
+  S_coll_element* static_element = nullptr;
+  S_vector hit_point{0.0f, 0.0f, 0.0f};
+  S_vector hit_normal{0.0f, 0.0f, 0.0f};
+  uint8_t static_hit = 0;
+  int32_t impact_sound = -1;
+  uint8_t material = 0;
+};
+
+struct S_shadow_template {
+  Y3D_shadow* shadow = nullptr;  // one engine reference
+  std::string name;              // file name after its last backslash
+};
+
+// The shadow of one actor frame.
+struct S_shadow_record {
+  Y3D_frame* frame = nullptr;
+  Y3D_shadow* shadow = nullptr;   // one engine reference
+  Y3D_frame* standby = nullptr;   // shown while the shadow is off
+  uint8_t active = 0;             // the shadow hangs under the frame
+  std::string name;               // template name; empty: by index
+  int32_t template_index = 0;
+  float distance = 0.0f;          // squared distance at the last switch
+};
+
+// An effect with a sound started for a glass pane.
+struct S_detector_effect {
+  int32_t id = -1;
+  uint8_t covered = 0;
+  S_vector position{0.0f, 0.0f, 0.0f};
+  Y3D_sound* sound = nullptr;  // one engine reference, or none
+};
+
+struct S_paused_sound {
+  Y3D_sound* sound = nullptr;
+  float volume = 1.0f;
+  uint8_t loop = 0;
+  int32_t setting = 0;
+  uint32_t position = 0;
+};
+
+// A short positional sound that belongs to no actor.
+struct S_one_shot_sound {
+  Y3D_sound* sound = nullptr;  // one engine reference
   int32_t id = 0;
-  uint32_t flags = 0;        // kStreamLoop, kStreamCityMusic
-  std::string file_name;     // empty: none
-  float volume = 1.0f;       // before the music option is applied
+  float target_volume = 1.0f;
+  float rate = 0.0f;           // volume per ms; negative while fading out
+  uint8_t fading = 0;
+  uint32_t last_position = 0;
 };
-enum : uint32_t {
-  kStreamLoop = 0x1,
-  kStreamCityMusic = 0x2,    // never written into save games
+
+// One projected mark of the ring.
+struct S_mark {
+  Y3D_visual* visual = nullptr;  // 'PROJ', one engine reference
+  S_coll_volume volume;
+  uint8_t volume_in_use = 0;     // the volume is filed in the collision world
+  uint8_t growing = 0;
+  float growth = 1.0f;
+  Y3D_frame* frame = nullptr;
 };
-struct S_stream_fade {
-  int32_t id = 0;
-  float start = 0.0f;
-  float end = 0.0f;
-  int16_t elapsed = 0;
-  int16_t duration = 0;
+
+// A car-contact effect slot.
+struct S_contact_slot {
+  Y3D_visual* visual = nullptr;  // 'PROJ', one engine reference
+  Y3D_frame* frame = nullptr;
+  C_car* car = nullptr;
 };
+
+struct S_light_flash {
+  Y3D_light* light = nullptr;  // one engine reference
+  int32_t time_left = 0;       // below 1: free
+  uint16_t flags = 0;          // bit 0: flicker
+};
+
+// A bullet fly-by sound.
+struct S_whiz_sound {
+  Y3D_sound* sound = nullptr;  // one engine reference
+  int32_t ms = -1;             // until it starts; -1 idle
+};
+
 inline constexpr uint8_t kMissionBlockVersion = 10;
 
 // A stored {program, event} target of the mission (time-out, fire, horn, fall).
@@ -77,11 +211,62 @@ struct S_kill_event {
   std::string name;  // model name, at most 31 characters
 };
 
+struct S_steering_wheel {
+  Y3D_model* model = nullptr;
+  C_car* car = nullptr;
+  int32_t stage = 0;
+  uint8_t formula = 0;  // kind 1 ("FormuleVolant"), else kind 0
+};
 
-// ---- what the script commands need of the mission (mission_script_services.cpp) ----
+// A box that characters can carry.
+struct S_box {
+  Y3D_frame* frame = nullptr;
+  S_use_area area;       // offered while the box can be picked up
+  S_coll_volume volume;  // oriented box, with its own matrices
+  S_matrix matrix;
+  S_matrix inverse;
+  int32_t id = 121212;   // 121212: no number yet
+  uint8_t on_ground = 1;
+};
 
-// Where the race of RACING_MISSION6_START writes its result: a variable of a
-// program, found again by program and index when the race ends. The program
+struct S_box_destination {
+  Y3D_frame* frame = nullptr;
+  int32_t id = 0;
+};
+
+// A music stream of the mission; owns its media object.
+struct S_music_stream {
+  YGraph_image* stream = nullptr;
+  int32_t id = 0;
+  uint32_t flags = 0;     // kStreamLoop, kStreamCityMusic
+  std::string file_name;  // empty: none
+  float volume = 1.0f;    // before the music option is applied
+};
+enum : uint32_t {
+  kStreamLoop = 0x1,
+  kStreamCityMusic = 0x2,  // never written into save games
+};
+
+struct S_stream_fade {
+  int32_t id = 0;
+  float start = 0.0f;
+  float end = 0.0f;
+  int16_t elapsed = 0;
+  int16_t duration = 0;
+};
+
+struct S_active_speech {
+  C_actor* actor = nullptr;
+  int32_t slot = 0;
+};
+
+struct S_scream_zone {
+  Y3D_volume* zone = nullptr;
+  uint16_t mask = 0;
+};
+
+// Where the race of "RACING_MISSION6_START" writes its result: a variable of
+// a program, found again by program and index when the race ends. The program
 // may have gone (ForgetProgram clears the target) and its array may have been
 // sized anew in the meantime, so no address into it is kept.
 struct S_race_result_target {
@@ -89,17 +274,45 @@ struct S_race_result_target {
   int32_t index = -1;
 };
 
-// An actor whose mode the mission tick switches with the camera's sector.
-struct S_auto_hide {
-  C_actor* actor = nullptr;
-  uint32_t stamp = 0;
+// ---- sizes and values ----
+inline constexpr int32_t kStonePoolSize = 32;
+inline constexpr int32_t kShellPoolSize = 100;
+inline constexpr int32_t kSmallShellPoolSize = 30;
+inline constexpr int32_t kBulletHolePoolSize = 100;
+inline constexpr int32_t kMarkCount = 100;
+inline constexpr int32_t kMarkTextureCount = 10;
+inline constexpr int32_t kContactSlotCount = 100;
+inline constexpr int32_t kSoundPoolSize = 10;
+inline constexpr int32_t kLightFlashCount = 10;
+inline constexpr int32_t kWhizSoundCount = 3;
+inline constexpr int32_t kShadowTemplateCount = 43;
+
+// end_state values read by the frame loop.
+enum : int32_t {
+  kEndNone = 0,
+  kEndLeave = 1,
+  kEndFailedChoice = 2,  // the "gamefailed" screen's result 1276
+  kEndReload = 3,
 };
 
-// The end state that a result of the "gamefailed" screen leads to: 1275
-// leaves, 1276 is the second choice, 1277 and 19 reload; any other result
-// keeps the current one.
+// Text ids of the "gamefailed" screen.
+inline constexpr uint32_t kTextDrowned = 5980003;
+inline constexpr uint32_t kTextDied = 13980002;
+
+// The end_state that a result of the "gamefailed" screen leads to; any other
+// result keeps the current one.
 int32_t FailedScreenEndState(int32_t result, int32_t current);
-// Signal (0) to every listed actor, the last first.
+
+// The two mission text consoles.
+extern C_text_console g_mission_consoles[2];
+
+// Loading progress of GameInit, 0..1, on the loading screen when one exists.
+void ReportInitProgress(float p);
+// Files the sector and every sector below it with the vehicle code.
+void RegisterSectorTree(Y3D_frame* frame);
+// Loads the motion file of an animation name ("name.ext" -> "name.tck").
+void PreloadMotion(const char* name);
+// Signal (0) to every actor of the game's actor list.
 void StopAllActors();
 
 class C_mission {
@@ -110,18 +323,27 @@ public:
   C_mission& operator=(const C_mission&) = delete;
 
   // ---- life of a mission ----
+  // False when the mission already runs (nothing changed).
   bool GameInit();
+  // False when the mission does not run (nothing changed).
   bool GameDone();
+  // Frees the pools, templates, textures and props; only once per build.
   void ReleaseMissionResources();
   void Tick(int32_t dt_ms);
+  // Moves every actor into the tick list of its mode.
   void ApplyModeChanges();
 
   // ---- actor lists ----
+  // Registers the actor (its GameInit slot first) into the list of its mode.
   void AddActor(C_actor* actor);
+  // The same without the GameInit slot.
   void AddActorNoActivate(C_actor* actor);
+  // Mode 2 now; destroyed at the end of the tick.
   void RemoveActorLater(C_actor* actor);
+  // Out of every list at once; the caller owns the actor again.
   void RemoveActor(C_actor* actor);
   void DestroyQueuedActor(C_actor* actor);
+  // Every registered actor but the player and the player's car ends.
   void DestroyRegisteredActors();
   C_actor* FindActorById(int32_t id) const;
 
@@ -165,6 +387,7 @@ public:
   // Restarts the last listed program whose name equals the text (ignoring
   // case); false when none.
   bool RestartDiffProgram(const char* name);
+  void UndoDiff();
 
   // ---- services of the script commands (mission_script_services.cpp; the
   // sound, stream, shadow, mark, light-cache and difference-file ones are
@@ -206,43 +429,135 @@ public:
   bool OpenStream(const char* file, int32_t id);
   YGraph_image* FindStream(int32_t id);
   void FadeStream(int32_t id, float start, float end, int32_t duration_ms);
-  std::vector<Y3D_frame*> released_frames;  // created models, one engine reference each
-  uint8_t stacks_stale = 0;                  // set by GameInit, cleared by the next push
-  std::vector<S_auto_hide> auto_hide_actors;
-  int32_t race6_state = 0;                   // 2 requested, 10 done
-  S_race_result_target race6_result;
-  uint8_t anim_preload = 0;
-  uint8_t actor_lightness_on = 0;
-  int32_t weather_request = -1;
 
   // ---- accessors ----
   uint32_t GetTime() const { return time_ms; }
   C_actor* GetPlayer() const { return player; }
   C_game_camera* GetCamera() { return &camera; }
+  C_noise_list* GetNoiseEvents() { return &noise; }
   C_police_manager* GetPoliceManager() { return &police; }
+  int32_t GetFreerideScore() const { return freeride_score; }
+  // Only a player (type 2) or an enemy (type 27) becomes the view actor.
   void SetViewActor(C_actor* actor);
-  void RefreshWeather(bool refresh, int32_t parameter);
 
-  // ---- members, in order ----
-  // The members of the mission runtime that other subsystems use so far; the
-  // full set is added here as the mission runtime is built.
+  // ---- services of the mission that the tick, init and done call ----
+  // Bullets in flight.
+  void UpdateShots(int32_t dt_ms);
+  // One-shot sounds.
+  void ClearOneShotSounds();
+  // Shadows.
+  void LoadShadowTemplate(const char* file);
+  void ApplyShadowTemplate(S_shadow_record& record);
+  // Actor services.
+  void UpdateAnimatedHumans(int32_t dt_ms);
+  void ProcessPendingCorpses();
+  // Presentation services.
+  void RefreshWeather(bool read, int32_t parameter);
+  void ClearDetectorEffects();
+  void ShowFreerideScore(bool show);
+  void StepBlinker();
+  // Music streams and city music.
+  void UpdateStreamFades(int32_t dt_ms);
+  void UpdateLoopingStreams();
+  // The zone check of the city music (the tick keeps its 10 s timer).
+  void CheckCityMusic();
+  void FindCityMusicFrames();
+  void DestroyAllStreams();
+  // Traffic lights and signs.
+  void FindTrafficLights();
+  void UpdateTrafficLights();
+  void ClearTrafficLights();
+  void FindTrafficSigns();
+  // Carried boxes.
+  void RemoveBox(Y3D_frame* frame);
+  // Actor lightness.
+  void UpdateLitVisuals(int32_t dt_ms);
+  void ClearDetailVisuals();
+  // Light flashes and light cache.
+  void UpdateLightFlashes(int32_t dt_ms);
+  void UpdateLightCache();
+  // Scene markers.
+  void FindRoadblockPoints();
+  void FindAlarmsAndPhones();
+  void FindTaxiPoints();
+  void FindScreamZones();
+  void UpdateScreamZones();
+  // Built-in city collision boxes.
+  void CreateCityBoxes();
+  void DestroyCityBoxes();
+  // The detector that city-cache missions get at GameInit.
+  void CreateCityDetector();
+
+  // ---- members, in order (frame_placements and kill_events stand with
+  // their services above) ----
+  std::vector<Y3D_frame*> shown_frames;     // switched on again by GameDone
+  std::vector<Y3D_frame*> released_frames;  // one engine reference each
+  std::vector<S_attached_placement> car_models;
   uint8_t running = 0;
   C_game* game = nullptr;
-  int32_t end_state = 0;
+  int32_t end_state = kEndNone;
   C_game_camera camera;
   C_actor* player = nullptr;
   C_actor* view_actor = nullptr;
-  std::vector<C_actor*> active_actors;   // tick list 0
-  std::vector<C_actor*> idle_actors;     // tick list 1
+  std::vector<C_actor*> active_actors;   // tick list 0: mode 0, ticked
+  std::vector<C_actor*> idle_actors;     // tick list 1: mode 1
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference
   std::vector<C_actor*> removal_queue;
   std::vector<C_actor*> temporary_actors;
+  std::vector<S_lit_visual> lit_visuals;
+  int32_t lit_visual_cursor = 0;
+  uint8_t actor_lightness_on = 0;
+  std::vector<Y3D_light*> light_cache;
+  int32_t light_cache_timer = -1;
+  std::vector<S_auto_hide> auto_hide_actors;
+  uint32_t pedestrian_timer = 0, pedestrian_period = 200;
+  uint32_t light_step_timer = 0, light_step_period = 200;
+  int32_t light_phase_a = 0, light_phase_b = 0;
+  std::vector<S_traffic_light> traffic_lights;
+  std::vector<S_roadblock_point> road_blocks;
+  std::vector<S_alarm_or_phone> alarms;
+  std::vector<S_flying_shot> shots_in_flight;
+  std::vector<uint16_t> traffic_signs;  // city-cache model indices
+  std::vector<Y3D_frame*> taxi_points;
   C_actor* taxi_passenger = nullptr;
   C_loose_objects loose_objects;
   C_debris debris;
+  S_screen_metrics screen_metrics;
+  std::vector<S_shadow_template> shadow_templates;
+  std::vector<S_shadow_record> player_shadows, car_shadows;
+  uint32_t shadow_timer = 0, shadow_period = 200;
+  uint8_t shadow_list_toggle = 0;  // 1: player_shadows next, 0: car_shadows
+  C_rmorph mesh_morph;
+  std::vector<S_detector_effect> detector_effects;
+  std::vector<S_paused_sound> paused_sounds;
+  std::vector<int32_t> paused_streams;
+  std::vector<S_one_shot_sound> one_shot_sounds;
+  uint32_t one_shot_timer = 0, one_shot_period = 200;
+  int32_t next_sound_id = 0;
+  int32_t fading_sounds = 0;
+  std::vector<std::unique_ptr<C_fire_effect>> fires;
+  std::array<C_stone*, kStonePoolSize> stone_pool{};
+  int32_t next_stone = 0;
+  std::array<C_shell_case*, kShellPoolSize> shell_pool{};
+  int32_t next_shell = 0;
+  std::array<C_shell_case*, kSmallShellPoolSize> shell_pool_small{};
+  int32_t next_small_shell = 0;
+  std::array<Y3D_visual*, kBulletHolePoolSize> bullet_hole_pool{};
+  int32_t next_bullet_hole = 0;
+  std::vector<Y3D_visual*> bullet_hole_templates;
+  std::array<S_mark, kMarkCount> marks{};
+  std::array<Y3D_texture*, kMarkTextureCount> mark_textures{};
+  int32_t next_mark = 0;
+  int32_t growing_marks = 0;
+  C_use_area_list use_areas;
+  float player_speed = 0.0f;  // m/s
+  S_vector last_player_pos{0.0f, 0.0f, 0.0f};
   C_crowd* crowd = nullptr;
+  std::array<Y3D_sound*, kSoundPoolSize> sound_pool{};
+  std::array<S_light_flash, kLightFlashCount> light_flashes{};
+  std::array<S_whiz_sound, kWhizSoundCount> whiz_sounds{};
   uint8_t failed_request = 0;
   uint8_t clear_diff_request = 0;
   std::vector<Y3D_frame*> diff_frames;
@@ -252,17 +567,67 @@ public:
   uint32_t saved_ticks = 0;
   uint32_t ticks = 0;
   C_chase_manager chase;
+  C_noise_list noise;
   uint8_t night_mission = 0;
   S_stored_event timeout_event, fire_event, horn_event, water_fall_event;
+  std::vector<S_steering_wheel> steering_wheels;
+  float wheel_anim_length[2] = {0.0f, 0.0f};
   C_drop_list drops;
   C_police_manager police;
+  uint8_t stacks_stale = 0;
+  std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
+  std::vector<uint32_t> character_stack;                      // bottom first
+  std::vector<float> float_stack;                             // bottom first
+  std::vector<std::unique_ptr<S_box>> boxes;  // the area's address stays put
+  std::vector<S_box_destination> box_destinations;
+  S_use_area destination_area;
   uint8_t mission_done = 0;
+  int32_t race6_state = 0;  // 2 requested, 10 done
+  S_race_result_target race6_result;
+  std::vector<C_actor*> pending_corpses;
+  char typed_chars[32] = {};
   uint32_t flags = 0;
+  std::vector<S_music_stream> music_streams;
+  std::vector<S_stream_fade> stream_fades;
+  int32_t next_stream_id = 0;
+  std::vector<S_active_speech> active_speech;
+  std::vector<int32_t> effects_to_end;
+  uint8_t anim_preload = 0;
+  std::vector<Y3D_volume*> city_music_frames;
+  int32_t city_music_timer = -1;
+  Y3D_frame* current_city_zone = nullptr;
+  int32_t current_city_stream = -1;
+  int32_t previous_city_stream = -1;
+  uint8_t city_music_off = 0;
+  std::vector<int32_t> film_music;
+  int32_t death_countdown = 7000;
+  std::array<S_contact_slot, kContactSlotCount> contact_slots{};
+  std::vector<S_scream_zone> scream_zones;
+  uint16_t scream_mask = 1;
+  int32_t scream_timer = -1;
+  uint8_t weather_on = 0;
+  int32_t weather_count = 0;
+  int32_t weather_request = -1;
   uint8_t fresh_load = 0;
   uint8_t resources_built = 0;
   uint8_t score_shown = 0;
   int32_t freeride_score = 0;
+  uint8_t camera_rot_saved = 0;
+  S_quat saved_camera_rot{1.0f, 0.0f, 0.0f, 0.0f};
+  Y3D_frame* sheet_model = nullptr;  // one engine reference
+  Y3D_frame* money_model = nullptr;  // one engine reference
+  uint8_t typed_code_state = 0;
   uint8_t script_ended = 0;
+  int32_t blink_count = 0;
+  int32_t blink_timer = 0;
+  uint8_t blink_on = 0;
+  std::vector<std::string> name_copies;
+  std::vector<std::unique_ptr<S_coll_volume>> city_boxes;
+  std::vector<S_matrix> city_box_matrices;
+  std::vector<S_matrix> city_box_inverses;
+  int32_t city_box_count = 0;
+  std::vector<Y3D_frame*> city_box_frames;
+
 
   // ---- save games: the mission block ----
   // The block of a save game written by the mission: clock, mission number,
@@ -281,14 +646,17 @@ public:
   // Whether a block reads whole, changing nothing: the save-game loader asks
   // before it tears the running mission down.
   static bool CheckSaveState(ByteReader in);
-  // Members the block carries; their services belong to the runtime.
-  std::vector<S_music_stream> music_streams;
-  std::vector<S_stream_fade> stream_fades;
-  int32_t next_stream_id = 0;
-  int32_t current_city_stream = -1;
-  int32_t previous_city_stream = -1;
-  std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
-  std::vector<uint32_t> character_stack;                      // bottom first
-  std::vector<float> float_stack;                             // bottom first
-  C_use_area_list use_areas;
+
+private:
+  void FailedScreenCheck(uint32_t text_id);
+  void ChooseActivePedestrianManager();
+  void UpdateAutoHidden();
+  void UpdateOneShotSounds(int32_t dt_ms);
+  void ShadowPass();
+  void UpdateDetectorEffects();
+  void UpdateGrowingMarks(int32_t dt_ms);
+  void UpdateSteeringWheels();
+  void DestroyRemovalQueue();
+  void DropReference(C_actor* actor);
+  void BuildPools();
 };

@@ -20,10 +20,6 @@ int32_t FailedScreenEndState(int32_t result, int32_t current) {
   }
 }
 
-void StopAllActors() {
-  for (size_t i = g_actor_list.size(); i-- > 0;) g_actor_list[i]->Signal(0);
-}
-
 bool C_mission::AddCreatedModel(Y3D_frame* frame) {
   if (!frame) return false;
   for (size_t i = released_frames.size(); i-- > 0;)

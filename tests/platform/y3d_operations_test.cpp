@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// g++ 12 warns inside <regex> when built with the sanitizers; the warning is the library's own.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <set>
 #include <sstream>

@@ -18,6 +18,8 @@ public:
     MakeScene()->SetCallback(SceneEventCallback, 6);
     g_game->Init(nullptr);
     shell_.MissionGameInit();
+    // GameInit holds back the first frames; these tests look at presented ones.
+    g_game->SetSkipFrames(0);
     shell_.log.clear();
   }
   // The loop leaves after the given tick.

@@ -76,8 +76,11 @@ TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
   EXPECT_EQ(shell_.Slice("CreateMutex", "C_mission::GameInit"), StartupSequence());
   // The main menu's quit, then the write-back, then shutdown.
   EXPECT_EQ(shell_.Slice("C_mission::GameInit", "C_profile::ShutdownFree"),
-            Log({"C_mission::GameInit", "YGraph::ResetTimer", "RunMenu mainmenu 1", "C_game::CloseMission",
-                 "RegSetValue VX3D_setup 63"}));
+            Log({"C_mission::GameInit",
+                 // GameInit renders the scene once (its callback draws) and
+                 // asks for the W buffer
+                 "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles", "Y3D_driver::SetState 4 1",
+                 "YGraph::ResetTimer", "RunMenu mainmenu 1", "C_game::CloseMission", "RegSetValue VX3D_setup 63"}));
   EXPECT_EQ(shell_.Slice("C_profile::ShutdownFree"), ShutdownSequence());
 
   EXPECT_EQ(GetYGraph()->GetCaption(), "Kavra");

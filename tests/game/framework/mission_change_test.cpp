@@ -81,6 +81,9 @@ public:
       if (IsLiveActor(a) && std::find(listed.begin(), listed.end(), a) == listed.end()) a->Release();
     player_ = nullptr;
     car_ = nullptr;
+    // The request goes with them: closing the world reads it.
+    g_player_car = nullptr;
+    g_player = nullptr;
     ShellTest::TearDown();
     for (Y3D_frame* f : kept_) f->Release();
     kept_.clear();
@@ -164,7 +167,11 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
   EXPECT_EQ(m->player, player_);
   EXPECT_EQ(m->view_actor, player_);
   EXPECT_EQ(m->temporary_actors, std::vector<C_actor*>({car_, player_}));
-  EXPECT_EQ(m->active_actors, std::vector<C_actor*>({car_, player_}));
+  // The new mission's own car from its GameInit, then the carried actors.
+  ASSERT_EQ(m->active_actors.size(), 3u);
+  EXPECT_STREQ(m->active_actors[0]->frame->GetName(), "car_red");
+  EXPECT_EQ(std::vector<C_actor*>(m->active_actors.begin() + 1, m->active_actors.end()),
+            std::vector<C_actor*>({car_, player_}));
   EXPECT_EQ(car_->owns_frame, 0);
   EXPECT_EQ(player_->owns_frame, 1);
   EXPECT_NE(static_cast<uint32_t>(car_->id) & 0x80000000u, 0u);
@@ -217,7 +224,7 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
                  "C_hud::SetAmmo 6 12", "C_hud::SetHealth 1"}));
   EXPECT_TRUE(Near(player_->pos, S_vector(12.0f, 0.0f, 19.0f)));
   EXPECT_TRUE(Near(player_->dir, S_vector(1.0f, 0.0f, 0.0f)));
-  EXPECT_EQ(g_input_mode, 0x20u);  // 0x2000 and 0x2 cleared
+  EXPECT_EQ(g_input_mode, 0u);  // the old mission's GameDone cleared the word
   EXPECT_EQ(player_->owns_frame, 1);
   EXPECT_EQ(g_game->GetMission()->temporary_actors, std::vector<C_actor*>({player_}));
 }

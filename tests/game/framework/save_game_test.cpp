@@ -12,9 +12,12 @@
 #include "game/framework/table_writer.h"
 #include "game/framework/profile.h"
 #include "game/framework/save_stream.h"
+#include "game/city/traffic_car.h"
 #include "game/human/player.h"
+#include "game/objects/detector.h"
 #include "game/script/program.h"
 #include "game/world/game.h"
+#include "game/vehicle/car.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/message_box.h"
@@ -27,11 +30,11 @@
 
 namespace {
 
-// An actor with a state of its own after the base blob: a counter that every
-// update moves on.
-class C_counting_actor : public C_actor {
+// An actor of a real class with a state of its own after the base blob: a
+// counter that every update moves on.
+template <class Base>
+class C_counting : public Base {
 public:
-  explicit C_counting_actor(int32_t kind) { type = kind; }
   int32_t GetSaveSize() override { return C_actor::GetSaveSize() + 4; }
   bool SaveToBuffer(ByteWriter& out) override {
     if (!C_actor::SaveToBuffer(out)) return false;
@@ -98,17 +101,19 @@ protected:
     EXPECT_TRUE(actor->SetFrame(frame));
     g_game->AddActor(actor, 0);
     mission->AddActor(actor);
+    ++actor->ref_count;  // the mission's reference, apart from the actor list's
     return actor;
   }
-  C_counting_actor* Add(const char* name, int32_t kind) { return Place(new C_counting_actor(kind), name); }
+  template <class T>
+  C_counting<T>* Add(const char* name) { return Place(new C_counting<T>, name); }
   // The mission's actors as the scene would give them, with fresh values.
   // The van is not in the scene: it came in play and went into the garage.
   void BuildWorld(bool with_van = true) {
     mission->GameInit();
-    car = Add("car01", kActorCar);
-    guard = Add("guard", kActorDetector);
+    car = Add<C_car>("car01");
+    guard = Add<C_detector>("guard");
     player = Place(new C_player, "hero");
-    traffic = Add("traffic", kActorTrafficCar);
+    traffic = Add<C_traffic_car>("traffic");
     traffic->SetTransient(1);
     van = nullptr;
     if (with_van) {
@@ -121,6 +126,7 @@ protected:
       ASSERT_TRUE(van->SetFrame(frame));
       g_game->AddActor(van, 1);
       mission->AddActor(van);
+      ++van->ref_count;
     }
   }
   void ClearWorld() {
@@ -142,10 +148,8 @@ protected:
       if (a->GetFrame() && std::string(a->GetFrame()->GetName()) == name) return a;
     return nullptr;
   }
-  void Tick(int32_t dt) {
-    mission->Tick(dt);
-    for (C_actor* a : std::initializer_list<C_actor*>{car, guard, player, traffic}) a->Tick(dt);
-  }
+  // The mission ticks its actors.
+  void Tick(int32_t dt) { mission->Tick(dt); }
   std::vector<uint8_t> SlotFile(int32_t slot = 7) {
     std::vector<uint8_t> raw;
     dir.Files().ReadAll(SaveSlotFileName(2, slot), raw);
@@ -189,7 +193,9 @@ protected:
   C_program event;
   C_profile profile;
   std::vector<Y3D_frame*> frames;
-  C_counting_actor *car = nullptr, *guard = nullptr, *traffic = nullptr;
+  C_counting<C_car>* car = nullptr;
+  C_counting<C_detector>* guard = nullptr;
+  C_counting<C_traffic_car>* traffic = nullptr;
   C_player* player = nullptr;
   C_actor* van = nullptr;
 };

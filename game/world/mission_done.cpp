@@ -1,0 +1,423 @@
+// Mission end: GameDone empties the running mission; ReleaseMissionResources
+// frees what only a new scene load rebuilds.
+#include <algorithm>
+
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_car_trips.h"
+#include "game/ai/ai_group_manager.h"
+#include "game/ai/hunt_manager.h"
+#include "game/city/crowd.h"
+#include "game/city/pedestrians.h"
+#include "game/city/traffic_car.h"
+#include "game/framework/actor.h"
+#include "game/framework/game_startup.h"
+#include "game/framework/fire_effect.h"
+#include "game/framework/frame_loop.h"
+#include "game/framework/profile.h"
+#include "game/framework/text_db.h"
+#include "game/human/anim_table.h"
+#include "game/human/input_mode.h"
+#include "game/human/player.h"
+#include "game/navigation/ai_clusters.h"
+#include "game/objects/shell_case.h"
+#include "game/objects/stone.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/force_feedback.h"
+#include "game/presentation/recorder.h"
+#include "game/presentation/speech.h"
+#include "game/racing/race_manager.h"
+#include "game/ui/garage.h"
+#include "game/ui/hud.h"
+#include "game/vehicle/car.h"
+#include "game/world/city_cache.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "game/world/mission_trace.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_particle.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_sound.h"
+#include "platform/y3d_texture.h"
+#include "platform/y3d_visual.h"
+#include "platform/ygraph.h"
+
+namespace {
+void Unlink(Y3D_frame* frame) {
+  if (frame) frame->LinkTo(nullptr, 0);
+}
+
+template <class T>
+void UnlinkAndRelease(T*& frame) {
+  if (!frame) return;
+  frame->LinkTo(nullptr, 0);
+  frame->Release();
+  frame = nullptr;
+}
+
+// The waiting text on a cleared screen while the mission ends.
+void ShowWaitingText() {
+  if (!g_ygraph) return;
+  const float w = static_cast<float>(g_ygraph->GetScreenWidth());
+  const float h = static_cast<float>(g_ygraph->GetScreenHeight());
+  const float sx = w / 800.0f, sy = h / 600.0f;
+  g_ygraph->Op16();
+  g_ygraph->Clear(0, 1.0f, 3);
+  g_ygraph->Op13();
+  g_ygraph->SetRenderMode(0, 1);
+  g_hud.DrawText(g_text_db.GetText(1409), 780.0f * sx, 545.0f * sy, 0.0f, 40.0f * sy, 0xFFFFFFFFu, 4, 1, 0);
+  g_ygraph->Op14();
+  g_ygraph->Flip();
+}
+}  // namespace
+
+bool C_mission::GameDone() {
+  if (!running) return false;
+  Y3D_scene* scene = game ? game->GetScene() : nullptr;
+  C_effects* effects = game ? game->GetEffects() : nullptr;
+
+  MissionTrace("StopAllActors");
+  StopAllActors();
+  ShowWaitingText();
+
+  if (g_recorder.IsPlaying()) {
+    MissionTrace("C_recorder::Unload");
+    g_recorder.Unload();
+    camera.Unlock(0);
+  }
+  MissionTrace("C_hud::ResetRaceLists");
+  g_hud.ResetRaceLists();
+  g_hud.ClearMessages();
+  g_hud.ResetAfterGunShop();
+  g_hud.EnableMap(false);
+  MissionTrace("C_hud::ResetMissionState");
+  g_hud.ResetMissionState();
+  g_profile.ClearMarks();
+
+  paused_sounds.clear();
+  paused_streams.clear();
+  MissionTrace("C_mission::ClearDetectorEffects");
+  ClearDetectorEffects();
+  mission_done = 1;
+  MissionTrace("C_mission::ClearDetailVisuals");
+  ClearDetailVisuals();
+  for (size_t i = light_cache.size(); i-- > 0;)
+    if (light_cache[i]) light_cache[i]->SetOn(true);
+  light_cache.clear();
+
+  if (game) {
+    MissionTrace("GameDoneStart");
+    game->FireNamedEvent("GameDoneStart");
+  }
+
+  MissionTrace("camera");
+  if (camera.GetMode() == kCameraModeSniper) camera.SetSniper(false);
+  camera.SetRideFrame(nullptr);
+  camera.PopAllStates();
+  camera.SetFrame(nullptr);
+  if (Y3D_camera* cam = scene ? scene->GetCamera() : nullptr) {
+    cam->LinkTo(scene->GetPrimarySector(), 1);
+    cam->Update();
+  }
+  camera.Reset();
+
+  {
+    std::vector<C_actor*> copy = g_actor_list;
+    for (size_t i = copy.size(); i-- > 0;) {
+      if (copy[i]->type != kActorTrafficCar) continue;
+      MissionTrace("C_traffic_car::RemoveAllCars");
+      static_cast<C_traffic_car*>(copy[i])->RemoveAllCars();
+    }
+  }
+
+  MissionTrace("C_police_manager::Done");
+  police.Done();
+  pending_corpses.clear();
+  for (size_t i = temporary_actors.size(); i-- > 0;) {
+    C_actor* actor = temporary_actors[i];
+    if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor))) {
+      temporary_actors[i] = temporary_actors.back();
+      temporary_actors.pop_back();
+    }
+  }
+  C_car* player_car = g_player_car && g_player_car->type == kActorCar ? static_cast<C_car*>(g_player_car) : nullptr;
+  MissionTrace("C_garage::StoreCars");
+  g_garage.StoreCars(player_car);
+  MissionTrace("C_drop_list::Clear");
+  drops.Clear();
+  if (player && player->type == kActorPlayer) static_cast<C_player*>(player)->SetSniperView(false);
+
+  if (g_race_manager && anim_preload) {
+    MissionTrace("C_race_manager::MissionDone");
+    g_race_manager->MissionDone();
+    if (g_race_manager->running) {
+      delete g_race_manager;
+      g_race_manager = nullptr;
+    }
+  }
+
+  if (effects) {
+    MissionTrace("C_effects::GameDone");
+    effects->GameDone();
+  }
+  MissionTrace("C_mission::UndoDiff");
+  UndoDiff();
+  MissionTrace("C_force_feedback::GameDone");
+  g_force_feedback.GameDone();
+  if (g_force_feedback.human_effects_bound) ReleaseHumanForceFeedback();
+  if (g_force_feedback.car_effects_bound) ReleaseCarForceFeedback();
+  g_recorder.SetMode(0);
+  MissionTrace("TrimMotionCache");
+  TrimMotionCache();
+
+  for (S_steering_wheel& w : steering_wheels)
+    if (w.model) w.model->StopAnimation(w.stage);
+  steering_wheels.clear();
+  MissionTrace("C_mission::ClearTrafficLights");
+  ClearTrafficLights();
+  city_music_frames.clear();
+  for (C_text_console& console : g_mission_consoles) {
+    UnregisterTextConsole(&console);
+    console.Clear();
+  }
+
+  MissionTrace("shadows");
+  for (std::vector<S_shadow_record>* list : {&player_shadows, &car_shadows}) {
+    for (S_shadow_record& r : *list) {
+      if (r.shadow) {
+        r.shadow->LinkTo(nullptr, 0);
+        r.shadow->Op21();
+        r.shadow->Release();
+        r.shadow = nullptr;
+      }
+      if (r.frame) r.frame->Update();
+    }
+    list->clear();
+  }
+
+  for (std::unique_ptr<C_fire_effect>& fire : fires) fire->Stop();
+  fires.clear();
+  use_areas.Clear();
+  use_areas.ClearExcluded();
+  MissionTrace("C_mission::DestroyRegisteredActors");
+  DestroyRegisteredActors();
+  removal_queue.clear();
+
+  MissionTrace("FreePedestrians");
+  FreePedestrians();
+  MissionTrace("C_mission::DestroyCityBoxes");
+  DestroyCityBoxes();
+  if (game) {
+    std::vector<C_actor*>& actors = game->GetActors();
+    for (size_t i = actors.size(); i-- > 0;) {
+      if (i >= actors.size()) continue;
+      C_actor* actor = actors[i];
+      // A scene car still in play may wait for the next mission.
+      if (actor->type == kActorCar && actor->IsFromScene() && actor->mode != kModeHeld && game->HoldActor(actor))
+        continue;
+      MissionTrace("C_actor::GameDone");
+      actor->GameDone();
+    }
+  }
+  ClearPedestrians();
+  if (crowd) {
+    crowd->Release();
+    crowd = nullptr;
+  }
+
+  active_actors.clear();
+  idle_actors.clear();
+  animated_humans.clear();
+  if (game) {
+    MissionTrace("C_game::DeleteTemporaryActors");
+    game->DeleteTemporaryActors();
+  }
+  MissionTrace("AI GameDone");
+  g_hunt_manager.GameDone();
+  g_ai_car_trips.GameDone();
+  g_ai_car_crews.GameDone();
+  g_ai_group_manager.GameDone();
+  g_ai_clusters.Clear();
+  if (game) game->PurgeTicked();
+  player = nullptr;
+  MissionTrace("C_loose_objects::Done");
+  loose_objects.Done();
+  debris.Done();
+  chase.Done();
+  kill_events.clear();
+  MissionTrace("C_mission::ClearOneShotSounds");
+  ClearOneShotSounds();
+  ScreenMetricsInit(&screen_metrics, 0);
+  ResetSpeechSlots();
+  shots_in_flight.clear();
+
+  // The pools stay, out of the scene.
+  MissionTrace("pools out of the scene");
+  for (S_mark& m : marks) {
+    if (m.volume_in_use) g_collision_world.RemoveObject(&m.volume);
+    Unlink(m.visual);
+  }
+  for (S_contact_slot& slot : contact_slots) Unlink(slot.visual);
+  for (C_shell_case* shell : shell_pool)
+    if (shell) Unlink(shell->frame);
+  for (C_shell_case* shell : shell_pool_small)
+    if (shell) Unlink(shell->frame);
+  for (Y3D_visual* hole : bullet_hole_pool) Unlink(hole);
+  for (Y3D_frame* sound : g_shell_case_sounds)
+    if (sound) sound->SetOn(false);
+  for (Y3D_sound* sound : sound_pool)
+    if (sound) sound->SetOn(false);
+  for (S_whiz_sound& whiz : whiz_sounds)
+    if (whiz.sound) whiz.sound->SetOn(false);
+  for (S_light_flash& flash : light_flashes) {
+    if (!flash.light) continue;
+    flash.light->LinkTo(nullptr, 0);
+    flash.light->SetOn(false);
+  }
+  MissionTrace("C_rmorph::Clear");
+  mesh_morph.Clear();
+  g_input_mode = 0;
+
+  for (size_t i = boxes.size(); i-- > 0;)
+    if (i < boxes.size()) RemoveBox(boxes[i]->frame);
+  boxes.clear();
+  box_destinations.clear();
+  car_models.clear();
+
+  for (Y3D_frame*& frame : released_frames) UnlinkAndRelease(frame);
+  released_frames.clear();
+  for (Y3D_frame* frame : shown_frames)
+    if (frame) frame->SetOn(true);
+  shown_frames.clear();
+
+  RestoreFrameStates();
+
+  MissionTrace("C_collision_world::Clear");
+  g_collision_world.Clear();
+  road_blocks.clear();
+  alarms.clear();
+  taxi_points.clear();
+  traffic_signs.clear();
+  if (g_city_cache.IsEnabled()) g_city_cache.ResetView();
+
+  if (game) {
+    MissionTrace("GameDoneEnd");
+    game->FireNamedEvent("GameDoneEnd");
+    game->ClearPrograms();
+  }
+  MissionTrace("C_mission::DestroyAllStreams");
+  DestroyAllStreams();
+  if (game) game->ResetViewSettings();
+  g_sector_registry_2.clear();
+
+  MissionTrace("temporary actors");
+  for (size_t i = temporary_actors.size(); i-- > 0;) {
+    C_actor* actor = temporary_actors[i];
+    if (!game) break;
+    game->ReleaseHeldActor(actor);
+    if (actor->type == kActorCar) actor->SetOwnsFrame(0);
+    game->DeleteActor(actor);
+  }
+  temporary_actors.clear();
+  if (game) {
+    std::vector<C_actor*>& actors = game->GetActors();
+    for (size_t i = 0; i < actors.size();) {
+      C_actor* actor = actors[i];
+      if (actor->type == kActorCar && static_cast<C_car*>(actor)->delete_at_mission_end) {
+        game->ReleaseHeldActor(actor);
+        if (game->DeleteActor(actor)) {
+          i = 0;
+          continue;
+        }
+      }
+      ++i;
+    }
+  }
+
+  Unlink(sheet_model);
+  Unlink(money_model);
+  if (scene) {
+    scene->SetWeatherParam(0, weather_on);
+    scene->SetWeatherParam(10, weather_count);
+  }
+  name_copies.clear();
+
+  running = 0;
+  MissionTrace("stopped");
+  return true;
+}
+
+void C_mission::ReleaseMissionResources() {
+  if (!resources_built) return;
+  resources_built = 0;
+  MissionTrace("C_mission::ReleaseMissionResources");
+
+  g_sector_registry.clear();
+
+  for (S_shadow_template& t : shadow_templates) {
+    if (!t.shadow) continue;
+    t.shadow->LinkTo(nullptr, 0);
+    t.shadow->Op21();
+    t.shadow->Release();
+  }
+  shadow_templates.clear();
+
+  for (Y3D_texture*& texture : mark_textures) {
+    if (texture) texture->Release();
+    texture = nullptr;
+  }
+  for (S_mark& m : marks) {
+    if (m.volume_in_use) {
+      g_collision_world.RemoveObject(&m.volume);
+      m.volume_in_use = 0;
+    }
+    UnlinkAndRelease(m.visual);
+  }
+  for (S_contact_slot& slot : contact_slots) {
+    UnlinkAndRelease(slot.visual);
+    slot.frame = nullptr;
+  }
+
+  // Pooled actors drop the mission's reference; the visuals they were bound
+  // to are the mission's and go with them.
+  for (C_stone*& stone : stone_pool) {
+    if (!stone) continue;
+    Y3D_frame* frame = stone->frame;
+    stone->GameDone();
+    stone->Release();
+    stone = nullptr;
+    UnlinkAndRelease(frame);
+  }
+  auto release_shells = [](auto& pool) {
+    for (C_shell_case*& shell : pool) {
+      if (!shell) continue;
+      Y3D_frame* frame = shell->frame;
+      shell->Release();
+      shell = nullptr;
+      UnlinkAndRelease(frame);
+    }
+  };
+  release_shells(shell_pool);
+  release_shells(shell_pool_small);
+  for (Y3D_visual*& hole : bullet_hole_pool) {
+    if (hole) hole->Release();
+    hole = nullptr;
+  }
+  for (Y3D_visual* hole : bullet_hole_templates)
+    if (hole) hole->Release();
+  bullet_hole_templates.clear();
+
+  for (Y3D_frame*& sound : g_shell_case_sounds) UnlinkAndRelease(sound);
+  for (Y3D_sound*& sound : sound_pool) UnlinkAndRelease(sound);
+  for (S_light_flash& flash : light_flashes) UnlinkAndRelease(flash.light);
+  for (S_whiz_sound& whiz : whiz_sounds) UnlinkAndRelease(whiz.sound);
+
+  g_pedestrian_density = 1.0f;
+  g_pedestrian_police_factor = 1.0f;
+  g_traffic_density = 1.0f;
+  g_traffic_police_factor = 1.0f;
+
+  UnlinkAndRelease(sheet_model);
+  UnlinkAndRelease(money_model);
+}

@@ -1,0 +1,218 @@
+// Mission end and the actor lists: the order of GameDone, who survives it,
+// the frames it puts back, and registration and removal of actors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/framework/frame_loop.h"
+#include "game/human/player.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/y3d_frame.h"
+#include "tests/game/world/mission_fixture.h"
+
+namespace mission_test {
+namespace {
+
+bool InList(const std::vector<C_actor*>& list, const C_actor* actor) {
+  return std::find(list.begin(), list.end(), actor) != list.end();
+}
+
+TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
+  AddSceneActor("A");
+  ASSERT_TRUE(StartMission(false));
+  AddMissionActor("B");
+  log.Clear();
+
+  ASSERT_TRUE(mission->GameDone());
+
+  const std::vector<std::string> expected = {
+      "StopAllActors",
+      "C_hud::ResetRaceLists",
+      "C_hud::ResetMissionState",
+      "C_mission::ClearDetectorEffects",
+      "C_mission::ClearDetailVisuals",
+      "GameDoneStart",
+      "camera",
+      "C_police_manager::Done",
+      "C_garage::StoreCars",
+      "C_drop_list::Clear",
+      "C_effects::GameDone",
+      "C_mission::UndoDiff",
+      "C_force_feedback::GameDone",
+      "TrimMotionCache",
+      "C_mission::ClearTrafficLights",
+      "shadows",
+      "C_mission::DestroyRegisteredActors",
+      "B GameDone",
+      "B Release",
+      "FreePedestrians",
+      "C_mission::DestroyCityBoxes",
+      "C_actor::GameDone",
+      "A GameDone",
+      "C_game::DeleteTemporaryActors",
+      "AI GameDone",
+      "C_loose_objects::Done",
+      "C_mission::ClearOneShotSounds",
+      "pools out of the scene",
+      "C_rmorph::Clear",
+      "C_collision_world::Clear",
+      "GameDoneEnd",
+      "C_mission::DestroyAllStreams",
+      "temporary actors",
+      "stopped",
+  };
+  EXPECT_EQ(log.Calls(), expected);
+  EXPECT_EQ(mission->running, 0);
+  EXPECT_EQ(mission->mission_done, 1);
+  EXPECT_EQ(mission->player, nullptr);
+  EXPECT_EQ(mission->crowd, nullptr);
+  EXPECT_TRUE(mission->active_actors.empty());
+  EXPECT_TRUE(mission->registered_actors.empty());
+}
+
+TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {
+  ASSERT_TRUE(StartMission(false));
+  C_player* walker = new C_player;
+  mission->AddActor(walker);
+  C_car* car = new C_car;
+  mission->AddActor(car);
+  NoteActor* other = AddMissionActor("X");
+  g_player = walker;
+  g_player_car = car;
+
+  ASSERT_TRUE(mission->GameDone());
+
+  EXPECT_TRUE(IsLiveActor(walker));
+  EXPECT_TRUE(IsLiveActor(car));
+  EXPECT_FALSE(IsLiveActor(other));
+  EXPECT_EQ(walker->ref_count, 1);
+  EXPECT_EQ(car->ref_count, 1);
+  EXPECT_TRUE(mission->registered_actors.empty());
+  g_player = g_player_car = nullptr;
+  walker->Release();
+  car->Release();
+}
+
+TEST_F(MissionTest, ActorTakenOutAtOnceIsTheCallersAgain) {
+  ASSERT_TRUE(StartMission(false));
+  NoteActor* x = AddMissionActor("X");
+  mission->RemoveActor(x);
+  EXPECT_FALSE(InList(mission->registered_actors, x));
+  EXPECT_FALSE(InList(mission->active_actors, x));
+
+  mission->Tick(16);
+  ASSERT_TRUE(mission->GameDone());
+
+  EXPECT_TRUE(IsLiveActor(x));
+  EXPECT_EQ(log.Count("X Release"), 0);
+  x->Release();
+}
+
+TEST_F(MissionTest, ActorGoingWithTheMissionsReferenceLeavesTheWorldsLists) {
+  ASSERT_TRUE(StartMission(false));
+  // Both in the world's lists and registered, on one reference.
+  NoteActor* queued = AddSceneActor("Q");
+  mission->AddActor(queued);
+  mission->temporary_actors.push_back(queued);
+  NoteActor* played = AddSceneActor("P");
+  mission->AddActor(played);
+
+  mission->RemoveActorLater(queued);
+  mission->Tick(16);
+  EXPECT_FALSE(IsLiveActor(queued));
+  EXPECT_FALSE(InList(g_game->GetActors(), queued));
+  EXPECT_FALSE(InList(mission->temporary_actors, queued));
+
+  ASSERT_TRUE(mission->GameDone());
+  EXPECT_FALSE(IsLiveActor(played));
+  EXPECT_FALSE(InList(g_game->GetActors(), played));
+  EXPECT_EQ(log.Count("P GameDone"), 1);
+}
+
+TEST_F(MissionTest, RegistrationPicksTheListByMode) {
+  struct Case {
+    int32_t mode;
+    bool active, idle;
+  };
+  const Case cases[] = {{kModeActive, true, false}, {kModeIdle, false, true}, {kModeHeld, false, false}, {5, false, false}};
+  ASSERT_TRUE(StartMission(false));
+  for (const Case& c : cases) {
+    NoteActor* actor = AddSceneActor("N");
+    actor->mode = c.mode;
+    log.Clear();
+    mission->AddActorNoActivate(actor);
+    mission->AddActorNoActivate(actor);
+    EXPECT_EQ(log.Count("N GameInit"), 0);
+    EXPECT_EQ(std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor), 1);
+    EXPECT_EQ(InList(mission->active_actors, actor), c.active) << c.mode;
+    EXPECT_EQ(InList(mission->idle_actors, actor), c.idle) << c.mode;
+    ++actor->ref_count;  // the mission's reference
+  }
+}
+
+TEST_F(MissionTest, AddingARegisteredActorAgainChangesNothing) {
+  ASSERT_TRUE(StartMission(false));
+  NoteActor* actor = AddMissionActor("R");
+  mission->AddActor(actor);
+  EXPECT_EQ(log.Count("R GameInit"), 1);
+  EXPECT_EQ(std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor), 1);
+  EXPECT_EQ(std::count(mission->active_actors.begin(), mission->active_actors.end(), actor), 1);
+}
+
+TEST_F(MissionTest, GameDonePutsRememberedFramesBack) {
+  ASSERT_TRUE(StartMission(false));
+  Y3D_frame* parent = Y3DNewFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+  frame->LinkTo(parent, 0);
+  S_frame_state record;
+  record.frame = frame;
+  record.pos = S_vector(1.0f, 2.0f, 3.0f);
+  record.scale = S_vector(2.0f, 2.0f, 2.0f);
+  record.parent = parent;
+  record.on = 1;
+  mission->frame_placements.push_back(record);
+  // The mission moved, hid and unlinked it.
+  SetFramePos(frame, S_vector(9.0f, 9.0f, 9.0f));
+  frame->SetOn(false);
+  frame->LinkTo(nullptr, 0);
+
+  ASSERT_TRUE(mission->GameDone());
+
+  EXPECT_TRUE(mission->frame_placements.empty());
+  EXPECT_EQ(frame->GetParent(), parent);
+  EXPECT_TRUE(frame->IsOn());
+  S_vector p = frame->GetWorldPos();
+  EXPECT_FLOAT_EQ(p.x, 1.0f);
+  EXPECT_FLOAT_EQ(p.y, 2.0f);
+  EXPECT_FLOAT_EQ(p.z, 3.0f);
+  EXPECT_FLOAT_EQ(frame->scale.x, 2.0f);
+  frame->LinkTo(nullptr, 0);
+  frame->Release();
+  parent->Release();
+}
+
+TEST_F(MissionTest, GameDoneDeletesTemporaryActorsAndCarsMarkedForDeletion) {
+  C_car* kept = new C_car;
+  g_game->AddActor(kept, 0);
+  C_car* marked = new C_car;
+  marked->delete_at_mission_end = 1;
+  g_game->AddActor(marked, 0);
+  ASSERT_TRUE(StartMission(false));
+  C_car* temporary = new C_car;
+  g_game->AddActor(temporary, 0);
+  mission->temporary_actors.push_back(temporary);
+
+  ASSERT_TRUE(mission->GameDone());
+
+  EXPECT_TRUE(IsLiveActor(kept));
+  EXPECT_FALSE(IsLiveActor(marked));
+  EXPECT_FALSE(IsLiveActor(temporary));
+  EXPECT_TRUE(mission->temporary_actors.empty());
+}
+
+}  // namespace
+}  // namespace mission_test
