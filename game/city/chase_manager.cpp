@@ -2,6 +2,7 @@
 // saved block holds only the entry count 0.
 #include "game/city/chase_manager.h"
 
+#include "game/framework/growable_list.h"
 #include "platform/bytes.h"
 
 void C_chase_manager::Done() { entries.clear(); }
@@ -16,20 +17,10 @@ bool C_chase_manager::Load(ByteReader& in) {
 }
 void C_chase_manager::InitBridges() {}
 void C_chase_manager::OnActorRemoved(C_actor* car) {
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (reinterpret_cast<C_actor*>(entries[i].car) == car) {
-      entries[i] = entries.back();
-      entries.pop_back();
-    }
-  }
+  ListRemoveIf(entries, [&](const auto& e) { return reinterpret_cast<C_actor*>(e.car) == car; });
 }
 void C_chase_manager::RemoveCar(C_car* car) {
-  for (size_t i = entries.size(); i-- > 0;) {
-    if (entries[i].car == car) {
-      entries[i] = entries.back();
-      entries.pop_back();
-    }
-  }
+  ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });
 }
 bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
   for (auto& e : entries) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/framework/actor.h"
+#include "game/framework/growable_list.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/safe_name.h"
@@ -96,11 +97,7 @@ int32_t C_use_area_list::AddExcluded(uint32_t id) {
 }
 
 void C_use_area_list::RemoveExcluded(uint32_t id) {
-  for (size_t i = excluded_.size(); i-- > 0;)
-    if (excluded_[i] == id) {
-      excluded_[i] = excluded_.back();
-      excluded_.pop_back();
-    }
+  ListRemoveAll(excluded_, id);
 }
 
 bool C_use_area_list::IsExcluded(uint32_t id) const {

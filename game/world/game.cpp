@@ -1,5 +1,7 @@
 #include "game/world/game.h"
 
+#include "game/framework/growable_list.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -64,23 +66,6 @@ void UnlinkActorFrame(C_actor* actor) {
   if (!owner || owner == actor) UnlinkFrameActor(frame);
 }
 
-template <class T>
-bool Contains(const std::vector<T>& list, const T& value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-// Removes the first match from the end by moving the last entry into its place.
-template <class T>
-bool RemoveSwap(std::vector<T>& list, const T& value) {
-  for (size_t i = list.size(); i-- > 0;) {
-    if (list[i] == value) {
-      list[i] = list.back();
-      list.pop_back();
-      return true;
-    }
-  }
-  return false;
-}
 }  // namespace
 
 C_game* g_game = &g_game_object;
@@ -172,21 +157,21 @@ void C_game::Tick(int32_t dt_ms) {
 // ---- actors ----
 
 void C_game::AddActor(C_actor* actor, uint8_t temporary) {
-  if (!actor || Contains(actors_, actor)) return;
+  if (!actor || ListContains(actors_, actor)) return;
   actors_.push_back(actor);
-  if (temporary && !Contains(temporary_, actor)) temporary_.push_back(actor);
+  if (temporary && !ListContains(temporary_, actor)) temporary_.push_back(actor);
 }
 
 bool C_game::RemoveActor(C_actor* actor) {
-  RemoveSwap(temporary_, actor);
-  return RemoveSwap(actors_, actor);
+  ListRemove(temporary_, actor);
+  return ListRemove(actors_, actor);
 }
 
 bool C_game::DeleteActor(C_actor* actor) {
-  if (!actor || !Contains(actors_, actor)) return false;
-  RemoveSwap(temporary_, actor);
+  if (!actor || !ListContains(actors_, actor)) return false;
+  ListRemove(temporary_, actor);
   UnlinkActorFrame(actor);
-  RemoveSwap(actors_, actor);
+  ListRemove(actors_, actor);
   actor->Release();
   return true;
 }
@@ -207,8 +192,8 @@ void C_game::DeleteTemporaryActors() {
   list.swap(temporary_);
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (!Contains(actors_, actor)) continue;
-    RemoveSwap(actors_, actor);
+    if (!ListContains(actors_, actor)) continue;
+    ListRemove(actors_, actor);
     UnlinkActorFrame(actor);
     actor->Release();
   }
@@ -216,7 +201,7 @@ void C_game::DeleteTemporaryActors() {
 
 bool C_game::IsPermanentActor(const C_actor* actor) const {
   C_actor* a = const_cast<C_actor*>(actor);
-  return Contains(actors_, a) && !Contains(temporary_, a);
+  return ListContains(actors_, a) && !ListContains(temporary_, a);
 }
 
 C_actor* C_game::FindActorByName(const char* name) const {
@@ -427,7 +412,7 @@ Y3D_frame* C_game::TakeKeyedFrame(uint32_t key_a, uint32_t key_b) {
 }
 
 bool C_game::HoldActor(C_actor* actor) {
-  if (!actor || IsPlayerOrPlayerCar(actor, mission_) || Contains(held_, actor)) return false;
+  if (!actor || IsPlayerOrPlayerCar(actor, mission_) || ListContains(held_, actor)) return false;
   if (actor->type == kActorCar) {
     auto* car = static_cast<C_car*>(actor);
     ClearSeats(car);

@@ -1,6 +1,8 @@
 // The mission runtime: construction, the per-frame tick and the actor lists.
 #include "game/world/mission.h"
 
+#include "game/framework/growable_list.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,24 +42,6 @@ void (*g_mission_trace)(const char* call) = nullptr;
 C_text_console g_mission_consoles[2];
 
 namespace {
-template <class T>
-bool Contains(const std::vector<T>& list, const T& value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-// Removes the last match by moving the last entry into its place.
-template <class T>
-bool RemoveSwap(std::vector<T>& list, const T& value) {
-  for (size_t i = list.size(); i-- > 0;) {
-    if (list[i] == value) {
-      list[i] = list.back();
-      list.pop_back();
-      return true;
-    }
-  }
-  return false;
-}
-
 S_vector CameraWorldPos(Y3D_scene* scene) {
   Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
   return camera ? camera->GetWorldPos() : S_vector(0.0f, 0.0f, 0.0f);
@@ -643,13 +627,13 @@ void C_mission::ApplyModeChanges() {
 // ---- actor lists ----
 
 void C_mission::AddActor(C_actor* actor) {
-  if (!actor || Contains(registered_actors, actor)) return;
+  if (!actor || ListContains(registered_actors, actor)) return;
   actor->GameInit();
   AddActorNoActivate(actor);
 }
 
 void C_mission::AddActorNoActivate(C_actor* actor) {
-  if (!actor || Contains(registered_actors, actor)) return;
+  if (!actor || ListContains(registered_actors, actor)) return;
   if (actor->mode == kModeActive)
     active_actors.push_back(actor);
   else if (actor->mode == kModeIdle)
@@ -658,23 +642,23 @@ void C_mission::AddActorNoActivate(C_actor* actor) {
 }
 
 void C_mission::RemoveActorLater(C_actor* actor) {
-  if (!actor || Contains(removal_queue, actor)) return;
+  if (!actor || ListContains(removal_queue, actor)) return;
   actor->SetMode(kModeHeld);
   removal_queue.push_back(actor);
 }
 
 void C_mission::RemoveActor(C_actor* actor) {
-  if (!actor || Contains(removal_queue, actor)) return;
-  RemoveSwap(registered_actors, actor);
-  RemoveSwap(active_actors, actor);
-  RemoveSwap(idle_actors, actor);
+  if (!actor || ListContains(removal_queue, actor)) return;
+  ListRemove(registered_actors, actor);
+  ListRemove(active_actors, actor);
+  ListRemove(idle_actors, actor);
 }
 
 void C_mission::DestroyQueuedActor(C_actor* actor) {
-  if (!RemoveSwap(registered_actors, actor)) return;
+  if (!ListRemove(registered_actors, actor)) return;
   // No tick list may keep an actor whose reference goes.
-  RemoveSwap(active_actors, actor);
-  RemoveSwap(idle_actors, actor);
+  ListRemove(active_actors, actor);
+  ListRemove(idle_actors, actor);
   ForgetActor(actor, false);
   actor->GameDone();
   DropReference(actor);
@@ -685,9 +669,9 @@ void C_mission::DropReference(C_actor* actor) {
   // may keep pointing at it.
   if (actor->ref_count <= 1) {
     if (game) game->RemoveActor(actor);
-    RemoveSwap(temporary_actors, actor);
-    RemoveSwap(pending_corpses, actor);
-    RemoveSwap(removal_queue, actor);
+    ListRemove(temporary_actors, actor);
+    ListRemove(pending_corpses, actor);
+    ListRemove(removal_queue, actor);
     for (size_t i = auto_hide_actors.size(); i-- > 0;) {
       if (auto_hide_actors[i].actor != actor) continue;
       auto_hide_actors[i] = auto_hide_actors.back();

@@ -18,20 +18,11 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/framework/growable_list.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
-
-template <typename T>
-void RemoveAll(std::vector<T>& list, const T& value) {
-  for (size_t i = list.size(); i-- > 0;) {
-    if (list[i] == value) {
-      list[i] = list.back();
-      list.pop_back();
-    }
-  }
-}
 
 bool IsHuman(const C_actor* a) { return a->type == kActorPlayer || a->type == kActorEnemy; }
 
@@ -115,14 +106,14 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       static_cast<C_car*>(human->vehicle)->SetSeatOccupant(nullptr, human->seat, 0);
     StopSpeechOf(actor);
   }
-  RemoveAll(animated_humans, actor);
+  ListRemoveAll(animated_humans, actor);
   // 9. The frame tag of the hunt code.
   if (actor->GetFrame()) RemoveFrameTag(actor->GetFrame());
   // 10. The mission's own references and its tick lists.
   if (player == actor) player = nullptr;
   if (view_actor == actor) view_actor = nullptr;
-  RemoveAll(active_actors, actor);
-  RemoveAll(idle_actors, actor);
+  ListRemoveAll(active_actors, actor);
+  ListRemoveAll(idle_actors, actor);
   // 11. Stored events and kill events of the actor's program.
   if (own_program) ForgetProgram(own_program);
   // 12. The taxi passenger.

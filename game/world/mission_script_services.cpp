@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "game/framework/actor.h"
+#include "game/framework/growable_list.h"
 #include "game/script/program.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
@@ -30,14 +31,7 @@ bool C_mission::AddCreatedModel(Y3D_frame* frame) {
 
 bool C_mission::RemoveCreatedModel(Y3D_frame* frame) {
   if (!frame) return false;
-  for (size_t i = released_frames.size(); i-- > 0;) {
-    if (released_frames[i] == frame) {
-      released_frames[i] = released_frames.back();
-      released_frames.pop_back();
-      return true;
-    }
-  }
-  return false;
+  return ListRemove(released_frames, frame);
 }
 
 void C_mission::PushFloat(float value) {
