@@ -199,6 +199,12 @@ struct S_logo {
 struct S_mission_summary {
   std::string name;
   size_t actors = 0, programs = 0;
+  std::set<std::string> program_names;  // lower case
+};
+
+// A script patch's target, checked once every mission is read.
+struct S_patch_target {
+  std::string mission, program, where;
 };
 
 class C_data_set {
@@ -230,6 +236,7 @@ private:
   std::set<std::string> models_;
   std::set<std::string> text_languages_;
   std::vector<S_mission_summary> missions_;
+  std::vector<S_patch_target> patch_targets_;
 };
 
 void C_data_set::AddFile(const std::string& name, std::vector<uint8_t> bytes, const std::string& where) {
@@ -252,6 +259,14 @@ void C_data_set::Build() {
   }
   if (std::none_of(missions_.begin(), missions_.end(), [](const S_mission_summary& m) { return m.name == kMenuMission; }))
     Fail(std::string("dataset.txt: the menu mission ") + kMenuMission + " is missing");
+  // A patch that names no program of the data set would never apply.
+  for (const S_patch_target& t : patch_targets_) {
+    auto m = std::find_if(missions_.begin(), missions_.end(),
+                          [&](const S_mission_summary& s) { return LowerName(s.name) == LowerName(t.mission); });
+    if (m == missions_.end()) Fail(t.where + ": names no mission of the data set: \"" + t.mission + "\"");
+    if (!m->program_names.count(LowerName(t.program)))
+      Fail(t.where + ": names no program of " + m->name + ": \"" + t.program + "\"");
+  }
   const std::vector<uint8_t> code(language_.begin(), language_.end());
   AddFile(kMasterVersionFile, code, "dataset.txt");
   AddFile(kPatchVersionFile, code, "dataset.txt");
@@ -559,6 +574,7 @@ void C_data_set::PatchFile(const S_source& src, const S_y3d_node& n) {
     patch.mission_file = ra.Text(0);
     patch.program_name = ra.Text(1);
     patch.text = ScriptText(desc_, ra.Text(2), Where(src, r));
+    patch_targets_.push_back({ra.Text(0), ra.Text(1), Where(src, r)});
     for (const S_y3d_node& o : r.children) {
       C_args oa(src, o);
       if (o.key != "owner") oa.Bad("is not a statement of a replacement (owner \"frame\")");
@@ -684,7 +700,8 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
   const std::string out = "missions/" + mission + "/";
 
   // The engine scene first: the scene object file refers to its frames.
-  S_mission_summary summary{mission};
+  S_mission_summary summary;
+  summary.name = mission;
   std::set<std::string> names;
   bool has_scene = false;
   for (const S_y3d_node& s : ms.doc.body) {
@@ -711,7 +728,7 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
   w.Begin(kChunkTop);
   std::vector<std::function<void()>> objects, programs;
   std::vector<uint32_t> weather;
-  std::set<std::string> program_names, actor_frames;
+  std::set<std::string> actor_frames;
   bool frames_open = false;
   for (const S_y3d_node& s : ms.doc.body) {
     C_args sa(ms, s);
@@ -772,7 +789,7 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
       if (name.empty()) sa.Bad("needs a name");
-      if (!program_names.insert(LowerName(name)).second) sa.Bad("\"" + name + "\" is given twice");
+      if (!summary.program_names.insert(LowerName(name)).second) sa.Bad("\"" + name + "\" is given twice");
       const std::string text = ScriptText(desc_, folder + sa.Text(1), Where(ms, s));
       programs.push_back([&w, name, text] {
         w.Begin(kChunkProgram);

@@ -94,6 +94,7 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "names no frame of the scene: \"crate_9\""},
       {"missions/freeride/mission.txt", "activecamera \"camera\"", "activecamera \"no_camera\"",
        "does not make a scene"},
+      {"patches.txt", "\"Greeting\"", "\"Greetings\"", "names no program of freeride: \"Greetings\""},
       {"models.txt", "track \"blades\"", "track \"blades\" { rot 5000 1 0 0 0 }\n  track \"x\"", "does not make a model"},
   };
   const fs::path pristine = work_.Path() / "pristine";
