@@ -14,6 +14,7 @@
 // Exit codes: 0 written, 1 bad description or a failed write (message on
 // standard error), 2 bad command line.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
