@@ -427,11 +427,14 @@ int32_t SplitArguments(char* text, char* parts[kMaxSplitArguments]) {
   return count;
 }
 
-bool ParseFloatArg(char* text, int32_t* index, float* literal) {
+namespace {
+// "flt[n]" gives the variable index n; anything else is a literal read by convert.
+template <class T, class Convert>
+bool ParseNumberArg(char* text, int32_t* index, T* literal, Convert convert) {
   char* s = StripBlanks(text);
   if (!StartsNoCase(s, "flt[")) {
     *index = -1;
-    *literal = ScriptAtof(s);
+    *literal = convert(s);
     return true;
   }
   char* close = std::strchr(s + 4, ']');
@@ -440,19 +443,14 @@ bool ParseFloatArg(char* text, int32_t* index, float* literal) {
   *index = ScriptAtoi(s + 4);
   return true;
 }
+}  // namespace
+
+bool ParseFloatArg(char* text, int32_t* index, float* literal) {
+  return ParseNumberArg(text, index, literal, [](const char* t) { return ScriptAtof(t); });
+}
 
 bool ParseIntArg(char* text, int32_t* index, int32_t* literal) {
-  char* s = StripBlanks(text);
-  if (!StartsNoCase(s, "flt[")) {
-    *index = -1;
-    *literal = ScriptAtoi(s);
-    return true;
-  }
-  char* close = std::strchr(s + 4, ']');
-  if (!close) return false;
-  *close = 0;
-  *index = ScriptAtoi(s + 4);
-  return true;
+  return ParseNumberArg(text, index, literal, [](const char* t) { return ScriptAtoi(t); });
 }
 
 char* ParseStringArg(char* text) {
