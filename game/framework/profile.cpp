@@ -12,6 +12,7 @@
 #include "game/framework/text_db.h"
 #include "game/presentation/controls.h"
 #include "game/ui/freeride.h"
+#include "game/ui/garage_manager_screen.h"
 #include "game/ui/hud.h"
 #include "game/ui/profile_screen.h"
 #include "game/vehicle/car.h"
@@ -772,6 +773,16 @@ uint32_t C_profile::RemoveGarageCar(const char* car_name, int32_t /*level*/) {
       break;
     }
   return row;
+}
+
+void C_profile::RunGarageManager() {
+  // The screen answers 1273 when it wants to be shown again (after marking).
+  constexpr int32_t kRunAgain = 1273;
+  int32_t result;
+  do {
+    C_garage_manager_screen screen;
+    result = RunMenu(&screen, 1, 1);
+  } while (result == kRunAgain);
 }
 
 void C_profile::ScanSaveSlots() {

@@ -246,6 +246,8 @@ public:
   void AddGarageCar(uint32_t car_index, uint32_t variant);
   void AddGarageActor(C_actor* car);
   uint32_t RemoveGarageCar(const char* car_name, int32_t level);
+  // Runs the "garagemanager" screen modally until it stops asking to run again.
+  void RunGarageManager();
   // The garage slot holding the actor, or -1.
   int32_t GarageSlotOf(const C_actor* actor) const;
   S_garage_slot* Garage() { return garage_; }

@@ -15,6 +15,7 @@
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "platform/bytes.h"
+#include "platform/input_script.h"
 #include "platform/random.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_program_folder.h"
@@ -480,4 +481,19 @@ TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
   g_ysnd_driver = nullptr;
   ygraph_test::Reset();
   ysnd_test::Reset();
+}
+
+TEST(GarageManagerTest, ScreenRunsAgainWhileItAsksTo) {
+  S_input_script script;
+  std::string error;
+  ASSERT_TRUE(ParseInputScript("frame choose=1273\nframe choose=1273\nframe choose=0\nframe choose=5\n", script, error))
+      << error;
+  GetInputFeed().SetScript(std::move(script));
+  for (int i = 0; i < 4; ++i) GetInputFeed().Latch();  // queues the four answers
+  C_profile profile;
+  profile.RunGarageManager();
+  int32_t left = -1;
+  EXPECT_TRUE(GetInputFeed().TakeChoice(left));
+  EXPECT_EQ(left, 5) << "three runs: two asked to run again, the third closed";
+  GetInputFeed().Reset();
 }
