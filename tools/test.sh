@@ -7,7 +7,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=${KAVRA_SANITIZE:-1}
 if [ "$sanitize" = 1 ]; then dir="$root/build/test-san"; san=ON; else dir="$root/build/test"; san=OFF; fi
 jobs=${KAVRA_JOBS:-$(nproc)}
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_SANITIZE=$san >/dev/null
+# The sanitizer build is optimised lightly and carries line tables only: it is
+# built from scratch on every CI run, and that compile dominates the run.
+# Benchmarks are built by the developer build, not here.
+if [ "$san" = ON ]; then flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"); else flags=(); fi
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_SANITIZE=$san \
+  -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "$@"
