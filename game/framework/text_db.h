@@ -47,10 +47,7 @@ constexpr uint16_t MakeLanguageCode(char first, char second) {
 }
 
 // Loads "tables\textdb_xx.def" with the code's two letters in place of "xx"
-// (unchanged, high byte first), then hands the code to the HUD's language
-// loader when one is set.
+// (unchanged, high byte first), then hands the code to C_hud::LoadLanguage.
 void SetLanguage(uint16_t code);
-// The HUD's language loader (the HUD and menu language record); set by the
-// HUD at start-up, null until then.
 // "tables\textdb_xx.def" for a code.
 void TextDbFileName(uint16_t code, char (&out)[21]);

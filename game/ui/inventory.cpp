@@ -2,6 +2,7 @@
 // in the hand and the pockets; the save record is written as zeros.
 #include "game/ui/inventory.h"
 
+#include "game/framework/item_tables.h"
 #include "platform/bytes.h"
 
 void C_inventory::Clear() {
@@ -50,4 +51,7 @@ bool C_inventory::Save(ByteWriter& out) const {
 void C_inventory::SetEightSlots(bool on, std::vector<S_inventory_item>*) { mode = on ? 1 : 0; }
 void C_inventory::SetInCar(bool, std::vector<S_inventory_item>*) {}
 
-const uint8_t* GetItemDefinition(const S_inventory_item&) { return nullptr; }
+const uint8_t* GetItemDefinition(const S_inventory_item& slot) {
+  if (slot.item == 0) return nullptr;
+  return GetItemRecord(slot.item).Data();
+}

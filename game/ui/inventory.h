@@ -51,5 +51,6 @@ public:
   uint8_t closing = 0;
 };
 
-// The item table record of a slot's item id (record 0 out of range).
+// The item table record of a slot's item id: record 0 out of range, a record
+// of zeros while the table is empty, null for an empty slot.
 const uint8_t* GetItemDefinition(const S_inventory_item& slot);

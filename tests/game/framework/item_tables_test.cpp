@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/framework/table_writer.h"
+#include "game/ui/inventory.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ TEST_F(ItemTables, ItemLookupFallsBackToRecordZeroOrZeros) {
   EXPECT_EQ(none.Size(), kItemRecordSize);
   EXPECT_EQ(none.U32(item_field::kFlags), 0u);
   EXPECT_EQ(none.Text(item_field::kModelName, item_field::kModelNameWidth), "");
+  S_inventory_item slot;
+  slot.item = 5;
+  EXPECT_EQ(GetItemDefinition(slot), none.Data());
 
   C_record_builder fist(kItemRecordSize), pistol(kItemRecordSize);
   fist.Text(item_field::kModelName, item_field::kModelNameWidth, "none");
@@ -57,6 +61,14 @@ TEST_F(ItemTables, ItemLookupFallsBackToRecordZeroOrZeros) {
   EXPECT_EQ(GetItemRecord(1).U32(item_field::kActionList + 8), item_field::kActionListEnd);
   EXPECT_EQ(GetItemRecord(2).Text(item_field::kModelName, 48), "none");
   EXPECT_EQ(GetItemRecord(0xFFFFFFFF).Data(), g_item_table.Data());
+
+  // A slot's item: its record, record 0 past the table, nothing when empty.
+  slot.item = 1;
+  EXPECT_EQ(GetItemDefinition(slot), GetItemRecord(1).Data());
+  slot.item = 7;
+  EXPECT_EQ(GetItemDefinition(slot), g_item_table.Data());
+  slot.item = 0;
+  EXPECT_EQ(GetItemDefinition(slot), nullptr);
 }
 
 TEST_F(ItemTables, UnterminatedNamesStayWithinTheirField) {
