@@ -24,6 +24,8 @@ enum : int32_t {
   kEventDetectorHit = 60005,
 };
 
+struct S_coll_volume;
+
 class C_enemy : public C_human, public C_program {
 public:
   // Type 27.
@@ -58,4 +60,6 @@ public:
   float hearing = 0.0f;
   C_action_queue actions;
   C_ai_senses senses;
+  // The volume the enemy steers round; borrowed, dropped when it leaves the world.
+  const S_coll_volume* obstacle_volume = nullptr;
 };

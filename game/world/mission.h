@@ -363,6 +363,9 @@ public:
   void ForgetActor(C_actor* actor, bool keep_scripts);
   // Drops every stored event and kill event that names the program.
   void ForgetProgram(const C_program* program);
+  // The enemies of the tick lists that steer round the volume let go of it
+  // (a human takes its volumes out of the collision world).
+  void ForgetVolume(const S_coll_volume* volume);
   void RememberFrameState(Y3D_frame* frame);
   void ForgetFrameState(Y3D_frame* frame);
   // Drops the records of the frame and of all its descendants.

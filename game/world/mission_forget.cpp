@@ -8,6 +8,7 @@
 #include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
+#include "game/framework/fire_effect.h"
 #include "game/framework/kstring.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
@@ -73,6 +74,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       C_enemy* enemy = static_cast<C_enemy*>(other);
       if (!keep_scripts) static_cast<C_program*>(enemy)->ForgetActor(actor);
       enemy->ForgetActor(actor);
+      enemy->obstacle_volume = nullptr;
     }
     if (IsHuman(other)) {
       C_human* human = static_cast<C_human*>(other);
@@ -87,12 +89,26 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       for (C_program* p : g_game->GetPrograms()) p->ForgetActor(actor);
     for (C_program* p : diff_programs) p->ForgetActor(actor);
   }
-  // 2. Shots in flight lose their shooter (with the shots).
-  // 3. The noise list (with the noise list).
+  // 2. Shots in flight lose their shooter.
+  for (S_flying_shot& shot : shots_in_flight)
+    if (shot.shooter == actor) shot.shooter = nullptr;
+  // 3. The noise list.
+  noise.ForgetActor(actor);
   // 4. A car: the player forgets it; its contact effects stop (with the effects).
   if (is_car && player && player != actor && player->type == kActorPlayer)
     static_cast<C_player*>(player)->ForgetActor(actor);
-  // 5. Fires burning on the actor's frame (with the fires).
+  // 5. Fires burning on the actor's frame go out with it.
+  if (Y3D_frame* frame = actor->GetFrame()) {
+    for (size_t i = 0; i < fires.size();) {
+      if (fires[i]->frame != frame) {
+        ++i;
+        continue;
+      }
+      fires[i]->Stop();
+      fires[i] = std::move(fires.back());
+      fires.pop_back();
+    }
+  }
   // 6. The AI groups, car crews and car trips.
   g_ai_group_manager.ForgetActor(actor);
   g_ai_car_crews.ForgetActor(actor);
@@ -133,6 +149,13 @@ void C_mission::ForgetProgram(const C_program* program) {
       kill_events.pop_back();
     }
   }
+}
+
+void C_mission::ForgetVolume(const S_coll_volume* volume) {
+  for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
+    for (C_actor* a : *list)
+      if (a->type == kActorEnemy && static_cast<C_enemy*>(a)->obstacle_volume == volume)
+        static_cast<C_enemy*>(a)->obstacle_volume = nullptr;
 }
 
 void C_mission::SendTimeoutEvent() { Send(timeout_event); }

@@ -1,7 +1,10 @@
 // Forgetting actors, remembered frame placements and stored events.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/ai/enemy.h"
+#include "game/framework/fire_effect.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/script/program.h"
@@ -80,6 +83,52 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     m->active_actors.clear();
     m->player = nullptr;
   }
+}
+
+// Shots keep no shooter and fires no burning spot of an actor that has gone.
+TEST_F(MissionForget, ShotsAndFiresLetGoOfAForgottenActor) {
+  Y3D_frame* frame = Y3DGetDriver()->CreateFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* elsewhere = Y3DGetDriver()->CreateFrame(Y3DFRAME_DUMMY);
+  C_car car, other;
+  car.frame = frame;
+  m->shots_in_flight.resize(2);
+  m->shots_in_flight[0].shooter = &car;
+  m->shots_in_flight[1].shooter = &other;
+  for (Y3D_frame* on : {frame, elsewhere, frame}) {
+    m->fires.push_back(std::make_unique<C_fire_effect>());
+    m->fires.back()->Start(S_vector(0, 0, 0), on, 5000, 2.0f, 1.0f, true);
+  }
+
+  m->ForgetActor(&car, false);
+  EXPECT_EQ(m->shots_in_flight[0].shooter, nullptr);
+  EXPECT_EQ(m->shots_in_flight[1].shooter, &other);
+  ASSERT_EQ(m->fires.size(), 1u);
+  EXPECT_EQ(m->fires[0]->frame, elsewhere);
+
+  m->shots_in_flight.clear();
+  m->fires.clear();
+  car.frame = nullptr;
+  frame->Release();
+  elsewhere->Release();
+}
+
+TEST_F(MissionForget, EnemiesLetGoOfAVolumeThatLeavesTheWorld) {
+  S_coll_volume volume, other_volume;
+  C_enemy near, far, idle;
+  near.obstacle_volume = &volume;
+  far.obstacle_volume = &other_volume;
+  idle.obstacle_volume = &volume;
+  m->active_actors = {&near, &far};
+  m->idle_actors = {&idle};
+  m->ForgetVolume(&volume);
+  EXPECT_EQ(near.obstacle_volume, nullptr);
+  EXPECT_EQ(far.obstacle_volume, &other_volume);
+  EXPECT_EQ(idle.obstacle_volume, nullptr);
+
+  // Any forgotten actor clears the enemies' volumes, whatever they hold.
+  C_detector gone;
+  m->ForgetActor(&gone, false);
+  EXPECT_EQ(far.obstacle_volume, nullptr);
 }
 
 TEST_F(MissionForget, StoredEventsOfAForgottenProgramAreDropped) {
