@@ -847,6 +847,10 @@ void C_data_set::Write(const fs::path& program_folder) const {
   std::error_code ec;
   fs::create_directories(program_folder, ec);
   if (!fs::is_directory(program_folder)) Fail("cannot make the folder " + program_folder.string());
+  // The game keeps its profiles and save games there and expects it to exist.
+  const fs::path saves = program_folder / "savegame";
+  fs::create_directories(saves, ec);
+  if (!fs::is_directory(saves)) Fail("cannot make the folder " + saves.string());
   S_archive_key keys[kArchiveCount];
   for (const S_archive& archive : archives_) {
     std::string error;

@@ -20,6 +20,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/plain_files.h"
 #include "platform/ygraph.h"
 #include "platform/ygraph_image.h"
@@ -697,8 +698,19 @@ void C_profile::ApplyFreerideTraffic() {
   steal_mask_ = unlock_flags_;
 }
 
+namespace {
+
+// Saves the current profile when the player did not quit from the profile
+// screen; a failed write leaves the old file and is logged.
+void SaveProfileUnlessQuit(C_profile& p) {
+  if (p.quit_from_profile_screen || p.SaveProfile()) return;
+  dbgPrintf("C_profile: saving %s failed", ProfileFileName(p.Header().number).c_str());
+}
+
+}  // namespace
+
 void C_profile::ShutdownFree() {
-  if (!quit_from_profile_screen) SaveProfile();
+  SaveProfileUnlessQuit(*this);
   g_hud.ReleaseTextures();
   FreeItemTables();
   g_text_db.Free();
@@ -743,7 +755,7 @@ bool ProfileSelect() {
 }
 
 bool ProfileReselect() {
-  if (!g_profile.quit_from_profile_screen) g_profile.SaveProfile();
+  SaveProfileUnlessQuit(g_profile);
   return RunProfileScreen();
 }
 

@@ -10,6 +10,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/dropped_item.h"
 #include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/y3d.h"
 
@@ -257,6 +258,8 @@ namespace {
 void ReleaseAreaFrame(S_use_area* area) {
   Y3D_frame* frame = area->frame;
   area->frame = nullptr;
+  // The mission must not put back a frame that is gone when it ends.
+  if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) mission->DetachFrameFromList(frame);
   frame->LinkTo(nullptr);
   frame->Release();
 }

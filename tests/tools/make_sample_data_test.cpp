@@ -70,6 +70,7 @@ TEST_F(MakeSampleDataTest, TheDescriptionMakesTheSameDataSetEveryTime) {
     EXPECT_EQ(Bytes(entry.path()), Bytes(other)) << entry.path();
   }
   EXPECT_EQ(files, 14u + 3u + 1u);  // the archives, the logo clips, the keys
+  EXPECT_TRUE(fs::is_directory(work_.Path() / "one" / "savegame"));  // profiles and saves go there
 }
 
 TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsWritten) {

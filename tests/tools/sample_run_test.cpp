@@ -111,6 +111,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The data set lacks nothing that the game already reads.
   for (const char* word : {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
+  // The profile chosen on the profile screen is written back at the end.
+  EXPECT_TRUE(fs::exists(prog_.Path() / "savegame" / "kavra000.sav"));
 
   // A second run keeps the data set; a stale stamp or a lost archive makes it again.
   ASSERT_EQ(Play("second.out"), 0) << Read("second.out");

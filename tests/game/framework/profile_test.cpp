@@ -15,6 +15,7 @@
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/random.h"
 #include "tests/support/file_size_limit.h"
@@ -339,6 +340,10 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(Raw(dir, "savegame/kavra000.sav"), before);
   std::filesystem::remove_all(dir.Folder().Path() / "savegame");
   EXPECT_FALSE(profile.SaveProfile());
+  // The write-back at the end of the game says so in the log.
+  debug_log::Clear();
+  profile.ShutdownFree();
+  EXPECT_TRUE(debug_log::Contains("C_profile: saving savegame\\kavra000.sav failed"));
   EXPECT_TRUE(profile.CreateProfile("Bob"));  // makes the folder again
   EXPECT_TRUE(dir.Exists("savegame/kavra001.sav"));
 }

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "game/framework/item_tables.h"
+#include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/y3d.h"
+#include "tests/support/world_fixture.h"
 
 namespace {
 
@@ -110,6 +112,27 @@ TEST(UseAreas, ListFreesRecordsItOwns) {
   list.Add(owned);
   list.Clear();  // frees the owned record (the sanitizer build checks the leak), keeps the other
   EXPECT_TRUE(list.Areas().empty());
+}
+
+class UseAreaWorld : public fixtures::WorldTest {};
+
+TEST_F(UseAreaWorld, ReleasedFramesLeaveTheMissionsPlacements) {
+  // A scene frame that the mission remembered, handed to an area that the
+  // list frees together with its frame.
+  Y3D_frame* frame = AddFrame(Y3DFRAME_MODEL, "pistol");
+  Y3D_frame* other = AddFrame(Y3DFRAME_MODEL, "crate");
+  mission->RememberFrameState(frame);
+  mission->RememberFrameState(other);
+  frame->AddRef();  // the area's reference; the link holds the other
+  auto* area = new S_use_area(Area(0, 0, 0, 1));
+  area->flags = kUseAreaDroppedWeapon;
+  area->frame = frame;
+  area->payload.area = area;
+  mission->use_areas.Add(area);
+  mission->use_areas.Remove(area);
+  ASSERT_EQ(mission->frame_placements.size(), 1u);
+  EXPECT_EQ(mission->frame_placements[0].frame, other);
+  mission->RestoreFrameStates();  // touches no released frame (checked by the sanitizer build)
 }
 
 namespace {
