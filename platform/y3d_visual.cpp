@@ -62,12 +62,13 @@ bool Y3D_visual::SetLightmapLevel(int32_t level) {
 // Lightmap data: u32 count (at most 64), then per level s32 level number,
 // u16 width, u16 height and width x height x 3 bytes of colour, which are
 // skipped here.
-Y3DRESULT Y3D_visual::Op38(int32_t handle) {
+Y3DRESULT Y3D_visual::Op38(int32_t handle, int32_t end) {
   if (visual_type_ != Y3DVISUAL_LIGHTMAP) return Y3DERR_UNSUPPORTED;
   int32_t start = dtaSeek(handle, 0, 1);
   if (start < 0) return Y3DERR_INVALIDPARAM;
   int32_t size = dtaSeek(handle, 0, 2);
   if (size < 0 || dtaSeek(handle, start, 0) != start) return Y3DERR_FILESYSTEM;
+  if (end >= 0 && end < size) size = end;
   int64_t at = start;
   auto read = [&](void* buf, int32_t n) {
     if (at + n > size || dtaRead(handle, buf, n) != n) return false;

@@ -26,8 +26,9 @@ public:
   bool IsTransparent() const;
 
   // Lightmap levels ('LMAP'): Op38 reads them from an open archive handle at
-  // its current position; SetLightmapLevel switches to a level that exists.
-  Y3DRESULT Op38(int32_t archive_handle);
+  // its current position, never past the file offset `end` (-1: the file's
+  // end); SetLightmapLevel switches to a level that exists.
+  Y3DRESULT Op38(int32_t archive_handle, int32_t end = -1);
   bool SetLightmapLevel(int32_t level);
   int32_t GetLightmapLevel() const { return lightmap_level_; }
   const std::vector<int32_t>& LightmapLevels() const { return lightmap_levels_; }

@@ -201,7 +201,7 @@ public:
   S_rec_track* track = nullptr;           // recording track; none until registered
   int16_t ref_count = 1;
   int32_t type = kActorPlain;
-  int32_t subtype = 1;                    // the truck sets 3, humans 2
+  int32_t subtype = 1;                    // the truck sets 3
   int32_t id = 0;
   int32_t mode = kModeActive;
   uint8_t alt_update = 0;                 // Tick calls UpdateAlt instead of Update

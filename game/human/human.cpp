@@ -10,7 +10,6 @@ constexpr float kDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20.0f, 
 
 C_human::C_human() {
   type = kActorHuman;
-  subtype = 2;
   for (int i = 0; i < 16; ++i) params[i] = live[i] = kDefaultParams[i];
 }
 

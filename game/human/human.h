@@ -30,7 +30,7 @@ struct S_play_anim {
 
 class C_human : public C_actor {
 public:
-  // Type 3, subtype 2.
+  // Type 3; the subtype stays the base's 1 (only a truck differs).
   C_human();
   ~C_human() override;
 

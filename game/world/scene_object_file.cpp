@@ -9,6 +9,7 @@
 // read early.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -189,6 +190,7 @@ private:
   void SectorValues(Y3D_sector* sector);
   void SectorParams(Y3D_sector* sector, bool vectors);
   void Geometry(Y3D_frame* frame);
+  void LightmapChunk(Y3D_visual* visual);
   void Scroller();
   void ObjectRecord();
   void Program();
@@ -509,7 +511,7 @@ void C_scene2_reader::RecordChunk(uint16_t id, S_record& rec) {
     case kLightmap:
       if (major_ >= 3 && kind == Y3DFRAME_VISUAL &&
           static_cast<Y3D_visual*>(f)->GetVisualType() == Y3DVISUAL_LIGHTMAP)
-        static_cast<Y3D_visual*>(f)->Op38(file_.GetHandle());
+        LightmapChunk(static_cast<Y3D_visual*>(f));
       break;
     case kSectorValues:
       // The values are fields of a sector: any other frame has no place for them.
@@ -807,6 +809,13 @@ void C_scene2_reader::Geometry(Y3D_frame* frame) {
   std::vector<uint16_t> faces(static_cast<size_t>(m) * 3);
   for (uint16_t& i : faces) i = r.U16();
   frame->Op20(points.data(), n, faces.data(), m, 12);
+}
+
+// The visual reads its lightmap data from the file itself, kept within the
+// chunk like every other field.
+void C_scene2_reader::LightmapChunk(Y3D_visual* visual) {
+  const int64_t end = static_cast<int64_t>(file_.Tell()) + file_.BytesLeft();
+  visual->Op38(file_.GetHandle(), static_cast<int32_t>(std::clamp<int64_t>(end, 0, INT32_MAX)));
 }
 
 // ---- scrollers, objects, programs, scene values ----

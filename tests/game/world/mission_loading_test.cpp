@@ -668,6 +668,18 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
             w.End();
           },
           Y3DVISUAL_LIGHTMAP);
+      // Two levels claimed, one in the chunk: the chunk after it, whose
+      // bytes would read as a level, is not taken for the second.
+      Record(w, 1, "Overrun", [&] {
+        w.Begin(0x40A0);
+        w.Out().U32(2);
+        w.Out().S32(2);
+        w.Out().U16(1);
+        w.Out().U16(1);
+        w.Out().Bytes("rgb", 3);
+        w.End();
+        U32s(w, 0x7777, {1});
+      });
       Record(w, 12, "Ground", [&] {
         w.Begin(0x4083);
         w.Out().U32(3);
@@ -702,6 +714,7 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
     EXPECT_EQ(hall->GetParam(5), 6u);
     const std::vector<int32_t> levels = major >= 3 ? std::vector<int32_t>{2} : std::vector<int32_t>{};
     EXPECT_EQ(Frame<Y3D_visual>("Baked")->LightmapLevels(), levels);
+    EXPECT_TRUE(Frame<Y3D_visual>("Overrun")->LightmapLevels().empty());
     EXPECT_EQ(Frame<Y3D_volume>("Ground")->Points().size(), 3u);
     EXPECT_EQ(Frame<Y3D_volume>("Ground")->Faces().size(), 3u);
     EXPECT_TRUE(Frame<Y3D_volume>("Liar")->Points().empty());
