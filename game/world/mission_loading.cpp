@@ -94,7 +94,14 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   {
     C_chunk_file file;
     if (file.Open((folder + "\\road.bin").c_str())) {
-      if (road_graph_) road_graph_->Load(&file);
+      if (road_graph_) {
+        if (road_graph_->Load(&file))
+          dbgPrintf("C_game::LoadMission(%s): road graph: %zu nodes, %zu points", name, road_graph_->nodes.size(),
+                    road_graph_->points.size());
+        else
+          dbgPrintf("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
+                    folder.c_str());
+      }
       file.Close();
     }
   }
