@@ -22,6 +22,8 @@
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission_loading.h"
+#include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/media_file.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
@@ -893,19 +895,67 @@ TEST_F(MissionLoadingTest, ObjectRecordsBindActorsToFrames) {
   EXPECT_EQ(g_actor_list.size(), 1u);
 }
 
+// A road graph of n nodes in a row, a point between each two.
+std::vector<uint8_t> RoadGraphBytes(uint16_t n) {
+  C_road_graph g;
+  for (uint16_t i = 0; i < n; ++i) {
+    S_road_node node;
+    node.x = 10.0f * i;
+    g.nodes.push_back(node);
+  }
+  for (uint16_t i = 0; i + 1 < n; ++i) {
+    S_road_point p;
+    p.x = 10.0f * i + 5.0f;
+    p.neighbour_a = i;
+    p.neighbour_b = static_cast<uint16_t>(i + 1);
+    g.points.push_back(p);
+    const uint16_t ref = static_cast<uint16_t>(0x8000 | i);
+    g.nodes[i].first_point[1] = ref;
+    g.nodes[i].links[1].target = static_cast<uint16_t>(i + 1);
+    g.nodes[i].links[1].entries[0][6] = 1;
+    g.nodes[i + 1].first_point[0] = ref;
+    g.nodes[i + 1].links[0].target = i;
+    g.nodes[i + 1].links[0].entries[0][6] = 1;
+  }
+  ByteWriter w;
+  g.Serialize(w);
+  return w.Take();
+}
+
 TEST_F(MissionLoadingTest, GraphChunksReplaceTheGraphsFromTheirFiles) {
+  Write("missions\\m\\road.bin", RoadGraphBytes(3));
+  // A road-graph chunk of another version keeps the graph of road.bin; no
+  // walk graph in its chunk empties the walk graph.
   WriteScene2("m", [](C_chunk_writer& w) {
-    U32s(w, 0xAE40, {99});      // no walk graph: the walk graph is emptied
-    U32s(w, 0xAE41, {3, 0, 0});  // a road graph of another version
+    U32s(w, 0xAE40, {99});
+    U32s(w, 0xAE41, {3, 0, 0});
   });
-  g_game->GetRoadGraph()->nodes.resize(3);
-  g_game->GetRoadGraph()->points.resize(2);
-  g_game->GetWalkGraph()->node_count = 0;
-  ASSERT_EQ(g_game->LoadScene2("missions\\m"), 0);
-  EXPECT_EQ(g_game->GetRoadGraph()->nodes.size(), 3u);
-  EXPECT_EQ(g_game->GetRoadGraph()->points.size(), 2u);
+  debug_log::Clear();
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_TRUE(debug_log::Contains("C_game::LoadMission(m): road graph: 3 nodes, 2 points"));
+  C_road_graph* road = g_game->GetRoadGraph();
+  ASSERT_EQ(road->nodes.size(), 3u);
+  EXPECT_EQ(road->points.size(), 2u);
+  EXPECT_EQ(road->nodes[0].links[0].target, 1);
+  EXPECT_EQ(road->FindNearestPoint(14, 0, 0), 1);
   EXPECT_EQ(g_game->GetWalkGraph()->GetNodeCount(), 0u);
-  g_game->GetRoadGraph()->Clear();
+
+  // A valid chunk replaces it.
+  WriteScene2("m", [](C_chunk_writer& w) { w.Chunk(0xAE41, RoadGraphBytes(5)); });
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_EQ(road->nodes.size(), 5u);
+  EXPECT_EQ(road->points.size(), 4u);
+
+  // A damaged road.bin leaves no graph and says so.
+  Write("missions\\m\\road.bin", {2, 0, 0, 0, 9});
+  WriteScene2("m", [](C_chunk_writer&) {});
+  debug_log::Clear();
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_TRUE(road->nodes.empty());
+  EXPECT_TRUE(debug_log::Contains("missions\\m\\road.bin is damaged or of another version"));
+
+  g_game->CloseMission();
+  EXPECT_TRUE(road->nodes.empty() && road->points.empty());
 }
 
 TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
