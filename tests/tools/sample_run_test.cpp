@@ -89,6 +89,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameStartup: done\n",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          "GameMain: main menu result 29",
+                         "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
                          "C_game::LoadMission(freeride): 5 actors, 4 programs",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          // Only a right count of the crates greets, and only the
