@@ -121,6 +121,8 @@ void C_road_graph::Clear() {
   points.clear();
 }
 
+uint16_t C_road_graph::NodeRef(size_t i) { return i <= 0x7fff ? static_cast<uint16_t>(i) : kRoadNone; }
+
 int32_t C_road_graph::PointOf(uint16_t ref) const {
   if (ref == kRoadNone || !(ref & kRoadPointBit)) return -1;
   const uint32_t i = ref & 0x7fffu;
@@ -242,7 +244,7 @@ void C_road_graph::DeriveLinks() {
   for (S_road_point& p : points) p.end_node_a = p.end_node_b = kRoadNone;
   std::vector<uint32_t> walked;
   for (size_t ni = nodes.size(); ni-- > 0;) {
-    const uint16_t n = static_cast<uint16_t>(ni);
+    const uint16_t n = NodeRef(ni);
     for (int j = 3; j >= 0; --j) {
       S_road_node& node = nodes[ni];
       const int32_t first = PointOf(node.first_point[j]);
@@ -277,13 +279,14 @@ void C_road_graph::DeriveLinks() {
       node.links[j].length = length;
     }
   }
-  for (size_t ni = nodes.size(); ni-- > 0;) OrderLinks(static_cast<uint16_t>(ni));
+  for (size_t ni = nodes.size(); ni-- > 0;) OrderLinks(ni);
 }
 
 // Puts the node's links in order (connected first) and gives them their
 // angular gaps around the node.
-void C_road_graph::OrderLinks(uint16_t n) {
-  S_road_node& node = nodes[n];
+void C_road_graph::OrderLinks(size_t ni) {
+  S_road_node& node = nodes[ni];
+  const uint16_t n = NodeRef(ni);
   struct S_slot {
     S_road_link link;
     uint16_t first;

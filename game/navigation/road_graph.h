@@ -6,6 +6,7 @@
 // gives the file layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -124,5 +125,7 @@ private:
   // The neighbour of a node's first point on the far side from the node,
   // 0xffff when that point lacks a neighbour.
   uint16_t FarNeighbour(uint16_t node, const S_road_point& first) const;
-  void OrderLinks(uint16_t n);
+  void OrderLinks(size_t ni);
+  // The reference naming node i; 0xffff for a node past what 15 bits name.
+  static uint16_t NodeRef(size_t i);
 };
