@@ -366,6 +366,9 @@ public:
   // The enemies of the tick lists that steer round the volume let go of it
   // (a human takes its volumes out of the collision world).
   void ForgetVolume(const S_coll_volume* volume);
+  // The car's scrape projectors leave the scene and go dark; the slots keep
+  // their car and surface (mission_contact_effects.cpp).
+  void StopCarContactEffects(const C_actor* car);
   void RememberFrameState(Y3D_frame* frame);
   void ForgetFrameState(Y3D_frame* frame);
   // Drops the records of the frame and of all its descendants.

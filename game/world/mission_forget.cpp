@@ -94,9 +94,12 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (shot.shooter == actor) shot.shooter = nullptr;
   // 3. The noise list.
   noise.ForgetActor(actor);
-  // 4. A car: the player forgets it; its contact effects stop (with the effects).
-  if (is_car && player && player != actor && player->type == kActorPlayer)
-    static_cast<C_player*>(player)->ForgetActor(actor);
+  // 4. A car: the player forgets it; its scrape marks go dark.
+  if (is_car) {
+    if (player && player != actor && player->type == kActorPlayer)
+      static_cast<C_player*>(player)->ForgetActor(actor);
+    StopCarContactEffects(actor);
+  }
   // 5. Fires burning on the actor's frame go out with it.
   if (Y3D_frame* frame = actor->GetFrame()) {
     for (size_t i = 0; i < fires.size();) {

@@ -13,6 +13,7 @@
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_visual.h"
 
 namespace {
 
@@ -110,6 +111,33 @@ TEST_F(MissionForget, ShotsAndFiresLetGoOfAForgottenActor) {
   car.frame = nullptr;
   frame->Release();
   elsewhere->Release();
+}
+
+// A forgotten car's scrape marks leave the scene and go dark; other cars' stay.
+TEST_F(MissionForget, ScrapeMarksOfAForgottenCarGoDark) {
+  Y3D_frame* wall = Y3DGetDriver()->CreateFrame(Y3DFRAME_DUMMY);
+  C_car car, other;
+  C_car* owners[] = {&car, &other, &car};
+  for (int i = 0; i < 3; ++i) {
+    S_contact_slot& slot = m->contact_slots[i];
+    slot.visual = Y3DGetDriver()->CreateVisual(Y3DVISUAL_PROJECTOR);
+    slot.car = owners[i];
+    slot.visual->SetOn(true);
+    ASSERT_GE(slot.visual->LinkTo(wall, 0), 0);
+  }
+
+  m->ForgetActor(&car, false);
+  for (int i = 0; i < 3; ++i) {
+    S_contact_slot& slot = m->contact_slots[i];
+    const bool gone = owners[i] == &car;
+    EXPECT_EQ(slot.visual->IsOn(), !gone) << i;
+    EXPECT_EQ(slot.visual->GetParent(), gone ? nullptr : wall) << i;
+    EXPECT_EQ(slot.car, owners[i]) << "the slot keeps its car";
+    slot.visual->LinkTo(nullptr, 0);
+    slot.visual->Release();
+    slot = S_contact_slot{};
+  }
+  wall->Release();
 }
 
 TEST_F(MissionForget, EnemiesLetGoOfAVolumeThatLeavesTheWorld) {
