@@ -65,10 +65,9 @@ void ResetSectorTree(Y3D_frame* frame) {
 
 int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen) {
   if (!name) name = "";
-  if (mission_) {
-    mission_->fresh_load = 1;
-    mission_->resources_built = 0;
-  }
+  // The close below releases what a running mission built: a caller that
+  // loads without closing first must not lose the pools.
+  if (mission_) mission_->fresh_load = 1;
   actor_id_counter_ = 0;
   CloseMission();
   frames_not_presented_ = 0;

@@ -21,6 +21,7 @@
 #include "game/script/program.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
+#include "game/world/mission.h"
 #include "game/world/mission_loading.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
@@ -264,6 +265,26 @@ TEST_F(MissionLoadingTest, LoadingWhileLoadedClosesTheLoadedMissionFirst) {
 
   g_game->CloseMission();
   g_game->CloseMission();  // a second close finds nothing to do
+  ExpectEmptyWorld();
+}
+
+// The menu comes back through a load of its own, without a close first: the
+// running mission's pools must not be lost.
+TEST_F(MissionLoadingTest, LoadingOverARunningMissionReleasesItsPools) {
+  WriteScene2("one", [](C_chunk_writer&) {});
+  WriteScene2("two", [](C_chunk_writer&) {});
+  ASSERT_EQ(g_game->LoadMission("one", 0, 0), 0);
+  C_mission* mission = g_game->GetMission();
+  ASSERT_TRUE(mission->GameInit());
+  ASSERT_NE(mission->marks[0].visual, nullptr);
+
+  ASSERT_EQ(g_game->LoadMission("two", 0, 0), 0);
+  EXPECT_EQ(mission->running, 0);
+  EXPECT_EQ(mission->marks[0].visual, nullptr);
+  EXPECT_EQ(mission->fresh_load, 1);
+  ASSERT_TRUE(mission->GameInit());
+
+  g_game->CloseMission();
   ExpectEmptyWorld();
 }
 
