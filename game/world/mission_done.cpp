@@ -1,6 +1,7 @@
 // Mission end: GameDone empties the running mission; ReleaseMissionResources
 // frees what only a new scene load rebuilds.
 #include <algorithm>
+#include <cstddef>
 
 #include "game/ai/ai_car_crews.h"
 #include "game/ai/ai_car_trips.h"
@@ -136,10 +137,9 @@ bool C_mission::GameDone() {
   pending_corpses.clear();
   for (size_t i = temporary_actors.size(); i-- > 0;) {
     C_actor* actor = temporary_actors[i];
-    if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor))) {
-      temporary_actors[i] = temporary_actors.back();
-      temporary_actors.pop_back();
-    }
+    // Erased in place: the rest are deleted in list order at the end.
+    if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor)))
+      temporary_actors.erase(temporary_actors.begin() + static_cast<std::ptrdiff_t>(i));
   }
   C_car* player_car = g_player_car && g_player_car->type == kActorCar ? static_cast<C_car*>(g_player_car) : nullptr;
   MissionTrace("C_garage::StoreCars");
