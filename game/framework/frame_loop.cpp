@@ -96,7 +96,10 @@ void DeleteNewPlayers(C_shell_services& s) {
     for (size_t i = actors.size(); i-- > 0;) {
       C_actor* actor = actors[i];
       if (actor->type != kActorPlayer) continue;
-      Y3D_frame* frame = actor->owns_frame ? nullptr : actor->frame;
+      // The scene's link may be the frame's only reference: hold one of our
+      // own so that the unlink cannot free it before it is released here.
+      Y3D_frame* frame = actor->frame;
+      if (frame) s.FrameAddRef(frame);
       s.DeleteActor(actor);
       if (frame) {
         s.FrameLinkTo(frame, nullptr);

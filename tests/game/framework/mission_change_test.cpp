@@ -66,7 +66,8 @@ public:
       other->frame = NewFrame("car_red", Sector());
       g_game->AddActor(other, 0);
       auto* own_player = new C_player;
-      own_player->frame = NewFrame("Paulie", Sector(), Ref::kLoader);
+      // As the scene loader leaves it: held by its link alone.
+      own_player->frame = NewFrame("Paulie", Sector());
       g_game->AddActor(own_player, 0);
     };
     shell_.log.clear();
@@ -93,9 +94,9 @@ public:
 
   Y3D_frame* Sector() { return scene_->GetPrimarySector(); }
   // Who keeps a new frame besides its link.
-  enum class Ref { kLinkOnly, kTest, kLoader };
+  enum class Ref { kLinkOnly, kTest };
   // A frame linked below parent. kTest keeps the creation reference for the
-  // test to drop at the end; kLoader leaves it to whoever deletes the actor.
+  // test to drop at the end.
   Y3D_frame* NewFrame(const char* name, Y3D_frame* parent, Ref ref = Ref::kLinkOnly) {
     Y3D_frame* f = Y3DNewFrame(Y3DFRAME_DUMMY);
     f->SetName(name);
@@ -133,7 +134,8 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
       "C_human::UpdateWeaponModel",  // the emptied inventory
       "C_mission::GameDone", "C_game::CloseMission", "C_game::LoadMission mise02",
       "C_collision_world::LoadTree missions\\mise02\\tree.klz",
-      "C_game::DeleteActor", "Y3D_frame::LinkTo none", "Y3D_frame::Release Paulie",  // the new mission's player
+      "Y3D_frame::AddRef Paulie", "C_game::DeleteActor", "Y3D_frame::LinkTo none",  // the new mission's player
+      "Y3D_frame::Release Paulie",
       "Y3D_frame::SetName car_red_",
       "C_mission::GameInit",
       "C_human::UpdateWeaponModel",  // the inventory back
