@@ -354,7 +354,12 @@ void RunFrameLoop() {
           LogFrameLoopEnd(frames, "left from the pause menu");
           return;
         } else if (result == kPauseLoadGame) {
-          s.ProfileLoadGame();
+          // An unreadable save keeps the mission; a saved mission that did
+          // not load leaves none to run.
+          if (!s.ProfileLoadGame() && !s.MissionRunning()) {
+            LogFrameLoopEnd(frames, "the saved mission did not load");
+            return;
+          }
         }
       }
     }

@@ -234,7 +234,8 @@ public:
   // or a failed blob.
   bool WriteActorRecord(C_save_stream& stream, C_actor* actor);
   // False when the save could not be read: the running mission is kept and
-  // the player is told.
+  // the player is told. Also false (and told) when the saved mission did not
+  // load: then no mission runs.
   bool LoadGame();
   void ResetGameState();
   bool GetSkipNextCheckpoint() const { return skip_next_checkpoint_ != 0; }

@@ -7,7 +7,8 @@
 // end of the file.
 //
 // Loading reads and checks the whole file before the running mission is
-// touched; a save that cannot be read leaves the mission as it was.
+// touched; a save that cannot be read leaves the mission as it was. Only a
+// saved mission that then fails to load leaves no mission running.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -335,7 +336,13 @@ bool C_profile::LoadGame() {
   if (file.block.mission_name != g_game->GetMissionName()) {
     screen = std::make_unique<C_load_progress_screen>(0.0f, 0.7f, file.block.mission_name.c_str());
     g_game->CloseMission();
-    g_game->LoadMission(file.block.mission_name.c_str(), 0, 1);
+    if (g_game->LoadMission(file.block.mission_name.c_str(), 0, 1) != 0) {
+      // The old mission is closed and the saved one is not whole: nothing is
+      // left to run, and starting the saved state on half a world would be worse.
+      dbgPrintf("LoadGame: mission \"%s\" of %s did not load\n", file.block.mission_name.c_str(), path.c_str());
+      GetMessageBoxes().Show(nullptr, kLoadFailedText, "Kavra", BoxButtons::kOk, BoxIcon::kError);
+      return false;
+    }
   } else {
     screen = std::make_unique<C_load_progress_screen>(0.0f, 0.0f, file.block.mission_name.c_str());
   }

@@ -138,6 +138,24 @@ TEST_F(FrameLoopTest, ReloadWithoutAReadableSaveLeavesTheMission) {
   EXPECT_EQ(shell_.Only({"C_profile::LoadGame", "C_game::Tick"}), Log({"C_game::Tick 33", "C_profile::LoadGame"}));
 }
 
+TEST_F(FrameLoopTest, FailedLoadFromThePauseMenu) {
+  // An unreadable save keeps the mission running; a saved mission that did
+  // not load leaves none, and the loop ends before drawing the closed world.
+  for (bool stops : {false, true}) {
+    SCOPED_TRACE(stops ? "the saved mission did not load" : "unreadable save");
+    NextCase();
+    Feed("frame key=ESC\n");
+    shell_.menu_answers["gamemenu"] = {19};
+    shell_.load_game_ok = false;
+    shell_.load_game_stops_mission = stops;
+    EndAtTick(2);
+    RunFrameLoop();
+    Log expected = {"C_game::Tick 33", "C_profile::LoadGame"};
+    if (!stops) expected.insert(expected.end(), {"Y3D_scene::Render", "C_game::Tick 33"});
+    EXPECT_EQ(shell_.Only({"C_profile::LoadGame", "C_game::Tick", "Y3D_scene::Render"}), expected);
+  }
+}
+
 TEST_F(FrameLoopTest, ClosedWindowLeavesThroughThePauseMenu) {
   // The stand-in menu answers "leave" once the window is closed.
   SetShellServices(nullptr);

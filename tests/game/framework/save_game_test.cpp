@@ -7,6 +7,7 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
+#include "game/framework/chunk_writer.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/table_writer.h"
@@ -446,10 +447,18 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheRunningMissionAlone) {
     mission->time_ms = 77;
     event.return_stack = {5};
     profile.SetSkipNextCheckpoint(false);
-    if (!profile.LoadGame()) {
+    const bool loaded = profile.LoadGame();
+    const bool switched = g_game->GetMissionName() != "mise05";
+    if (switched) {
+      // A damaged name that passes for one closes the running mission and
+      // finds no mission of that name: the load fails and none runs.
+      EXPECT_FALSE(loaded);
+      EXPECT_FALSE(mission->running);
+    }
+    if (!loaded && !switched) {
       expect_untouched("mutated");
     } else {
-      // A load that went ahead may have switched the mission: start over.
+      // A load that went ahead, or a closed mission: start over.
       ClearWorld();
       g_game->SetMissionName("mise05");
       BuildWorld();
@@ -480,12 +489,28 @@ TEST_F(SaveGameTest, OnlyADifferentMissionIsLoadedAgain) {
   EXPECT_EQ(g_game->GetMissionName(), "mise05");
 
   // Another mission runs: the saved one is loaded first.
+  C_chunk_writer scene2;
+  scene2.Begin(0x4C53);
+  scene2.End();
+  const std::vector<uint8_t> bytes = scene2.Take();
+  data.Write("missions/mise05/scene2.bin", std::string(bytes.begin(), bytes.end()));
   g_game->SetMissionName("mise06");
   g_game->SetActorIdCounter(1000);
   profile.SetSkipNextCheckpoint(false);
   ASSERT_TRUE(profile.LoadGame());
   EXPECT_EQ(g_game->GetMissionName(), "mise05");
   EXPECT_LT(g_game->GetActorIdCounter(), 1000);
+}
+
+TEST_F(SaveGameTest, ASavedMissionThatDoesNotLoadLeavesNoneRunning) {
+  // The save names a mission whose files are missing: the running one is
+  // closed by then, and the saved state must not start on half a world.
+  PlayAndSave();
+  g_game->SetMissionName("mise06");
+  EXPECT_FALSE(profile.LoadGame());
+  EXPECT_FALSE(mission->running);
+  EXPECT_FALSE(profile.GetSkipNextCheckpoint());  // nothing after the load ran
+  EXPECT_EQ(boxes.Log().size(), 1u);
 }
 
 TEST_F(SaveGameTest, RecordsThatMakeNoActorAreSkipped) {

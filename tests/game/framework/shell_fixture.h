@@ -65,6 +65,7 @@ public:
   bool recorder_playing = false;
   bool typed_match = false;
   bool load_game_ok = true;  // what C_profile::LoadGame answers
+  bool load_game_stops_mission = false;  // a failed load whose saved mission did not load
   Y3D_scene* scene = nullptr;
   int ticks = 0;
 
@@ -115,6 +116,7 @@ public:
   bool RecorderIsPlaying() override { return recorder_playing; }
   bool ProfileLoadGame() override {
     Note("C_profile::LoadGame");
+    if (!load_game_ok && load_game_stops_mission) g_game->GetMission()->running = 0;
     return load_game_ok;
   }
   bool MissionMatchTypedCode(char typed) override {
