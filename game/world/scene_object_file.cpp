@@ -337,11 +337,9 @@ void C_scene2_reader::TopChunk(uint16_t id) {
   uint8_t b[12];
   switch (id) {
     case kVersion:
-      if (Fields(b, 4)) {
-        ByteReader r(b, 4);
-        major_ = r.S16();
-        minor_ = r.S16();
-      }
+      // A number the chunk does not hold stays 0.
+      if (Fields(b, 2)) major_ = ByteReader(b, 2).S16();
+      if (Fields(b, 2)) minor_ = ByteReader(b, 2).S16();
       break;
     case kCameraFov:
       if (camera_ && Fields(b, 4)) g_hud.SetCameraFov(camera_, ByteReader(b, 4).F32());
@@ -360,7 +358,8 @@ void C_scene2_reader::TopChunk(uint16_t id) {
       if (camera_ && Fields(b, 4)) camera_->Op24(ByteReader(b, 4).U32());
       break;
     case kSceneColour:
-      if (scene_ && Fields(b, 12)) scene_->back_color = S_vector(0.0f, 0.0f, 0.0f);
+      // The payload is not used: the colour is cleared whatever it holds.
+      if (scene_) scene_->back_color = S_vector(0.0f, 0.0f, 0.0f);
       break;
     case kFog:
       if (scene_ && Fields(b, 8)) {

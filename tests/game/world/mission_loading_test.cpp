@@ -744,6 +744,36 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
   }
 }
 
+// Short scene-wide chunks: a version chunk gives what it holds (a missing
+// number is 0), and the colour chunk clears the colour whatever it carries.
+TEST_F(MissionLoadingTest, ShortVersionAndColourChunks) {
+  Y3D_writer scene = SampleScene();
+  WriteScene("m", scene);
+  struct Case {
+    std::vector<uint8_t> version;  // payload of 0x0001
+    bool sector_values;            // major 5 reached
+  } cases[] = {{{5, 0}, true}, {{5}, false}, {{4, 0}, false}};
+  for (const Case& c : cases) {
+    WriteScene2("m", [&](C_chunk_writer& w) {
+      w.Begin(0x0001);
+      w.Out().Bytes(c.version.data(), c.version.size());
+      w.End();
+      w.Begin(0x3200);
+      w.End();
+      w.Begin(0x4000);
+      Record(w, 0, "Hall", [&] {
+        w.Begin(0xB110);
+        F32s(w, 0xB112, {0.25f});
+        w.End();
+      });
+      w.End();
+    });
+    ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
+    EXPECT_FLOAT_EQ(Frame<Y3D_sector>("Hall")->value_12, c.sector_values ? 0.25f : 0.0f) << c.version.size();
+    EXPECT_EQ(scene_->back_color, S_vector(0, 0, 0));
+  }
+}
+
 TEST_F(MissionLoadingTest, ModelNamesLoseTheirLastExtension) {
   Y3D_writer model("model");
   model.Root().Block("material", {"paint"});
