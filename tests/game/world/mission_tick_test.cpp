@@ -15,14 +15,17 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "platform/y3d_model.h"
+#include "platform/bytes.h"
 #include "platform/input_script.h"
+#include "platform/vorpak.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_particle.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/world/mission_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace mission_test {
 namespace {
@@ -420,6 +423,77 @@ TEST_F(MissionTest, FadingSoundThatEndsByItselfStopsTheEveryTickPass) {
   log.Clear();
   mission->Tick(16);
   EXPECT_EQ(log.Count("one-shot sounds"), 0);
+}
+
+TEST_F(MissionTest, OneShotSoundsFadeAndLeaveWhenTheyEndOrStartAgain) {
+  TempFolder data("oneshot");
+  {
+    ByteWriter w;  // one second of 8-bit mono silence at 8000 Hz
+    w.Bytes("RIFF", 4);
+    w.U32(0);
+    w.Bytes("WAVE", 4);
+    w.Bytes("fmt ", 4);
+    w.U32(16);
+    w.U16(1);
+    w.U16(1);
+    w.U32(8000);
+    w.U32(8000);
+    w.U16(1);
+    w.U16(8);
+    w.Bytes("data", 4);
+    w.U32(8000);
+    w.Zeros(8000);
+    w.PatchU32(4, static_cast<uint32_t>(w.Size() - 8));
+    data.Write("s.wav", std::string_view(reinterpret_cast<const char*>(w.Data().data()), w.Size()));
+  }
+  dtaResetAll();
+  dtaSetDataRoot(data.Str());
+  ASSERT_TRUE(StartMission(false));
+  auto playing = [](float volume, uint32_t position) {
+    Y3D_sound* s = static_cast<Y3D_sound*>(Y3DNewFrame(Y3DFRAME_SOUND));
+    EXPECT_EQ(s->Open("s.wav", 0, nullptr, nullptr), Y3D_OK);
+    s->SetPosition(position);
+    s->Play(1, 0);
+    s->SetVolume(volume);
+    return s;
+  };
+  S_one_shot_sound in, out, restarted;
+  in.sound = playing(0.45f, 100);
+  in.fading = 1;
+  in.rate = 0.001f;
+  in.target_volume = 0.5f;
+  out.sound = playing(0.05f, 100);
+  out.fading = 1;
+  out.rate = -0.001f;
+  restarted.sound = playing(1.0f, 200);
+  restarted.last_position = 900;  // it was further on: it started again
+  Y3D_sound* in_sound = in.sound;
+  Y3D_sound* out_sound = out.sound;
+  mission->one_shot_sounds = {in, out, restarted};
+  mission->fading_sounds = 2;
+  mission->one_shot_timer = 0;
+
+  mission->Tick(100);
+
+  // Fading in ends at the target; fading out stops the sound at its volume.
+  ASSERT_EQ(mission->one_shot_sounds.size(), 2u);
+  EXPECT_EQ(mission->fading_sounds, 0);
+  EXPECT_FLOAT_EQ(in_sound->volume, 0.5f);
+  EXPECT_TRUE(in_sound->IsPlaying(0));
+  EXPECT_FLOAT_EQ(out_sound->volume, 0.05f);
+  EXPECT_FALSE(out_sound->IsPlaying(0));
+
+  // With no fade running the pass waits for its period.
+  mission->Tick(16);
+  EXPECT_EQ(mission->one_shot_sounds.size(), 2u);
+  mission->Tick(static_cast<int32_t>(mission->one_shot_period));
+  ASSERT_EQ(mission->one_shot_sounds.size(), 1u);
+  EXPECT_EQ(mission->one_shot_sounds[0].sound, in_sound);
+  EXPECT_EQ(mission->one_shot_sounds[0].last_position, 100u);
+
+  mission->GameDone();
+  dtaResetAll();
+  dtaSetDataRoot(".");
 }
 
 TEST_F(MissionTest, EndedDetectorEffectIsDroppedWithItsSound) {
