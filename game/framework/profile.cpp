@@ -370,8 +370,8 @@ void C_profile::DeleteProfile(int32_t i) {
   files.Delete(ProfileFileName(number));
   files.Delete(ProfileBackupFileName(number));
   for (int32_t slot = 0; slot < kSaveSlotCount; ++slot) files.Delete(SaveSlotFileName(number, slot));
-  profiles_[static_cast<size_t>(i)] = profiles_.back();
-  profiles_.pop_back();
+  // The others keep their places on the profile screen.
+  profiles_.erase(profiles_.begin() + i);
 }
 
 bool C_profile::ParseProfile(const std::vector<uint8_t>& payload) {
@@ -491,10 +491,10 @@ void C_profile::AddMark(uint32_t text_id) {
 }
 
 void C_profile::RemoveMark(uint32_t text_id) {
-  for (size_t i = marks_.size(); i-- > 0;)
+  // The other objectives keep their order on the HUD.
+  for (size_t i = 0; i < marks_.size(); ++i)
     if (marks_[i] == text_id) {
-      marks_[i] = marks_.back();
-      marks_.pop_back();
+      marks_.erase(marks_.begin() + static_cast<std::ptrdiff_t>(i));
       return;
     }
 }

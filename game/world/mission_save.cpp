@@ -253,8 +253,8 @@ bool C_mission::LoadState(ByteReader& in) {
   inventory_stack.clear();
   character_stack.clear();
   float_stack.clear();
-  score_shown = b.score_shown;
   freeride_score = b.freeride_score;
+  ShowFreerideScore(b.score_shown != 0);
   ShowScore(score_shown, freeride_score);
 
   // The streams of the running mission go without being stopped.

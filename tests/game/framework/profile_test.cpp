@@ -201,6 +201,7 @@ TEST_F(ProfileTest, ScanTakesTheNumberFromTheFileName) {
 TEST_F(ProfileTest, DeleteRemovesProfileAndSlotFiles) {
   ASSERT_TRUE(profile.CreateProfile("Ann"));
   ASSERT_TRUE(profile.CreateProfile("Bob"));
+  ASSERT_TRUE(profile.CreateProfile("Cid"));
   for (const char* f : {"savegame/kavra000.000", "savegame/KAVRA000.599", "savegame/kavra000.bak",
                         "savegame/kavra001.000", "savegame/kavra000.600"})
     dir.Folder().Write(f, "x");
@@ -212,8 +213,10 @@ TEST_F(ProfileTest, DeleteRemovesProfileAndSlotFiles) {
   EXPECT_TRUE(dir.Exists("savegame/kavra000.600"));  // not a slot
   EXPECT_TRUE(dir.Exists("savegame/kavra001.sav"));
   EXPECT_TRUE(dir.Exists("savegame/kavra001.000"));
-  ASSERT_EQ(profile.NumProfiles(), 1);
+  ASSERT_EQ(profile.NumProfiles(), 2);  // the others keep their order
   EXPECT_STREQ(profile.GetProfiles()[0].name, "Bob");
+  EXPECT_STREQ(profile.GetProfiles()[1].name, "Cid");
+  profile.DeleteProfile(1);
   profile.DeleteProfile(0);  // no slot files at all: fine
   profile.DeleteProfile(0);  // out of range: nothing
   EXPECT_EQ(profile.NumProfiles(), 0);
@@ -346,6 +349,17 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(debug_log::Contains("C_profile: saving savegame\\kavra000.sav failed"));
   EXPECT_TRUE(profile.CreateProfile("Bob"));  // makes the folder again
   EXPECT_TRUE(dir.Exists("savegame/kavra001.sav"));
+}
+
+TEST(ProfileMarks, AddedOnceAndRemovedInOrder) {
+  C_profile p;
+  for (uint32_t id : {11u, 22u, 33u, 22u}) p.AddMark(id);
+  EXPECT_EQ(p.GetMarks(), (std::vector<uint32_t>{11, 22, 33}));
+  p.RemoveMark(11);
+  p.RemoveMark(99);  // not listed: nothing
+  EXPECT_EQ(p.GetMarks(), (std::vector<uint32_t>{22, 33}));
+  p.ClearMarks();
+  EXPECT_TRUE(p.GetMarks().empty());
 }
 
 TEST(ProfileSlots, NewSlotRules) {
