@@ -19,6 +19,10 @@ namespace {
 constexpr size_t kMaxReturnStack = 0xFFFF;
 // Nested CALLs each keep a copy of a command array.
 constexpr size_t kMaxCallDepth = 256;
+// CALLSUBROUTINE runs the named program inside this step; a program that
+// starts itself, directly or through others, would never return.
+constexpr int kMaxSubroutineDepth = 32;
+int g_subroutine_depth = 0;
 
 bool IsScriptedActor(const C_actor* actor) {
   return actor && (actor->GetType() == kActorEnemy || actor->GetType() == kActorDetector);
@@ -244,7 +248,15 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       command_block = args->a[0].i != 0;
       return S_command_end::Advance();
     case OP_CALLSUBROUTINE:
-      if (g_game) g_game->FireNamedEvent(args->a[0].text.c_str());
+      if (!g_game) return S_command_end::Advance();
+      if (g_subroutine_depth >= kMaxSubroutineDepth) {
+        dbgPrintf("C_program::CALLSUBROUTINE(%s): \"%s\" nested more than %d deep, not started",
+                  GetName(), args->a[0].text.c_str(), kMaxSubroutineDepth);
+        return S_command_end::Advance();
+      }
+      ++g_subroutine_depth;
+      g_game->FireNamedEvent(args->a[0].text.c_str());
+      --g_subroutine_depth;
       return S_command_end::Advance();
     case OP_BRACE_OPEN:
       brace_skip = 1;

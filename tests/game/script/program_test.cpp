@@ -342,6 +342,25 @@ TEST_F(Script, AMissionRunThatNeverEndsIsCut) {
   EXPECT_EQ(p.pc, 0u);
 }
 
+// A mission program that starts itself by name (or two that start each
+// other) nests only so deep and then goes on with the next command.
+TEST_F(Script, SubroutinesThatStartThemselvesStopNesting) {
+  debug_log::Clear();
+  auto* self = new C_program;
+  self->SetName("Again");
+  CompileFrom(*self, "DIM_FLT 1\nLET flt[0] = flt[0] + 1\nCALLSUBROUTINE \"Again\"\nEND");
+  g_game->AddProgram(self);
+  self->Restart();
+  EXPECT_GE(self->pc, 3u);  // the outer runs went on after the inner ones ended
+  EXPECT_GT(self->GetFlt(0), 1.0f);
+  EXPECT_TRUE(debug_log::Contains("CALLSUBROUTINE"));
+  std::vector<C_program*>& programs = g_game->GetPrograms();
+  ASSERT_EQ(programs.back(), self);
+  programs.pop_back();
+  self->Clear();
+  delete self;
+}
+
 TEST_F(Script, StoredEventTargets) {
   C_detector d;
   CompileFrom(d.program, "WAIT 1\nEVENT 4\nRETURN");
