@@ -84,6 +84,33 @@ TEST_F(ActorTest, TickChoosesTheUpdateByAlternateByteAndReplayFlags) {
   }
 }
 
+TEST_F(ActorTest, TickTellsWhetherModelsAndVisualsLieInTheCurrentSector) {
+  // Only models and visuals are placed by sector; other frames always count
+  // as in the current one.
+  Y3D_frame* here = AddFrame(Y3DFRAME_SECTOR, "here");
+  Y3D_frame* there = AddFrame(Y3DFRAME_SECTOR, "there");
+  g_game->SetCurrentSector(here);
+  struct Case {
+    uint32_t kind;
+    Y3D_frame* sector;
+    uint8_t want;
+  } cases[] = {
+      {Y3DFRAME_MODEL, here, 1},  {Y3DFRAME_MODEL, there, 0},  {Y3DFRAME_VISUAL, here, 1},
+      {Y3DFRAME_VISUAL, there, 0}, {Y3DFRAME_DUMMY, there, 1},
+  };
+  for (const Case& c : cases) {
+    Y3D_frame* holder = AddFrame(Y3DFRAME_DUMMY, "holder", c.sector);
+    Owned<C_actor> a(new C_actor);
+    ASSERT_TRUE(a->SetFrame(AddFrame(c.kind, "thing", holder)));  // the sector of an ancestor counts
+    a->GameInit();
+    a->in_current_sector = 1 - c.want;
+    a->Tick(10);
+    EXPECT_EQ(a->in_current_sector, c.want) << c.kind;
+    a->GameDone();
+  }
+  g_game->SetCurrentSector(nullptr);
+}
+
 TEST_F(ActorTest, SetModeIsIgnoredInMode2UntilUnlockMode) {
   Owned<C_actor> a(new C_actor);
   struct Step {
