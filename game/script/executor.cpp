@@ -23,6 +23,9 @@ constexpr size_t kMaxCallDepth = 256;
 // starts itself, directly or through others, would never return.
 constexpr int kMaxSubroutineDepth = 32;
 int g_subroutine_depth = 0;
+// Steps of the outermost Run and every program it starts by name share one
+// budget, so subroutines that keep starting each other still end.
+uint32_t g_shared_steps = 0;
 
 bool IsScriptedActor(const C_actor* actor) {
   return actor && (actor->GetType() == kActorEnemy || actor->GetType() == kActorDetector);
@@ -68,11 +71,13 @@ void C_program::EndCommand(const S_command_end& end) {
 
 void C_program::Run(uint32_t elapsed_ms) {
   uint32_t steps = 0;
+  if (g_subroutine_depth == 0) g_shared_steps = 0;
   while (!commands.empty() && pc < commands.size()) {
     if (commands[pc].opcode == OP_END) command_block = 0;
     Execute(elapsed_ms);
     if (!command_block) break;
-    if (++steps >= kMaxRunSteps) {
+    ++g_shared_steps;
+    if (++steps >= kMaxRunSteps || g_shared_steps >= kMaxRunSteps) {
       dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u",
                 GetName(), steps, pc);
       break;

@@ -361,6 +361,28 @@ TEST_F(Script, SubroutinesThatStartThemselvesStopNesting) {
   delete self;
 }
 
+// Two looping programs that keep starting each other share one step budget
+// with the run that started them, so the whole run still ends.
+TEST_F(Script, LoopingSubroutinesShareTheRunsStepBudget) {
+  debug_log::Clear();
+  C_program* ping = new C_program;
+  C_program* pong = new C_program;
+  ping->SetName("Ping");
+  pong->SetName("Pong");
+  CompileFrom(*ping, "DIM_FLT 1\nLABEL a\nLET flt[0] = flt[0] + 1\nCALLSUBROUTINE \"Pong\"\nGOTO a\nEND");
+  CompileFrom(*pong, "LABEL b\nCALLSUBROUTINE \"Ping\"\nGOTO b\nEND");
+  g_game->AddProgram(ping);
+  g_game->AddProgram(pong);
+  ping->Restart();
+  EXPECT_TRUE(debug_log::Contains("without reaching END"));
+  std::vector<C_program*>& programs = g_game->GetPrograms();
+  programs.resize(programs.size() - 2);
+  for (C_program* p : {ping, pong}) {
+    p->Clear();
+    delete p;
+  }
+}
+
 TEST_F(Script, StoredEventTargets) {
   C_detector d;
   CompileFrom(d.program, "WAIT 1\nEVENT 4\nRETURN");
