@@ -13,23 +13,7 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::vector<uint8_t> HalfSecondWave() {
-  ByteWriter w;
-  w.Bytes("RIFF", 4);
-  w.U32(36 + 4000);
-  w.Bytes("WAVEfmt ", 8);
-  w.U32(16);
-  w.U16(1);
-  w.U16(1);
-  w.U32(8000);
-  w.U32(8000);
-  w.U16(1);
-  w.U16(8);
-  w.Bytes("data", 4);
-  w.U32(4000);
-  w.Zeros(4000);
-  return w.Data();
-}
+std::vector<uint8_t> HalfSecondWave() { return fixtures::SilentWave(4000); }
 
 // A car-like model: a body with a glass part, a joint, a marker dummy, a
 // lamp, an engine sound, a zone, an emitter, a morph head and an animation.

@@ -15,6 +15,24 @@ std::vector<uint8_t> RawCompBlock(uint32_t unpacked_size, uint8_t marker,
   return w.Take();
 }
 
+std::vector<uint8_t> SilentWave(uint32_t data_bytes) {
+  ByteWriter w;
+  w.Bytes("RIFF", 4);
+  w.U32(36 + data_bytes);
+  w.Bytes("WAVEfmt ", 8);
+  w.U32(16);
+  w.U16(1);     // PCM
+  w.U16(1);     // mono
+  w.U32(8000);  // samples a second
+  w.U32(8000);  // bytes a second
+  w.U16(1);
+  w.U16(8);
+  w.Bytes("data", 4);
+  w.U32(data_bytes);
+  w.Zeros(data_bytes);
+  return w.Data();
+}
+
 std::vector<uint8_t> Mutate(const std::vector<uint8_t>& valid, Lcg& rng) {
   std::vector<uint8_t> b = valid;
   int edits = 1 + static_cast<int>(rng.Below(4));

@@ -1,5 +1,5 @@
-// Helpers for tests that build data files: raw COMP blocks and seeded
-// mutations of a valid file.
+// Helpers for tests that build data files: raw COMP blocks, silent sounds
+// and seeded mutations of a valid file.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@ namespace fixtures {
 // size of 0 means the real one.
 std::vector<uint8_t> RawCompBlock(uint32_t unpacked_size, uint8_t marker,
                                   const std::vector<uint8_t>& codes, uint32_t block_size = 0);
+
+// A RIFF WAVE file of data_bytes of 8-bit mono silence at 8000 Hz.
+std::vector<uint8_t> SilentWave(uint32_t data_bytes);
 
 // Deterministic generator for fuzz-style tests (fixed seed, no global state).
 class Lcg {

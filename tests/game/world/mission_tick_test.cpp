@@ -16,6 +16,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "tests/support/data_fixtures.h"
 #include "platform/input_script.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_model.h"
@@ -428,23 +429,8 @@ TEST_F(MissionTest, FadingSoundThatEndsByItselfStopsTheEveryTickPass) {
 TEST_F(MissionTest, OneShotSoundsFadeAndLeaveWhenTheyEndOrStartAgain) {
   TempFolder data("oneshot");
   {
-    ByteWriter w;  // one second of 8-bit mono silence at 8000 Hz
-    w.Bytes("RIFF", 4);
-    w.U32(0);
-    w.Bytes("WAVE", 4);
-    w.Bytes("fmt ", 4);
-    w.U32(16);
-    w.U16(1);
-    w.U16(1);
-    w.U32(8000);
-    w.U32(8000);
-    w.U16(1);
-    w.U16(8);
-    w.Bytes("data", 4);
-    w.U32(8000);
-    w.Zeros(8000);
-    w.PatchU32(4, static_cast<uint32_t>(w.Size() - 8));
-    data.Write("s.wav", std::string_view(reinterpret_cast<const char*>(w.Data().data()), w.Size()));
+    const std::vector<uint8_t> wave = fixtures::SilentWave(8000);  // one second
+    data.Write("s.wav", std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
   }
   dtaResetAll();
   dtaSetDataRoot(data.Str());
