@@ -463,6 +463,30 @@ char* ParseStringArg(char* text) {
   return p + 1;
 }
 
+namespace {
+
+struct S_operator {
+  char c;
+  int32_t op;
+};
+
+// Cuts the text at the first character of the table found, trying the
+// table's characters in its order; gives the text after it and the
+// operator's code, or null with op untouched.
+template <size_t N>
+char* SplitAtOperator(char* text, const S_operator (&table)[N], int32_t& op) {
+  for (const S_operator& o : table) {
+    char* at = std::strchr(text, o.c);
+    if (!at) continue;
+    *at = 0;
+    op = o.op;
+    return at + 1;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ParseAssignment(char* text, S_script_args* record) {
   char* s = SkipBlanks(text);
   if (!StartsNoCase(s, "flt[")) return false;
@@ -473,18 +497,10 @@ bool ParseAssignment(char* text, S_script_args* record) {
   *close = 0;
   record->a[0].i = ScriptAtoi(s + 4);
   char* rest = eq + 1;
-  static const struct {
-    char c;
-    int32_t op;
-  } kOperators[] = {{'+', 1}, {'/', 4}, {'*', 3}, {'-', 2}};
-  for (const auto& o : kOperators) {
-    char* at = std::strchr(rest, o.c);
-    if (!at) continue;
-    *at = 0;
-    record->a[3].i = o.op;
+  static const S_operator kOperators[] = {{'+', 1}, {'/', 4}, {'*', 3}, {'-', 2}};
+  if (char* right = SplitAtOperator(rest, kOperators, record->a[3].i))
     return ParseFloatArg(rest, &record->a[1].var, &record->a[1].f) &&
-           ParseFloatArg(at + 1, &record->a[2].var, &record->a[2].f);
-  }
+           ParseFloatArg(right, &record->a[2].var, &record->a[2].f);
   record->a[3].i = 0;
   record->a[2].var = -1;
   record->a[2].f = 0.0f;
@@ -492,19 +508,10 @@ bool ParseAssignment(char* text, S_script_args* record) {
 }
 
 bool ParseCondition(char* text, S_script_args* record) {
-  static const struct {
-    char c;
-    int32_t op;
-  } kOperators[] = {{'<', 1}, {'>', 2}, {'=', 3}, {'!', 4}};
-  for (const auto& o : kOperators) {
-    char* at = std::strchr(text, o.c);
-    if (!at) continue;
-    *at = 0;
-    record->a[2].i = o.op;
-    return ParseFloatArg(text, &record->a[0].var, &record->a[0].f) &&
-           ParseFloatArg(at + 1, &record->a[1].var, &record->a[1].f);
-  }
-  return false;
+  static const S_operator kOperators[] = {{'<', 1}, {'>', 2}, {'=', 3}, {'!', 4}};
+  char* right = SplitAtOperator(text, kOperators, record->a[2].i);
+  return right && ParseFloatArg(text, &record->a[0].var, &record->a[0].f) &&
+         ParseFloatArg(right, &record->a[1].var, &record->a[1].f);
 }
 
 bool ParseArgumentRecord(int32_t opcode, char* text, S_args_ptr* out) {
