@@ -11,6 +11,7 @@
 #include "game/human/human.h"
 #include "game/presentation/game_camera.h"
 #include "game/script/commands.h"
+#include "game/script/flt_groups.h"
 #include "game/script/opcodes.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
@@ -31,32 +32,6 @@ Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
 
 // The engine frame of the program's owner; none for a mission program.
 Y3D_frame* OwnFrame(const C_program& p) { return p.GetOwner() ? p.GetOwner()->GetFrame() : nullptr; }
-
-bool IsGroup(const C_program& p, int32_t base, int32_t k) {
-  return base >= 0 && static_cast<int64_t>(base) + k <= static_cast<int64_t>(p.flt.size());
-}
-
-void StoreVector(C_program& p, int32_t b, const S_vector& v) {
-  p.flt[b] = v.x;
-  p.flt[b + 1] = v.y;
-  p.flt[b + 2] = v.z;
-}
-S_vector LoadVector(const C_program& p, int32_t b) { return S_vector(p.flt[b], p.flt[b + 1], p.flt[b + 2]); }
-
-void StoreQuat(C_program& p, int32_t b, const S_quat& q) {
-  p.flt[b] = q.w;
-  p.flt[b + 1] = q.x;
-  p.flt[b + 2] = q.y;
-  p.flt[b + 3] = q.z;
-}
-S_quat LoadQuat(const C_program& p, int32_t b) {
-  return S_quat(p.flt[b], p.flt[b + 1], p.flt[b + 2], p.flt[b + 3]);
-}
-
-void StoreMatrix(C_program& p, int32_t b, const S_matrix& m) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) p.flt[b + r * 4 + c] = m.m[r][c];
-}
 
 bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SECTOR; }
 
