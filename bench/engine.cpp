@@ -86,7 +86,8 @@ struct RayScene {
           float h = float((c * 7 + px * 3 + pz) % 5) * 0.1f;
           uint16_t base = static_cast<uint16_t>(v.size());
           for (int k = 0; k < 4; ++k)
-            v.push_back({S_vector(x0 + ((k & 1) ? 0.4f : 0), h, z0 + ((k & 2) ? 2.0f : 0)), S_vector(0, 1, 0), 0, 0});
+            v.push_back({S_vector(x0 + ((k & 1) ? 0.4f : 0), h, z0 + ((k & 2) ? 2.0f : 0)),
+                         S_vector(0, 1, 0), 0, 0});
           for (uint16_t i : {0, 2, 1, 1, 2, 3}) idx.push_back(static_cast<uint16_t>(base + i));
         }
         Y3D_face_group* g = d->CreateFaceGroup();

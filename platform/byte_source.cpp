@@ -37,6 +37,7 @@ bool ArchiveFileSource::ReadAt(uint64_t offset, void* out, size_t n) {
   if (handle_ < 0 || offset > size_ || n > size_ - offset) return false;
   if (n == 0) return true;
   if (n > INT32_MAX) return false;
-  if (dtaSeek(handle_, static_cast<int32_t>(offset), 0) != static_cast<int32_t>(offset)) return false;
+  if (dtaSeek(handle_, static_cast<int32_t>(offset), 0) != static_cast<int32_t>(offset))
+    return false;
   return dtaRead(handle_, out, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
 }

@@ -23,8 +23,8 @@ S_local_time RealClock::LocalTime() {
   lt.hour = static_cast<uint16_t>(tm.tm_hour);
   lt.minute = static_cast<uint16_t>(tm.tm_min);
   lt.second = static_cast<uint16_t>(tm.tm_sec);
-  lt.milliseconds = static_cast<uint16_t>(
-      duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  lt.milliseconds =
+      static_cast<uint16_t>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   return lt;
 }
 
@@ -32,8 +32,9 @@ S_local_time ManualClock::LocalTime() {
   // Elapsed time added to the start's time of day; the date does not roll,
   // which is enough for the clocks and timestamps the game shows.
   uint64_t day_ms = 24ull * 3600 * 1000;
-  uint64_t start = ((local_start_.hour * 60ull + local_start_.minute) * 60 + local_start_.second) * 1000 +
-                   local_start_.milliseconds;
+  uint64_t start =
+      ((local_start_.hour * 60ull + local_start_.minute) * 60 + local_start_.second) * 1000 +
+      local_start_.milliseconds;
   uint64_t t = (start + now_) % day_ms;
   S_local_time lt = local_start_;
   lt.milliseconds = static_cast<uint16_t>(t % 1000);

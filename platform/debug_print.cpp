@@ -23,7 +23,8 @@ void dbgVPrintf(const char* format, va_list args) {
   std::string line(buf);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   DebugLog& log = Log();
-  if (log.lines.size() >= kMaxLines) log.lines.erase(log.lines.begin(), log.lines.begin() + kMaxLines / 2);
+  if (log.lines.size() >= kMaxLines)
+    log.lines.erase(log.lines.begin(), log.lines.begin() + kMaxLines / 2);
   log.lines.push_back(line);
   if (log.echo) std::fprintf(stderr, "%s\n", line.c_str());
   if (log.file) {

@@ -8,9 +8,11 @@
 #include "platform/input_script.h"
 
 const char kEntryUsage[] =
-    "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] [--help]\n";
+    "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] "
+    "[--help]\n";
 
-bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, std::string& error) {
+bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
+                       std::string& error) {
   S_entry_options o;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -65,7 +67,8 @@ bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
     return false;
   }
   S_input_script script;
-  if (!options.input_path.empty() && !LoadInputScript(options.input_path, script, error)) return false;
+  if (!options.input_path.empty() && !LoadInputScript(options.input_path, script, error))
+    return false;
   InputFeed& feed = GetInputFeed();
   feed.Reset();
   feed.SetFrameLimit(options.frame_limit);

@@ -16,7 +16,7 @@ std::vector<std::string> SplitElements(std::string_view name, bool& refused) {
     refused = true;
     return parts;
   }
-  if (name[0] == '\\' || name[0] == '/') refused = true;  // absolute
+  if (name[0] == '\\' || name[0] == '/') refused = true;   // absolute
   if (name.size() >= 2 && name[1] == ':') refused = true;  // drive letter
   std::string cur;
   auto flush = [&] {
@@ -45,7 +45,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
   size_t n = a.size();
   for (size_t i = 0; i < n; ++i) {
     if (b[i] == 0) return false;
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return b[n] == 0;

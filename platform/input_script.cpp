@@ -26,8 +26,8 @@ constexpr int kMaxEffectSlots = 64;
 volatile std::sig_atomic_t g_signal_quit = 0;
 
 struct Field {
-  std::string name;   // lower case
-  std::string raw;    // the name as written (a bare text such as type's)
+  std::string name;  // lower case
+  std::string raw;   // the name as written (a bare text such as type's)
   std::string value;
   bool has_value = false;
 };
@@ -124,7 +124,8 @@ bool ParseKey(const std::string& s, uint8_t& out) {
   // A key token, or a code written in hex ("0x1c"): "1" is the key 1, not code 1.
   int code = ScanCodeFromToken(s);
   int64_t n = 0;
-  if (code < 0 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && ParseInt(s, 1, 255, n))
+  if (code < 0 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+      ParseInt(s, 1, 255, n))
     code = static_cast<int>(n);
   if (code <= 0) return false;
   out = static_cast<uint8_t>(code);
@@ -134,7 +135,8 @@ bool ParseKey(const std::string& s, uint8_t& out) {
 bool ParsePair(const std::string& s, int64_t lo, int64_t hi, int32_t& a, int32_t& b) {
   auto parts = SplitList(s, ',');
   int64_t x, y;
-  if (parts.size() != 2 || !ParseInt(parts[0], lo, hi, x) || !ParseInt(parts[1], lo, hi, y)) return false;
+  if (parts.size() != 2 || !ParseInt(parts[0], lo, hi, x) || !ParseInt(parts[1], lo, hi, y))
+    return false;
   a = static_cast<int32_t>(x);
   b = static_cast<int32_t>(y);
   return true;
@@ -199,13 +201,15 @@ private:
 
   bool Names(const Field& f, int count, std::vector<std::string>& names, std::string& err) {
     names = SplitList(f.value, '|');
-    if (static_cast<int>(names.size()) > count) return Fail(err, "more names than inputs in '" + f.name + "'");
+    if (static_cast<int>(names.size()) > count)
+      return Fail(err, "more names than inputs in '" + f.name + "'");
     return true;
   }
 
   bool Device(const std::vector<Field>& fields, std::string& err) {
     if (!out_.frames.empty()) return Fail(err, "devices are declared before the first frame");
-    if (out_.devices.size() >= static_cast<size_t>(kMaxInputDevices)) return Fail(err, "too many devices");
+    if (out_.devices.size() >= static_cast<size_t>(kMaxInputDevices))
+      return Fail(err, "too many devices");
     S_input_device_desc d;
     const Field* names[3] = {};
     for (const auto& f : fields) {
@@ -262,7 +266,8 @@ private:
   bool DeviceField(const Field& f, S_input_frame& frame, std::string& err) {
     size_t dot = f.name.find('.');
     int64_t dev;
-    if (dot == std::string::npos || !ParseInt(f.name.substr(3, dot - 3), 0, kMaxInputDevices - 1, dev))
+    if (dot == std::string::npos ||
+        !ParseInt(f.name.substr(3, dot - 3), 0, kMaxInputDevices - 1, dev))
       return Fail(err, "bad device field '" + f.name + "'");
     if (static_cast<size_t>(dev) >= out_.devices.size())
       return Fail(err, "device " + std::to_string(dev) + " is not declared");
@@ -291,7 +296,8 @@ private:
       if (f.value == "off") {
         c.kind = S_device_change::kHatOff;
       } else {
-        if (!ParseFloat(f.value, c.value) || c.value < 0.0f || c.value >= 6.2832f) return Bad(err, f);
+        if (!ParseFloat(f.value, c.value) || c.value < 0.0f || c.value >= 6.2832f)
+          return Bad(err, f);
         c.kind = S_device_change::kHat;
       }
     } else {
@@ -318,7 +324,8 @@ private:
           frame.held.set(code);
         }
       } else if (f.name == "mouse") {
-        if (!ParsePair(f.value, -kMaxMouse, kMaxMouse, frame.mouse_dx, frame.mouse_dy)) return Bad(err, f);
+        if (!ParsePair(f.value, -kMaxMouse, kMaxMouse, frame.mouse_dx, frame.mouse_dy))
+          return Bad(err, f);
       } else if (f.name == "wheel") {
         if (!ParseInt(f.value, -kMaxMouse, kMaxMouse, v)) return Bad(err, f);
         frame.wheel = static_cast<int32_t>(v);
@@ -349,16 +356,19 @@ private:
   bool Type(const std::vector<Field>& fields, std::string& err) {
     if (fields.empty() || fields[0].has_value) return Fail(err, "type needs a text");
     const std::string& text = fields[0].raw;
-    if (text.empty() || text.size() > kMaxTypedText) return Fail(err, "type needs a text of 1 to 4096 characters");
+    if (text.empty() || text.size() > kMaxTypedText)
+      return Fail(err, "type needs a text of 1 to 4096 characters");
     int32_t ms = -1;
     for (size_t i = 1; i < fields.size(); ++i) {
-      if (fields[i].name != "ms") return Fail(err, "unknown field '" + fields[i].name + "' for type");
+      if (fields[i].name != "ms")
+        return Fail(err, "unknown field '" + fields[i].name + "' for type");
       if (!Ms(fields[i], ms, err)) return false;
     }
     for (char c : text) {
       uint8_t code;
       bool shift;
-      if (!ScanCodeForChar(c, code, shift)) return Fail(err, std::string("no key types '") + c + "'");
+      if (!ScanCodeForChar(c, code, shift))
+        return Fail(err, std::string("no key types '") + c + "'");
       S_input_frame frame;
       frame.ms = ms;
       frame.key = code;
@@ -397,9 +407,12 @@ bool ParseInputScript(std::string_view text, S_input_script& out, std::string& e
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string err;
-    if (line.size() > kMaxLineBytes) err = "line too long";
-    else if (line.find('\0') != std::string_view::npos) err = "zero byte in line";
-    else parser.Line(line, err);
+    if (line.size() > kMaxLineBytes)
+      err = "line too long";
+    else if (line.find('\0') != std::string_view::npos)
+      err = "zero byte in line";
+    else
+      parser.Line(line, err);
     if (!err.empty()) {
       error = "line " + std::to_string(line_no) + ": " + err;
       return false;
@@ -467,9 +480,7 @@ void InputFeed::ApplyDeviceChanges(const S_input_frame& frame) {
           r.buttons = c.value != 0 ? (r.buttons | bit) : (r.buttons & ~bit);
         }
         break;
-      case S_device_change::kButtons:
-        r.buttons = c.bits;
-        break;
+      case S_device_change::kButtons: r.buttons = c.bits; break;
       case S_device_change::kHat:
         if (c.index < kJoyHats) {
           r.hats[c.index] = c.value;

@@ -60,9 +60,9 @@ struct S_device_change {
 };
 
 struct S_input_frame {
-  uint32_t count = 1;  // frames this record stands for (repeat=)
-  int32_t ms = -1;     // frame time; -1: the script's default
-  uint8_t key = 0;     // the key pressed in this frame (0 none)
+  uint32_t count = 1;     // frames this record stands for (repeat=)
+  int32_t ms = -1;        // frame time; -1: the script's default
+  uint8_t key = 0;        // the key pressed in this frame (0 none)
   std::bitset<256> held;  // keys down in this frame (the pressed key is added)
   int32_t mouse_dx = 0, mouse_dy = 0, wheel = 0;
   uint32_t mouse_buttons = 0;  // bit 0 the first button

@@ -62,8 +62,12 @@ struct S_vector {
   }
   void SetZero() { x = y = z = 0.0f; }
 
-  [[nodiscard]] S_vector operator+(const S_vector& v) const { return S_vector(x + v.x, y + v.y, z + v.z); }
-  [[nodiscard]] S_vector operator-(const S_vector& v) const { return S_vector(x - v.x, y - v.y, z - v.z); }
+  [[nodiscard]] S_vector operator+(const S_vector& v) const {
+    return S_vector(x + v.x, y + v.y, z + v.z);
+  }
+  [[nodiscard]] S_vector operator-(const S_vector& v) const {
+    return S_vector(x - v.x, y - v.y, z - v.z);
+  }
   [[nodiscard]] S_vector operator-() const { return S_vector(-x, -y, -z); }
   S_vector& operator+=(const S_vector& v) {
     x += v.x;
@@ -174,7 +178,7 @@ struct S_matrix {
   // Writes the 3 x 3 rotation part (rows 0..2, columns 0..2) only; the
   // translation and column 3 keep their values.
   void SetDir3(const S_vector& dir, const S_vector& up);  // z along dir, y toward up
-  void SetDir(const S_vector& dir, float roll);          // world up, then roll about z
+  void SetDir(const S_vector& dir, float roll);           // world up, then roll about z
   void SetRot3(const S_quat& q);                          // rotation of a unit quaternion
 
   // Lengths of the three axis rows, and their mean (the uniform scale).
@@ -202,7 +206,8 @@ struct S_quat {
 
   // Spherical interpolation from a (t = 0) to b (t = 1). With shortest, b is
   // negated when that makes the arc shorter (same rotation, shorter way).
-  [[nodiscard]] static S_quat Slerp(const S_quat& a, const S_quat& b, float t, bool shortest = true);
+  [[nodiscard]] static S_quat Slerp(const S_quat& a, const S_quat& b, float t,
+                                    bool shortest = true);
 
   // Unit length; a zero quaternion becomes the identity.
   void Normalize();
@@ -225,15 +230,17 @@ struct S_quat {
   // Hamilton product: (a * b).w = a.w b.w - a.v . b.v,
   // (a * b).v = a.w b.v + b.w a.v + a.v x b.v. Means "a, then b".
   [[nodiscard]] S_quat operator*(const S_quat& b) const {
-    return S_quat(w * b.w - (x * b.x + y * b.y + z * b.z),
-                  w * b.x + b.w * x + (y * b.z - z * b.y),
-                  w * b.y + b.w * y + (z * b.x - x * b.z),
-                  w * b.z + b.w * z + (x * b.y - y * b.x));
+    return S_quat(w * b.w - (x * b.x + y * b.y + z * b.z), w * b.x + b.w * x + (y * b.z - z * b.y),
+                  w * b.y + b.w * y + (z * b.x - x * b.z), w * b.z + b.w * z + (x * b.y - y * b.x));
   }
   S_quat& operator*=(const S_quat& b) { return *this = *this * b; }
   [[nodiscard]] S_quat operator*(float s) const { return S_quat(w * s, x * s, y * s, z * s); }
-  [[nodiscard]] S_quat operator+(const S_quat& q) const { return S_quat(w + q.w, x + q.x, y + q.y, z + q.z); }
-  [[nodiscard]] S_quat operator-(const S_quat& q) const { return S_quat(w - q.w, x - q.x, y - q.y, z - q.z); }
+  [[nodiscard]] S_quat operator+(const S_quat& q) const {
+    return S_quat(w + q.w, x + q.x, y + q.y, z + q.z);
+  }
+  [[nodiscard]] S_quat operator-(const S_quat& q) const {
+    return S_quat(w - q.w, x - q.x, y - q.y, z - q.z);
+  }
   [[nodiscard]] S_quat operator-() const { return S_quat(-w, -x, -y, -z); }
 
   bool operator==(const S_quat&) const = default;
@@ -279,9 +286,10 @@ inline S_vector& S_vector::operator*=(const S_matrix& m) { return *this = *this 
 
 inline S_vector S_vector::RotateByMatrix(const S_matrix& mat) const {
   const auto& m = mat.m;
-  return S_vector(x * m[0][0] + y * m[1][0] + z * m[2][0],
-                  x * m[0][1] + y * m[1][1] + z * m[2][1],
+  return S_vector(x * m[0][0] + y * m[1][0] + z * m[2][0], x * m[0][1] + y * m[1][1] + z * m[2][1],
                   x * m[0][2] + y * m[1][2] + z * m[2][2]);
 }
 
-inline S_vector S_quat::Rotate(const S_vector& v) const { return v.RotateByMatrix(RotationMatrix()); }
+inline S_vector S_quat::Rotate(const S_vector& v) const {
+  return v.RotateByMatrix(RotationMatrix());
+}

@@ -34,7 +34,8 @@ int32_t ReadOwnHeader(ByteSource& src, S_media_info& out) {
   if (version != kMediaHeaderVersion || (flags & ~1u) != 0 || length > kMaxMediaLengthMs)
     return yres::kFileCorrupted;
   bool picture = (flags & 1) != 0;
-  if (picture != (width > 0 && height > 0) || (!picture && (width || height))) return yres::kFileCorrupted;
+  if (picture != (width > 0 && height > 0) || (!picture && (width || height)))
+    return yres::kFileCorrupted;
   out.length_ms = length;
   out.length_known = true;
   out.has_picture = picture;
@@ -91,7 +92,8 @@ int32_t ReadMediaInfo(ByteSource& source, const std::string& name, S_media_info&
   uint64_t size = source.Size();
   bool head = size >= 4 && source.ReadAt(0, magic, size >= 12 ? 12 : 4);
   if (head && std::memcmp(magic, "KVMD", 4) == 0) return ReadOwnHeader(source, out);
-  if (head && size >= 12 && std::memcmp(magic, "RIFF", 4) == 0 && std::memcmp(magic + 8, "WAVE", 4) == 0) {
+  if (head && size >= 12 && std::memcmp(magic, "RIFF", 4) == 0 &&
+      std::memcmp(magic + 8, "WAVE", 4) == 0) {
     int32_t r = ReadWave(source, out);
     if (r < 0) return r;
   }

@@ -33,7 +33,8 @@ void MediaPlayer::Close() {
 void MediaPlayer::Settle() {
   if (state_ != kMediaPlaying) return;
   uint32_t now = GetClock().NowMs();
-  uint64_t pos = position_us_ + static_cast<uint64_t>(static_cast<uint32_t>(now - anchor_ms_)) * 1000;
+  uint64_t pos =
+      position_us_ + static_cast<uint64_t>(static_cast<uint32_t>(now - anchor_ms_)) * 1000;
   position_us_ = pos < LengthUs() ? pos : LengthUs();
   anchor_ms_ = now;
   if (position_us_ >= LengthUs()) state_ = kMediaEnded;

@@ -15,7 +15,7 @@ enum : int32_t {
   kMediaEnded = 1,    // played to its end
   kMediaStopped = 2,  // open, not playing (never started, or stopped)
   kMediaPaused = 3,
-  kMediaClosed = 4,   // nothing open
+  kMediaClosed = 4,  // nothing open
 };
 
 class MediaPlayer {

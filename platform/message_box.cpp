@@ -43,15 +43,16 @@ bool HasButton(BoxButtons buttons, BoxAnswer a) {
   switch (buttons) {
     case BoxButtons::kOk: return a == BoxAnswer::kOk;
     case BoxButtons::kYesNo: return a == BoxAnswer::kYes || a == BoxAnswer::kNo;
-    case BoxButtons::kYesNoCancel: return a == BoxAnswer::kYes || a == BoxAnswer::kNo || a == BoxAnswer::kCancel;
+    case BoxButtons::kYesNoCancel:
+      return a == BoxAnswer::kYes || a == BoxAnswer::kNo || a == BoxAnswer::kCancel;
     case BoxButtons::kRetryCancel: return a == BoxAnswer::kRetry || a == BoxAnswer::kCancel;
     case BoxButtons::kOkCancel: return a == BoxAnswer::kOk || a == BoxAnswer::kCancel;
   }
   return false;
 }
 
-BoxAnswer HeadlessMessageBoxes::Show(const void* owner, std::string_view text, std::string_view caption,
-                                     BoxButtons buttons, BoxIcon icon) {
+BoxAnswer HeadlessMessageBoxes::Show(const void* owner, std::string_view text,
+                                     std::string_view caption, BoxButtons buttons, BoxIcon icon) {
   BoxAnswer answer = FirstButton(buttons);
   if (!answers_.empty()) {
     if (HasButton(buttons, answers_.front())) answer = answers_.front();
@@ -60,7 +61,9 @@ BoxAnswer HeadlessMessageBoxes::Show(const void* owner, std::string_view text, s
   if (echo_) {
     // The caption and text go out byte for byte.
     std::fprintf(stderr, "[message box%s, %s] ",
-                 icon == BoxIcon::kError ? ", error" : icon == BoxIcon::kWarning ? ", warning" : "",
+                 icon == BoxIcon::kError     ? ", error"
+                 : icon == BoxIcon::kWarning ? ", warning"
+                                             : "",
                  ButtonsName(buttons));
     std::fwrite(caption.data(), 1, caption.size(), stderr);
     std::fputc('\n', stderr);

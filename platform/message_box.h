@@ -31,8 +31,8 @@ class MessageBoxes {
 public:
   virtual ~MessageBoxes() = default;
   // Shows the box and waits for the answer.
-  virtual BoxAnswer Show(const void* owner, std::string_view text, std::string_view caption, BoxButtons buttons,
-                         BoxIcon icon) = 0;
+  virtual BoxAnswer Show(const void* owner, std::string_view text, std::string_view caption,
+                         BoxButtons buttons, BoxIcon icon) = 0;
 };
 
 // The headless boxes: both what a run uses and what tests install.
@@ -41,8 +41,8 @@ public:
   // The log keeps this many boxes; the oldest half goes when it is full.
   static constexpr size_t kMaxLog = 10000;
 
-  BoxAnswer Show(const void* owner, std::string_view text, std::string_view caption, BoxButtons buttons,
-                 BoxIcon icon) override;
+  BoxAnswer Show(const void* owner, std::string_view text, std::string_view caption,
+                 BoxButtons buttons, BoxIcon icon) override;
 
   // Answers for the next boxes, in order. An answer that is not a button of
   // its box is used up and the box gets its first button.

@@ -26,8 +26,8 @@ std::string ParentOf(const std::string& path) {
 int CreateTemp(const std::string& folder, std::string& temp_path) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_path = folder + "/" + std::string(host_file::kTempPrefix) + std::to_string(::getpid()) + "-" +
-                std::to_string(++counter);
+    temp_path = folder + "/" + std::string(host_file::kTempPrefix) + std::to_string(::getpid()) +
+                "-" + std::to_string(++counter);
     int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -79,7 +79,8 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t max_size
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > max_size) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > max_size) {
     ::close(fd);
     return false;
   }
@@ -185,7 +186,9 @@ size_t PlainFile::Write(const void* data, size_t n) {
 
 bool PlainFile::Seek(int64_t offset, SeekFrom from) {
   if (!file_) return false;
-  int whence = from == SeekFrom::kStart ? SEEK_SET : from == SeekFrom::kCurrent ? SEEK_CUR : SEEK_END;
+  int whence = from == SeekFrom::kStart     ? SEEK_SET
+               : from == SeekFrom::kCurrent ? SEEK_CUR
+                                            : SEEK_END;
   return ::fseeko(file_, static_cast<off_t>(offset), whence) == 0;
 }
 
@@ -297,7 +300,8 @@ bool PlainFiles::CreateFolder(std::string_view name) const {
   return host_file::MakeFolders(root.empty() ? "." : root, *path);
 }
 
-bool PlainFiles::List(std::string_view folder, std::string_view pattern, std::vector<FolderEntry>& out) const {
+bool PlainFiles::List(std::string_view folder, std::string_view pattern,
+                      std::vector<FolderEntry>& out) const {
   out.clear();
   std::optional<std::string> path;
   if (folder.empty())
@@ -320,7 +324,8 @@ bool PlainFiles::List(std::string_view folder, std::string_view pattern, std::ve
     out.push_back(std::move(entry));
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <optional>
 
 enum class FileMode {
   kRead,     // an existing file, read only
@@ -83,7 +83,8 @@ public:
   PlainFile Open(std::string_view name, FileMode mode) const;
   // The whole file; false when missing, refused, not a plain file, larger than
   // max_size or unreadable.
-  bool ReadAll(std::string_view name, std::vector<uint8_t>& out, size_t max_size = kDefaultMaxRead) const;
+  bool ReadAll(std::string_view name, std::vector<uint8_t>& out,
+               size_t max_size = kDefaultMaxRead) const;
   // Writes the whole file atomically (temporary file, flush to disk, rename).
   bool Replace(std::string_view name, std::span<const uint8_t> data) const;
   // Deletes a file (never a folder); false when missing.

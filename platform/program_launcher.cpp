@@ -28,8 +28,8 @@ std::string BaseName(std::string_view program) {
 }
 
 bool NameRefused(const std::string& name) {
-  return name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos ||
-         name.find('\0') != std::string::npos;
+  return name.empty() || name == "." || name == ".." ||
+         name.find_first_of("/\\:") != std::string::npos || name.find('\0') != std::string::npos;
 }
 
 }  // namespace
@@ -46,7 +46,8 @@ bool SpawnLauncher::Start(std::string_view program, const std::vector<std::strin
   std::string path = SiblingProgramPath(program);
   if (path.empty()) return false;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
+    return false;
 
   std::vector<std::string> args;
   args.emplace_back(program);
@@ -69,7 +70,8 @@ bool SpawnLauncher::Start(std::string_view program, const std::vector<std::strin
   do {
     r = ::waitpid(middle, &status, 0);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) return errno == ECHILD;  // children are reaped elsewhere: the spawn's result is unknown
+  if (r < 0)
+    return errno == ECHILD;  // children are reaped elsewhere: the spawn's result is unknown
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -31,6 +31,8 @@ const IconResource* LoadIconResource(unsigned id) {
   return nullptr;
 }
 
-void AssignWindowIcon(const void* window, const IconResource* icon) { g_window_icon = {window, icon}; }
+void AssignWindowIcon(const void* window, const IconResource* icon) {
+  g_window_icon = {window, icon};
+}
 
 WindowIconRecord LastWindowIcon() { return g_window_icon; }

@@ -116,8 +116,8 @@ struct Alias {
   uint8_t code;
 };
 const Alias kAliases[] = {
-    {"ESCAPE", 0x01}, {"RETURN", 0x1C}, {"BACK", 0x0E}, {"LCONTROL", 0x1D}, {"RCONTROL", 0x9D},
-    {"CAPITAL", 0x3A}, {"PRIOR", 0xC9}, {"NEXT", 0xD1},
+    {"ESCAPE", 0x01},   {"RETURN", 0x1C},  {"BACK", 0x0E},  {"LCONTROL", 0x1D},
+    {"RCONTROL", 0x9D}, {"CAPITAL", 0x3A}, {"PRIOR", 0xC9}, {"NEXT", 0xD1},
 };
 
 struct Table {
@@ -135,7 +135,8 @@ const Table& GetTable() {
 bool SameNoCase(std::string_view a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) return false;
+    if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+      return false;
   return i == a.size() && b[i] == 0;
 }
 

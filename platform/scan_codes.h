@@ -33,10 +33,10 @@ constexpr uint32_t kShiftStateCapsLock = 0x8;
 
 struct S_scan_code {
   uint8_t code;
-  const char* token;     // in input scripts, compared without case
-  const wchar_t* name;   // YGraph::GetKeyName
-  char plain;            // character typed without shift, 0 for none
-  char shifted;          // character typed with shift, 0 for none
+  const char* token;    // in input scripts, compared without case
+  const wchar_t* name;  // YGraph::GetKeyName
+  char plain;           // character typed without shift, 0 for none
+  char shifted;         // character typed with shift, 0 for none
 };
 
 // The key with this code, or null for a code no key has.

@@ -12,14 +12,16 @@ namespace {
 constexpr size_t kMaxNameLength = 255;
 
 bool Plain(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-' || c == '.';
+  return std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-' ||
+         c == '.';
 }
 
 // One key element or value name as a file name: nothing in it can act as a
 // separator or a "."/".." element, and no stored name begins with '.', so
 // temporary files never meet a value.
 std::optional<std::string> Encode(const std::string& name) {
-  if (name.empty() || name.size() > kMaxNameLength || name == "." || name == "..") return std::nullopt;
+  if (name.empty() || name.size() > kMaxNameLength || name == "." || name == "..")
+    return std::nullopt;
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {

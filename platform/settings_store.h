@@ -41,7 +41,8 @@ public:
   explicit FileSettingsStore(std::string folder = {});
   std::string Folder() const;
 
-  bool Read(const std::string& key_path, const std::string& value_name, std::vector<uint8_t>& out) override;
+  bool Read(const std::string& key_path, const std::string& value_name,
+            std::vector<uint8_t>& out) override;
   bool Write(const std::string& key_path, const std::string& value_name,
              const std::vector<uint8_t>& data) override;
 
@@ -52,7 +53,8 @@ private:
 // In memory, for tests: the same naming rules, and a switch that makes writes fail.
 class MemorySettingsStore final : public SettingsStore {
 public:
-  bool Read(const std::string& key_path, const std::string& value_name, std::vector<uint8_t>& out) override;
+  bool Read(const std::string& key_path, const std::string& value_name,
+            std::vector<uint8_t>& out) override;
   bool Write(const std::string& key_path, const std::string& value_name,
              const std::vector<uint8_t>& data) override;
   void SetFailWrites(bool fail) { fail_writes_ = fail; }

@@ -19,7 +19,8 @@ bool EndsWithNoCase(const std::string& s, const char* suffix) {
 int32_t ReadBmp(ByteSource& src, S_texture_info& out) {
   uint8_t head[54] = {};
   uint64_t size = src.Size();
-  if (size < 26 || !src.ReadAt(0, head, size < sizeof head ? static_cast<size_t>(size) : sizeof head))
+  if (size < 26 ||
+      !src.ReadAt(0, head, size < sizeof head ? static_cast<size_t>(size) : sizeof head))
     return yres::kFileCorrupted;
   ByteReader r(head, sizeof head);
   r.Skip(10);
@@ -43,9 +44,11 @@ int32_t ReadBmp(ByteSource& src, S_texture_info& out) {
     return yres::kFileCorrupted;
   }
   if (height < 0) height = -height;  // top-down rows
-  if (planes != 1 || width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+  if (planes != 1 || width <= 0 || height <= 0 || width > kMaxTextureSide ||
+      height > kMaxTextureSide)
     return yres::kFileCorrupted;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return yres::kFileCorrupted;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return yres::kFileCorrupted;
   if (pixel_offset < 14 + dib_size || pixel_offset > size) return yres::kFileCorrupted;
   if (compression == 0 || compression == 3) {
     uint64_t row = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
@@ -82,12 +85,14 @@ int32_t ReadTga(ByteSource& src, S_texture_info& out) {
   bool rle = image_type >= 9;
   uint32_t base_type = rle ? image_type - 8 : image_type;
   if (base_type < 1 || base_type > 3 || map_type > 1) return yres::kFileCorrupted;
-  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) return yres::kFileCorrupted;
+  if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+    return yres::kFileCorrupted;
   if (bpp != 8 && bpp != 15 && bpp != 16 && bpp != 24 && bpp != 32) return yres::kFileCorrupted;
   if (base_type == 1 && map_type != 1) return yres::kFileCorrupted;  // colour-mapped needs a map
   uint64_t map_bytes = 0;
   if (map_type == 1) {
-    if (map_entry_bits != 15 && map_entry_bits != 16 && map_entry_bits != 24 && map_entry_bits != 32)
+    if (map_entry_bits != 15 && map_entry_bits != 16 && map_entry_bits != 24 &&
+        map_entry_bits != 32)
       return yres::kFileCorrupted;
     map_bytes = static_cast<uint64_t>(map_length) * ((map_entry_bits + 7) / 8);
   }

@@ -65,8 +65,8 @@ using ArchivePtr = std::shared_ptr<Contents>;
 struct Handle {
   bool used = false;
   bool write = false;
-  int fd = -1;      // own descriptor: loose files, folder archive files, written files
-  ArchivePtr arc;   // packed archive entries read through the archive's descriptor
+  int fd = -1;     // own descriptor: loose files, folder archive files, written files
+  ArchivePtr arc;  // packed archive entries read through the archive's descriptor
   uint64_t base = 0;
   int64_t size = 0;
   int64_t pos = 0;
@@ -210,11 +210,13 @@ bool ListFolderArchive(Contents& a, std::string& why) {
   std::vector<vorpak_format::FolderFile> files;
   std::vector<std::string> refused;
   if (!vorpak_format::ListFolder(a.path, files, refused, &why)) return false;
-  for (const auto& r : refused) dbgPrintf("vorpak: %s: skipped %s (not a usable name)", a.path.c_str(), r.c_str());
+  for (const auto& r : refused)
+    dbgPrintf("vorpak: %s: skipped %s (not a usable name)", a.path.c_str(), r.c_str());
   for (auto& f : files) {
     // Sorted by name, so of two names differing only in case the first wins.
     if (!a.loose.emplace(host_path::Key(f.name), f.host_path).second)
-      dbgPrintf("vorpak: %s: %s hidden by a name differing only in case", a.path.c_str(), f.name.c_str());
+      dbgPrintf("vorpak: %s: %s hidden by a name differing only in case", a.path.c_str(),
+                f.name.c_str());
   }
   return true;
 }
@@ -354,7 +356,8 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
     auto it = impl.packed.find(key);
     if (it == impl.packed.end()) continue;
     if (!impl.unlocked) {
-      dbgPrintf("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(), norm->c_str());
+      dbgPrintf("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(),
+                norm->c_str());
       return -1;
     }
     Handle h;
@@ -376,7 +379,8 @@ int32_t dtaRead(int32_t handle, void* buffer, int32_t count) {
   if (n == 0) return 0;
   const int fd = h->arc ? h->arc->fd : h->fd;
   size_t got = 0;
-  if (!PreadAll(fd, buffer, static_cast<size_t>(n), h->base + static_cast<uint64_t>(h->pos), got)) return -1;
+  if (!PreadAll(fd, buffer, static_cast<size_t>(n), h->base + static_cast<uint64_t>(h->pos), got))
+    return -1;
   h->pos += static_cast<int64_t>(got);
   return static_cast<int32_t>(got);
 }

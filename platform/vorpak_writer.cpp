@@ -50,7 +50,8 @@ bool Build(const std::vector<Entry>& entries, const std::optional<KeyPair>& key,
     auto name = host_path::Normalise(e.name);
     if (!name) return Fail(error, "refused name \"" + e.name + "\"");
     if (name->size() > fmt::kMaxNameLength)
-      return Fail(error, "name longer than " + std::to_string(fmt::kMaxNameLength) + " characters: " + *name);
+      return Fail(error, "name longer than " + std::to_string(fmt::kMaxNameLength) +
+                             " characters: " + *name);
     if (!keys.insert(host_path::Key(*name)).second) return Fail(error, "duplicate name " + *name);
     if (e.bytes.size() > fmt::kMaxEntrySize) return Fail(error, "file too large: " + *name);
     table_size += 8 + 4 + name->size() + 1;
@@ -85,7 +86,8 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& out, std::string*
   std::vector<fmt::FolderFile> files;
   std::vector<std::string> refused;
   if (!fmt::ListFolder(folder, files, refused, error)) return false;
-  if (!refused.empty()) return Fail(error, "file name not usable in an archive: " + refused.front());
+  if (!refused.empty())
+    return Fail(error, "file name not usable in an archive: " + refused.front());
   const fs::path skip = skip_path.empty() ? fs::path() : fs::weakly_canonical(skip_path, ec);
   for (const auto& f : files) {
     if (!skip.empty() && fs::weakly_canonical(f.host_path, ec) == skip) continue;
@@ -97,7 +99,8 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& out, std::string*
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error) {
   const std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(error, "cannot create " + tmp + ": " + std::strerror(errno));
@@ -132,8 +135,8 @@ bool WriteArchive(const std::string& path, const std::vector<Entry>& entries,
   return Build(entries, key, image, error) && WriteFileAtomic(path, image, error);
 }
 
-bool PackFolder(const std::string& folder, const std::string& path, const std::optional<KeyPair>& key,
-                std::string* error, size_t* count) {
+bool PackFolder(const std::string& folder, const std::string& path,
+                const std::optional<KeyPair>& key, std::string* error, size_t* count) {
   std::vector<Entry> entries;
   if (!ReadFolder(folder, entries, error, path)) return false;
   if (!WriteArchive(path, entries, key, error)) return false;

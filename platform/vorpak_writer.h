@@ -34,14 +34,15 @@ bool ReadFolder(const std::string& folder, std::vector<Entry>& out, std::string*
 
 // Writes the bytes to a temporary file beside path, then renames it over path,
 // so a failed write never leaves half an archive behind.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error);
 
 // Build, then WriteFileAtomic.
 bool WriteArchive(const std::string& path, const std::vector<Entry>& entries,
                   const std::optional<KeyPair>& key, std::string* error);
 
 // ReadFolder, then WriteArchive; count receives the number of files packed.
-bool PackFolder(const std::string& folder, const std::string& path, const std::optional<KeyPair>& key,
-                std::string* error, size_t* count = nullptr);
+bool PackFolder(const std::string& folder, const std::string& path,
+                const std::optional<KeyPair>& key, std::string* error, size_t* count = nullptr);
 
 }  // namespace vorpak_writer

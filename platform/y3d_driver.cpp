@@ -76,7 +76,9 @@ Y3DRESULT Y3D_driver::SetState(uint32_t state, Y3D_arg value) {
   return Y3D_OK;
 }
 
-uintptr_t Y3D_driver::GetState(uint32_t state) const { return state < kStates ? states_[state] : 0; }
+uintptr_t Y3D_driver::GetState(uint32_t state) const {
+  return state < kStates ? states_[state] : 0;
+}
 
 void Y3D_driver::Tick(int32_t dt_ms) {
   if (dt_ms <= 0) return;

@@ -6,12 +6,14 @@
 
 namespace {
 
-constexpr uint32_t kAllValid = Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_WORLD_OK | Y3DFF_POS_OK;
+constexpr uint32_t kAllValid =
+    Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_WORLD_OK | Y3DFF_POS_OK;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool BoxEmpty(const S_y3d_box& b) {
-  return b.min.x == 0 && b.min.y == 0 && b.min.z == 0 && b.max.x == 0 && b.max.y == 0 && b.max.z == 0;
+  return b.min.x == 0 && b.min.y == 0 && b.min.z == 0 && b.max.x == 0 && b.max.y == 0 &&
+         b.max.z == 0;
 }
 
 void Grow(S_y3d_box& acc, bool& valid, const S_vector& p) {
@@ -229,7 +231,8 @@ bool Y3D_frame::RefreshBounds() {
     SyncFrameMatrix(c);
     const S_y3d_box& b = c->hr_box;
     for (int k = 0; k < 8; ++k) {
-      S_vector p((k & 1) ? b.max.x : b.min.x, (k & 2) ? b.max.y : b.min.y, (k & 4) ? b.max.z : b.min.z);
+      S_vector p((k & 1) ? b.max.x : b.min.x, (k & 2) ? b.max.y : b.min.y,
+                 (k & 4) ? b.max.z : b.min.z);
       Grow(acc, valid, p * c->local_matrix);
     }
   }
@@ -299,7 +302,8 @@ void Y3D_frame::CollectFrames(std::vector<Y3D_frame*>& out, uint32_t mask, const
   }
 }
 
-int32_t Y3D_frame::EnumFrames(Y3D_ENUM_CALLBACK callback, void* context, uint32_t mask, const char* name_pattern) {
+int32_t Y3D_frame::EnumFrames(Y3D_ENUM_CALLBACK callback, void* context, uint32_t mask,
+                              const char* name_pattern) {
   if (!callback) return 0;
   std::vector<Y3D_frame*> found;
   CollectFrames(found, mask, name_pattern);
@@ -343,13 +347,16 @@ Y3DRESULT Y3D_frame::Duplicate(const Y3D_frame* source) {
   rot = source->rot;
   scale = source->scale;
   local_matrix = source->local_matrix;
-  const uint32_t copied = Y3DFF_ON | Y3DFF_LOCKED | Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_POS_OK;
+  const uint32_t copied =
+      Y3DFF_ON | Y3DFF_LOCKED | Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_POS_OK;
   flags = (flags & ~(copied | Y3DFF_WORLD_OK)) | (source->flags & copied);
   MarkBoundsStale();
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_frame::Open(const char*, uint32_t, Y3D_LOAD_CALLBACK, void*) { return Y3DERR_UNSUPPORTED; }
+Y3DRESULT Y3D_frame::Open(const char*, uint32_t, Y3D_LOAD_CALLBACK, void*) {
+  return Y3DERR_UNSUPPORTED;
+}
 
 void Y3D_frame::SetCallback(Y3D_FRAME_CALLBACK callback, uint32_t mask) {
   callback_ = callback;
@@ -368,7 +375,9 @@ Y3DRESULT Y3D_frame::Op20(Y3D_frame* target) {
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_frame::Op20(const void*, uint32_t, const uint16_t*, uint32_t, uint32_t) { return Y3DERR_UNSUPPORTED; }
+Y3DRESULT Y3D_frame::Op20(const void*, uint32_t, const uint16_t*, uint32_t, uint32_t) {
+  return Y3DERR_UNSUPPORTED;
+}
 
 Y3DRESULT Y3D_frame::Op21(Y3D_frame*) {
   if (kind_ != Y3DFRAME_JOINT) return Y3DERR_UNSUPPORTED;
@@ -404,7 +413,8 @@ void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up) {
 void SyncFrameMatrix(Y3D_frame* f) {
   if (!f) return;
   const uint32_t fl = f->flags;
-  const bool rot_ok = fl & Y3DFF_ROT_OK, quat_ok = fl & Y3DFF_QUAT_OK, scale_ok = fl & Y3DFF_SCALE_OK;
+  const bool rot_ok = fl & Y3DFF_ROT_OK, quat_ok = fl & Y3DFF_QUAT_OK,
+             scale_ok = fl & Y3DFF_SCALE_OK;
   if (!rot_ok || !scale_ok) {
     // The rows must be rebuilt; a stale quaternion is first taken from the
     // rows as they stand.

@@ -94,7 +94,8 @@ public:
   // whose kind is in the mask and whose name matches the pattern (null or
   // empty: every name). The frames are collected before the first callback;
   // a callback answer other than 0 stops the walk and is returned.
-  int32_t EnumFrames(Y3D_ENUM_CALLBACK callback, void* context, uint32_t mask, const char* name_pattern = nullptr);
+  int32_t EnumFrames(Y3D_ENUM_CALLBACK callback, void* context, uint32_t mask,
+                     const char* name_pattern = nullptr);
   // The first frame below this one (depth first) of a kind in the mask whose
   // full name or part after the first '.' matches the pattern; none for an
   // empty or null pattern.
@@ -110,7 +111,8 @@ public:
   virtual Y3DRESULT Duplicate(const Y3D_frame* source);
   // Loads a file into the frame (models, sounds, scenes, shadows);
   // Y3DERR_UNSUPPORTED for the other kinds.
-  virtual Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context);
+  virtual Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                         void* context);
   // The callback that receives this frame's messages (mask 0x200: animation
   // notes when the frame is a model's "notify" part); none removes it.
   void SetCallback(Y3D_FRAME_CALLBACK callback, uint32_t mask);
@@ -124,7 +126,8 @@ public:
   virtual Y3DRESULT Op20(Y3D_frame* target);
   // Slot 20, geometry and zones (kinds 12 and 14): n points of stride bytes
   // (at least 12, the three floats first) and m faces of three 16-bit indices.
-  virtual Y3DRESULT Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m, uint32_t stride);
+  virtual Y3DRESULT Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m,
+                         uint32_t stride);
   // Slot 21: joints release their bound target (argument unused); zones take a
   // sound that plays inside them.
   virtual Y3DRESULT Op21(Y3D_frame* arg = nullptr);

@@ -10,8 +10,8 @@ namespace y3d_internal {
 
 // Two-sided ray / triangle test (Moeller-Trumbore). True with the ray
 // parameter t (hit = orig + dir * t) when the ray meets the triangle at t >= 0.
-inline bool RayTriangle(const S_vector& orig, const S_vector& dir, const S_vector& a, const S_vector& b,
-                        const S_vector& c, float& t) {
+inline bool RayTriangle(const S_vector& orig, const S_vector& dir, const S_vector& a,
+                        const S_vector& b, const S_vector& c, float& t) {
   const S_vector e1 = b - a, e2 = c - a;
   const S_vector p = dir.Cross(e2);
   const float det = e1.Dot(p);
@@ -29,7 +29,8 @@ inline bool RayTriangle(const S_vector& orig, const S_vector& dir, const S_vecto
 
 // Slab test of a ray against a box: true when the segment orig + dir * [0, tmax]
 // meets it.
-inline bool RayBox(const S_vector& orig, const S_vector& dir, const S_vector& lo, const S_vector& hi, float tmax) {
+inline bool RayBox(const S_vector& orig, const S_vector& dir, const S_vector& lo,
+                   const S_vector& hi, float tmax) {
   float t0 = 0.0f, t1 = tmax;
   const float o[3] = {orig.x, orig.y, orig.z}, d[3] = {dir.x, dir.y, dir.z};
   const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};

@@ -50,8 +50,8 @@ public:
 
 private:
   static bool Special(char c) {
-    return c == '{' || c == '}' || c == ';' || c == '"' || c == '#' || c == '\n' || c == ' ' || c == '\t' ||
-           c == '\r' || c == '\0';
+    return c == '{' || c == '}' || c == ';' || c == '"' || c == '#' || c == '\n' || c == ' ' ||
+           c == '\t' || c == '\r' || c == '\0';
   }
 
   Token Make(Token::Type t, std::string text = {}) {
@@ -150,8 +150,8 @@ public:
     Token k = lex_.Next();
     if (v.type != Token::kWord || k.type != Token::kWord) return Fail(t.line, "bad header");
     S_y3d_value ver = ClassifyWord(v.text);
-    if (ver.kind != S_y3d_value::kNumber || ver.number != std::floor(ver.number) || ver.number < 0 ||
-        ver.number > 1e6)
+    if (ver.kind != S_y3d_value::kNumber || ver.number != std::floor(ver.number) ||
+        ver.number < 0 || ver.number > 1e6)
       return Fail(t.line, "bad version");
     out.version = static_cast<uint32_t>(ver.number);
     if (out.version != kY3DFormatVersion) {
@@ -203,7 +203,8 @@ private:
           Y3DRESULT r = Statements(node.children, depth + 1, true);
           if (Y3D_FAILED(r)) return r;
           const Token& after = lex_.Peek();
-          if (after.type != Token::kEnd && after.type != Token::kEof && after.type != Token::kRBrace)
+          if (after.type != Token::kEnd && after.type != Token::kEof &&
+              after.type != Token::kRBrace)
             return Fail(after.line, "expected the end of the statement after }");
           break;
         } else if (p.type == Token::kError) {
@@ -228,7 +229,8 @@ public:
   explicit Checker(std::string* error) : error_(error) {}
 
   Y3DRESULT Fail(const S_y3d_node& n, const std::string& why) {
-    if (error_ && error_->empty()) *error_ = "line " + std::to_string(n.line) + ": " + n.key + ": " + why;
+    if (error_ && error_->empty())
+      *error_ = "line " + std::to_string(n.line) + ": " + n.key + ": " + why;
     return Y3DERR_FILECORRUPTED;
   }
   bool Count(const S_y3d_node& n, size_t count) {
@@ -237,7 +239,8 @@ public:
     return false;
   }
   bool Num(const S_y3d_node& n, size_t i, float& out) {
-    if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber || std::fabs(n.args[i].number) > 3.0e38) {
+    if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber ||
+        std::fabs(n.args[i].number) > 3.0e38) {
       Fail(n, "expected a number");
       return false;
     }
@@ -287,10 +290,10 @@ struct KindWord {
   uint32_t kind;
 };
 constexpr KindWord kKindWords[] = {
-    {"frame", Y3DFRAME_NULL},     {"visual", Y3DFRAME_VISUAL}, {"light", Y3DFRAME_LIGHT},
-    {"camera", Y3DFRAME_CAMERA},  {"sound", Y3DFRAME_SOUND},   {"sector", Y3DFRAME_SECTOR},
-    {"dummy", Y3DFRAME_DUMMY},    {"joint", Y3DFRAME_JOINT},   {"model", Y3DFRAME_MODEL},
-    {"geometry", Y3DFRAME_GEOMETRY}, {"zone", Y3DFRAME_VOLUME}, {"particle", Y3DFRAME_PARTICLE},
+    {"frame", Y3DFRAME_NULL},        {"visual", Y3DFRAME_VISUAL}, {"light", Y3DFRAME_LIGHT},
+    {"camera", Y3DFRAME_CAMERA},     {"sound", Y3DFRAME_SOUND},   {"sector", Y3DFRAME_SECTOR},
+    {"dummy", Y3DFRAME_DUMMY},       {"joint", Y3DFRAME_JOINT},   {"model", Y3DFRAME_MODEL},
+    {"geometry", Y3DFRAME_GEOMETRY}, {"zone", Y3DFRAME_VOLUME},   {"particle", Y3DFRAME_PARTICLE},
     {"shadow", Y3DFRAME_SHADOW},
 };
 
@@ -352,7 +355,8 @@ struct Build {
 
 Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
   std::string name;
-  if (n.args.size() != 1 || !b.chk.Str(n, 0, name) || !n.block) return b.chk.Fail(n, "expected \"name\" { ... }");
+  if (n.args.size() != 1 || !b.chk.Str(n, 0, name) || !n.block)
+    return b.chk.Fail(n, "expected \"name\" { ... }");
   if (b.materials.count(name)) return b.chk.Fail(n, "material defined twice");
   auto* m = new Y3D_material();
   m->SetName(name.c_str());
@@ -409,7 +413,8 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
           b.chk.Fail(s, "more than 65536 vertices");
           break;
         }
-        verts.push_back(S_y3d_vertex{S_vector(f[0], f[1], f[2]), S_vector(f[3], f[4], f[5]), f[6], f[7]});
+        verts.push_back(
+            S_y3d_vertex{S_vector(f[0], f[1], f[2]), S_vector(f[3], f[4], f[5]), f[6], f[7]});
       } else if (s.key == "group") {
         std::string mat;
         if (s.args.size() != 1 || !b.chk.Str(s, 0, mat) || !s.block) {
@@ -428,8 +433,8 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
             b.chk.Fail(f, "expected face");
             break;
           }
-          if (!b.chk.Count(f, 3) || !b.chk.Int(f, 0, 0, 65535, a) || !b.chk.Int(f, 1, 0, 65535, bb) ||
-              !b.chk.Int(f, 2, 0, 65535, c))
+          if (!b.chk.Count(f, 3) || !b.chk.Int(f, 0, 0, 65535, a) ||
+              !b.chk.Int(f, 1, 0, 65535, bb) || !b.chk.Int(f, 2, 0, 65535, c))
             break;
           if (idx.size() / 3 >= 65535) {
             b.chk.Fail(f, "too many faces");
@@ -482,7 +487,8 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
       set->play_mode = static_cast<uint32_t>(v);
     } else if (s.key == "track") {
       std::string name;
-      if (s.args.size() != 1 || !b.chk.Str(s, 0, name) || !s.block) return b.chk.Fail(s, "expected \"name\" { ... }");
+      if (s.args.size() != 1 || !b.chk.Str(s, 0, name) || !s.block)
+        return b.chk.Fail(s, "expected \"name\" { ... }");
       if (!have_length) return b.chk.Fail(s, "length must come before the tracks");
       if (set->Tracks().size() >= kMaxTracks) return b.chk.Fail(s, "too many tracks");
       int32_t ti = set->AddTrack(name.c_str());
@@ -492,10 +498,12 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
         if (++b.keys > kMaxKeys) return b.chk.Fail(k, "too many keys");
         if (k.key == "rot") {
           float q[4];
-          if (!b.chk.Count(k, 5) || !b.chk.Int(k, 0, 0, set->GetLength(), t)) return Y3DERR_FILECORRUPTED;
+          if (!b.chk.Count(k, 5) || !b.chk.Int(k, 0, 0, set->GetLength(), t))
+            return Y3DERR_FILECORRUPTED;
           for (int i = 0; i < 4; ++i)
             if (!b.chk.Num(k, static_cast<size_t>(i + 1), q[i])) return Y3DERR_FILECORRUPTED;
-          if (!tr.rot.empty() && uint32_t(t) < tr.rot.back().time) return b.chk.Fail(k, "keys out of time order");
+          if (!tr.rot.empty() && uint32_t(t) < tr.rot.back().time)
+            return b.chk.Fail(k, "keys out of time order");
           S_quat r(q[0], q[1], q[2], q[3]);
           r.Normalize();
           tr.rot.push_back({static_cast<uint32_t>(t), r});
@@ -503,14 +511,16 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
           S_vector p;
           if (!b.chk.Count(k, 4) || !b.chk.Int(k, 0, 0, set->GetLength(), t) || !b.chk.Vec(k, 1, p))
             return Y3DERR_FILECORRUPTED;
-          if (!tr.pos.empty() && uint32_t(t) < tr.pos.back().time) return b.chk.Fail(k, "keys out of time order");
+          if (!tr.pos.empty() && uint32_t(t) < tr.pos.back().time)
+            return b.chk.Fail(k, "keys out of time order");
           tr.pos.push_back({static_cast<uint32_t>(t), p});
         } else if (k.key == "note") {
           int64_t value;
           if (!b.chk.Count(k, 2) || !b.chk.Int(k, 0, 0, set->GetLength(), t) ||
               !b.chk.Int(k, 1, 0, 0xffffffffLL, value))
             return Y3DERR_FILECORRUPTED;
-          if (!tr.notes.empty() && uint32_t(t) < tr.notes.back().time) return b.chk.Fail(k, "keys out of time order");
+          if (!tr.notes.empty() && uint32_t(t) < tr.notes.back().time)
+            return b.chk.Fail(k, "keys out of time order");
           tr.notes.push_back({static_cast<uint32_t>(t), static_cast<uint32_t>(value)});
         } else {
           return b.chk.Fail(k, "unknown key kind");
@@ -578,7 +588,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
       f->flags |= Y3DFF_LOCKED;
     } else if (s.key == "box") {
       S_vector lo, hi;
-      if (!b.chk.Count(s, 6) || !b.chk.Vec(s, 0, lo) || !b.chk.Vec(s, 3, hi)) return Y3DERR_FILECORRUPTED;
+      if (!b.chk.Count(s, 6) || !b.chk.Vec(s, 0, lo) || !b.chk.Vec(s, 3, hi))
+        return Y3DERR_FILECORRUPTED;
       if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return b.chk.Fail(s, "minimum above maximum");
       f->box.min = lo;
       f->box.max = hi;
@@ -591,7 +602,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
       if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
       static_cast<Y3D_visual*>(f)->SetAlpha(x);
     } else if (kind == Y3DFRAME_VISUAL && s.key == "lightmap") {
-      if (s.block || s.args.empty() || s.args.size() > 64) return b.chk.Fail(s, "expected 1 to 64 levels");
+      if (s.block || s.args.empty() || s.args.size() > 64)
+        return b.chk.Fail(s, "expected 1 to 64 levels");
       std::vector<int32_t> levels;
       for (size_t i = 0; i < s.args.size(); ++i) {
         if (!b.chk.Int(s, i, INT32_MIN, INT32_MAX, w)) return Y3DERR_FILECORRUPTED;
@@ -617,7 +629,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         l->SetPower(x);
       } else if (s.key == "range" || s.key == "cone") {
         float a, c;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c)) return Y3DERR_FILECORRUPTED;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
+          return Y3DERR_FILECORRUPTED;
         if (s.key == "range")
           l->SetRange(a, c);
         else
@@ -643,7 +656,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
       auto* c = static_cast<Y3D_camera*>(f);
       if (s.key == "range") {
         float a, d;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, d)) return Y3DERR_FILECORRUPTED;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, d))
+          return Y3DERR_FILECORRUPTED;
         c->SetRange(a, d);
       } else if (s.key == "fov" || s.key == "aspect") {
         if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
@@ -661,7 +675,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         b.sound_files.push_back({snd, str, false});
       } else if (s.key == "play") {
         if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
-        if (b.sound_files.empty() || b.sound_files.back().sound != snd) return b.chk.Fail(s, "play without a file");
+        if (b.sound_files.empty() || b.sound_files.back().sound != snd)
+          return b.chk.Fail(s, "play without a file");
         b.sound_files.back().play = true;
       } else if (s.key == "soundtype") {
         if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
@@ -677,7 +692,8 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         snd->Op27(static_cast<int32_t>(w));
       } else if (s.key == "cone") {
         float a, c;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c)) return Y3DERR_FILECORRUPTED;
+        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
+          return Y3DERR_FILECORRUPTED;
         snd->SetCone(a, c);
       } else if (s.key == "range") {
         float r[4];
@@ -700,9 +716,11 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
     } else if ((kind == Y3DFRAME_SECTOR || kind == Y3DFRAME_PARTICLE) && s.key == "param") {
       int64_t id, val;
       if (!b.chk.Count(s, 2)) return Y3DERR_FILECORRUPTED;
-      if (!b.chk.Int(s, 0, 0, kind == Y3DFRAME_PARTICLE ? 31 : 0xffffffffLL, id)) return Y3DERR_FILECORRUPTED;
+      if (!b.chk.Int(s, 0, 0, kind == Y3DFRAME_PARTICLE ? 31 : 0xffffffffLL, id))
+        return Y3DERR_FILECORRUPTED;
       if (!b.chk.Int(s, 1, INT32_MIN, 0xffffffffLL, val)) return Y3DERR_FILECORRUPTED;
-      if (kind == Y3DFRAME_SECTOR && (id == 20 || id == 21)) return b.chk.Fail(s, "parameters 20 and 21 are vectors");
+      if (kind == Y3DFRAME_SECTOR && (id == 20 || id == 21))
+        return b.chk.Fail(s, "parameters 20 and 21 are vectors");
       Y3D_arg a = Y3D_arg::Word(static_cast<uint32_t>(val));
       if (kind == Y3DFRAME_SECTOR)
         static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), a);
@@ -710,9 +728,11 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), a);
     } else if (kind == Y3DFRAME_SECTOR && s.key == "vector") {
       int64_t id;
-      if (!b.chk.Count(s, 4) || !b.chk.Int(s, 0, 20, 21, id) || !b.chk.Vec(s, 1, v)) return Y3DERR_FILECORRUPTED;
+      if (!b.chk.Count(s, 4) || !b.chk.Int(s, 0, 20, 21, id) || !b.chk.Vec(s, 1, v))
+        return Y3DERR_FILECORRUPTED;
       static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
-    } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) && (s.key == "points" || s.key == "faces")) {
+    } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) &&
+               (s.key == "points" || s.key == "faces")) {
       // Read together below.
     } else if (kind == Y3DFRAME_SHADOW) {
       if (!ReadShadowStatement(b.chk, s, static_cast<Y3D_shadow*>(f))) return Y3DERR_FILECORRUPTED;
@@ -767,8 +787,10 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
   std::string name;
   if (n.args.size() != 1 || !b.chk.Str(n, 0, name)) return b.chk.Fail(n, "expected \"name\"");
   if (b.frames.size() >= kMaxFrames) return b.chk.Fail(n, "too many frames");
-  if (kind == Y3DFRAME_MODEL && (!b.scene || model)) return b.chk.Fail(n, "models nest only in scenes, one level");
-  if (kind == Y3DFRAME_SECTOR && (!b.scene || model)) return b.chk.Fail(n, "sectors belong to scenes");
+  if (kind == Y3DFRAME_MODEL && (!b.scene || model))
+    return b.chk.Fail(n, "models nest only in scenes, one level");
+  if (kind == Y3DFRAME_SECTOR && (!b.scene || model))
+    return b.chk.Fail(n, "sectors belong to scenes");
   if (kind == Y3DFRAME_CAMERA && !b.scene) return b.chk.Fail(n, "cameras belong to scenes");
 
   Y3D_frame* f = nullptr;
@@ -776,11 +798,12 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
     uint32_t type = Y3DVISUAL_OBJECT;
     for (const S_y3d_node& s : n.children)
       if (s.key == "type") {
-        if (s.args.size() != 1 || s.block || s.args[0].kind != S_y3d_value::kWord || s.args[0].text.size() != 4)
+        if (s.args.size() != 1 || s.block || s.args[0].kind != S_y3d_value::kWord ||
+            s.args[0].text.size() != 4)
           return b.chk.Fail(s, "expected a four-letter code");
         const std::string& c = s.args[0].text;
-        type = (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
-               uint32_t(uint8_t(c[3]));
+        type = (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
+               (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3]));
       }
     f = Y3DNewVisual(type);
   } else {
@@ -901,8 +924,9 @@ void ClearModel(Y3D_model* model) {
 
 }  // namespace
 
-Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name, uint32_t open_flags,
-                        Y3D_LOAD_CALLBACK callback, void* context, std::string* error) {
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name,
+                        uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
+                        std::string* error) {
   if (!model) return Y3DERR_INVALIDPARAM;
   ClearModel(model);
   if (doc.kind != "model") return Y3DERR_FILECORRUPTED;
@@ -956,8 +980,8 @@ Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name
   return Y3D_OK;
 }
 
-Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                           void* context) {
+Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags,
+                           Y3D_LOAD_CALLBACK callback, void* context) {
   if (!model) return Y3DERR_INVALIDPARAM;
   S_y3d_doc doc;
   Y3DRESULT r = LoadDoc(file_name, "model", doc);
@@ -968,8 +992,8 @@ Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t ope
   return Y3DBuildModel(model, doc, file_name, open_flags, callback, context);
 }
 
-Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                        void* context, std::string* error) {
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags,
+                        Y3D_LOAD_CALLBACK callback, void* context, std::string* error) {
   if (!scene) return Y3DERR_INVALIDPARAM;
   if (doc.kind != "scene") return Y3DERR_FILECORRUPTED;
   std::string local_error;
@@ -984,7 +1008,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   for (const S_y3d_node& n : doc.body)
     if (n.key == "material" && Y3D_FAILED(ReadMaterial(b, n))) return Y3DERR_FILECORRUPTED;
 
-  Y3D_frame* holders[3] = {Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL)};
+  Y3D_frame* holders[3] = {Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL),
+                           Y3DNewFrame(Y3DFRAME_NULL)};
   std::string camera_name;
   struct Weather {
     uint32_t id;
@@ -1021,7 +1046,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
     } else if (n.key == "activecamera") {
       if (!chk.Count(n, 1) || !chk.Str(n, 0, camera_name)) r = Y3DERR_FILECORRUPTED;
     } else if (n.key == "weather") {
-      if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) || !chk.Int(n, 1, INT32_MIN, 0xffffffffLL, w))
+      if (!chk.Count(n, 2) || !chk.Int(n, 0, 0, 0xffffffffLL, id) ||
+          !chk.Int(n, 1, INT32_MIN, 0xffffffffLL, w))
         r = Y3DERR_FILECORRUPTED;
       else
         weather.push_back({static_cast<uint32_t>(id), Y3D_arg::Word(static_cast<uint32_t>(w))});
@@ -1031,7 +1057,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
       else
         weather.push_back({static_cast<uint32_t>(id), Y3D_arg(x)});
     } else if (n.key == "fog") {
-      if (!chk.Count(n, 2) || !chk.Num(n, 0, fog[0]) || !chk.Num(n, 1, fog[1])) r = Y3DERR_FILECORRUPTED;
+      if (!chk.Count(n, 2) || !chk.Num(n, 0, fog[0]) || !chk.Num(n, 1, fog[1]))
+        r = Y3DERR_FILECORRUPTED;
       have_fog = true;
     } else if (n.key == "ambient") {
       if (!chk.Count(n, 1) || !chk.Num(n, 0, ambient)) r = Y3DERR_FILECORRUPTED;
@@ -1058,7 +1085,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
     for (Y3D_frame* h : holders) DropHolder(h);
     return Y3DERR_FILECORRUPTED;
   }
-  Y3D_frame* roots[3] = {scene->GetPrimarySector(), scene->GetBackdropSector(), scene->GetSecondaryRoot()};
+  Y3D_frame* roots[3] = {scene->GetPrimarySector(), scene->GetBackdropSector(),
+                         scene->GetSecondaryRoot()};
   for (int i = 0; i < 3; ++i) {
     while (holders[i]->NumChildren()) holders[i]->Op12(0)->LinkTo(roots[i]);
     holders[i]->Release();
@@ -1078,8 +1106,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   return Y3D_OK;
 }
 
-Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                           void* context) {
+Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags,
+                           Y3D_LOAD_CALLBACK callback, void* context) {
   if (!scene) return Y3DERR_INVALIDPARAM;
   S_y3d_doc doc;
   Y3DRESULT r = LoadDoc(file_name, "scene", doc);
@@ -1087,7 +1115,8 @@ Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t ope
   return Y3DBuildScene(scene, doc, open_flags, callback, context);
 }
 
-Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name, std::string* error) {
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
+                          std::string* error) {
   if (!set) return Y3DERR_INVALIDPARAM;
   set->Clear();
   if (doc.kind != "anim") return Y3DERR_FILECORRUPTED;
@@ -1104,7 +1133,8 @@ Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* n
   return Y3D_OK;
 }
 
-Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK, void*) {
+Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK,
+                             void*) {
   if (!set) return Y3DERR_INVALIDPARAM;
   S_y3d_doc doc;
   Y3DRESULT r = LoadDoc(file_name, "anim", doc);
@@ -1115,7 +1145,8 @@ Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t,
   return Y3DBuildAnimSet(set, doc, file_name);
 }
 
-Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name, std::string* error) {
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name,
+                         std::string* error) {
   if (!shadow) return Y3DERR_INVALIDPARAM;
   if (doc.kind != "shadow") return Y3DERR_FILECORRUPTED;
   std::string local_error;
@@ -1139,7 +1170,8 @@ Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* n
   return Y3D_OK;
 }
 
-Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK, void*) {
+Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK,
+                            void*) {
   if (!shadow) return Y3DERR_INVALIDPARAM;
   S_y3d_doc doc;
   Y3DRESULT r = LoadDoc(file_name, "shadow", doc);

@@ -48,19 +48,22 @@ Y3DRESULT Y3DReadFile(const char* file_name, std::string& out);
 
 // The loaders behind the Open operations. A failed load leaves the object
 // empty (a scene keeps only its fixed frames).
-Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                           void* context);
-Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                           void* context);
+Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags,
+                           Y3D_LOAD_CALLBACK callback, void* context);
+Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags,
+                           Y3D_LOAD_CALLBACK callback, void* context);
 Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t open_flags,
                              Y3D_LOAD_CALLBACK callback, void* context);
 Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t open_flags,
                             Y3D_LOAD_CALLBACK callback, void* context);
 
 // The same from a parsed document (name = the file name to remember).
-Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name, uint32_t open_flags,
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name,
+                        uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
+                        std::string* error = nullptr);
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags,
                         Y3D_LOAD_CALLBACK callback, void* context, std::string* error = nullptr);
-Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
-                        void* context, std::string* error = nullptr);
-Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name, std::string* error = nullptr);
-Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name, std::string* error = nullptr);
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
+                          std::string* error = nullptr);
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name,
+                         std::string* error = nullptr);

@@ -182,4 +182,6 @@ Y3DRESULT Y3D_mesh_object::Op5() {
   return Y3D_OK;
 }
 
-S_y3d_box Y3D_mesh_object::Bounds() const { return meshes_[0] ? meshes_[0]->Bounds() : S_y3d_box(); }
+S_y3d_box Y3D_mesh_object::Bounds() const {
+  return meshes_[0] ? meshes_[0]->Bounds() : S_y3d_box();
+}

@@ -1,7 +1,7 @@
 // The engine's mesh family: materials, face groups, meshes and mesh objects
-// (textures are YGraph's Y3D_texture, platform/y3d_texture.h). A visual shows a mesh object; a mesh object holds at most two
-// levels of detail (meshes); a mesh holds 32-byte vertices and face groups of
-// 16-bit index triples, each group with one material.
+// (textures are YGraph's Y3D_texture, platform/y3d_texture.h). A visual shows a mesh object; a mesh
+// object holds at most two levels of detail (meshes); a mesh holds 32-byte vertices and face groups
+// of 16-bit index triples, each group with one material.
 #pragma once
 
 #include <string>

@@ -42,7 +42,8 @@ constexpr int kMaxWrapsPerTick = 64;
 
 // ---- animation set ----
 
-Y3DRESULT Y3D_anim_set::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
+Y3DRESULT Y3D_anim_set::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                             void* context) {
   return Y3DLoadAnimSetFile(this, file_name, open_flags, callback, context);
 }
 
@@ -92,11 +93,13 @@ bool Y3D_anim_set::GetKey(int32_t track, uint32_t index, uint32_t* time, uint32_
 }
 
 bool Y3D_anim_set::HasRotation(int32_t track) const {
-  return track >= 0 && static_cast<size_t>(track) < tracks_.size() && !tracks_[static_cast<size_t>(track)].rot.empty();
+  return track >= 0 && static_cast<size_t>(track) < tracks_.size() &&
+         !tracks_[static_cast<size_t>(track)].rot.empty();
 }
 
 bool Y3D_anim_set::HasPosition(int32_t track) const {
-  return track >= 0 && static_cast<size_t>(track) < tracks_.size() && !tracks_[static_cast<size_t>(track)].pos.empty();
+  return track >= 0 && static_cast<size_t>(track) < tracks_.size() &&
+         !tracks_[static_cast<size_t>(track)].pos.empty();
 }
 
 bool Y3D_anim_set::GetTrackPosition(int32_t track, int32_t time, S_quat* rot, S_vector* pos) const {
@@ -210,7 +213,8 @@ void Y3D_model::SetName(const char* name) {
   name_ = fresh;
 }
 
-Y3DRESULT Y3D_model::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
+Y3DRESULT Y3D_model::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                          void* context) {
   return Y3DLoadModelFile(this, file_name, open_flags, callback, context);
 }
 
@@ -218,7 +222,8 @@ namespace {
 
 // Copies the frames below src under dst, part names following dst's name.
 // Nested models copy their own frames through Duplicate.
-void CloneChildren(const Y3D_frame* src, Y3D_frame* dst, const std::string& src_prefix, const std::string& dst_prefix,
+void CloneChildren(const Y3D_frame* src, Y3D_frame* dst, const std::string& src_prefix,
+                   const std::string& dst_prefix,
                    std::vector<std::pair<const Y3D_frame*, Y3D_frame*>>& map) {
   for (Y3D_frame* c : src->Children()) {
     Y3D_frame* copy = nullptr;
@@ -232,7 +237,8 @@ void CloneChildren(const Y3D_frame* src, Y3D_frame* dst, const std::string& src_
       continue;
     }
     std::string n = c->GetName();
-    if (n.compare(0, src_prefix.size(), src_prefix) == 0) n = dst_prefix + n.substr(src_prefix.size());
+    if (n.compare(0, src_prefix.size(), src_prefix) == 0)
+      n = dst_prefix + n.substr(src_prefix.size());
     copy->SetName(n.c_str());
     copy->LinkTo(dst);
     copy->Release();  // the link holds it now
@@ -260,8 +266,8 @@ Y3DRESULT Y3D_model::CopyFrom(const Y3D_model* source) {
     for (auto& m : map)
       if (m.first == sp) {
         Op22(m.second);
-        rest_.back() = source->rest_[static_cast<size_t>(std::find(source->parts_.begin(), source->parts_.end(), sp) -
-                                                         source->parts_.begin())];
+        rest_.back() = source->rest_[static_cast<size_t>(
+            std::find(source->parts_.begin(), source->parts_.end(), sp) - source->parts_.begin())];
         break;
       }
   file_name_ = source->file_name_;
@@ -387,7 +393,8 @@ void Y3D_model::AdvanceStage(S_stage& st, int32_t adv, std::vector<S_note>& note
 const std::vector<int32_t>& Y3D_model::TracksOf(S_stage& st) {
   if (st.gen != parts_gen_) {
     st.tracks.resize(parts_.size());
-    for (size_t i = 0; i < parts_.size(); ++i) st.tracks[i] = st.set->FindTrack(PartName(parts_[i]));
+    for (size_t i = 0; i < parts_.size(); ++i)
+      st.tracks[i] = st.set->FindTrack(PartName(parts_[i]));
     st.gen = parts_gen_;
   }
   return st.tracks;

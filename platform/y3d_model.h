@@ -44,7 +44,8 @@ public:
   uint32_t play_mode = 2;
 
   // Loads an animation file (docs/y3d-format.md); on failure the set is empty.
-  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context);
+  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                 void* context);
   const char* GetFileName() const { return file_name_.c_str(); }
   // Length in milliseconds.
   uint32_t GetLength() const { return length_; }
@@ -91,7 +92,8 @@ public:
   static constexpr int32_t kStages = 8;
 
   // Loads a model file; the previous parts are dropped first.
-  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) override;
+  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                 void* context) override;
   // The name given to the Open that filled the model ("" when none).
   const char* GetFileName() const { return file_name_.c_str(); }
   void SetFileName(const char* name) { file_name_ = name ? name : ""; }

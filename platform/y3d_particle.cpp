@@ -53,7 +53,8 @@ Y3DRESULT Y3D_particle::CopyContents(const Y3D_frame* source) {
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_shadow::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
+Y3DRESULT Y3D_shadow::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                           void* context) {
   return Y3DLoadShadowFile(this, file_name, open_flags, callback, context);
 }
 

@@ -25,8 +25,8 @@ public:
   // The shape the particles take: the mesh object of the visual it duplicated.
   Y3D_mesh_object* GetShape() const { return shape_; }
 
-  uint32_t emitted = 0;   // particles emitted since the last restart
-  uint32_t elapsed = 0;   // milliseconds ticked since the last restart
+  uint32_t emitted = 0;  // particles emitted since the last restart
+  uint32_t elapsed = 0;  // milliseconds ticked since the last restart
   uint32_t restarts = 0;
 
 private:
@@ -43,7 +43,8 @@ private:
 class Y3D_shadow : public Y3D_frame {
 public:
   // Loads a shadow template file (docs/y3d-format.md).
-  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) override;
+  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                 void* context) override;
   // Slot 21: detaches the shadow from what it was cast onto (its receivers
   // are forgotten and counted as a reset).
   Y3DRESULT Op21(Y3D_frame* unused = nullptr) override;

@@ -65,7 +65,8 @@ void Y3D_scene::Close() {
   ReleaseAll(extra_);
   ReleaseAll(added_);
   // Unlink everything below the fixed frames (and any other child of the scene).
-  for (Y3D_frame* root : {static_cast<Y3D_frame*>(primary_), static_cast<Y3D_frame*>(backdrop_), secondary_})
+  for (Y3D_frame* root :
+       {static_cast<Y3D_frame*>(primary_), static_cast<Y3D_frame*>(backdrop_), secondary_})
     DetachChildren(root);
   std::vector<Y3D_frame*> others;
   for (Y3D_frame* c : children_)
@@ -77,7 +78,8 @@ void Y3D_scene::Close() {
   back_color = S_vector(0, 0, 0);
 }
 
-Y3DRESULT Y3D_scene::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
+Y3DRESULT Y3D_scene::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                          void* context) {
   Close();
   return Y3DLoadSceneFile(this, file_name, open_flags, callback, context);
 }
@@ -96,7 +98,8 @@ void Y3D_scene::CountDrawn(Y3D_frame* f) {
       stats_.drawn.push_back(f);
       if (v->GetMesh() && v->GetMesh()->GetMesh(0)) {
         const Y3D_mesh* m = v->GetMesh()->GetMesh(0);
-        for (uint32_t g = 0; g < m->GetFaceGroupCount(); ++g) stats_.triangles += m->GetFaceGroup(g)->GetFaceCount();
+        for (uint32_t g = 0; g < m->GetFaceGroupCount(); ++g)
+          stats_.triangles += m->GetFaceGroup(g)->GetFaceCount();
       }
       break;
     }
@@ -171,7 +174,8 @@ void Y3D_scene::RemoveFrame(Y3D_frame* frame) {
   frame->AddRef();
   if (RemoveOne(added_, frame)) {
     Y3D_frame* p = frame->GetParent();
-    if (p && (p->GetType() == Y3DFRAME_SECTOR || p == secondary_ || p == this)) frame->LinkTo(nullptr);
+    if (p && (p->GetType() == Y3DFRAME_SECTOR || p == secondary_ || p == this))
+      frame->LinkTo(nullptr);
   }
   frame->Release();
 }
@@ -222,7 +226,8 @@ Y3D_sector* Y3D_scene::FindSector(const S_vector& point) {
 void Y3D_scene::SetFrameSector(Y3D_frame* frame, const S_vector& point) {
   if (!frame || frame == this || frame->GetType() == Y3DFRAME_SECTOR || frame == secondary_) return;
   Y3D_frame* parent = frame->GetParent();
-  bool movable = !parent || parent->GetType() == Y3DFRAME_SECTOR || parent == secondary_ || parent == this;
+  bool movable =
+      !parent || parent->GetType() == Y3DFRAME_SECTOR || parent == secondary_ || parent == this;
   if (!movable) return;
   Y3D_sector* s = FindSector(point);
   if (s != parent) frame->LinkTo(s, 1);
@@ -234,8 +239,8 @@ void Y3D_scene::UpdateFrame(Y3D_frame* frame) {
   SetFrameSector(frame, frame->GetWorldPos());
 }
 
-void Y3D_scene::RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir, float len, Y3D_frame* skip,
-                        uint32_t ray_flags, S_y3d_ray_hit& best, bool& found) {
+void Y3D_scene::RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir, float len,
+                        Y3D_frame* skip, uint32_t ray_flags, S_y3d_ray_hit& best, bool& found) {
   if (f == skip || !f->IsOn()) return;
   if (f->GetType() == Y3DFRAME_VISUAL) {
     auto* v = static_cast<Y3D_visual*>(f);
@@ -256,7 +261,8 @@ void Y3D_scene::RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir,
           bool hit_here = false;
           for (uint32_t g = 0; g < mesh->GetFaceGroupCount(); ++g) {
             uint32_t n = 0;
-            const uint16_t* faces = static_cast<const Y3D_face_group*>(mesh->GetFaceGroup(g))->GetFaces(&n);
+            const uint16_t* faces =
+                static_cast<const Y3D_face_group*>(mesh->GetFaceGroup(g))->GetFaces(&n);
             for (uint32_t i = 0; i < n; ++i) {
               const uint16_t ia = faces[i * 3], ib = faces[i * 3 + 1], ic = faces[i * 3 + 2];
               if (ia >= verts.size() || ib >= verts.size() || ic >= verts.size()) continue;
@@ -291,8 +297,8 @@ void Y3D_scene::RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir,
   for (Y3D_frame* c : f->Children()) RayWalk(c, from, dir, len, skip, ray_flags, best, found);
 }
 
-bool Y3D_scene::RayTest(const S_vector& from, const S_vector& dir, Y3D_frame* frame, uint32_t ray_flags,
-                        S_y3d_ray_hit* hit) {
+bool Y3D_scene::RayTest(const S_vector& from, const S_vector& dir, Y3D_frame* frame,
+                        uint32_t ray_flags, S_y3d_ray_hit* hit) {
   const float len = std::sqrt(dir.LengthSquared());
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
   S_y3d_ray_hit best;
@@ -301,7 +307,8 @@ bool Y3D_scene::RayTest(const S_vector& from, const S_vector& dir, Y3D_frame* fr
     // Only the frame's subtree (an ancestor switched off does not matter).
     RayWalk(frame, from, dir, len, nullptr, ray_flags, best, found);
   } else {
-    RayWalk(this, from, dir, len, (ray_flags & Y3DRAY_SKIP_FRAME) ? frame : nullptr, ray_flags, best, found);
+    RayWalk(this, from, dir, len, (ray_flags & Y3DRAY_SKIP_FRAME) ? frame : nullptr, ray_flags,
+            best, found);
   }
   if (found && hit) *hit = best;
   return found;

@@ -14,12 +14,12 @@
 #include "platform/y3d_frame.h"
 
 struct S_y3d_render_stats {
-  uint32_t renders = 0;        // Render calls so far
-  uint32_t visuals = 0;        // visible visuals in the last render
-  uint32_t triangles = 0;      // their level-0 triangles
-  uint32_t lights = 0;         // lights switched on
-  uint32_t shadows = 0;        // shadows linked and switched on
-  uint32_t particles = 0;      // emitters switched on
+  uint32_t renders = 0;    // Render calls so far
+  uint32_t visuals = 0;    // visible visuals in the last render
+  uint32_t triangles = 0;  // their level-0 triangles
+  uint32_t lights = 0;     // lights switched on
+  uint32_t shadows = 0;    // shadows linked and switched on
+  uint32_t particles = 0;  // emitters switched on
   Y3D_camera* camera = nullptr;
   std::vector<Y3D_frame*> drawn;  // the visible visuals of the last render (no references)
 };
@@ -29,7 +29,8 @@ public:
   // Empties the scene, then loads a scene file (docs/y3d-format.md) into it.
   // Progress goes to the callback (event 8) when open_flags has 0x04; a
   // missing file leaves the scene empty and answers Y3DERR_NOFILE.
-  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) override;
+  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                 void* context) override;
   // Empties the scene: every frame below the fixed frames is unlinked, the
   // added and extra frames and the camera are released, the weather reset.
   void Close();
@@ -84,7 +85,8 @@ public:
   // is none, only frame's subtree when it is given, or everything but frame's
   // subtree with Y3DRAY_SKIP_FRAME; Y3DRAY_IGNORE_ALPHA sees through
   // transparent visuals. The nearest hit is reported.
-  bool RayTest(const S_vector& from, const S_vector& dir, Y3D_frame* frame, uint32_t ray_flags, S_y3d_ray_hit* hit);
+  bool RayTest(const S_vector& from, const S_vector& dir, Y3D_frame* frame, uint32_t ray_flags,
+               S_y3d_ray_hit* hit);
 
   // Weather: numbered parameters (0 "ON", 10 "MAX_CNT", ...), a word each.
   void ResetWeather();
@@ -94,7 +96,8 @@ public:
   // Slot 26: the light level at a point, 0..1: the ambient level plus the
   // strength of every light switched on in the scene that reaches the point.
   // The sector, option word and visual are accepted and not used.
-  float Op26(const S_vector& point, Y3D_sector* sector = nullptr, uint32_t options = 0, Y3D_visual* visual = nullptr);
+  float Op26(const S_vector& point, Y3D_sector* sector = nullptr, uint32_t options = 0,
+             Y3D_visual* visual = nullptr);
   // Slot 46: the fog range (start, end).
   void Op46(float start, float end) {
     fog_start = start;
@@ -113,8 +116,8 @@ private:
   Y3D_scene();
   ~Y3D_scene() override;
   void CountDrawn(Y3D_frame* f);
-  void RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir, float len, Y3D_frame* skip, uint32_t ray_flags,
-               S_y3d_ray_hit& best, bool& found);
+  void RayWalk(Y3D_frame* f, const S_vector& from, const S_vector& dir, float len, Y3D_frame* skip,
+               uint32_t ray_flags, S_y3d_ray_hit& best, bool& found);
 
   Y3D_sector* primary_ = nullptr;
   Y3D_sector* backdrop_ = nullptr;

@@ -120,8 +120,10 @@ Y3DRESULT Y3D_sector::CopyContents(const Y3D_frame* source) {
 
 Y3D_volume::~Y3D_volume() { ReleaseAll(sounds_); }
 
-Y3DRESULT Y3D_volume::Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m, uint32_t stride) {
-  if (stride < 12 || n > 65536 || m > 65536 || (n && !points) || (m && !faces)) return Y3DERR_INVALIDPARAM;
+Y3DRESULT Y3D_volume::Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m,
+                           uint32_t stride) {
+  if (stride < 12 || n > 65536 || m > 65536 || (n && !points) || (m && !faces))
+    return Y3DERR_INVALIDPARAM;
   for (uint32_t i = 0; i < m * 3; ++i)
     if (faces[i] >= n) return Y3DERR_INVALIDPARAM;
   std::vector<S_vector> pts(n);
@@ -147,8 +149,10 @@ bool Y3D_volume::OwnBounds(S_y3d_box& out) const {
   if (points_.empty()) return Y3D_frame::OwnBounds(out);
   out.min = out.max = points_[0];
   for (const S_vector& p : points_) {
-    out.min = S_vector(std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z));
-    out.max = S_vector(std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z));
+    out.min =
+        S_vector(std::min(out.min.x, p.x), std::min(out.min.y, p.y), std::min(out.min.z, p.z));
+    out.max =
+        S_vector(std::max(out.max.x, p.x), std::max(out.max.y, p.y), std::max(out.max.z, p.z));
   }
   return true;
 }
@@ -165,7 +169,8 @@ bool Y3D_volume::IsInside(const S_vector& point) {
   int crossings = 0;
   for (size_t i = 0; i + 2 < faces_.size(); i += 3) {
     float t;
-    if (y3d_internal::RayTriangle(local, dir, points_[faces_[i]], points_[faces_[i + 1]], points_[faces_[i + 2]], t) &&
+    if (y3d_internal::RayTriangle(local, dir, points_[faces_[i]], points_[faces_[i + 1]],
+                                  points_[faces_[i + 2]], t) &&
         t > 0.0f)
       ++crossings;
   }

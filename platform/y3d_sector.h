@@ -81,7 +81,8 @@ public:
   using Y3D_frame::Op20;
   using Y3D_frame::Op21;
   // Slot 20: the zone's closed mesh (see Y3D_frame::Op20).
-  Y3DRESULT Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m, uint32_t stride) override;
+  Y3DRESULT Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m,
+                 uint32_t stride) override;
   // Slot 21: a sound that plays while the listener is inside (one reference).
   Y3DRESULT Op21(Y3D_frame* sound = nullptr) override;
   const std::vector<Y3D_frame*>& GetSounds() const { return sounds_; }

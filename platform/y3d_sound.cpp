@@ -26,12 +26,14 @@ Y3D_sound::~Y3D_sound() {
   reg.erase(std::remove(reg.begin(), reg.end(), this), reg.end());
 }
 
-Y3DRESULT Y3D_sound::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) {
+Y3DRESULT Y3D_sound::Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                          void* context) {
   playing_ = false;
   position_ms_ = 0;
   S_media_info info;
   ArchiveFileSource file;
-  Y3DRESULT r = file_name && file.Open(file_name) ? ReadMediaInfo(file, file_name, info) : Y3DERR_NOFILE;
+  Y3DRESULT r =
+      file_name && file.Open(file_name) ? ReadMediaInfo(file, file_name, info) : Y3DERR_NOFILE;
   if (Y3D_FAILED(r)) {
     file_name_.clear();
     length_ms_ = 0;

@@ -17,7 +17,8 @@ public:
   // Reads the file's length through the archive layer (ReadMediaInfo of
   // platform/media_file.h: a WAVE file or our media header); the sound stops
   // and rewinds. The flags are kept for copies (GetOpenFlags).
-  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context) override;
+  Y3DRESULT Open(const char* file_name, uint32_t open_flags, Y3D_LOAD_CALLBACK callback,
+                 void* context) override;
   // The name given to the last successful Open ("" when none).
   const char* GetFileName() const { return file_name_.c_str(); }
   uint32_t GetOpenFlags() const { return open_flags_; }

@@ -4,8 +4,9 @@ namespace {
 int64_t g_live_textures = 0;
 }
 
-Y3D_texture* Y3D_texture::Create(const std::string& name, const std::string& alpha_name, uint32_t flags,
-                                 uint32_t width, uint32_t height, uint32_t bits_per_pixel, bool has_alpha) {
+Y3D_texture* Y3D_texture::Create(const std::string& name, const std::string& alpha_name,
+                                 uint32_t flags, uint32_t width, uint32_t height,
+                                 uint32_t bits_per_pixel, bool has_alpha) {
   auto* t = new Y3D_texture;
   t->name_ = name;
   t->alpha_name_ = alpha_name;

@@ -11,7 +11,8 @@ class Y3D_texture {
 public:
   // A texture with one reference.
   static Y3D_texture* Create(const std::string& name, const std::string& alpha_name, uint32_t flags,
-                             uint32_t width, uint32_t height, uint32_t bits_per_pixel, bool has_alpha);
+                             uint32_t width, uint32_t height, uint32_t bits_per_pixel,
+                             bool has_alpha);
 
   int32_t AddRef();
   // Drops one reference; the texture goes with the last. Returns the count left.

@@ -107,13 +107,13 @@ inline constexpr uint32_t Y3DMASK_OPTION_B = 0x40000;
 uint32_t Y3DKindMask(uint32_t kind);
 
 // ---- the frame flag word (Y3D_frame::flags), written directly by the game ----
-inline constexpr uint32_t Y3DFF_ON = 0x1;             // switched on
-inline constexpr uint32_t Y3DFF_SCALE_OK = 0x4;       // local matrix rows carry the current scale
-inline constexpr uint32_t Y3DFF_QUAT_OK = 0x8;        // rotation quaternion is current
-inline constexpr uint32_t Y3DFF_ROT_OK = 0x10;        // local matrix rotation is current
-inline constexpr uint32_t Y3DFF_WORLD_OK = 0x20;      // world matrix is current
-inline constexpr uint32_t Y3DFF_LOCKED = 0x80;        // position is not written
-inline constexpr uint32_t Y3DFF_POS_OK = 0x100;       // local matrix translation is current
+inline constexpr uint32_t Y3DFF_ON = 0x1;         // switched on
+inline constexpr uint32_t Y3DFF_SCALE_OK = 0x4;   // local matrix rows carry the current scale
+inline constexpr uint32_t Y3DFF_QUAT_OK = 0x8;    // rotation quaternion is current
+inline constexpr uint32_t Y3DFF_ROT_OK = 0x10;    // local matrix rotation is current
+inline constexpr uint32_t Y3DFF_WORLD_OK = 0x20;  // world matrix is current
+inline constexpr uint32_t Y3DFF_LOCKED = 0x80;    // position is not written
+inline constexpr uint32_t Y3DFF_POS_OK = 0x100;   // local matrix translation is current
 inline constexpr uint32_t Y3DFF_BOUNDS_STALE = 0x40000000;  // hierarchy bounds need a refresh
 
 // After writing the rotation quaternion: flags = (flags & ~CLEAR) | SET.
@@ -236,5 +236,6 @@ struct S_y3d_ray_hit {
   S_vector normal{0, 0, 0};  // unit, facing the ray's origin
 };
 // RayTest flags.
-inline constexpr uint32_t Y3DRAY_SKIP_FRAME = 0x1;       // test the whole scene but the given frame's subtree
+inline constexpr uint32_t Y3DRAY_SKIP_FRAME =
+    0x1;  // test the whole scene but the given frame's subtree
 inline constexpr uint32_t Y3DRAY_IGNORE_ALPHA = 0x20000;  // see through transparent visuals

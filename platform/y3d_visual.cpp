@@ -10,7 +10,8 @@ constexpr uint32_t kMaxLightmapLevels = 64;
 constexpr uint32_t kMaxLightmapSide = 4096;
 }  // namespace
 
-Y3D_visual::Y3D_visual(uint32_t visual_type) : Y3D_frame(Y3DFRAME_VISUAL), visual_type_(visual_type) {}
+Y3D_visual::Y3D_visual(uint32_t visual_type)
+    : Y3D_frame(Y3DFRAME_VISUAL), visual_type_(visual_type) {}
 
 Y3D_visual::~Y3D_visual() {
   if (mesh_object_) mesh_object_->Release();
@@ -54,7 +55,8 @@ void Y3D_visual::SetLightmapLevels(const std::vector<int32_t>& levels) {
 }
 
 bool Y3D_visual::SetLightmapLevel(int32_t level) {
-  if (std::find(lightmap_levels_.begin(), lightmap_levels_.end(), level) == lightmap_levels_.end()) return false;
+  if (std::find(lightmap_levels_.begin(), lightmap_levels_.end(), level) == lightmap_levels_.end())
+    return false;
   lightmap_level_ = level;
   return true;
 }

@@ -101,17 +101,19 @@ Y3D_text_node Y3D_text_node::Block(const char* key, std::initializer_list<Y3D_te
   return Y3D_text_node(doc_, std::move(path));
 }
 
-Y3D_text_node& Y3D_text_node::Mesh(const std::vector<S_y3d_vertex>& vertices, const std::vector<uint16_t>& faces,
-                                   const char* material) {
+Y3D_text_node& Y3D_text_node::Mesh(const std::vector<S_y3d_vertex>& vertices,
+                                   const std::vector<uint16_t>& faces, const char* material) {
   Y3D_text_node lod = Block("mesh").Block("lod");
   for (const S_y3d_vertex& v : vertices)
     lod.Set("vertex", {v.pos.x, v.pos.y, v.pos.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
   Y3D_text_node group = lod.Block("group", {material});
-  for (size_t i = 0; i + 2 < faces.size(); i += 3) group.Set("face", {faces[i], faces[i + 1], faces[i + 2]});
+  for (size_t i = 0; i + 2 < faces.size(); i += 3)
+    group.Set("face", {faces[i], faces[i + 1], faces[i + 2]});
   return *this;
 }
 
-Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi, const char* material) {
+Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi,
+                                      const char* material) {
   std::vector<S_y3d_vertex> v;
   std::vector<uint16_t> f;
   // Each face: normal, and two in-plane axes (u, w) with u x w = normal.
@@ -119,11 +121,14 @@ Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi, co
     S_vector n, u, w;
   };
   const Side sides[6] = {
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-      {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
   };
   const S_vector c = (lo + hi) * 0.5f, h = (hi - lo) * 0.5f;
-  auto mul = [](const S_vector& a, const S_vector& b) { return S_vector(a.x * b.x, a.y * b.y, a.z * b.z); };
+  auto mul = [](const S_vector& a, const S_vector& b) {
+    return S_vector(a.x * b.x, a.y * b.y, a.z * b.z);
+  };
   for (const Side& s : sides) {
     const uint16_t base = static_cast<uint16_t>(v.size());
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};

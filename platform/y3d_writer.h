@@ -69,7 +69,9 @@ public:
     return Set("box", {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z});
   }
   Y3D_text_node& Hidden() { return Set("hidden"); }
-  Y3D_text_node& Type(const char* four_letters) { return Set("type", {Y3D_text_arg::Word(four_letters)}); }
+  Y3D_text_node& Type(const char* four_letters) {
+    return Set("type", {Y3D_text_arg::Word(four_letters)});
+  }
   // A mesh of one level of detail: vertices and index triples in one group.
   Y3D_text_node& Mesh(const std::vector<S_y3d_vertex>& vertices, const std::vector<uint16_t>& faces,
                       const char* material);

@@ -88,8 +88,10 @@ int32_t YGraph::Init(const S_ygraph_init* init) {
   } else {
     w = init->screen.right - init->screen.left;
     h = init->screen.bottom - init->screen.top;
-    if (Switches().init_result != 0) result = Switches().init_result;
-    else if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide) result = yres::kInvalidParam;
+    if (Switches().init_result != 0)
+      result = Switches().init_result;
+    else if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
+      result = yres::kInvalidParam;
   }
   call.i[0] = result;
   call.i[1] = w;
@@ -194,11 +196,12 @@ int32_t YGraph::DrawPrimitives(int32_t kind, int32_t count, const void* vertices
 }
 
 int32_t YGraph::DrawIndexedPrimitives(int32_t kind, int32_t vertex_count, const uint16_t* indices,
-                                      int32_t primitive_count, const void* vertices, int32_t format) {
+                                      int32_t primitive_count, const void* vertices,
+                                      int32_t format) {
   ++counts_.indexed_draw_calls;
   int64_t index_count = VerticesFor(kind, primitive_count);
-  bool ok = index_count > 0 && primitive_count > 0 && index_count <= kMaxVerticesPerDraw && vertex_count > 0 &&
-            vertex_count <= kMaxVerticesPerDraw && indices && vertices &&
+  bool ok = index_count > 0 && primitive_count > 0 && index_count <= kMaxVerticesPerDraw &&
+            vertex_count > 0 && vertex_count <= kMaxVerticesPerDraw && indices && vertices &&
             (format == kVertexScreen || format == kVertexWorldLine);
   int32_t read = 0;
   for (int64_t i = 0; ok && i < index_count; ++i) {
@@ -209,8 +212,8 @@ int32_t YGraph::DrawIndexedPrimitives(int32_t kind, int32_t vertex_count, const 
     ++counts_.rejected_draws;
     return yres::kInvalidParam;
   }
-  return RecordDraw(YGraphCall::kDrawIndexedPrimitives, kind, primitive_count, vertex_count, indices,
-                    static_cast<int32_t>(index_count), read, vertices, format);
+  return RecordDraw(YGraphCall::kDrawIndexedPrimitives, kind, primitive_count, vertex_count,
+                    indices, static_cast<int32_t>(index_count), read, vertices, format);
 }
 
 int32_t YGraph::RecordDraw(YGraphCall which, int32_t kind, int32_t count, int32_t vertex_arg,
@@ -228,7 +231,8 @@ int32_t YGraph::RecordDraw(YGraphCall which, int32_t kind, int32_t count, int32_
   call.in_2d = in_2d_;
   size_t keep = std::min<size_t>(static_cast<size_t>(index_count), kMaxRecordedVertices);
   call.vertices.reserve(keep);
-  for (size_t i = 0; i < keep; ++i) call.vertices.push_back(ReadVertex(vertices, format, indices ? indices[i] : i));
+  for (size_t i = 0; i < keep; ++i)
+    call.vertices.push_back(ReadVertex(vertices, format, indices ? indices[i] : i));
   return yres::kOk;
 }
 
@@ -255,11 +259,13 @@ int32_t YGraph::AddDirectory(const char* folder, int32_t flags) {
   S_ygraph_call& call = Log(YGraphCall::kAddDirectory);
   call.text = folder;
   call.i[0] = flags;
-  if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(folder);
+  if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+    folders_.push_back(folder);
   return yres::kOk;
 }
 
-int32_t YGraph::LoadTexture(const char* name, const char* alpha_name, uint32_t flags, Y3D_texture** out) {
+int32_t YGraph::LoadTexture(const char* name, const char* alpha_name, uint32_t flags,
+                            Y3D_texture** out) {
   if (out) *out = nullptr;
   S_ygraph_call& call = Log(YGraphCall::kLoadTexture);
   call.text = name ? name : "";
@@ -282,7 +288,8 @@ int32_t YGraph::LoadTexture(const char* name, const char* alpha_name, uint32_t f
     if (ra < 0) return fail(ra);
     has_alpha = true;
   }
-  *out = Y3D_texture::Create(name, alpha, flags, info.width, info.height, info.bits_per_pixel, has_alpha);
+  *out = Y3D_texture::Create(name, alpha, flags, info.width, info.height, info.bits_per_pixel,
+                             has_alpha);
   ++counts_.textures_loaded;
   call.i[0] = yres::kOk;
   call.i[2] = static_cast<int32_t>(info.width);
@@ -391,7 +398,8 @@ int32_t YGraph::Op50(int32_t scan_code, uint32_t shift_state) const {
 }
 
 const wchar_t* YGraph::GetKeyName(int32_t scan_code) const {
-  const S_scan_code* key = scan_code > 0 && scan_code < 256 ? FindScanCode(static_cast<uint8_t>(scan_code)) : nullptr;
+  const S_scan_code* key =
+      scan_code > 0 && scan_code < 256 ? FindScanCode(static_cast<uint8_t>(scan_code)) : nullptr;
   return key ? key->name : L"";
 }
 

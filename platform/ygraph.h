@@ -40,15 +40,15 @@ struct S_ygraph_rect {
 // The display set-up handed to YGraph::Init. The original 32-bit record was 56
 // bytes with the fields at the offsets noted; it only lives in memory.
 struct S_ygraph_init {
-  InstanceHandle instance = nullptr;  // 0
-  int32_t adapter = 0;                // 4
-  S_ygraph_rect window;               // 8: left, top, right, bottom
-  S_ygraph_rect screen;               // 24
-  uint8_t bpp = 0;                    // 40
-  uint8_t refresh = 0;                // 41
-  uint8_t reserved0[2] = {};          // 42
-  uint32_t flags = 0;                 // 44: kYg... bits
-  uint32_t reserved1 = 0;             // 48
+  InstanceHandle instance = nullptr;                    // 0
+  int32_t adapter = 0;                                  // 4
+  S_ygraph_rect window;                                 // 8: left, top, right, bottom
+  S_ygraph_rect screen;                                 // 24
+  uint8_t bpp = 0;                                      // 40
+  uint8_t refresh = 0;                                  // 41
+  uint8_t reserved0[2] = {};                            // 42
+  uint32_t flags = 0;                                   // 44: kYg... bits
+  uint32_t reserved1 = 0;                               // 48
   YGraphVideoMemoryFn video_memory_callback = nullptr;  // 52
 };
 
@@ -95,9 +95,25 @@ struct S_gamma_ramp {
 // ---- what is recorded ----
 
 enum class YGraphCall : uint8_t {
-  kInit, kClose, kSetCaption, kClear, kFlip, kSetRenderMode, kSetViewport, kSetTexture,
-  kDrawPrimitives, kDrawIndexedPrimitives, kSetWorldMatrix, kSetGammaRamp, kAddDirectory,
-  kLoadTexture, kOp13, kOp14, kOp16, kOp35, kOp52,
+  kInit,
+  kClose,
+  kSetCaption,
+  kClear,
+  kFlip,
+  kSetRenderMode,
+  kSetViewport,
+  kSetTexture,
+  kDrawPrimitives,
+  kDrawIndexedPrimitives,
+  kSetWorldMatrix,
+  kSetGammaRamp,
+  kAddDirectory,
+  kLoadTexture,
+  kOp13,
+  kOp14,
+  kOp16,
+  kOp35,
+  kOp52,
 };
 
 // A vertex as it was drawn (screen vertices keep rhw, u, v; world vertices have rhw 1).
@@ -119,7 +135,8 @@ struct S_ygraph_call {
   std::string text;  // caption, texture or folder name; draws: the texture's name
   const Y3D_texture* texture = nullptr;  // draws: the texture selected (compare only)
   bool in_2d = false;                    // draws: between Op13 and Op14
-  std::vector<S_drawn_vertex> vertices;  // draws: the vertices in drawing order, first kMaxRecordedVertices
+  std::vector<S_drawn_vertex>
+      vertices;  // draws: the vertices in drawing order, first kMaxRecordedVertices
 };
 
 struct S_ygraph_counts {
@@ -243,12 +260,12 @@ public:
   bool QuitRequested() const;
 
   // ---- numbered operations ----
-  void Op13();  // begins a 2D frame: draws until Op14 are on top of the picture
-  void Op14();  // ends the 2D frame
-  void Op16();  // full-screen 2D state: the viewport becomes the whole screen
+  void Op13();              // begins a 2D frame: draws until Op14 are on top of the picture
+  void Op14();              // ends the 2D frame
+  void Op16();              // full-screen 2D state: the viewport becomes the whole screen
   void Op35(int32_t mode);  // keyboard mode: 1 game keys, 2 text entry
   void Op52(int32_t mode);  // mouse mode: 1 the game owns the mouse (relative movement)
-  void Op55();  // per-frame service: media objects are brought up to the clock
+  void Op55();              // per-frame service: media objects are brought up to the clock
   // The shift state (as GetShiftState).
   uint32_t Op49(int32_t reserved) const { return GetShiftState(reserved); }
   // The character a key types under the given shift state.

@@ -59,7 +59,9 @@ int32_t YGraph_image::Play() {
   return yres::kOk;
 }
 
-int32_t YGraph_image::Pause() { return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded; }
+int32_t YGraph_image::Pause() {
+  return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded;
+}
 
 int32_t YGraph_image::Stop() { return player_.Stop() ? yres::kOk : yres::kNotLoaded; }
 

@@ -11,10 +11,11 @@ int64_t g_live_devices = 0;
 int64_t g_live_bases = 0;
 bool g_create_fails = false;
 
-const char* NameOf(const std::vector<std::string>& names, int32_t index, int32_t count, const char* kind,
-                   std::string& buffer) {
+const char* NameOf(const std::vector<std::string>& names, int32_t index, int32_t count,
+                   const char* kind, std::string& buffer) {
   if (index < 0 || index >= count) return nullptr;
-  if (static_cast<size_t>(index) < names.size() && !names[index].empty()) return names[index].c_str();
+  if (static_cast<size_t>(index) < names.size() && !names[index].empty())
+    return names[index].c_str();
   buffer = std::string(kind) + " " + std::to_string(index + 1);
   return buffer.c_str();
 }
@@ -41,7 +42,8 @@ int32_t YJoy_effect::Release() {
   return left < 0 ? 0 : left;
 }
 
-bool YJoy_effect::SetParams(int32_t kind, float direction, int32_t duration_us, float gain, int32_t, int32_t) {
+bool YJoy_effect::SetParams(int32_t kind, float direction, int32_t duration_us, float gain, int32_t,
+                            int32_t) {
   if (kind < 0 || kind >= kJoyEffectKinds || duration_us < 0) return false;
   kind_ = kind;
   direction_ = direction;
@@ -61,7 +63,8 @@ bool YJoy_effect::SetRamp(float start, float end, int32_t) {
   return true;
 }
 
-bool YJoy_effect::SetPeriodic(float magnitude, float offset, float phase, int32_t period_us, int32_t) {
+bool YJoy_effect::SetPeriodic(float magnitude, float offset, float phase, int32_t period_us,
+                              int32_t) {
   magnitude_ = magnitude;
   offset_ = offset;
   phase_ = phase;
@@ -69,7 +72,8 @@ bool YJoy_effect::SetPeriodic(float magnitude, float offset, float phase, int32_
   return true;
 }
 
-bool YJoy_effect::SetCondition(const S_joy_condition* axis1, const S_joy_condition* axis2, int32_t) {
+bool YJoy_effect::SetCondition(const S_joy_condition* axis1, const S_joy_condition* axis2,
+                               int32_t) {
   condition_[0] = axis1 ? *axis1 : S_joy_condition{};
   condition_[1] = axis2 ? *axis2 : S_joy_condition{};
   return true;
@@ -99,7 +103,8 @@ int32_t YJoy_effect::Op19() {
 
 void YJoy_effect::Settle() {
   if (!playing_ || play_us_ == 0) return;
-  uint64_t elapsed_us = static_cast<uint64_t>(static_cast<uint32_t>(GetClock().NowMs() - started_ms_)) * 1000;
+  uint64_t elapsed_us =
+      static_cast<uint64_t>(static_cast<uint32_t>(GetClock().NowMs() - started_ms_)) * 1000;
   if (elapsed_us >= play_us_) playing_ = false;
 }
 
@@ -110,7 +115,8 @@ bool YJoy_effect::Start(int32_t iterations, int32_t) {
   playing_ = true;
   downloaded_ = true;
   started_ms_ = GetClock().NowMs();
-  play_us_ = static_cast<uint64_t>(duration_us_) * static_cast<uint64_t>(iterations > 1 ? iterations : 1);
+  play_us_ =
+      static_cast<uint64_t>(duration_us_) * static_cast<uint64_t>(iterations > 1 ? iterations : 1);
   ++starts_;
   return true;
 }
@@ -127,7 +133,8 @@ int32_t YJoy_effect::GetStatus() {
 
 // ---- devices ----
 
-YJoy_device::YJoy_device(int32_t index, const S_input_device_desc& desc) : index_(index), desc_(desc) {
+YJoy_device::YJoy_device(int32_t index, const S_input_device_desc& desc)
+    : index_(index), desc_(desc) {
   ++g_live_devices;
 }
 
@@ -145,7 +152,8 @@ int32_t YJoy_device::Release() {
 
 bool YJoy_device::Update(int32_t) {
   previous_ = current_;
-  current_ = acquired_ ? GetInputFeed().DeviceReading(static_cast<size_t>(index_)) : S_device_reading{};
+  current_ =
+      acquired_ ? GetInputFeed().DeviceReading(static_cast<size_t>(index_)) : S_device_reading{};
   // Inputs the device does not have read as rest.
   for (int a = desc_.axes; a < kJoyAxes; ++a) current_.axes[a] = 0;
   for (int h = desc_.hats; h < kJoyHats; ++h) current_.hat_pressed[h] = false;
@@ -162,7 +170,8 @@ float YJoy_device::Mapped(int axis, float raw) const {
 bool YJoy_device::GetState(S_joy_state* out) const {
   if (!out) return false;
   std::memset(out, 0, sizeof *out);
-  for (int a = 0; a < kJoyAxes; ++a) out->axes[a] = a < desc_.axes ? Mapped(a, current_.axes[a]) : 0.0f;
+  for (int a = 0; a < kJoyAxes; ++a)
+    out->axes[a] = a < desc_.axes ? Mapped(a, current_.axes[a]) : 0.0f;
   for (int h = 0; h < kJoyHats; ++h) {
     out->hats[h] = current_.hats[h];
     out->hat_released[h] = current_.hat_pressed[h] ? 0 : 1;
@@ -174,7 +183,8 @@ bool YJoy_device::GetState(S_joy_state* out) const {
 bool YJoy_device::GetChanges(S_joy_state* out) const {
   if (!out) return false;
   std::memset(out, 0, sizeof *out);
-  for (int a = 0; a < kJoyAxes; ++a) out->axes[a] = a < desc_.axes ? Mapped(a, previous_.axes[a]) : 0.0f;
+  for (int a = 0; a < kJoyAxes; ++a)
+    out->axes[a] = a < desc_.axes ? Mapped(a, previous_.axes[a]) : 0.0f;
   for (int h = 0; h < kJoyHats; ++h) {
     bool moved = current_.hat_pressed[h] &&
                  (!previous_.hat_pressed[h] || previous_.hats[h] != current_.hats[h]);
@@ -267,7 +277,9 @@ int32_t YJoy_base::Release() {
   return left < 0 ? 0 : left;
 }
 
-int32_t YJoy_base::GetNumDevices() const { return static_cast<int32_t>(GetInputFeed().Devices().size()); }
+int32_t YJoy_base::GetNumDevices() const {
+  return static_cast<int32_t>(GetInputFeed().Devices().size());
+}
 
 bool YJoy_base::CreateDevice(YJoy_device** out, int32_t index, int32_t exclusive) {
   if (!out) return false;

@@ -14,10 +14,10 @@
 // One state block as a device fills it.
 struct S_joy_state {
   float axes[8];
-  float hats[4];             // radians, 0 up, clockwise through right
-  uint8_t hat_released[4];   // non-zero while the hat is released
-  uint32_t buttons;          // bit n = button n
-  uint32_t reserved[3];      // not written
+  float hats[4];            // radians, 0 up, clockwise through right
+  uint8_t hat_released[4];  // non-zero while the hat is released
+  uint32_t buttons;         // bit n = button n
+  uint32_t reserved[3];     // not written
 };
 static_assert(sizeof(S_joy_state) == 68);
 
@@ -47,13 +47,13 @@ constexpr int32_t kJoyEffectKinds = 11;
 
 // Info words (GetInfo fills seven).
 enum : int {
-  kJoyInfoSize = 0,        // 28, the bytes of the seven words
+  kJoyInfoSize = 0,  // 28, the bytes of the seven words
   kJoyInfoAxes = 1,
   kJoyInfoButtons = 2,
   kJoyInfoHats = 3,
-  kJoyInfoAcquired = 4,    // 1 while the device can be read
+  kJoyInfoAcquired = 4,       // 1 while the device can be read
   kJoyInfoForceFeedback = 5,  // 1 when the device plays effects
-  kJoyInfoType = 6,        // 4 joystick, 5 pad, 6 wheel, 7 flight stick
+  kJoyInfoType = 6,           // 4 joystick, 5 pad, 6 wheel, 7 flight stick
 };
 
 class YJoy_device;
@@ -66,8 +66,8 @@ public:
 
   // Base parameters: kind, direction (radians), duration (microseconds, 0 =
   // endless), gain 0..1, trigger button and trigger repeat (not used here).
-  bool SetParams(int32_t kind, float direction, int32_t duration_us, float gain, int32_t trigger_button,
-                 int32_t trigger_repeat);
+  bool SetParams(int32_t kind, float direction, int32_t duration_us, float gain,
+                 int32_t trigger_button, int32_t trigger_repeat);
   // Kind parameters; apply 1 sends them to a playing effect at once.
   bool SetConstant(float magnitude, int32_t apply);
   bool SetRamp(float start, float end, int32_t apply);
@@ -222,7 +222,8 @@ private:
 
 // The input library's base object with one reference; false (and null) only
 // when a test makes it fail. The devices are those of the input script.
-bool CreateJoyBase(YJoy_base** out, InstanceHandle instance, void* window, int32_t reserved1, int32_t reserved2);
+bool CreateJoyBase(YJoy_base** out, InstanceHandle instance, void* window, int32_t reserved1,
+                   int32_t reserved2);
 
 namespace yjoy_test {
 void SetCreateFails(bool fails);

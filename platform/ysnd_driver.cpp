@@ -44,7 +44,9 @@ int32_t YSnd_stream::Release() {
 int32_t YSnd_stream::Open(const char* name) { return player_.Open(name); }
 void YSnd_stream::Close() { player_.Close(); }
 int32_t YSnd_stream::Play() { return player_.Play() ? yres::kOk : yres::kNotLoaded; }
-int32_t YSnd_stream::Pause() { return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded; }
+int32_t YSnd_stream::Pause() {
+  return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded;
+}
 int32_t YSnd_stream::Stop() { return player_.Stop() ? yres::kOk : yres::kNotLoaded; }
 int32_t YSnd_stream::GetState() { return player_.State(); }
 uint64_t YSnd_stream::GetPosition() { return player_.PositionUs(); }
@@ -65,10 +67,12 @@ int32_t YSnd_stream::SetVolume(float volume) {
 YSnd_driver::YSnd_driver() { ++Rec().live_drivers; }
 YSnd_driver::~YSnd_driver() { --Rec().live_drivers; }
 
-int32_t YSnd_driver::Init(void*, uint32_t frequency, uint32_t channels, uint32_t bits, uint32_t flags) {
+int32_t YSnd_driver::Init(void*, uint32_t frequency, uint32_t channels, uint32_t bits,
+                          uint32_t flags) {
   ++Rec().init_calls;
   if (Rec().init_result != 0) return Rec().init_result;
-  if (frequency < 8000 || frequency > 96000 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16))
+  if (frequency < 8000 || frequency > 96000 || (channels != 1 && channels != 2) ||
+      (bits != 8 && bits != 16))
     return yres::kInvalidParam;
   frequency_ = frequency;
   channels_ = channels;

@@ -25,9 +25,9 @@ public:
   // yres::kOk, yres::kNoFile, yres::kInvalidParam or yres::kFileCorrupted.
   int32_t Open(const char* name);
   void Close();
-  int32_t Play();   // from the beginning when at the end; yres::kNotLoaded without a file
+  int32_t Play();  // from the beginning when at the end; yres::kNotLoaded without a file
   int32_t Pause();
-  int32_t Stop();   // keeps the position
+  int32_t Stop();      // keeps the position
   int32_t GetState();  // the kMedia... states of platform/media_player.h
   uint64_t GetPosition();
   int32_t SetPosition(uint64_t microseconds);

@@ -4,12 +4,13 @@ DisplayTable DefaultDisplayTable() {
   DisplayTableAdapter a;
   a.id.description = "Kavra headless display adapter";
   a.id.driver_version = (uint64_t{6} << 48) | (uint64_t{14} << 32) | (uint64_t{10} << 16) | 1;
-  const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
-                               {1280, 960},  {1280, 1024}, {1600, 1200}};
+  const uint32_t sizes[][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
+                               {1280, 960}, {1280, 1024}, {1600, 1200}};
   for (uint32_t format : {kFormatR5G6B5, kFormatX8R8G8B8})
     for (const auto& s : sizes)
       for (uint32_t hz : {60u, 75u, 85u}) a.modes.push_back({{s[0], s[1], hz, format}, true});
-  const uint32_t all = kSamples2Windowed | kSamples4Windowed | kSamples2Fullscreen | kSamples4Fullscreen;
+  const uint32_t all =
+      kSamples2Windowed | kSamples4Windowed | kSamples2Fullscreen | kSamples4Fullscreen;
   a.multisample[kFormatR5G6B5] = all;
   a.multisample[kFormatX8R8G8B8] = all;
   DisplayTable t;

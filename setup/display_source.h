@@ -46,7 +46,8 @@ public:
   virtual uint32_t ModeCount(uint32_t adapter) = 0;
   // False when the mode cannot be read (the mode is then skipped).
   virtual bool EnumMode(uint32_t adapter, uint32_t index, DisplayMode& out) = 0;
-  virtual bool CheckMultiSample(uint32_t adapter, uint32_t format, bool windowed, uint32_t samples) = 0;
+  virtual bool CheckMultiSample(uint32_t adapter, uint32_t format, bool windowed,
+                                uint32_t samples) = 0;
   // The hardware device's W-buffer capability; false when the capabilities
   // cannot be read.
   virtual bool WBufferCaps(uint32_t adapter, bool& wbuffer) = 0;
@@ -92,7 +93,8 @@ public:
   bool AdapterIdentifier(uint32_t adapter, DisplayAdapterId& out) override;
   uint32_t ModeCount(uint32_t adapter) override;
   bool EnumMode(uint32_t adapter, uint32_t index, DisplayMode& out) override;
-  bool CheckMultiSample(uint32_t adapter, uint32_t format, bool windowed, uint32_t samples) override;
+  bool CheckMultiSample(uint32_t adapter, uint32_t format, bool windowed,
+                        uint32_t samples) override;
   bool WBufferCaps(uint32_t adapter, bool& wbuffer) override;
   bool VideoMemory(uint64_t& bytes) override;
 

@@ -67,7 +67,8 @@ std::string ListOfItems(const SetupControl& c) {
 
 }  // namespace
 
-bool ParseSetupScript(const std::string& text, std::vector<SetupScriptStep>& steps, std::string& error) {
+bool ParseSetupScript(const std::string& text, std::vector<SetupScriptStep>& steps,
+                      std::string& error) {
   steps.clear();
   std::string command;
   int number = 0;
@@ -124,8 +125,7 @@ bool ParseSetupScript(const std::string& text, std::vector<SetupScriptStep>& ste
       case SetupScriptStep::kPress:
         if (!rest.empty()) return fail("takes no argument");
         break;
-      case SetupScriptStep::kAnswer:
-        break;
+      case SetupScriptStep::kAnswer: break;
     }
     steps.push_back(step);
     return true;
@@ -162,9 +162,7 @@ bool ScriptedSetupHost::NextAction(const SetupDialog& dialog, SetupAction& actio
     const SetupScriptStep& step = steps_[next_++];
     current_ = next_;
     switch (step.kind) {
-      case SetupScriptStep::kAnswer:
-        answers_.push_back(step.on);
-        continue;
+      case SetupScriptStep::kAnswer: answers_.push_back(step.on); continue;
       case SetupScriptStep::kPress:
         action.kind = SetupAction::kClick;
         action.control = step.control;
@@ -209,7 +207,8 @@ void ScriptedSetupHost::Refused(const SetupDialog&, const SetupAction&) {
     error_ = "an action was refused";
   } else {
     const SetupScriptStep& step = steps_[current_ - 1];
-    error_ = "command " + std::to_string(step.line) + " \"" + step.text + "\": the control cannot be used now";
+    error_ = "command " + std::to_string(step.line) + " \"" + step.text +
+             "\": the control cannot be used now";
   }
   Log("script stopped: " + error_);
 }

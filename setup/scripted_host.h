@@ -15,15 +15,16 @@ struct SetupScriptStep {
   enum Kind { kSelect, kSet, kPress, kAnswer };
   Kind kind = kPress;
   int control = 0;
-  std::string item;   // kSelect: the item's text, compared without blanks and case
-  int position = 0;   // kSelect: 1-based position given as "#n"; 0 when by text
-  bool on = false;    // kSet: wanted state; kAnswer: yes
-  int line = 0;       // 1-based command number in the script
-  std::string text;   // the command as written
+  std::string item;  // kSelect: the item's text, compared without blanks and case
+  int position = 0;  // kSelect: 1-based position given as "#n"; 0 when by text
+  bool on = false;   // kSet: wanted state; kAnswer: yes
+  int line = 0;      // 1-based command number in the script
+  std::string text;  // the command as written
 };
 
 // Parses a script; false with a message naming the command on a syntax error.
-bool ParseSetupScript(const std::string& text, std::vector<SetupScriptStep>& steps, std::string& error);
+bool ParseSetupScript(const std::string& text, std::vector<SetupScriptStep>& steps,
+                      std::string& error);
 
 class ScriptedSetupHost final : public SetupHost {
 public:

@@ -64,23 +64,51 @@ const TemplateRow kTemplate[] = {
 constexpr int kExpertTop = 171;
 
 // Texts set from the string table when the dialog starts, in this order.
-const int kStartTexts[] = {kIdAutodetect,     kIdExit,           kIdSave,        kIdHwTnl,
-                           kIdSuspend,        kIdTripleBuffer,   kIdVsync,       kIdMultipass,
-                           kIdClipAlways,     kIdWBuffer,        kIdTexTruecolor, kIdTexLowDetail,
-                           kIdTexCompressed,  kIdLightmapTruecolor, kIdSwMixing, kIdNoEax,
-                           kIdDisplayGroup,   kIdResolutionLabel, kIdAntialiasLabel, kIdExpertGroup,
-                           kIdFullscreenGroup, kIdRefreshLabel,  kIdDepthLabel,  kIdTextureGroup,
-                           kIdLightmapGroup,  kIdSoundGroup};
+const int kStartTexts[] = {kIdAutodetect,
+                           kIdExit,
+                           kIdSave,
+                           kIdHwTnl,
+                           kIdSuspend,
+                           kIdTripleBuffer,
+                           kIdVsync,
+                           kIdMultipass,
+                           kIdClipAlways,
+                           kIdWBuffer,
+                           kIdTexTruecolor,
+                           kIdTexLowDetail,
+                           kIdTexCompressed,
+                           kIdLightmapTruecolor,
+                           kIdSwMixing,
+                           kIdNoEax,
+                           kIdDisplayGroup,
+                           kIdResolutionLabel,
+                           kIdAntialiasLabel,
+                           kIdExpertGroup,
+                           kIdFullscreenGroup,
+                           kIdRefreshLabel,
+                           kIdDepthLabel,
+                           kIdTextureGroup,
+                           kIdLightmapGroup,
+                           kIdSoundGroup};
 
 bool IsToggleCommand(int id) {
   switch (id) {
-    case kIdFullscreen: case kIdTripleBuffer: case kIdSound: case kIdTexLowDetail: case kIdVsync:
-    case kIdTexTruecolor: case kIdLightmapTruecolor: case kIdTexCompressed: case kIdSuspend:
-    case kIdHwTnl: case kIdNoEax: case kIdSwMixing: case kIdClipAlways: case kIdMultipass:
-    case kIdWBuffer:
-      return true;
-    default:
-      return false;
+    case kIdFullscreen:
+    case kIdTripleBuffer:
+    case kIdSound:
+    case kIdTexLowDetail:
+    case kIdVsync:
+    case kIdTexTruecolor:
+    case kIdLightmapTruecolor:
+    case kIdTexCompressed:
+    case kIdSuspend:
+    case kIdHwTnl:
+    case kIdNoEax:
+    case kIdSwMixing:
+    case kIdClipAlways:
+    case kIdMultipass:
+    case kIdWBuffer: return true;
+    default: return false;
   }
 }
 
@@ -103,8 +131,10 @@ std::vector<SetupControl> SetupDialogTemplate() {
     c.sorted = row.id == kIdResolution;
     c.expert = row.rect.y >= kExpertTop;
     c.visible = row.id != kIdLanguage && row.id != kIdLanguageLabel;
-    if (row.text) c.text = row.text;
-    else if (const char* t = SetupStringText(row.string_id)) c.text = t;
+    if (row.text)
+      c.text = row.text;
+    else if (const char* t = SetupStringText(row.string_id))
+      c.text = t;
     out.push_back(std::move(c));
   }
   return out;
@@ -112,8 +142,12 @@ std::vector<SetupControl> SetupDialogTemplate() {
 
 SetupDialog::SetupDialog(DisplaySource& display, SettingsStore& store, SetupStringSource& strings,
                          SetupMessages& messages)
-    : display_(display), store_(store), strings_(strings), messages_(messages),
-      record_(DefaultSetupRecord()), controls_(SetupDialogTemplate()) {
+    : display_(display),
+      store_(store),
+      strings_(strings),
+      messages_(messages),
+      record_(DefaultSetupRecord()),
+      controls_(SetupDialogTemplate()) {
   if (const char* t = SetupStringText(40)) caption_ = t;
 }
 
@@ -256,7 +290,8 @@ void SetupDialog::ReadRecord() {
 
 void SetupDialog::Save() {
   auto bytes = record_.ToBytes();
-  if (store_.Write(kSetupKeyPath, kSetupValueName, std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+  if (store_.Write(kSetupKeyPath, kSetupValueName,
+                   std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
     saved_ = true;
     End(0);
     return;
@@ -344,24 +379,18 @@ void SetupDialog::Command(int id, SetupNotify code) {
       }
       break;
     case kIdLanguage:
-      if (GetCurSel(id) >= 0) record_.language = static_cast<uint32_t>(GetItemData(id, GetCurSel(id)));
+      if (GetCurSel(id) >= 0)
+        record_.language = static_cast<uint32_t>(GetItemData(id, GetCurSel(id)));
       break;
     case kIdAutodetect:
       Autodetect();
       if (!EnumAdapters()) FatalError(CodeString(36));
       RefreshControls();
       break;
-    case kIdExpert:
-      ToggleExpert();
-      break;
-    case kIdSave:
-      Save();
-      break;
-    case kIdExit:
-      Cancel();
-      break;
-    default:
-      break;
+    case kIdExpert: ToggleExpert(); break;
+    case kIdSave: Save(); break;
+    case kIdExit: Cancel(); break;
+    default: break;
   }
 }
 

@@ -84,8 +84,8 @@ enum class SetupControlKind {
   kPushButton,
   kDefaultButton,
   kPicture,
-  kCheckBox,      // a plain check box without text (the title of a group)
-  kToggle,        // a check box drawn like a push button
+  kCheckBox,  // a plain check box without text (the title of a group)
+  kToggle,    // a check box drawn like a push button
 };
 
 struct SetupRect {
@@ -112,7 +112,9 @@ struct SetupControl {
   int selection = -1;
 
   bool IsList() const { return kind == SetupControlKind::kDropList; }
-  bool IsCheck() const { return kind == SetupControlKind::kCheckBox || kind == SetupControlKind::kToggle; }
+  bool IsCheck() const {
+    return kind == SetupControlKind::kCheckBox || kind == SetupControlKind::kToggle;
+  }
   bool IsButton() const {
     return kind == SetupControlKind::kPushButton || kind == SetupControlKind::kDefaultButton;
   }

@@ -17,10 +17,8 @@ struct DetectionRow {
 };
 
 const DetectionRow kDetection[] = {
-    {8, 640, 480, 16, 1, 1, 0, 0},
-    {16, 800, 600, 16, 1, 1, 0, 1},
-    {32, 800, 600, 32, 0, 1, 0, 1},
-    {64, 1024, 768, 32, 0, 1, 0, 1},
+    {8, 640, 480, 16, 1, 1, 0, 0},    {16, 800, 600, 16, 1, 1, 0, 1},
+    {32, 800, 600, 32, 0, 1, 0, 1},   {64, 1024, 768, 32, 0, 1, 0, 1},
     {-1, 1280, 1024, 32, 0, 0, 1, 1},
 };
 
@@ -140,7 +138,8 @@ bool SetupDialog::FillAdapterInfo() {
     char text[64];
     std::snprintf(text, sizeof text, "%4d x %4d", e.width, e.height);
     int pos = AddString(kIdResolution, text, static_cast<int64_t>(i));
-    if (e.width == static_cast<int32_t>(record_.width) && e.height == static_cast<int32_t>(record_.height))
+    if (e.width == static_cast<int32_t>(record_.width) &&
+        e.height == static_cast<int32_t>(record_.height))
       SetCurSel(kIdResolution, pos);
   }
   FillRefreshRates();
@@ -158,7 +157,8 @@ bool SetupDialog::FillRefreshRates() {
     DisplayMode m;
     if (!display_.EnumMode(record_.adapter, i, m) || !KnownFormat(m.format)) continue;
     uint32_t depth = Is32Bit(m.format) ? 32 : 16;
-    if (depth != record_.bpp || m.width != record_.width || m.height != record_.height || m.refresh == 0)
+    if (depth != record_.bpp || m.width != record_.width || m.height != record_.height ||
+        m.refresh == 0)
       continue;
     char text[32];
     std::snprintf(text, sizeof text, "%u Hz", m.refresh);
@@ -178,20 +178,23 @@ bool SetupDialog::FillDepthAndAA(int index) {
   const S_mode_entry* entry = nullptr;
   if (index == -1) {
     for (const S_mode_entry& e : modes_)
-      if (e.width == static_cast<int32_t>(record_.width) && e.height == static_cast<int32_t>(record_.height)) {
+      if (e.width == static_cast<int32_t>(record_.width) &&
+          e.height == static_cast<int32_t>(record_.height)) {
         entry = &e;
         break;
       }
   } else {
     int64_t data = GetItemData(kIdResolution, index);
-    if (data >= 0 && data < static_cast<int64_t>(modes_.size())) entry = &modes_[static_cast<size_t>(data)];
+    if (data >= 0 && data < static_cast<int64_t>(modes_.size()))
+      entry = &modes_[static_cast<size_t>(data)];
   }
   if (!entry) return false;
 
   bool fullscreen = record_.fullscreen != 0;
   uint32_t bit2 = fullscreen ? kSamples2Fullscreen : kSamples2Windowed;
   uint32_t bit4 = fullscreen ? kSamples4Fullscreen : kSamples4Windowed;
-  if (!(record_.antialias != 0 && (entry->caps & bit2) && (entry->caps & bit4))) SetCurSel(kIdAntialias, 0);
+  if (!(record_.antialias != 0 && (entry->caps & bit2) && (entry->caps & bit4)))
+    SetCurSel(kIdAntialias, 0);
 
   bool has16 = entry->caps & 1;
   bool has32 = entry->caps & 2;

@@ -23,12 +23,8 @@ SetupRunResult RunSetup(DisplaySource& display, SettingsStore& store, SetupStrin
     }
     bool done = false;
     switch (action.kind) {
-      case SetupAction::kSelect:
-        done = dialog.UserSelect(action.control, action.index);
-        break;
-      case SetupAction::kClick:
-        done = dialog.UserClick(action.control);
-        break;
+      case SetupAction::kSelect: done = dialog.UserSelect(action.control, action.index); break;
+      case SetupAction::kClick: done = dialog.UserClick(action.control); break;
       case SetupAction::kAbort:
         dialog.Abort();
         gave_up = true;

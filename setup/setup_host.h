@@ -24,11 +24,11 @@ public:
 };
 
 struct SetupRunResult {
-  int dialog_result = 0;      // 0 saved or ended by an error, -1 left without saving
-  bool saved = false;         // the record was stored
-  bool save_failed = false;   // a write of the record failed
-  bool fatal = false;         // the display devices could not be enumerated
-  bool aborted = false;       // the host gave up (script error)
+  int dialog_result = 0;     // 0 saved or ended by an error, -1 left without saving
+  bool saved = false;        // the record was stored
+  bool save_failed = false;  // a write of the record failed
+  bool fatal = false;        // the display devices could not be enumerated
+  bool aborted = false;      // the host gave up (script error)
 
   // 0 when the dialog ended normally (saved, or left with "Exit"); 1 when it
   // ended on an error or with the record not stored after a failed write;

@@ -26,7 +26,8 @@ bool ReadLimited(std::istream& in, std::string& out, size_t limit) {
   return !in.bad();
 }
 
-bool LoadScript(const std::string& arg, SetupEnvironment& env, std::string& text, std::string& error) {
+bool LoadScript(const std::string& arg, SetupEnvironment& env, std::string& text,
+                std::string& error) {
   if (arg == "-") {
     if (ReadLimited(env.in, text, kMaxSetupScriptBytes)) return true;
     error = "the script on standard input is too long or cannot be read";
@@ -75,7 +76,9 @@ int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
   }
   ScriptedSetupHost host(std::move(steps), &env.err);
   SetupRunResult result = RunSetup(env.display, env.store, env.strings, host);
-  if (result.saved) env.err << "setup: settings saved\n";
-  else if (result.ExitCode() == 0) env.err << "setup: left without saving\n";
+  if (result.saved)
+    env.err << "setup: settings saved\n";
+  else if (result.ExitCode() == 0)
+    env.err << "setup: left without saving\n";
   return result.ExitCode();
 }

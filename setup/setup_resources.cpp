@@ -7,7 +7,8 @@ namespace {
 std::array<StringResource, kSetupLastString> BuildStrings() {
   std::array<StringResource, kSetupLastString> out{};
   for (int id = kSetupFirstString; id <= kSetupLastString; ++id)
-    out[static_cast<size_t>(id - kSetupFirstString)] = {static_cast<unsigned>(id), SetupStringText(id)};
+    out[static_cast<size_t>(id - kSetupFirstString)] = {static_cast<unsigned>(id),
+                                                        SetupStringText(id)};
   return out;
 }
 

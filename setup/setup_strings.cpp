@@ -113,7 +113,8 @@ std::string FormatSetupText(const std::string& format, std::initializer_list<lon
       width = width * 10 + (format[j] - '0');
       ++j;
     }
-    bool conversion = j < format.size() && (format[j] == 'd' || format[j] == 'i' || format[j] == 'u');
+    bool conversion =
+        j < format.size() && (format[j] == 'd' || format[j] == 'i' || format[j] == 'u');
     if (!conversion || arg == args.end()) {
       // Not one we format: keep the text as it stands.
       out.append(format, i, j - i);

@@ -13,28 +13,49 @@ struct ViewRow {
 };
 
 struct ViewSection {
-  int group;   // group box, 0 for none
-  int title;   // check box sitting in the group's title, 0 for none
+  int group;  // group box, 0 for none
+  int title;  // check box sitting in the group's title, 0 for none
   bool expert;
   std::vector<ViewRow> rows;
 };
 
 const std::vector<ViewSection>& View() {
   static const std::vector<ViewSection> view = {
-      {kIdDisplayGroup, 0, false,
-       {{kIdAdapter, 0, 1}, {kIdDriverVersion, 0, 1}, {kIdVideoMemory, 0, 1},
-        {kIdResolution, kIdResolutionLabel, 1}, {kIdAntialias, kIdAntialiasLabel, 1}}},
+      {kIdDisplayGroup,
+       0,
+       false,
+       {{kIdAdapter, 0, 1},
+        {kIdDriverVersion, 0, 1},
+        {kIdVideoMemory, 0, 1},
+        {kIdResolution, kIdResolutionLabel, 1},
+        {kIdAntialias, kIdAntialiasLabel, 1}}},
       {0, 0, false, {{kIdAutodetect, 0, 0}}},
-      {kIdFullscreenGroup, kIdFullscreen, false,
-       {{kIdTripleBuffer, 0, 1}, {kIdVsync, 0, 1}, {kIdRefresh, kIdRefreshLabel, 1},
+      {kIdFullscreenGroup,
+       kIdFullscreen,
+       false,
+       {{kIdTripleBuffer, 0, 1},
+        {kIdVsync, 0, 1},
+        {kIdRefresh, kIdRefreshLabel, 1},
         {kIdDepth, kIdDepthLabel, 1}}},
-      {kIdTextureGroup, 0, false, {{kIdTexTruecolor, 0, 1}, {kIdTexLowDetail, 0, 1}, {kIdTexCompressed, 0, 1}}},
+      {kIdTextureGroup,
+       0,
+       false,
+       {{kIdTexTruecolor, 0, 1}, {kIdTexLowDetail, 0, 1}, {kIdTexCompressed, 0, 1}}},
       {kIdLightmapGroup, 0, false, {{kIdLightmapTruecolor, 0, 1}}},
-      {kIdSoundGroup, kIdSound, false, {{kIdSpeakers, 0, 1}, {kIdSwMixing, 0, 1}, {kIdNoEax, 0, 1}}},
+      {kIdSoundGroup,
+       kIdSound,
+       false,
+       {{kIdSpeakers, 0, 1}, {kIdSwMixing, 0, 1}, {kIdNoEax, 0, 1}}},
       {0, 0, false, {{kIdExpert, 0, 0}}},
-      {kIdExpertGroup, 0, true,
-       {{kIdHwTnl, 0, 1}, {kIdSuspend, 0, 1}, {kIdMultipass, 0, 1}, {kIdClipAlways, 0, 1},
-        {kIdWBuffer, 0, 1}, {kIdLanguage, kIdLanguageLabel, 1}}},
+      {kIdExpertGroup,
+       0,
+       true,
+       {{kIdHwTnl, 0, 1},
+        {kIdSuspend, 0, 1},
+        {kIdMultipass, 0, 1},
+        {kIdClipAlways, 0, 1},
+        {kIdWBuffer, 0, 1},
+        {kIdLanguage, kIdLanguageLabel, 1}}},
       {0, 0, false, {{kIdExit, 0, 0}, {kIdSave, 0, 0}}},
   };
   return view;
@@ -148,8 +169,8 @@ bool TerminalSetupHost::NextAction(const SetupDialog& dialog, SetupAction& actio
     out_ << "Item 1-" << c->items.size() << " (Enter keeps the current one): " << std::flush;
     if (!ReadLine(line)) return false;
     size_t item = 0;
-    if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos || line.size() > 4 ||
-        (item = std::stoul(line)) < 1 || item > c->items.size()) {
+    if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos ||
+        line.size() > 4 || (item = std::stoul(line)) < 1 || item > c->items.size()) {
       Show(dialog, numbered);
       continue;
     }

@@ -122,8 +122,8 @@ public:
   size_t Count() const { return node_.args.size(); }
   void Expect(size_t lo, size_t hi, bool block = false) const {
     if (node_.args.size() < lo || node_.args.size() > hi)
-      Bad(lo == hi ? "needs " + std::to_string(lo) + " values" : "needs " + std::to_string(lo) + " to " +
-                                                                     std::to_string(hi) + " values");
+      Bad(lo == hi ? "needs " + std::to_string(lo) + " values"
+                   : "needs " + std::to_string(lo) + " to " + std::to_string(hi) + " values");
     if (node_.block && !block) Bad("takes no { block }");
   }
   const std::string& Text(size_t i) const {
@@ -136,21 +136,24 @@ public:
       Bad("value " + std::to_string(i + 1) + " must be a word");
     return node_.args[i].text;
   }
-  bool IsNumber(size_t i) const { return i < node_.args.size() && node_.args[i].kind == S_y3d_value::kNumber; }
+  bool IsNumber(size_t i) const {
+    return i < node_.args.size() && node_.args[i].kind == S_y3d_value::kNumber;
+  }
   double Number(size_t i) const {
     if (!IsNumber(i)) Bad("value " + std::to_string(i + 1) + " must be a number");
     return node_.args[i].number;
   }
   float Float(size_t i) const {
     const double v = Number(i);
-    if (!std::isfinite(v) || std::fabs(v) > 3.0e38) Bad("value " + std::to_string(i + 1) + " is out of range");
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e38)
+      Bad("value " + std::to_string(i + 1) + " is out of range");
     return static_cast<float>(v);
   }
   int64_t Whole(size_t i, int64_t lo, int64_t hi) const {
     const double v = Number(i);
     if (v != std::floor(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
-      Bad("value " + std::to_string(i + 1) + " must be a whole number from " + std::to_string(lo) + " to " +
-          std::to_string(hi));
+      Bad("value " + std::to_string(i + 1) + " must be a whole number from " + std::to_string(lo) +
+          " to " + std::to_string(hi));
     return static_cast<int64_t>(v);
   }
   uint32_t U32(size_t i) const { return static_cast<uint32_t>(Whole(i, INT32_MIN, UINT32_MAX)); }
@@ -177,7 +180,8 @@ std::string LowerName(std::string name) {
 bool IsPlainName(const std::string& name) {
   if (name.empty() || name.size() > 31) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-'))
       return false;
   return true;
 }
@@ -187,7 +191,8 @@ bool IsPlainName(const std::string& name) {
 struct S_archive {
   std::string name;
   S_archive_key key;
-  std::vector<std::string> holds;  // lower-case files or folders (a folder holds what lies below it)
+  std::vector<std::string>
+      holds;  // lower-case files or folders (a folder holds what lies below it)
   std::vector<vorpak_writer::Entry> entries;
 };
 
@@ -232,7 +237,8 @@ private:
   std::string language_;
   std::vector<S_archive> archives_;
   std::vector<S_logo> logos_;
-  std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> files_;  // lower name -> name, bytes
+  std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>
+      files_;  // lower name -> name, bytes
   std::set<std::string> included_;
   std::set<std::string> models_;
   std::set<std::string> text_languages_;
@@ -240,7 +246,8 @@ private:
   std::vector<S_patch_target> patch_targets_;
 };
 
-void C_data_set::AddFile(const std::string& name, std::vector<uint8_t> bytes, const std::string& where) {
+void C_data_set::AddFile(const std::string& name, std::vector<uint8_t> bytes,
+                         const std::string& where) {
   const std::string key = LowerName(name);
   if (files_.count(key)) Fail(where + ": the file " + name + " is made twice");
   files_[key] = {GameName(name), std::move(bytes)};
@@ -251,20 +258,25 @@ void C_data_set::Build() {
   included_.insert("dataset.txt");
   TopLevel(src, true);
   if (language_.empty()) Fail("dataset.txt: no language");
-  if (!text_languages_.count(language_)) Fail("dataset.txt: no texts of the language \"" + language_ + "\"");
+  if (!text_languages_.count(language_))
+    Fail("dataset.txt: no texts of the language \"" + language_ + "\"");
   for (int i = 0; i < kArchiveCount; ++i) {
     if (i == kOptionalArchive) continue;
-    const bool found = std::any_of(archives_.begin(), archives_.end(),
-                                   [&](const S_archive& a) { return LowerName(a.name) == kArchiveNames[i]; });
+    const bool found = std::any_of(archives_.begin(), archives_.end(), [&](const S_archive& a) {
+      return LowerName(a.name) == kArchiveNames[i];
+    });
     if (!found) Fail(std::string("dataset.txt: the archive ") + kArchiveNames[i] + " is missing");
   }
-  if (std::none_of(missions_.begin(), missions_.end(), [](const S_mission_summary& m) { return m.name == kMenuMission; }))
+  if (std::none_of(missions_.begin(), missions_.end(),
+                   [](const S_mission_summary& m) { return m.name == kMenuMission; }))
     Fail(std::string("dataset.txt: the menu mission ") + kMenuMission + " is missing");
   // A patch that names no program of the data set would never apply.
   for (const S_patch_target& t : patch_targets_) {
-    auto m = std::find_if(missions_.begin(), missions_.end(),
-                          [&](const S_mission_summary& s) { return LowerName(s.name) == LowerName(t.mission); });
-    if (m == missions_.end()) Fail(t.where + ": names no mission of the data set: \"" + t.mission + "\"");
+    auto m = std::find_if(missions_.begin(), missions_.end(), [&](const S_mission_summary& s) {
+      return LowerName(s.name) == LowerName(t.mission);
+    });
+    if (m == missions_.end())
+      Fail(t.where + ": names no mission of the data set: \"" + t.mission + "\"");
     if (!m->program_names.count(LowerName(t.program)))
       Fail(t.where + ": names no program of " + m->name + ": \"" + t.program + "\"");
   }
@@ -277,8 +289,8 @@ void C_data_set::Build() {
 void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
   for (const S_y3d_node& n : src.doc.body) {
     C_args a(src, n);
-    const bool dataset_only = n.key == "language" || n.key == "archive" || n.key == "logo" || n.key == "mission" ||
-                              n.key == "include";
+    const bool dataset_only = n.key == "language" || n.key == "archive" || n.key == "logo" ||
+                              n.key == "mission" || n.key == "include";
     if (dataset_only && !in_dataset) a.Bad("belongs in dataset.txt");
     if (n.key == "language") {
       a.Expect(1, 1);
@@ -293,10 +305,12 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
     } else if (n.key == "logo") {
       a.Expect(4, 4);
       S_logo logo{a.Text(0), static_cast<uint32_t>(a.Whole(1, 1, kMaxMediaLengthMs)),
-                  static_cast<uint16_t>(a.Whole(2, 1, 4096)), static_cast<uint16_t>(a.Whole(3, 1, 4096))};
+                  static_cast<uint16_t>(a.Whole(2, 1, 4096)),
+                  static_cast<uint16_t>(a.Whole(3, 1, 4096))};
       if (!IsPlainName(logo.name)) a.Bad("needs a plain name");
       for (const S_logo& other : logos_)
-        if (LowerName(other.name) == LowerName(logo.name)) a.Bad("\"" + logo.name + "\" is given twice");
+        if (LowerName(other.name) == LowerName(logo.name))
+          a.Bad("\"" + logo.name + "\" is given twice");
       logos_.push_back(logo);
     } else if (n.key == "include") {
       a.Expect(1, 1);
@@ -325,7 +339,8 @@ void C_data_set::Archive(const S_source& src, const S_y3d_node& n) {
   S_archive archive;
   archive.name = a.Text(0);
   const std::string lower = LowerName(archive.name);
-  if (std::none_of(std::begin(kArchiveNames), std::end(kArchiveNames), [&](const char* k) { return lower == k; }))
+  if (std::none_of(std::begin(kArchiveNames), std::end(kArchiveNames),
+                   [&](const char* k) { return lower == k; }))
     a.Bad(archive.name + " is not one of the game's archives");
   for (const S_archive& other : archives_)
     if (LowerName(other.name) == lower) a.Bad(archive.name + " is given twice");
@@ -377,7 +392,8 @@ const std::vector<S_table_kind>& TableKinds() {
         {"sound", item_field::kSoundId, F::kU32, 1},
         {"capacity", item_field::kCapacity, F::kU32, 1},
         {"ammo2", item_field::kAmmo2, F::kU32, 1},
-        {"actions", item_field::kActionList, F::kU32, (kItemRecordSize - item_field::kActionList) / 4}}},
+        {"actions", item_field::kActionList, F::kU32,
+         (kItemRecordSize - item_field::kActionList) / 4}}},
       {"materials",
        kMaterialTableFile,
        kMaterialRecordSize,
@@ -390,7 +406,8 @@ const std::vector<S_table_kind>& TableKinds() {
        kParticleTableFile,
        kParticleRecordSize,
        {{"name", particle_field::kName, F::kText, particle_field::kNameWidth},
-        {"params", particle_field::kParams, F::kF32, (kParticleRecordSize - particle_field::kParams) / 4}}},
+        {"params", particle_field::kParams, F::kF32,
+         (kParticleRecordSize - particle_field::kParams) / 4}}},
       {"voices",
        kVoiceTableFile,
        kVoiceRecordSize,
@@ -412,7 +429,10 @@ const std::vector<S_table_kind>& TableKinds() {
         {"value156", 156, F::kU32, 1},
         {"flag_bits", 160, F::kU32, 1},
         {"class_row", 164, F::kU32, 1}}},
-      {"players", kPlayerIndexFile, kPlayerRecordSize, {{"name", 0, F::kText, 32}, {"value", 32, F::kU32, 1}}},
+      {"players",
+       kPlayerIndexFile,
+       kPlayerRecordSize,
+       {{"name", 0, F::kText, 32}, {"value", 32, F::kU32, 1}}},
       {"carcyclopedia",
        kCarInfoFile,
        kCarInfoRecordSize,
@@ -430,7 +450,8 @@ void C_data_set::Table(const S_source& src, const S_y3d_node& n) {
   a.Expect(1, 1, true);
   const std::string& word = a.Word(0);
   const auto& kinds = TableKinds();
-  auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const S_table_kind& k) { return word == k.word; });
+  auto kind = std::find_if(kinds.begin(), kinds.end(),
+                           [&](const S_table_kind& k) { return word == k.word; });
   if (kind == kinds.end()) a.Bad("knows no table \"" + word + "\"");
   std::vector<C_record_builder> records;
   for (const S_y3d_node& r : n.children) {
@@ -445,7 +466,8 @@ void C_data_set::Table(const S_source& src, const S_y3d_node& n) {
       if (field == kind->fields.end()) fa.Bad("is not a field of " + word);
       if (field->kind == S_field::kText) {
         fa.Expect(1, 1);
-        if (fa.Text(0).size() > field->size) fa.Bad("is longer than " + std::to_string(field->size) + " characters");
+        if (fa.Text(0).size() > field->size)
+          fa.Bad("is longer than " + std::to_string(field->size) + " characters");
         record.Text(field->offset, field->size, fa.Text(0));
         continue;
       }
@@ -481,7 +503,8 @@ void C_data_set::Texts(const S_source& src, const S_y3d_node& n) {
     if (!ids.insert(id).second) ta.Bad("gives the text " + std::to_string(id) + " twice");
     texts.emplace_back(id, ta.Text(1));
   }
-  const uint16_t language = static_cast<uint16_t>(static_cast<uint8_t>(code[0]) << 8 | static_cast<uint8_t>(code[1]));
+  const uint16_t language =
+      static_cast<uint16_t>(static_cast<uint8_t>(code[0]) << 8 | static_cast<uint8_t>(code[1]));
   char file[21];
   TextDbFileName(language, file);
   AddFile(file, BuildTextDb(std::move(texts)), Where(src, n));
@@ -491,7 +514,8 @@ void C_data_set::Texts(const S_source& src, const S_y3d_node& n) {
 
 // Copies statements into a document, making a box mesh of every
 // "boxmesh x0 y0 z0 x1 y1 z1 "material"" statement.
-void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from, std::vector<S_y3d_node>& to) {
+void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from,
+             std::vector<S_y3d_node>& to) {
   for (const S_y3d_node& n : from) {
     if (n.key != "boxmesh") {
       S_y3d_node copy = n;
@@ -503,21 +527,25 @@ void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from, std::vect
     C_args a(src, n);
     a.Expect(7, 7);
     Y3D_writer w("model");
-    w.Root().Frame("visual", "box").BoxMesh(S_vector(a.Float(0), a.Float(1), a.Float(2)),
-                                            S_vector(a.Float(3), a.Float(4), a.Float(5)), a.Text(6).c_str());
+    w.Root()
+        .Frame("visual", "box")
+        .BoxMesh(S_vector(a.Float(0), a.Float(1), a.Float(2)),
+                 S_vector(a.Float(3), a.Float(4), a.Float(5)), a.Text(6).c_str());
     to.push_back(w.Doc().body[0].children.back());
   }
 }
 
 bool IsFrameKeyword(const std::string& key) {
-  static const std::set<std::string> kinds = {"frame",  "visual", "light", "camera",   "sound", "sector", "dummy",
-                                              "joint",  "model",  "geometry", "zone", "shadow", "particle"};
+  static const std::set<std::string> kinds = {"frame",  "visual", "light",   "camera", "sound",
+                                              "sector", "dummy",  "joint",   "model",  "geometry",
+                                              "zone",   "shadow", "particle"};
   return kinds.count(key) != 0;
 }
 
 void FrameNames(const std::vector<S_y3d_node>& nodes, std::set<std::string>& out) {
   for (const S_y3d_node& n : nodes) {
-    if (IsFrameKeyword(n.key) && !n.args.empty() && n.args[0].kind == S_y3d_value::kString) out.insert(n.args[0].text);
+    if (IsFrameKeyword(n.key) && !n.args.empty() && n.args[0].kind == S_y3d_value::kString)
+      out.insert(n.args[0].text);
     FrameNames(n.children, out);
   }
 }
@@ -532,7 +560,8 @@ void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
   CopyY3d(src, n.children, doc.body);
   Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
   std::string error;
-  const Y3DRESULT r = Y3DBuildModel(static_cast<Y3D_model*>(model), doc, name.c_str(), 0, nullptr, nullptr, &error);
+  const Y3DRESULT r =
+      Y3DBuildModel(static_cast<Y3D_model*>(model), doc, name.c_str(), 0, nullptr, nullptr, &error);
   model->Release();
   if (Y3D_FAILED(r)) a.Bad("does not make a model: " + error);
   const std::string text = Y3DWriteText(doc);
@@ -543,7 +572,8 @@ void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
 // ---- script programs and patches ----
 
 // The text of a script file; every line must compile.
-std::string ScriptText(const C_description& desc, const std::string& file, const std::string& where) {
+std::string ScriptText(const C_description& desc, const std::string& file,
+                       const std::string& where) {
   const std::string text = desc.ReadText(file);
   C_program program;
   program.SetName(file.c_str());
@@ -553,7 +583,8 @@ std::string ScriptText(const C_description& desc, const std::string& file, const
   if (failures > 0) {
     std::string lines;
     for (const std::string& line : debug_log::Lines()) lines += "\n  " + line;
-    Fail(where + ": " + std::to_string(failures) + " line(s) of " + file + " do not compile:" + lines);
+    Fail(where + ": " + std::to_string(failures) + " line(s) of " + file +
+         " do not compile:" + lines);
   }
   if (program.GetCommands().empty() && text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(where + ": " + file + " is empty");
@@ -564,7 +595,8 @@ void C_data_set::PatchFile(const S_source& src, const S_y3d_node& n) {
   C_args a(src, n);
   a.Expect(1, 1, true);
   const std::string name = LowerName(a.Text(0));
-  if (name != "patch/a1.bin" && name != "patch/a2.bin" && name != "patch/a3.bin" && name != "patch/a4.bin")
+  if (name != "patch/a1.bin" && name != "patch/a2.bin" && name != "patch/a3.bin" &&
+      name != "patch/a4.bin")
     a.Bad("must be one of patch/a1.bin to patch/a4.bin");
   std::vector<S_script_patch> records;
   for (const S_y3d_node& r : n.children) {
@@ -629,8 +661,8 @@ std::vector<float> FloatsOf(const C_args& a, size_t first, size_t count) {
 }
 
 // One frame record of the scene object file: "frame KIND "name" { ... }".
-void FrameRecord(const S_source& src, const S_y3d_node& n, C_chunk_writer& w, const std::set<std::string>& models,
-                 std::set<std::string>& names) {
+void FrameRecord(const S_source& src, const S_y3d_node& n, C_chunk_writer& w,
+                 const std::set<std::string>& models, std::set<std::string>& names) {
   C_args a(src, n);
   a.Expect(2, 2, true);
   const std::string& kind = a.Word(0);
@@ -678,7 +710,8 @@ void FrameRecord(const S_source& src, const S_y3d_node& n, C_chunk_writer& w, co
       Floats(w, kChunkDummyBox, FloatsOf(ca, 0, 6));
     } else if (c.key == "model" && type == Y3DFRAME_MODEL) {
       ca.Expect(1, 1);
-      if (!models.count(LowerName(ca.Text(0)))) ca.Bad("names no model of the data set: \"" + ca.Text(0) + "\"");
+      if (!models.count(LowerName(ca.Text(0))))
+        ca.Bad("names no model of the data set: \"" + ca.Text(0) + "\"");
       w.String(kChunkModelFile, ca.Text(0));
       has_model = true;
     } else {
@@ -745,7 +778,9 @@ std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n) {
         p.z = pa.Float(2);
         p.speed = speed;
         p.neighbour_a = i == 0 ? from : static_cast<uint16_t>((first + i - 1) | kRoadPointBit);
-        p.neighbour_b = i + 1 == c.children.size() ? to : static_cast<uint16_t>((first + i + 1) | kRoadPointBit);
+        p.neighbour_b = i + 1 == c.children.size()
+                            ? to
+                            : static_cast<uint16_t>((first + i + 1) | kRoadPointBit);
         g.points.push_back(p);
       }
       link(ca, from, static_cast<uint16_t>(first | kRoadPointBit), to);
@@ -789,7 +824,8 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
     CopyY3d(ms, s.children, doc.body);
     Y3D_frame* scene = Y3DNewFrame(Y3DFRAME_SCENE);
     std::string error;
-    const Y3DRESULT r = Y3DBuildScene(static_cast<Y3D_scene*>(scene), doc, 0, nullptr, nullptr, &error);
+    const Y3DRESULT r =
+        Y3DBuildScene(static_cast<Y3D_scene*>(scene), doc, 0, nullptr, nullptr, &error);
     scene->Release();
     if (Y3D_FAILED(r)) sa.Bad("does not make a scene: " + error);
     FrameNames(doc.body, names);
@@ -868,7 +904,8 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
       if (name.empty()) sa.Bad("needs a name");
-      if (!summary.program_names.insert(LowerName(name)).second) sa.Bad("\"" + name + "\" is given twice");
+      if (!summary.program_names.insert(LowerName(name)).second)
+        sa.Bad("\"" + name + "\" is given twice");
       const std::string text = ScriptText(desc_, folder + sa.Text(1), Where(ms, s));
       programs.push_back([&w, name, text] {
         w.Begin(kChunkProgram);
@@ -935,7 +972,8 @@ void C_data_set::Write(const fs::path& program_folder) const {
     std::string error;
     const std::string lower = LowerName(archive.name);
     const std::string path = (program_folder / lower).string();
-    if (!vorpak_writer::WriteArchive(path, archive.entries, vorpak_writer::KeyPair{archive.key.key1, archive.key.key2},
+    if (!vorpak_writer::WriteArchive(path, archive.entries,
+                                     vorpak_writer::KeyPair{archive.key.key1, archive.key.key2},
                                      &error))
       Fail("cannot write " + path + ": " + error);
     for (int i = 0; i < kArchiveCount; ++i)
@@ -943,12 +981,14 @@ void C_data_set::Write(const fs::path& program_folder) const {
   }
   // An archive the description leaves out must not linger from an earlier set.
   for (const char* name : kArchiveNames)
-    if (std::none_of(archives_.begin(), archives_.end(), [&](const S_archive& a) { return LowerName(a.name) == name; }))
+    if (std::none_of(archives_.begin(), archives_.end(),
+                     [&](const S_archive& a) { return LowerName(a.name) == name; }))
       fs::remove(program_folder / name, ec);
   for (const S_logo& logo : logos_) {
     std::string error;
     const std::string path = (program_folder / (logo.name + ".avi")).string();
-    if (!vorpak_writer::WriteFileAtomic(path, WriteMediaHeader(logo.length_ms, logo.width, logo.height), &error))
+    if (!vorpak_writer::WriteFileAtomic(
+            path, WriteMediaHeader(logo.length_ms, logo.width, logo.height), &error))
       Fail("cannot write " + path + ": " + error);
   }
   FileSettingsStore store((program_folder / "registry").string());
@@ -959,10 +999,11 @@ void C_data_set::Write(const fs::path& program_folder) const {
 std::string C_data_set::Summary() const {
   size_t files = 0;
   for (const S_archive& a : archives_) files += a.entries.size();
-  std::string text = std::to_string(archives_.size()) + " archives with " + std::to_string(files) + " files, " +
-                     std::to_string(logos_.size()) + " logo clips; missions";
+  std::string text = std::to_string(archives_.size()) + " archives with " + std::to_string(files) +
+                     " files, " + std::to_string(logos_.size()) + " logo clips; missions";
   for (const S_mission_summary& m : missions_)
-    text += " " + m.name + " (" + std::to_string(m.actors) + " actors, " + std::to_string(m.programs) + " programs)";
+    text += " " + m.name + " (" + std::to_string(m.actors) + " actors, " +
+            std::to_string(m.programs) + " programs)";
   return text;
 }
 

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pakdta: %s\n", error.c_str());
     return 1;
   }
-  std::printf("pakdta: packed %zu file%s into %s%s\n", count, count == 1 ? "" : "s", positional[1].c_str(),
-              key ? " (keyed)" : "");
+  std::printf("pakdta: packed %zu file%s into %s%s\n", count, count == 1 ? "" : "s",
+              positional[1].c_str(), key ? " (keyed)" : "");
   return 0;
 }

@@ -2,9 +2,7 @@
 // enemy perceives and decides nothing.
 #include "game/ai/enemy.h"
 
-C_enemy::C_enemy() {
-  C_human::type = kActorEnemy;
-}
+C_enemy::C_enemy() { C_human::type = kActorEnemy; }
 
 C_enemy::~C_enemy() = default;
 

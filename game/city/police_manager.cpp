@@ -14,7 +14,8 @@ void C_police_manager::RemoveDisposableActor(C_actor* actor) {
 }
 void C_police_manager::AddSuspect(C_human* human) {
   if (!active) return;
-  if (std::find(suspects.begin(), suspects.end(), human) == suspects.end()) suspects.push_back(human);
+  if (std::find(suspects.begin(), suspects.end(), human) == suspects.end())
+    suspects.push_back(human);
 }
 void C_police_manager::RemoveSuspect(C_human* human) {
   auto it = std::find(suspects.begin(), suspects.end(), human);

@@ -36,7 +36,8 @@ void AddToActorList(C_actor* actor) {
 }
 
 bool IsLiveActor(const void* pointer) {
-  return pointer && std::find(g_actor_list.begin(), g_actor_list.end(), pointer) != g_actor_list.end();
+  return pointer &&
+         std::find(g_actor_list.begin(), g_actor_list.end(), pointer) != g_actor_list.end();
 }
 
 std::vector<C_actor*>& GetAllActors() { return g_actor_list; }
@@ -90,8 +91,10 @@ void C_actor::RequestReplay(bool on) {
 }
 
 void C_actor::CommitRecState() {
-  if (rec_flags & kRecRecordRequested) rec_flags = (rec_flags & ~kRecRecordRequested) | kRecRecording;
-  if (rec_flags & kRecReplayRequested) rec_flags = (rec_flags & ~kRecReplayRequested) | kRecReplaying;
+  if (rec_flags & kRecRecordRequested)
+    rec_flags = (rec_flags & ~kRecRecordRequested) | kRecRecording;
+  if (rec_flags & kRecReplayRequested)
+    rec_flags = (rec_flags & ~kRecReplayRequested) | kRecReplaying;
 }
 
 bool C_actor::RecRegister() {
@@ -131,15 +134,17 @@ void C_actor::GetVelocity(S_vector* out) {
   if (out) *out = S_vector(0.0f, 0.0f, 0.0f);
 }
 void C_actor::OnDeath() {}
-bool C_actor::OnContact(C_actor*, const S_vector&, const S_vector&, const S_vector&, float, int32_t) {
+bool C_actor::OnContact(C_actor*, const S_vector&, const S_vector&, const S_vector&, float,
+                        int32_t) {
   return false;
 }
-bool C_actor::Hit(int32_t, const S_vector*, const S_vector*, const S_vector*, float, C_actor*, int32_t,
-                  Y3D_frame*) {
+bool C_actor::Hit(int32_t, const S_vector*, const S_vector*, const S_vector*, float, C_actor*,
+                  int32_t, Y3D_frame*) {
   return false;
 }
 int32_t C_actor::GetMaterial(int32_t) { return 0; }
-bool C_actor::TestObstacle(C_actor*, float, float, float, float, float, float, float, float*, C_actor**) {
+bool C_actor::TestObstacle(C_actor*, float, float, float, float, float, float, float, float*,
+                           C_actor**) {
   return false;
 }
 std::vector<S_command>* C_actor::GetProgram() { return nullptr; }
@@ -215,7 +220,6 @@ void RemoveFrameTag(Y3D_frame* tagged) {
     }
   }
 }
-
 
 // ---- the frame's user-word cell ----
 
@@ -435,8 +439,8 @@ constexpr size_t kModelRecordFixed = 46;
 int32_t C_actor::GetSaveSize() {
   size_t size = kActorBaseBlobSize;
   for (Y3D_frame* model : CarModelChildren(this))
-    size += ModelFileTail(model).size() + Clip16(model->GetName()).size() + ParentName(model).size() +
-            kModelRecordFixed;
+    size += ModelFileTail(model).size() + Clip16(model->GetName()).size() +
+            ParentName(model).size() + kModelRecordFixed;
   return static_cast<int32_t>(size);
 }
 
@@ -453,7 +457,8 @@ bool C_actor::SaveToBuffer(ByteWriter& out) {
     WriteName(out, ModelFileTail(model));
     WriteName(out, Clip16(model->GetName()));
     WriteName(out, ParentName(model));
-    for (float f : {model->scale.x, model->scale.y, model->scale.z, model->pos.x, model->pos.y, model->pos.z})
+    for (float f :
+         {model->scale.x, model->scale.y, model->scale.z, model->pos.x, model->pos.y, model->pos.z})
       out.F32(f);
     S_quat q = FrameRotation(model);
     for (float f : {q.w, q.x, q.y, q.z}) out.F32(f);
@@ -496,7 +501,8 @@ bool C_actor::LoadFromBuffer(ByteReader& in) {
     if (frame && frame->GetType() == Y3DFRAME_MODEL) static_cast<Y3D_model*>(frame)->Op22(model);
     g_model_cache.Load(model, file.c_str(), 0, nullptr, nullptr);
     model->SetName(name.c_str());
-    if (Y3D_frame* parent = scene && !parent_name.empty() ? scene->FindFrame(parent_name.c_str()) : nullptr)
+    if (Y3D_frame* parent =
+            scene && !parent_name.empty() ? scene->FindFrame(parent_name.c_str()) : nullptr)
       model->LinkTo(parent, 0);
     model->SetScale(S_vector(v[0], v[1], v[2]));
     SetFramePos(model, S_vector(v[3], v[4], v[5]));

@@ -105,49 +105,49 @@ public:
 
   // ---- virtual operations, in slot order ----
   // Recording group (0..12): the recorder drives these.
-  virtual int32_t RecordSample(int32_t time_ms);                     // 0
-  virtual void ReplayAnim(int32_t time_ms);                          // 1
-  virtual void ReplayStep(int32_t dt_ms);                            // 2
-  virtual bool ReplaySeek(int32_t time_ms);                          // 3
-  virtual void GetRecordedPos(int32_t time_ms, S_vector* out);       // 4
-  virtual void GetRecordedRot(int32_t time_ms, S_quat* out);         // 5
-  virtual void RequestRecord(bool on);                               // 6
-  virtual void RequestReplay(bool on);                               // 7
-  virtual void CommitRecState();                                     // 8
-  virtual bool RecRegister();                                        // 9
-  virtual int32_t GetRecordedBytes();                                // 10
-  virtual int32_t GetEntryOffset(const uint8_t* block);              // 11
-  virtual void DumpTrack();                                          // 12
+  virtual int32_t RecordSample(int32_t time_ms);                // 0
+  virtual void ReplayAnim(int32_t time_ms);                     // 1
+  virtual void ReplayStep(int32_t dt_ms);                       // 2
+  virtual bool ReplaySeek(int32_t time_ms);                     // 3
+  virtual void GetRecordedPos(int32_t time_ms, S_vector* out);  // 4
+  virtual void GetRecordedRot(int32_t time_ms, S_quat* out);    // 5
+  virtual void RequestRecord(bool on);                          // 6
+  virtual void RequestReplay(bool on);                          // 7
+  virtual void CommitRecState();                                // 8
+  virtual bool RecRegister();                                   // 9
+  virtual int32_t GetRecordedBytes();                           // 10
+  virtual int32_t GetEntryOffset(const uint8_t* block);         // 11
+  virtual void DumpTrack();                                     // 12
   // Per-frame updates (13..15).
-  virtual void Update(int32_t dt_ms);                                // 13
-  virtual void UpdateLate(int32_t dt_ms);                            // 14
-  virtual void UpdateAlt(int32_t dt_ms);                             // 15
+  virtual void Update(int32_t dt_ms);      // 13
+  virtual void UpdateLate(int32_t dt_ms);  // 14
+  virtual void UpdateAlt(int32_t dt_ms);   // 15
   // Life (16, 17): Destroy runs the destructor and frees the object when
   // bit 0 of the flags is set; Release drops one reference and destroys at 0.
-  virtual void Destroy(uint32_t flags);                              // 16
-  virtual int16_t Release();                                         // 17
-  virtual bool SetFrame(Y3D_frame* frame);                           // 18
+  virtual void Destroy(uint32_t flags);     // 16
+  virtual int16_t Release();                // 17
+  virtual bool SetFrame(Y3D_frame* frame);  // 18
   // Scene parameters and the mission difference file (19, 20).
-  virtual bool SaveToChunk(C_chunk_file* file);                      // 19
-  virtual bool LoadFromChunk(C_chunk_file* file);                    // 20
-  virtual void CopyFrom(C_actor* other);                             // 21
+  virtual bool SaveToChunk(C_chunk_file* file);    // 19
+  virtual bool LoadFromChunk(C_chunk_file* file);  // 20
+  virtual void CopyFrom(C_actor* other);           // 21
   // Save-game blob (22..24).
-  virtual int32_t GetSaveSize();                                     // 22
-  virtual bool SaveToBuffer(ByteWriter& out);                        // 23
-  virtual bool LoadFromBuffer(ByteReader& in);                       // 24
-  virtual void GameInit();                                           // 25
-  virtual void GameDone();                                           // 26
-  virtual void OnModeChange();                                       // 27
-  virtual void GetVelocity(S_vector* out);                           // 28
-  virtual void OnDeath();                                            // 29
+  virtual int32_t GetSaveSize();                // 22
+  virtual bool SaveToBuffer(ByteWriter& out);   // 23
+  virtual bool LoadFromBuffer(ByteReader& in);  // 24
+  virtual void GameInit();                      // 25
+  virtual void GameDone();                      // 26
+  virtual void OnModeChange();                  // 27
+  virtual void GetVelocity(S_vector* out);      // 28
+  virtual void OnDeath();                       // 29
   // Another actor touches this one: (other, point, vector, normal, mass, word).
   virtual bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec,
                          const S_vector& normal, float mass, int32_t word);  // 30
   // (kind, direction, point, third vector, amount, attacker, part, hit frame).
-  virtual bool Hit(int32_t kind, const S_vector* dir, const S_vector* point,
-                   const S_vector* normal, float amount, C_actor* attacker, int32_t part,
-                   Y3D_frame* hit_frame);                            // 31
-  virtual int32_t GetMaterial(int32_t part);                         // 32
+  virtual bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+                   float amount, C_actor* attacker, int32_t part,
+                   Y3D_frame* hit_frame);     // 31
+  virtual int32_t GetMaterial(int32_t part);  // 32
   // Sweep of a sphere of radius r from start s along motion m by 'mover':
   // true when this actor blocks it, with the fraction of m and the object hit.
   virtual bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my,
@@ -155,9 +155,9 @@ public:
   // Appends the (x, z) ground outline for path planning; the frame is unused.
   virtual bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* unused);  // 34
   // The command array of an embedded script program (Detector, Enemy), else null.
-  virtual std::vector<S_command>* GetProgram();                      // 35
-  virtual void OnSpecialVolume(S_coll_volume* volume);               // 36
-  virtual void Signal(int32_t code);                                 // 37
+  virtual std::vector<S_command>* GetProgram();         // 35
+  virtual void OnSpecialVolume(S_coll_volume* volume);  // 36
+  virtual void Signal(int32_t code);                    // 37
 
   // ---- non-virtual operations ----
   // The mission's per-frame driver of the actor.
@@ -197,16 +197,16 @@ public:
   void TakeSavedId(std::span<const uint8_t> blob);
 
   // ---- fields, in declaration order; other subsystems read them directly ----
-  uint32_t rec_flags = 0;                 // kRec* bits
-  S_rec_track* track = nullptr;           // recording track; none until registered
+  uint32_t rec_flags = 0;        // kRec* bits
+  S_rec_track* track = nullptr;  // recording track; none until registered
   int16_t ref_count = 1;
   int32_t type = kActorPlain;
-  int32_t subtype = 1;                    // the truck sets 3
+  int32_t subtype = 1;  // the truck sets 3
   int32_t id = 0;
   int32_t mode = kModeActive;
-  uint8_t alt_update = 0;                 // Tick calls UpdateAlt instead of Update
-  S_vector pos{0.0f, 0.0f, 0.0f};         // stored position
-  S_vector dir{0.0f, 0.0f, 1.0f};         // stored direction
+  uint8_t alt_update = 0;          // Tick calls UpdateAlt instead of Update
+  S_vector pos{0.0f, 0.0f, 0.0f};  // stored position
+  S_vector dir{0.0f, 0.0f, 1.0f};  // stored direction
   S_vector init_pos{0.0f, 0.0f, 0.0f};
   S_quat init_rot{1.0f, 0.0f, 0.0f, 0.0f};
   Y3D_frame* init_parent = nullptr;
@@ -214,11 +214,11 @@ public:
   uint8_t alive = 0;
   uint8_t dead = 0;
   uint8_t in_current_sector = 0;
-  uint8_t owns_user_data = 0;             // GameInit made the frame's cell
-  uint8_t transient = 0;                  // left out of save games
+  uint8_t owns_user_data = 0;  // GameInit made the frame's cell
+  uint8_t transient = 0;       // left out of save games
   Y3D_frame* frame = nullptr;
-  uint8_t owns_frame = 0;                 // released with the actor
-  uint8_t from_scene = 0;                 // made from the scene object file
+  uint8_t owns_frame = 0;  // released with the actor
+  uint8_t from_scene = 0;  // made from the scene object file
 };
 
 // ---- the global actor list ----

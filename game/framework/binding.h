@@ -17,8 +17,8 @@ enum : uint16_t {
 struct S_binding {
   uint32_t direction = 0;  // 0 keys and buttons; 1 and 2 the two directions of an axis
   uint16_t kind = kBindNone;
-  uint16_t code = 0;       // keyboard scan code, or the button or axis code of the device
-  uint32_t device = 0;     // device index
+  uint16_t code = 0;    // keyboard scan code, or the button or axis code of the device
+  uint32_t device = 0;  // device index
 
   bool operator==(const S_binding&) const = default;
 

@@ -22,9 +22,7 @@ void ReadName(ByteReader& r, char (&out)[33]) {
   out[32] = 0;
 }
 
-void CopyName(char (&out)[33], const char* text) {
-  std::snprintf(out, sizeof(out), "%s", text);
-}
+void CopyName(char (&out)[33], const char* text) { std::snprintf(out, sizeof(out), "%s", text); }
 
 // A name searched for the wreck and frame-effect texts loses a leading "FMV".
 const char* StripFmv(const char* name) {
@@ -63,7 +61,8 @@ void C_game_tables::ParseCarIndex(std::span<const uint8_t> bytes) {
   std::vector<S_car_record> cars;
   cars.reserve(n);
   for (size_t i = 0; i < n; ++i)
-    cars.push_back(S_car_record::FromBytes(bytes.subspan(i * kCarRecordSize).first<kCarRecordSize>()));
+    cars.push_back(
+        S_car_record::FromBytes(bytes.subspan(i * kCarRecordSize).first<kCarRecordSize>()));
   cars_.swap(cars);
 }
 

@@ -14,9 +14,9 @@
 
 class C_actor;
 
-extern const char kCarIndexFile[];       // "tables\carindex.def"
-extern const char kPlayerIndexFile[];    // "tables\playerindex.def"
-extern const char kCarInfoFile[];        // "tables\carcyclopedia.def"
+extern const char kCarIndexFile[];     // "tables\carindex.def"
+extern const char kPlayerIndexFile[];  // "tables\playerindex.def"
+extern const char kCarInfoFile[];      // "tables\carcyclopedia.def"
 
 constexpr uint32_t kCarRecordSize = 168;
 constexpr uint32_t kPlayerRecordSize = 36;
@@ -43,10 +43,10 @@ struct S_car_record {
   uint32_t steal_bits;   // 140: tested against the profile's steal mask
   uint32_t take_time;    // 144: ms the player needs to take the car
   uint32_t value148;
-  uint32_t param;        // 152: read by traffic (GetCarParam)
+  uint32_t param;  // 152: read by traffic (GetCarParam)
   uint32_t value156;
-  uint32_t flag_bits;    // 160: TestCarFlagsC
-  uint32_t class_row;    // 164
+  uint32_t flag_bits;  // 160: TestCarFlagsC
+  uint32_t class_row;  // 164
 
   static S_car_record FromBytes(std::span<const uint8_t, kCarRecordSize> bytes);
 };
@@ -65,7 +65,7 @@ struct S_car_info {
   uint32_t VariantCount() const { return words[42]; }  // offset 168
   uint32_t InfoBits() const { return words[44]; }      // offset 176, listed by ListCarInfo
   uint32_t VariantValue(uint32_t v) const { return words[45 + v]; }  // 180.., v 0 to 4
-  uint32_t DescriptionText() const { return words[50]; }  // offset 200
+  uint32_t DescriptionText() const { return words[50]; }             // offset 200
 };
 
 class C_game_tables {
@@ -127,7 +127,8 @@ public:
   // Rows whose group word has bit (bit mod 32) set, in table order, only
   // those TestBitInSets(sets, row, 0) accepts when sets are given. The list
   // is emptied first; returns its size.
-  uint32_t ListCars(uint32_t bit, std::vector<uint32_t>& out, const S_bit_sets* sets = nullptr) const;
+  uint32_t ListCars(uint32_t bit, std::vector<uint32_t>& out,
+                    const S_bit_sets* sets = nullptr) const;
   // The same over the class word & mask.
   uint32_t ListCarsByMask(uint32_t mask, std::vector<uint32_t>& out,
                           const S_bit_sets* sets = nullptr) const;

@@ -28,9 +28,7 @@ C_chunk_file::~C_chunk_file() {
   stack_ = nullptr;
 }
 
-void C_chunk_file::InitStack() {
-  depth_ = 0;
-}
+void C_chunk_file::InitStack() { depth_ = 0; }
 
 bool C_chunk_file::Push(uint32_t end) {
   if (depth_ == capacity_) {

@@ -10,9 +10,7 @@ constexpr uint32_t kZeroRecordSize = 512;
 const uint8_t kZeroRecord[kZeroRecordSize] = {};
 }  // namespace
 
-uint8_t C_def_record::U8(uint32_t offset) const {
-  return offset < size_ ? data_[offset] : 0;
-}
+uint8_t C_def_record::U8(uint32_t offset) const { return offset < size_ ? data_[offset] : 0; }
 
 uint16_t C_def_record::U16(uint32_t offset) const {
   if (offset > size_ || size_ - offset < 2) return 0;
@@ -55,6 +53,8 @@ C_def_record C_def_table::Record(uint32_t index) const {
 }
 
 C_def_record C_def_table::RecordOrFirst(uint32_t index) const {
-  if (count_ == 0) return C_def_record(kZeroRecord, record_size_ < kZeroRecordSize ? record_size_ : kZeroRecordSize);
+  if (count_ == 0)
+    return C_def_record(kZeroRecord,
+                        record_size_ < kZeroRecordSize ? record_size_ : kZeroRecordSize);
   return Record(index < count_ ? index : 0);
 }

@@ -58,7 +58,9 @@ void CopyName(char (&out)[kMissionNameSize], const char* name) {
   out[n] = '\0';
 }
 
-C_car* AsCar(C_actor* actor) { return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr; }
+C_car* AsCar(C_actor* actor) {
+  return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr;
+}
 C_player* AsPlayer(C_actor* actor) {
   return actor && actor->type == kActorPlayer ? static_cast<C_player*>(actor) : nullptr;
 }
@@ -233,7 +235,8 @@ bool ChangeMission() {
       C_human* occupant = car->GetSeatOccupant(seat);
       if (occupant != g_player) s.CarSetSeatOccupant(car, nullptr, seat);
     }
-    if (g_player && car->GetSeatCount() > 0 && car->GetSeatOccupant(0) == g_player) g_input_mode |= kInputDriverSeat;
+    if (g_player && car->GetSeatCount() > 0 && car->GetSeatOccupant(0) == g_player)
+      g_input_mode |= kInputDriverSeat;
     g_input_mode &= ~kInputCarBit;
     s.HudAddMapMark(car, -1);
     s.VehicleAddPartObjects(car);
@@ -324,7 +327,8 @@ void RunFrameLoop() {
     s.ControlsUpdate(0);
 
     if (int32_t typed_key = s.GraphGetKey(graph); typed_key != 0) {
-      const auto typed = static_cast<char>(s.GraphOp50(graph, typed_key, s.GraphOp49(graph, 0) & 15));
+      const auto typed =
+          static_cast<char>(s.GraphOp50(graph, typed_key, s.GraphOp49(graph, 0) & 15));
       if (s.MissionMatchTypedCode(typed)) {
         key = 0;
         s.ControlsZeroValues();

@@ -151,8 +151,8 @@ int GameMain(InstanceHandle instance) {
   if (!s.ReadSettings(stored)) stored.clear();
   S_setup_record record = DefaultSetupRecord();
   if (!IsSetupRecordValid(stored) || !record.FromBytes(stored.data(), stored.size())) {
-    dbgPrintf("GameMain: no valid settings record (%u bytes), starting %s", static_cast<unsigned>(stored.size()),
-              kSetupProgramName);
+    dbgPrintf("GameMain: no valid settings record (%u bytes), starting %s",
+              static_cast<unsigned>(stored.size()), kSetupProgramName);
     s.StartProgram(kSetupProgramName);
     return 0;
   }

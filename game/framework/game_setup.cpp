@@ -54,8 +54,22 @@ S_ygraph_init MakeYGraphInit(const S_setup_record& r, InstanceHandle instance) {
 
 void SetupRenderStates(const S_setup_record& r, S_render_state (&out)[kSetupRenderStateCount]) {
   const S_render_state states[kSetupRenderStateCount] = {
-      {49, 1}, {13, 1}, {19, 1}, {54, 8}, {55, 8}, {43, 1}, {44, 0}, {45, 0}, {46, 0}, {47, 0}, {39, 1},
-      {17, r.tex_truecolor}, {21, r.tex_low_detail}, {25, r.tex_compressed}, {34, r.lightmap_truecolor}, {2, 2},
+      {49, 1},
+      {13, 1},
+      {19, 1},
+      {54, 8},
+      {55, 8},
+      {43, 1},
+      {44, 0},
+      {45, 0},
+      {46, 0},
+      {47, 0},
+      {39, 1},
+      {17, r.tex_truecolor},
+      {21, r.tex_low_detail},
+      {25, r.tex_compressed},
+      {34, r.lightmap_truecolor},
+      {2, 2},
   };
   for (int i = 0; i < kSetupRenderStateCount; ++i) out[i] = states[i];
 }
@@ -109,8 +123,8 @@ void VideoMemoryCallback(int32_t code) {
     s.GraphClear(graph, 0, 1.0f, 3);
     s.GraphFlip(graph);
   }
-  s.ShowBox(graph ? s.GraphGetHWND(graph) : nullptr, "error: #8888\r\nVideo memory overflow...", "", BoxButtons::kOk,
-            BoxIcon::kError);
+  s.ShowBox(graph ? s.GraphGetHWND(graph) : nullptr, "error: #8888\r\nVideo memory overflow...", "",
+            BoxButtons::kOk, BoxIcon::kError);
   if (graph) s.GraphClose(graph);
   // The original ended with 0 here, which reported the failure as success.
   s.ExitProcess(kVideoMemoryExitCode);

@@ -34,11 +34,11 @@ namespace {
 
 // Engine result texts by the code's low bits (1 to 0x15).
 const char* const kEngineErrorTexts[] = {
-    "No file...",       "Out of memory...",   "Bad texture format...", "Bad texture...",
-    "Generic...",       "Object not found...", "Invalid param...",     "Not loaded...",
-    "Not initialized...", "File corupted...", "No file 1...",          "Cyclic link...",
-    "Canceled...",      "Unsupported...",     "No 3D hardware...",     "Buffer lost...",
-    "User break...",    "File system error...", "Bad file version...", "Bad file time...",
+    "No file...",         "Out of memory...",     "Bad texture format...", "Bad texture...",
+    "Generic...",         "Object not found...",  "Invalid param...",      "Not loaded...",
+    "Not initialized...", "File corupted...",     "No file 1...",          "Cyclic link...",
+    "Canceled...",        "Unsupported...",       "No 3D hardware...",     "Buffer lost...",
+    "User break...",      "File system error...", "Bad file version...",   "Bad file time...",
     "Out of limit...",
 };
 
@@ -103,10 +103,12 @@ std::string EngineErrorText(int32_t code, int32_t context) {
   char text[128];
   const auto bits = static_cast<uint32_t>(code);
   if (bits >= 0x80000001u && bits <= 0x80000015u) {
-    std::snprintf(text, sizeof text, "error: #%i\r\n%s", static_cast<int>(context + (bits & 0xFFFF)),
+    std::snprintf(text, sizeof text, "error: #%i\r\n%s",
+                  static_cast<int>(context + (bits & 0xFFFF)),
                   kEngineErrorTexts[(bits & 0xFFFF) - 1]);
   } else {
-    std::snprintf(text, sizeof text, "error: 0x%08X\r\nUnknown graph init error...", static_cast<unsigned>(bits));
+    std::snprintf(text, sizeof text, "error: 0x%08X\r\nUnknown graph init error...",
+                  static_cast<unsigned>(bits));
   }
   return text;
 }
@@ -128,7 +130,9 @@ int ShowMessageBox(const char* text, const char* caption, int kind) {
   }
 }
 
-int LoadResString(InstanceHandle, unsigned id, char* buffer, int size) { return Shell().LoadString(id, buffer, size); }
+int LoadResString(InstanceHandle, unsigned id, char* buffer, int size) {
+  return Shell().LoadString(id, buffer, size);
+}
 
 void SetWindowIcon(InstanceHandle, void* window) {
   C_shell_services& s = Shell();
@@ -165,12 +169,14 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   for (int i = 0; i < kArchiveCount; ++i) g_archives[i] = s.DtaCreate(kArchiveNames[i]);
   if (!g_archives[kSecondLookArchive]) {
     std::string path;
-    if (LocateDataFile(kArchiveNames[kSecondLookArchive], path)) g_archives[kSecondLookArchive] = s.DtaCreate(path.c_str());
+    if (LocateDataFile(kArchiveNames[kSecondLookArchive], path))
+      g_archives[kSecondLookArchive] = s.DtaCreate(path.c_str());
   }
   for (int i = kArchiveCount; i-- > 0;) {
     if (g_archives[i] || i == kOptionalArchive) continue;
     char text[128];
-    std::snprintf(text, sizeof text, "error: #3075\r\nFile  \"%s\"  not found...", kArchiveNames[i]);
+    std::snprintf(text, sizeof text, "error: #3075\r\nFile  \"%s\"  not found...",
+                  kArchiveNames[i]);
     InitErrorBox(text);
     return false;
   }
@@ -183,10 +189,12 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
     for (int i = 0; i < kArchiveCount; ++i)
       if (g_archives[i]) s.ArchiveSetKey(g_archives[i], keys[i].key1, keys[i].key2);
   } else {
-    dbgPrintf("GameStartup: no archive keys in the settings store (%u bytes), keyed archives stay locked",
-              static_cast<unsigned>(key_bytes.size()));
+    dbgPrintf(
+        "GameStartup: no archive keys in the settings store (%u bytes), keyed archives stay locked",
+        static_cast<unsigned>(key_bytes.size()));
   }
-  dbgPrintf("GameStartup: data archives registered%s", g_archives[kOptionalArchive] ? "" : " (no b8.dta)");
+  dbgPrintf("GameStartup: data archives registered%s",
+            g_archives[kOptionalArchive] ? "" : " (no b8.dta)");
 
   // The master and the patch data must be of one language.
   char master[2], patch[2];
@@ -195,9 +203,11 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   if (master[0] != patch[0] || master[1] != patch[1]) {
     ReleaseArchives();
     char text[128];
-    int n = std::snprintf(text, sizeof text, "error: #7453\r\nMaster data:\t'%c%c'\n\rPatch data:\t'%c%c'", master[0],
+    int n = std::snprintf(text, sizeof text,
+                          "error: #7453\r\nMaster data:\t'%c%c'\n\rPatch data:\t'%c%c'", master[0],
                           master[1], patch[0], patch[1]);
-    InitErrorBox(std::string(text, n > 0 && n < static_cast<int>(sizeof text) ? static_cast<size_t>(n) : 0));
+    InitErrorBox(
+        std::string(text, n > 0 && n < static_cast<int>(sizeof text) ? static_cast<size_t>(n) : 0));
     return false;
   }
 
@@ -267,7 +277,8 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   s.LoadTyres();
   s.BuildSurfaceTable();
   s.LoadCarParticles();
-  for (const char* patch_file : {"patch\\a1.bin", "patch\\a2.bin", "patch\\a3.bin", "patch\\a4.bin"})
+  for (const char* patch_file :
+       {"patch\\a1.bin", "patch\\a2.bin", "patch\\a3.bin", "patch\\a4.bin"})
     s.LoadScriptPatches(patch_file);
   s.BuildAnimIndex();
   s.SoundTableLoad("tables\\sounds.dat");

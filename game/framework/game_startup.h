@@ -18,7 +18,7 @@ class vorpak_archive;
 inline constexpr int kArchiveCount = 14;
 // Archive file names in the order they are registered; "b8.dta" may be missing.
 extern const char* const kArchiveNames[kArchiveCount];
-inline constexpr int kOptionalArchive = 1;  // "b8.dta"
+inline constexpr int kOptionalArchive = 1;    // "b8.dta"
 inline constexpr int kSecondLookArchive = 5;  // "a1.dta", also looked for on other volumes
 
 // The key pair each archive of the data set is locked with. The pairs belong

@@ -21,15 +21,15 @@ extern const char kVoiceTableFile[];     // "tables\voices.def"
 // Item record (index = item id).
 namespace item_field {
 constexpr uint32_t kValue4 = 4, kValue8 = 8, kValue12 = 12;
-constexpr uint32_t kFlags = 32;          // 0x24 marks a weapon
-constexpr uint32_t kModelName = 36;      // zero-terminated text up to the sound id
+constexpr uint32_t kFlags = 32;      // 0x24 marks a weapon
+constexpr uint32_t kModelName = 36;  // zero-terminated text up to the sound id
 constexpr uint32_t kModelNameWidth = 48;
 constexpr uint32_t kSoundId = 84;
-constexpr uint32_t kCapacity = 96;       // magazine capacity
-constexpr uint32_t kAmmo2 = 100;         // second ammunition value
+constexpr uint32_t kCapacity = 96;  // magazine capacity
+constexpr uint32_t kAmmo2 = 100;    // second ammunition value
 constexpr uint32_t kAiValue108 = 108, kAiValue112 = 112, kAiValue116 = 116, kAiValue136 = 136;
 constexpr uint32_t kTriggerValue120 = 120;
-constexpr uint32_t kActionList = 140;    // {u32 kind, u32 count}, kind 3 ends the list
+constexpr uint32_t kActionList = 140;  // {u32 kind, u32 count}, kind 3 ends the list
 constexpr uint32_t kActionEntrySize = 8;
 constexpr uint32_t kActionListEnd = 3;
 constexpr uint32_t kWeaponFlags = 0x24;
@@ -37,10 +37,10 @@ constexpr uint32_t kWeaponFlags = 0x24;
 
 // Material record (index = material number; negative means none).
 namespace material_field {
-constexpr uint32_t kImpactSound = 36;    // s32
-constexpr uint32_t kHoleKind = 60;       // s32 bullet-hole template and mark kind
-constexpr uint32_t kImpactEffect = 64;   // s32, negative for none
-constexpr uint32_t kSurfaceValues = 264; // ten u32, the vehicle surface values
+constexpr uint32_t kImpactSound = 36;     // s32
+constexpr uint32_t kHoleKind = 60;        // s32 bullet-hole template and mark kind
+constexpr uint32_t kImpactEffect = 64;    // s32, negative for none
+constexpr uint32_t kSurfaceValues = 264;  // ten u32, the vehicle surface values
 constexpr uint32_t kSurfaceValueCount = 10;
 constexpr uint32_t kImpactValue = 304;
 }  // namespace material_field

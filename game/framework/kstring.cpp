@@ -18,7 +18,8 @@ bool EqualNoCase(const char* a, const char* b) {
   if (!a) a = "";
   if (!b) b = "";
   for (;; ++a, ++b) {
-    if (ToUpperAscii(static_cast<unsigned char>(*a)) != ToUpperAscii(static_cast<unsigned char>(*b)))
+    if (ToUpperAscii(static_cast<unsigned char>(*a)) !=
+        ToUpperAscii(static_cast<unsigned char>(*b)))
       return false;
     if (*a == 0) return true;
   }
@@ -77,7 +78,9 @@ void C_string::ReleaseBody() {
   body_ = nullptr;
 }
 
-bool C_string::InitBody(const void* data, size_t length) { return InitBody(data, length, nullptr, 0); }
+bool C_string::InitBody(const void* data, size_t length) {
+  return InitBody(data, length, nullptr, 0);
+}
 
 bool C_string::InitBody(const void* data1, size_t length1, const void* data2, size_t length2) {
   Body* b = nullptr;
@@ -159,7 +162,8 @@ char* C_string::GetBuffer(size_t offset) {
 }
 
 bool C_string::Match(const char* pattern) const {
-  return WildcardMatch(c_str(), Length(), pattern ? pattern : "", pattern ? std::strlen(pattern) : 0);
+  return WildcardMatch(c_str(), Length(), pattern ? pattern : "",
+                       pattern ? std::strlen(pattern) : 0);
 }
 
 bool C_string::Match(const C_string& pattern) const {

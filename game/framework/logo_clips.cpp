@@ -46,12 +46,13 @@ bool ShowLogos(const char* name, float native_width, float native_height) {
       return false;
     }
   }
-  const S_logo_rect r =
-      LogoRect(g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight(), native_width, native_height);
+  const S_logo_rect r = LogoRect(g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight(),
+                                 native_width, native_height);
   image->Draw(S_image_rect{r.x, r.y, r.width, r.height});
   image->Play();
   image->Op20();
-  dbgPrintf("ShowLogos(%s): %s, %u ms", name, path.c_str(), static_cast<unsigned>(image->GetLengthMs()));
+  dbgPrintf("ShowLogos(%s): %s, %u ms", name, path.c_str(),
+            static_cast<unsigned>(image->GetLengthMs()));
   image->Release();
   return true;
 }

@@ -10,7 +10,8 @@
 struct S_logo_rect {
   int32_t x, y, width, height;
 };
-S_logo_rect LogoRect(int32_t screen_width, int32_t screen_height, float native_width, float native_height);
+S_logo_rect LogoRect(int32_t screen_width, int32_t screen_height, float native_width,
+                     float native_height);
 
 // Plays the clip "<name>.avi" (else "<name>.bik") fitted to the screen through
 // to its end; false, silently, when it is missing or cannot be played.

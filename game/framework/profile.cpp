@@ -6,9 +6,9 @@
 
 #include "game/city/pedestrians.h"
 #include "game/framework/car_index.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/save_stream.h"
-#include "game/framework/game_startup.h"
 #include "game/framework/text_db.h"
 #include "game/presentation/controls.h"
 #include "game/ui/freeride.h"
@@ -40,22 +40,23 @@ struct S_default_binding {
 
 // Defaults of bindings 0..59 (32 has none).
 constexpr S_default_binding kDefaultBindings[kBindingCount] = {
-    {1, 200, 0}, {1, 17, 0},  {1, 208, 0}, {1, 31, 0},  {1, 203, 0}, {1, 30, 0},  {1, 205, 0}, {1, 32, 0},
-    {1, 54, 0},  {1, 42, 0},  {2, 2, 0},   {1, 22, 0},  {2, 1, 0},   {1, 33, 0},  {1, 157, 0}, {1, 16, 0},
-    {1, 82, 0},  {1, 18, 0},  {2, 256, 0}, {2, 512, 0}, {2, 768, 1}, {1, 201, 0}, {2, 768, 2}, {1, 209, 0},
-    {1, 23, 0},  {1, 35, 0},  {1, 14, 0},  {1, 58, 0},  {1, 38, 0},  {1, 19, 0},  {1, 59, 0},  {1, 15, 0},
-    {0, 0, 0},   // 32
-    {1, 200, 0}, {3, 1, 2},   {1, 208, 0}, {3, 1, 1},   {1, 203, 0}, {3, 0, 2},   {1, 205, 0}, {3, 0, 1},
-    {1, 57, 0},  {0, 0, 0},   {1, 63, 0},  {0, 0, 0},   {1, 30, 0},  {0, 0, 0},   {1, 44, 0},  {0, 0, 0},
-    {1, 37, 0},  {0, 0, 0},   {1, 51, 0},  {3, 536, 0}, {1, 52, 0},  {3, 530, 0}, {1, 45, 0},  {0, 0, 0},
-    {1, 50, 0},  {1, 46, 0},  {1, 82, 0},
+    {1, 200, 0}, {1, 17, 0},  {1, 208, 0}, {1, 31, 0}, {1, 203, 0}, {1, 30, 0},  {1, 205, 0},
+    {1, 32, 0},  {1, 54, 0},  {1, 42, 0},  {2, 2, 0},  {1, 22, 0},  {2, 1, 0},   {1, 33, 0},
+    {1, 157, 0}, {1, 16, 0},  {1, 82, 0},  {1, 18, 0}, {2, 256, 0}, {2, 512, 0}, {2, 768, 1},
+    {1, 201, 0}, {2, 768, 2}, {1, 209, 0}, {1, 23, 0}, {1, 35, 0},  {1, 14, 0},  {1, 58, 0},
+    {1, 38, 0},  {1, 19, 0},  {1, 59, 0},  {1, 15, 0}, {0, 0, 0},  // 32
+    {1, 200, 0}, {3, 1, 2},   {1, 208, 0}, {3, 1, 1},  {1, 203, 0}, {3, 0, 2},   {1, 205, 0},
+    {3, 0, 1},   {1, 57, 0},  {0, 0, 0},   {1, 63, 0}, {0, 0, 0},   {1, 30, 0},  {0, 0, 0},
+    {1, 44, 0},  {0, 0, 0},   {1, 37, 0},  {0, 0, 0},  {1, 51, 0},  {3, 536, 0}, {1, 52, 0},
+    {3, 530, 0}, {1, 45, 0},  {0, 0, 0},   {1, 50, 0}, {1, 46, 0},  {1, 82, 0},
 };
 
 // Name text of bindings 0..59; neighbours sharing a text are alternatives.
 constexpr uint16_t kBindingNames[kBindingCount] = {
-    301, 301, 302, 302, 303, 303, 304, 304, 305, 305, 307, 307, 308, 308, 309, 309, 311, 311, 312, 312,
-    317, 317, 317, 317, 319, 320, 321, 322, 323, 324, 325, 343, 0,   330, 330, 331, 331, 332, 332, 333,
-    333, 334, 334, 335, 335, 337, 337, 338, 338, 339, 339, 340, 340, 341, 341, 342, 342, 336, 310, 344,
+    301, 301, 302, 302, 303, 303, 304, 304, 305, 305, 307, 307, 308, 308, 309,
+    309, 311, 311, 312, 312, 317, 317, 317, 317, 319, 320, 321, 322, 323, 324,
+    325, 343, 0,   330, 330, 331, 331, 332, 332, 333, 333, 334, 334, 335, 335,
+    337, 337, 338, 338, 339, 339, 340, 340, 341, 341, 342, 342, 336, 310, 344,
 };
 
 // The binding the load fix-up gives binding 29 when it duplicates another.
@@ -369,14 +370,15 @@ void C_profile::DeleteProfile(int32_t i) {
   PlainFiles& files = GetPlainFiles();
   files.Delete(ProfileFileName(number));
   files.Delete(ProfileBackupFileName(number));
-  for (int32_t slot = 0; slot < kSaveSlotCount; ++slot) files.Delete(SaveSlotFileName(number, slot));
+  for (int32_t slot = 0; slot < kSaveSlotCount; ++slot)
+    files.Delete(SaveSlotFileName(number, slot));
   // The others keep their places on the profile screen.
   profiles_.erase(profiles_.begin() + i);
 }
 
 bool C_profile::ParseProfile(const std::vector<uint8_t>& payload) {
-  constexpr size_t kWhole = S_profile_header::kSize + kBindingCount * S_binding::kSize + S_profile_options::kSize +
-                            kProgressSize;
+  constexpr size_t kWhole = S_profile_header::kSize + kBindingCount * S_binding::kSize +
+                            S_profile_options::kSize + kProgressSize;
   if (payload.size() != kWhole) return false;
   ByteReader in(payload);
   S_profile_header h;
@@ -414,7 +416,8 @@ bool C_profile::WriteProfileFile(int32_t number, bool header_only) {
   bool ok = stream.Write(p, S_profile_header::kSize) == S_profile_header::kSize;
   if (!header_only) {
     size_t at = S_profile_header::kSize;
-    for (size_t n : {size_t{kBindingCount * S_binding::kSize}, size_t{S_profile_options::kSize}, kProgressSize}) {
+    for (size_t n : {size_t{kBindingCount * S_binding::kSize}, size_t{S_profile_options::kSize},
+                     kProgressSize}) {
       ok = stream.Write(p + at, n) == n && ok;
       at += n;
     }
@@ -433,7 +436,8 @@ bool C_profile::SaveProfile() {
   return WriteProfileFile(header_.number, false);
 }
 
-void C_profile::SetBinding(int32_t n, uint16_t kind, uint16_t code, uint32_t device, uint32_t direction) {
+void C_profile::SetBinding(int32_t n, uint16_t kind, uint16_t code, uint32_t device,
+                           uint32_t direction) {
   if (n < 0 || n >= kBindingCount) return;
   bindings_[n] = S_binding{direction, kind, code, device};
 }
@@ -450,7 +454,8 @@ const S_binding& C_profile::GetBinding(int32_t n) const {
   return bindings_[n];
 }
 
-int32_t C_profile::FindBinding(int32_t skip_n, const S_binding& input, bool any_direction, int32_t skip_m) const {
+int32_t C_profile::FindBinding(int32_t skip_n, const S_binding& input, bool any_direction,
+                               int32_t skip_m) const {
   if (input.kind == kBindNone && input.code == 0) return -1;
   auto search = [&](int32_t from, int32_t to) -> int32_t {
     for (int32_t i = from; i < to; ++i) {
@@ -534,7 +539,8 @@ bool C_profile::ReadSlotInfo(int32_t i, S_slot_header* header, S_slot_info* info
   if (info) *info = S_slot_info{};
   if (i < 0 || i >= static_cast<int32_t>(slots_.size())) return false;
   C_save_stream stream;
-  if (!stream.OpenRead(SaveSlotFileName(header_.number, static_cast<int32_t>(slots_[static_cast<size_t>(i)].slot))))
+  if (!stream.OpenRead(SaveSlotFileName(header_.number,
+                                        static_cast<int32_t>(slots_[static_cast<size_t>(i)].slot))))
     return false;
   std::vector<uint8_t> bytes;
   if (!ReadPiece(stream, bytes, S_slot_header::kSize)) return false;
@@ -602,7 +608,8 @@ void C_profile::ApplyOptions(uint32_t flags) {
     }
   }
   if (flags & kOptionsVolumes)
-    SetCarForceFeedbackGains(o.ff_gains[0], o.ff_gains[4], o.ff_gains[2], o.ff_gains[1], o.ff_gains[3]);
+    SetCarForceFeedbackGains(o.ff_gains[0], o.ff_gains[4], o.ff_gains[2], o.ff_gains[1],
+                             o.ff_gains[3]);
   if (options_.foot_camera_mode < 1 || options_.foot_camera_mode > 3) options_.foot_camera_mode = 1;
   if (options_.car_camera_mode < 7 || options_.car_camera_mode > 15) options_.car_camera_mode = 7;
 }
@@ -759,7 +766,9 @@ bool ProfileReselect() {
   return RunProfileScreen();
 }
 
-void C_profile::UnlockCar(uint32_t car_id) { unlock_flags_ |= g_game_tables.GetCar(car_id).unlock_bits; }
+void C_profile::UnlockCar(uint32_t car_id) {
+  unlock_flags_ |= g_game_tables.GetCar(car_id).unlock_bits;
+}
 
 bool C_profile::CanStealCar(const char* car_name) const {
   uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;

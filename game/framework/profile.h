@@ -44,10 +44,10 @@ struct S_profile_header {
   uint32_t version = 0;
   int32_t number = 0;
   uint32_t word12 = 0;
-  char name[32] = {};          // at most 31 characters and a terminator
-  uint8_t reserved[20] = {};   // written back as read
+  char name[32] = {};         // at most 31 characters and a terminator
+  uint8_t reserved[20] = {};  // written back as read
   uint32_t freeride_level = 0;
-  uint32_t car_mask = 0;       // one bit per letter, bit 0 for 'A'
+  uint32_t car_mask = 0;  // one bit per letter, bit 0 for 'A'
   uint32_t word76 = 0;
   uint32_t unlock_flags = 0;
 
@@ -60,20 +60,20 @@ struct S_profile_header {
 
 // The options block (92 bytes). The comments give each field's offset in it.
 struct S_profile_options {
-  float steer_linearity = 0;         // 0: the player's car
-  float screen_values[4] = {};       // 4..16: the options screen and the camera
-  float control_values[3] = {};      // 20..28: look sensitivity X and Y, and a third control value
-  float sound_volume = 0;            // 32
-  float music_volume = 0;            // 36
-  float vehicle_sound_level = 0;     // 40: relative to the sound volume
-  float speech_volume = 0;           // 44
-  int32_t foot_camera_mode = 0;      // 48: remembered on-foot camera, 1..3
-  int32_t car_camera_mode = 0;       // 52: remembered car camera, 7..15
-  float gamma = 0;                   // 56
-  float ff_gains[5] = {};            // 60..76: driving force-feedback gains
-  float hit_jump_value = 0;          // 80: read by the human hit and jump code
-  uint32_t hud_value = 0;            // 84: read by the HUD
-  uint8_t switches[4] = {};          // 88..91: read by the HUD, the player and the camera
+  float steer_linearity = 0;      // 0: the player's car
+  float screen_values[4] = {};    // 4..16: the options screen and the camera
+  float control_values[3] = {};   // 20..28: look sensitivity X and Y, and a third control value
+  float sound_volume = 0;         // 32
+  float music_volume = 0;         // 36
+  float vehicle_sound_level = 0;  // 40: relative to the sound volume
+  float speech_volume = 0;        // 44
+  int32_t foot_camera_mode = 0;   // 48: remembered on-foot camera, 1..3
+  int32_t car_camera_mode = 0;    // 52: remembered car camera, 7..15
+  float gamma = 0;                // 56
+  float ff_gains[5] = {};         // 60..76: driving force-feedback gains
+  float hit_jump_value = 0;       // 80: read by the human hit and jump code
+  uint32_t hud_value = 0;         // 84: read by the HUD
+  uint8_t switches[4] = {};       // 88..91: read by the HUD, the player and the camera
 
   static constexpr uint32_t kSize = 92;
   void Read(ByteReader& in);
@@ -98,10 +98,10 @@ struct S_slot_header {
 struct S_slot_info {
   uint32_t slot = 0;
   uint32_t word4 = 0;
-  uint32_t time = 0;        // hour << 16 | minute << 8 | second
-  uint32_t date = 0;        // year << 16 | month << 8 | day
-  uint32_t health = 0;      // the player's health in percent
-  uint32_t play_ms = 0;     // playing time
+  uint32_t time = 0;     // hour << 16 | minute << 8 | second
+  uint32_t date = 0;     // year << 16 | month << 8 | day
+  uint32_t health = 0;   // the player's health in percent
+  uint32_t play_ms = 0;  // playing time
   uint32_t word24 = 0;
   uint32_t steal_mask = 0;
 
@@ -120,8 +120,8 @@ struct S_garage_slot {
 enum : uint32_t {
   kOptionsSound = 0x1,
   kOptionsMusic = 0x2,
-  kOptionsControls = 0x4,   // ResetOptions: the controller group; ApplyOptions: gamma
-  kOptionsVolumes = 0x8,    // ResetOptions: volumes and gamma; ApplyOptions: force feedback
+  kOptionsControls = 0x4,  // ResetOptions: the controller group; ApplyOptions: gamma
+  kOptionsVolumes = 0x8,   // ResetOptions: volumes and gamma; ApplyOptions: force feedback
   kOptionsVehicleSound = 0x20,
   kOptionsZero = 0x80,
   kOptionsAll = 0xFFFF,
@@ -181,7 +181,8 @@ public:
   // ---- bindings ----
   void SetBinding(int32_t n, uint16_t kind, uint16_t code, uint32_t device, uint32_t direction);
   void SetAxisBinding(int32_t n, const S_binding& input);
-  int32_t FindBinding(int32_t skip_n, const S_binding& input, bool any_direction, int32_t skip_m) const;
+  int32_t FindBinding(int32_t skip_n, const S_binding& input, bool any_direction,
+                      int32_t skip_m) const;
   void UnbindInput(int32_t n, const S_binding& input, bool any_direction);
   const S_binding& GetBinding(int32_t n) const;
   S_binding* Bindings() { return bindings_; }

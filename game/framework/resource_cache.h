@@ -102,7 +102,8 @@ public:
   void CopyInto(Y3D_frame* target, Y3D_frame* source) override;
 
 protected:
-  int32_t OpenObject(Y3D_frame* object, const char* path, uint32_t flags, void* notify_context) override;
+  int32_t OpenObject(Y3D_frame* object, const char* path, uint32_t flags,
+                     void* notify_context) override;
   int32_t RefCount(const Y3D_frame* object) const override;
   void AddRef(Y3D_frame* object) override;
   void ReleaseObject(Y3D_frame* object) override;
@@ -115,7 +116,8 @@ public:
   void CopyInto(Y3D_frame* target, Y3D_frame* source) override;
 
 protected:
-  int32_t OpenObject(Y3D_frame* object, const char* path, uint32_t flags, void* notify_context) override;
+  int32_t OpenObject(Y3D_frame* object, const char* path, uint32_t flags,
+                     void* notify_context) override;
   int32_t RefCount(const Y3D_frame* object) const override;
   void AddRef(Y3D_frame* object) override;
   void ReleaseObject(Y3D_frame* object) override;
@@ -148,7 +150,8 @@ inline constexpr int32_t kResultNoFile = static_cast<int32_t>(0x80000001u);
 inline constexpr int32_t kResultOutOfMemory = static_cast<int32_t>(0x80000002u);
 inline constexpr int32_t kResultCorrupted = static_cast<int32_t>(0x8000000Au);
 
-void ReportCacheFailure(ResourceCallback callback, void* context, const char* format, const char* name);
+void ReportCacheFailure(ResourceCallback callback, void* context, const char* format,
+                        const char* name);
 
 template <class T>
 C_resource_cache<T>::~C_resource_cache() {
@@ -176,8 +179,8 @@ void C_resource_cache<T>::MakeRoom() {
 }
 
 template <class T>
-int32_t C_resource_cache<T>::Load(T* object, const char* name, uint32_t flags, ResourceCallback callback,
-                                  void* context) {
+int32_t C_resource_cache<T>::Load(T* object, const char* name, uint32_t flags,
+                                  ResourceCallback callback, void* context) {
   if (!object || !name) return kResultNoFile;
   // The object is about to receive other contents: the entry holding it goes.
   for (size_t i = entries_.size(); i-- > 0;) {
@@ -211,7 +214,8 @@ int32_t C_resource_cache<T>::Load(T* object, const char* name, uint32_t flags, R
 }
 
 template <class T>
-int32_t C_resource_cache<T>::Get(const char* name, T** out, ResourceCallback callback, void* context) {
+int32_t C_resource_cache<T>::Get(const char* name, T** out, ResourceCallback callback,
+                                 void* context) {
   if (out) *out = nullptr;
   if (!name || !out) return kResultNoFile;
   int32_t hit = FindEntry(name);

@@ -130,8 +130,10 @@ bool ReadSaveFile(const std::string& path, S_save_file& f) {
   if (!IsSafeDataName(f.block.mission_name)) return false;
   if (!ReadPiece(stream, f.mission_blob, f.block.mission_blob_size)) return false;
   if (!C_mission::CheckSaveState(ByteReader(f.mission_blob))) return false;
-  if (f.block.group_blob_size && !ReadPiece(stream, f.group_blob, f.block.group_blob_size)) return false;
-  if (f.block.trips_blob_size && !ReadPiece(stream, f.trips_blob, f.block.trips_blob_size)) return false;
+  if (f.block.group_blob_size && !ReadPiece(stream, f.group_blob, f.block.group_blob_size))
+    return false;
+  if (f.block.trips_blob_size && !ReadPiece(stream, f.trips_blob, f.block.trips_blob_size))
+    return false;
   // Records run to the end of the file; a short one ends them.
   while (stream.Remaining() >= kActorRecordSize) {
     if (!ReadPiece(stream, piece, kActorRecordSize)) break;
@@ -219,8 +221,10 @@ bool C_profile::WriteActorRecord(C_save_stream& stream, C_actor* actor) {
   ByteWriter blob;
   if (!actor->SaveToBuffer(blob)) return false;
   ByteWriter record;
-  record.FixedString(std::string_view(actor->GetFrame()->GetName()).substr(0, kNameField - 1), kNameField);
-  record.FixedString(std::string_view(ModelFileOf(actor->GetFrame())).substr(0, kNameField - 1), kNameField);
+  record.FixedString(std::string_view(actor->GetFrame()->GetName()).substr(0, kNameField - 1),
+                     kNameField);
+  record.FixedString(std::string_view(ModelFileOf(actor->GetFrame())).substr(0, kNameField - 1),
+                     kNameField);
   record.S32(actor->GetType());
   record.U32(static_cast<uint32_t>(blob.Size()));
   record.S32(GarageSlotOf(actor));
@@ -244,7 +248,8 @@ bool C_profile::SaveGame(bool full) {
 
   C_save_stream stream;
   stream.SetFormat(kSaveGameStreamMagic);
-  if (!stream.OpenWrite(SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot)))) return false;
+  if (!stream.OpenWrite(SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot))))
+    return false;
 
   ByteWriter head;
   current_slot_.magic = kSlotMagic;
@@ -256,8 +261,10 @@ bool C_profile::SaveGame(bool full) {
   S_local_time now = GetLocalTime();
   S_slot_info info;
   info.slot = current_slot_.slot;
-  info.time = static_cast<uint32_t>(now.hour) << 16 | static_cast<uint32_t>(now.minute) << 8 | now.second;
-  info.date = static_cast<uint32_t>(now.year) << 16 | static_cast<uint32_t>(now.month) << 8 | now.day;
+  info.time =
+      static_cast<uint32_t>(now.hour) << 16 | static_cast<uint32_t>(now.minute) << 8 | now.second;
+  info.date =
+      static_cast<uint32_t>(now.year) << 16 | static_cast<uint32_t>(now.month) << 8 | now.day;
   info.health = PlayerHealthPercent();
   info.play_ms = g_hud.play_time_ms;
   info.steal_mask = steal_mask_;
@@ -322,7 +329,8 @@ bool C_profile::LoadGame() {
   SetGameStartOption(0);
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   S_save_file file;
-  const std::string path = SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot));
+  const std::string path =
+      SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot));
   if (!mission || !ReadSaveFile(path, file)) {
     dbgPrintf("LoadGame: %s could not be loaded\n", path.c_str());
     GetMessageBoxes().Show(nullptr, kLoadFailedText, "Kavra", BoxButtons::kOk, BoxIcon::kError);
@@ -339,7 +347,8 @@ bool C_profile::LoadGame() {
     if (g_game->LoadMission(file.block.mission_name.c_str(), 0, 1) != 0) {
       // The old mission is closed and the saved one is not whole: nothing is
       // left to run, and starting the saved state on half a world would be worse.
-      dbgPrintf("LoadGame: mission \"%s\" of %s did not load\n", file.block.mission_name.c_str(), path.c_str());
+      dbgPrintf("LoadGame: mission \"%s\" of %s did not load\n", file.block.mission_name.c_str(),
+                path.c_str());
       GetMessageBoxes().Show(nullptr, kLoadFailedText, "Kavra", BoxButtons::kOk, BoxIcon::kError);
       return false;
     }
@@ -381,7 +390,8 @@ bool C_profile::LoadGame() {
   // ---- pass 3: the mission's state, then every actor's, then the AI ----
   {
     ByteReader in(file.mission_blob);
-    if (!mission->LoadState(in)) dbgPrintf("LoadGame: the mission state of %s did not load\n", path.c_str());
+    if (!mission->LoadState(in))
+      dbgPrintf("LoadGame: the mission state of %s did not load\n", path.c_str());
   }
   for (const S_actor_record& r : file.actors) {
     C_actor* actor = FindRecordActor(r);

@@ -10,8 +10,8 @@ constexpr uint32_t kSeedA = 0x4B61A7E5;
 constexpr uint32_t kSeedB = 0x1D3C5B79;
 
 uint32_t LoadWord(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void StoreWord(uint8_t* p, uint32_t w) {

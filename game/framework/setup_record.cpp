@@ -53,8 +53,8 @@ std::array<uint8_t, kSetupRecordSize> S_setup_record::ToBytes() const {
   w.U32(bpp);
   w.U32(refresh);
   for (uint8_t b : {antialias, multipass, clip_always, fullscreen, hw_tnl, vsync, tex_low_detail,
-                    triple_buffer, lightmap_truecolor, tex_compressed, tex_truecolor, no_sound, no_eax,
-                    suspend_inactive, sw_mixing, speakers})
+                    triple_buffer, lightmap_truecolor, tex_compressed, tex_truecolor, no_sound,
+                    no_eax, suspend_inactive, sw_mixing, speakers})
     w.U8(b);
   w.U32(language);
   w.U8(wbuffer);
@@ -79,10 +79,10 @@ bool S_setup_record::FromBytes(const uint8_t* data, size_t size) {
   t.height = r.U32();
   t.bpp = r.U32();
   t.refresh = r.U32();
-  for (uint8_t* b : {&t.antialias, &t.multipass, &t.clip_always, &t.fullscreen, &t.hw_tnl, &t.vsync,
-                     &t.tex_low_detail, &t.triple_buffer, &t.lightmap_truecolor, &t.tex_compressed,
-                     &t.tex_truecolor, &t.no_sound, &t.no_eax, &t.suspend_inactive, &t.sw_mixing,
-                     &t.speakers})
+  for (uint8_t* b :
+       {&t.antialias, &t.multipass, &t.clip_always, &t.fullscreen, &t.hw_tnl, &t.vsync,
+        &t.tex_low_detail, &t.triple_buffer, &t.lightmap_truecolor, &t.tex_compressed,
+        &t.tex_truecolor, &t.no_sound, &t.no_eax, &t.suspend_inactive, &t.sw_mixing, &t.speakers})
     *b = r.U8();
   t.language = r.U32();
   t.wbuffer = r.U8();

@@ -14,6 +14,7 @@
 #include "game/framework/logo_clips.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
+#include "game/framework/setup_record.h"
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
@@ -41,13 +42,12 @@
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
-#include "platform/y3d_light.h"
 #include "platform/ygraph.h"
 #include "platform/yjoy.h"
 #include "platform/ysnd_driver.h"
-#include "game/framework/setup_record.h"
 
 namespace {
 C_shell_services g_default_services;
@@ -61,7 +61,8 @@ std::string UnescapeMountPath(const std::string& field) {
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
         field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                               (field[i + 3] - '0'));
       i += 3;
     } else {
       out += field[i];
@@ -108,8 +109,8 @@ bool C_shell_services::StartProgram(const char* program) {
   Note("StartProgram", program);
   return GetProgramLauncher().Start(program, {});
 }
-BoxAnswer C_shell_services::ShowBox(const void* owner, std::string_view text, std::string_view caption,
-                                    BoxButtons buttons, BoxIcon icon) {
+BoxAnswer C_shell_services::ShowBox(const void* owner, std::string_view text,
+                                    std::string_view caption, BoxButtons buttons, BoxIcon icon) {
   Note("MessageBox", text);
   return GetMessageBoxes().Show(owner, text, caption, buttons, icon);
 }
@@ -290,8 +291,8 @@ YSnd_driver* C_shell_services::SndGetDriver() {
   Note("YSndGetDriver");
   return YSndGetDriver();
 }
-int32_t C_shell_services::SndInit(YSnd_driver* driver, void* window, uint32_t frequency, uint32_t channels,
-                                  uint32_t bits, uint32_t flags) {
+int32_t C_shell_services::SndInit(YSnd_driver* driver, void* window, uint32_t frequency,
+                                  uint32_t channels, uint32_t bits, uint32_t flags) {
   Note("YSnd_driver::Init", {}, frequency, flags);
   return driver->Init(window, frequency, channels, bits, flags);
 }
@@ -329,7 +330,9 @@ void C_shell_services::SceneRender(Y3D_scene* scene) {
 Y3D_frame* C_shell_services::ScenePrimarySector(Y3D_scene* scene) {
   return scene ? scene->GetPrimarySector() : nullptr;
 }
-Y3D_frame* C_shell_services::SceneCamera(Y3D_scene* scene) { return scene ? scene->GetCamera() : nullptr; }
+Y3D_frame* C_shell_services::SceneCamera(Y3D_scene* scene) {
+  return scene ? scene->GetCamera() : nullptr;
+}
 Y3D_frame* C_shell_services::FrameFindChild(Y3D_frame* parent, const char* name) {
   Note("Y3D_frame::FindChildFrame", name);
   return parent ? parent->FindChildFrame(name, Y3DMASK_ANY) : nullptr;
@@ -350,7 +353,9 @@ void C_shell_services::FrameAddRef(Y3D_frame* frame) {
   Note("Y3D_frame::AddRef", frame->GetName());
   frame->AddRef();
 }
-const char* C_shell_services::FrameName(const Y3D_frame* frame) { return frame ? frame->GetName() : ""; }
+const char* C_shell_services::FrameName(const Y3D_frame* frame) {
+  return frame ? frame->GetName() : "";
+}
 void C_shell_services::FrameSetName(Y3D_frame* frame, const char* name) {
   Note("Y3D_frame::SetName", name);
   frame->SetName(name);
@@ -358,7 +363,9 @@ void C_shell_services::FrameSetName(Y3D_frame* frame, const char* name) {
 S_matrix C_shell_services::FrameWorldMatrix(Y3D_frame* frame) {
   return frame ? frame->GetWorldMatrix() : S_matrix::MakeIdentity();
 }
-S_vector C_shell_services::FrameWorldDir(Y3D_frame* frame) { return frame ? frame->GetWorldDir() : S_vector(0, 0, 1); }
+S_vector C_shell_services::FrameWorldDir(Y3D_frame* frame) {
+  return frame ? frame->GetWorldDir() : S_vector(0, 0, 1);
+}
 void C_shell_services::SetFramePos(Y3D_frame* frame, const S_vector& pos) {
   Note("SetFramePos");
   ::SetFramePos(frame, pos);
@@ -375,7 +382,8 @@ bool C_shell_services::JoyCreateBase(YJoy_base** out, void* instance, void* wind
   return CreateJoyBase(out, instance, window, 0, 0);
 }
 int32_t C_shell_services::JoyNumDevices(YJoy_base* base) { return base->GetNumDevices(); }
-bool C_shell_services::JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32_t index, int32_t exclusive) {
+bool C_shell_services::JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32_t index,
+                                       int32_t exclusive) {
   Note("YJoy_base::CreateDevice", {}, index, exclusive);
   return base->CreateDevice(out, index, exclusive);
 }

@@ -47,7 +47,8 @@ public:
 
   // Every operation below reports itself here before it acts: its name, an
   // optional text and up to two numbers. Nothing happens by default.
-  virtual void Note(const char* call, std::string_view text = {}, int64_t a = kNoArg, int64_t b = kNoArg);
+  virtual void Note(const char* call, std::string_view text = {}, int64_t a = kNoArg,
+                    int64_t b = kNoArg);
 
   // ---- operating system ----
   virtual LockResult AcquireNamedLock(const char* name);
@@ -59,8 +60,8 @@ public:
   // (out empty) when they cannot be read.
   virtual bool ReadArchiveKeys(std::vector<uint8_t>& out);
   virtual bool StartProgram(const char* program);
-  virtual BoxAnswer ShowBox(const void* owner, std::string_view text, std::string_view caption, BoxButtons buttons,
-                            BoxIcon icon);
+  virtual BoxAnswer ShowBox(const void* owner, std::string_view text, std::string_view caption,
+                            BoxButtons buttons, BoxIcon icon);
   virtual void SetCursorNone();
   virtual void ShowCursor(bool show);
   virtual int LoadString(unsigned id, char* buffer, int size);
@@ -107,8 +108,8 @@ public:
 
   // ---- sound driver ----
   virtual YSnd_driver* SndGetDriver();
-  virtual int32_t SndInit(YSnd_driver* driver, void* window, uint32_t frequency, uint32_t channels, uint32_t bits,
-                          uint32_t flags);
+  virtual int32_t SndInit(YSnd_driver* driver, void* window, uint32_t frequency, uint32_t channels,
+                          uint32_t bits, uint32_t flags);
   virtual void SndRelease(YSnd_driver* driver);
 
   // ---- 3D driver, scene and frames ----
@@ -129,14 +130,15 @@ public:
   virtual const char* FrameName(const Y3D_frame* frame);  // not noted; "" for none
   virtual void FrameSetName(Y3D_frame* frame, const char* name);
   virtual S_matrix FrameWorldMatrix(Y3D_frame* frame);  // not noted
-  virtual S_vector FrameWorldDir(Y3D_frame* frame);    // not noted
+  virtual S_vector FrameWorldDir(Y3D_frame* frame);     // not noted
   virtual void SetFramePos(Y3D_frame* frame, const S_vector& pos);
   virtual void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
 
   // ---- input devices ----
   virtual bool JoyCreateBase(YJoy_base** out, void* instance, void* window);
   virtual int32_t JoyNumDevices(YJoy_base* base);
-  virtual bool JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32_t index, int32_t exclusive);
+  virtual bool JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32_t index,
+                               int32_t exclusive);
   virtual void JoyDeviceOp12(YJoy_device* device, int32_t a, int32_t b);
   virtual void JoyDeviceOp33(YJoy_device* device, int32_t property);
   virtual void JoyDeviceUpdate(YJoy_device* device, int32_t flags);
@@ -152,14 +154,14 @@ public:
   virtual void CloseMission();
   // The pending and current mission numbers back to 0.
   virtual void ClearMissionCounters();
-  virtual Y3D_scene* GameScene();       // not noted
-  virtual int32_t GetSkipFrames();      // not noted
+  virtual Y3D_scene* GameScene();   // not noted
+  virtual int32_t GetSkipFrames();  // not noted
   virtual void SetSkipFrames(int32_t n);
   virtual bool DeleteActor(C_actor* actor);
   virtual void AddActor(C_actor* actor, uint8_t temporary);
   virtual bool MissionGameInit();
   virtual bool MissionGameDone();
-  virtual bool MissionRunning();    // not noted
+  virtual bool MissionRunning();      // not noted
   virtual int32_t MissionEndState();  // not noted
   virtual void MissionPauseSounds();
   virtual void MissionResumeSounds(bool resume_streams);

@@ -48,9 +48,8 @@ std::vector<uint8_t> CarRecordBytes(const S_car_record& car) {
   w.FixedString(car.wreck_model, 32);
   w.FixedString(car.effect_name, 32);
   w.FixedString(car.menu_name, 32);
-  for (uint32_t v : {car.group_bits, car.unlock_bits, car.class_bits, car.steal_bits,
-                     car.take_time, car.value148, car.param, car.value156, car.flag_bits,
-                     car.class_row})
+  for (uint32_t v : {car.group_bits, car.unlock_bits, car.class_bits, car.steal_bits, car.take_time,
+                     car.value148, car.param, car.value156, car.flag_bits, car.class_row})
     w.U32(v);
   return w.Take();
 }

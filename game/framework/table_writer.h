@@ -19,7 +19,9 @@ public:
 
   C_record_builder& U8(uint32_t offset, uint8_t v);
   C_record_builder& U32(uint32_t offset, uint32_t v);
-  C_record_builder& S32(uint32_t offset, int32_t v) { return U32(offset, static_cast<uint32_t>(v)); }
+  C_record_builder& S32(uint32_t offset, int32_t v) {
+    return U32(offset, static_cast<uint32_t>(v));
+  }
   C_record_builder& F32(uint32_t offset, float v);
   // The text cut to width and zero-padded: a text of width characters or
   // more is stored unterminated.

@@ -59,7 +59,8 @@ bool C_use_area_list::Offered(const S_use_area& area, uintptr_t filter) const {
   return area.filter == 0 || area.filter == filter;
 }
 
-bool C_use_area_list::FindNearest(const S_vector& pos, const S_vector* /*dir*/, uintptr_t filter) const {
+bool C_use_area_list::FindNearest(const S_vector& pos, const S_vector* /*dir*/,
+                                  uintptr_t filter) const {
   for (size_t i = areas_.size(); i-- > 0;) {
     const S_use_area& a = *areas_[i];
     if (Offered(a, filter) && InReach(a, pos, nullptr)) return true;
@@ -67,8 +68,8 @@ bool C_use_area_list::FindNearest(const S_vector& pos, const S_vector* /*dir*/, 
   return false;
 }
 
-void C_use_area_list::Collect(const S_vector& pos, const S_vector* /*dir*/, std::vector<S_use_payload>& out,
-                              uintptr_t filter) const {
+void C_use_area_list::Collect(const S_vector& pos, const S_vector* /*dir*/,
+                              std::vector<S_use_payload>& out, uintptr_t filter) const {
   const size_t first = out.size();
   std::vector<float> dist;
   for (size_t i = areas_.size(); i-- > 0;) {
@@ -97,9 +98,7 @@ int32_t C_use_area_list::AddExcluded(uint32_t id) {
   return static_cast<int32_t>(excluded_.size() - 1);
 }
 
-void C_use_area_list::RemoveExcluded(uint32_t id) {
-  ListRemoveAll(excluded_, id);
-}
+void C_use_area_list::RemoveExcluded(uint32_t id) { ListRemoveAll(excluded_, id); }
 
 bool C_use_area_list::IsExcluded(uint32_t id) const {
   for (size_t i = excluded_.size(); i-- > 0;)
@@ -209,7 +208,8 @@ std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list)
     S_vector from = w.pos + S_vector(0.0f, kGroundTestRise, 0.0f);
     S_vector down(0.0f, -kGroundTestDepth, 0.0f);
     S_vector hit, normal;
-    if (g_collision_world.TestLineStatic(&from, &down, &hit, &normal, 0)) w.pos.y = hit.y + kAboveGround;
+    if (g_collision_world.TestLineStatic(&from, &down, &hit, &normal, 0))
+      w.pos.y = hit.y + kAboveGround;
     out.push_back(w);
   }
   return out;
@@ -259,7 +259,8 @@ void ReleaseAreaFrame(S_use_area* area) {
   Y3D_frame* frame = area->frame;
   area->frame = nullptr;
   // The mission must not put back a frame that is gone when it ends.
-  if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) mission->DetachFrameFromList(frame);
+  if (C_mission* mission = g_game ? g_game->GetMission() : nullptr)
+    mission->DetachFrameFromList(frame);
   frame->LinkTo(nullptr);
   frame->Release();
 }

@@ -31,7 +31,7 @@ struct S_use_payload {
 };
 
 enum : uint32_t {
-  kUseAreaListFrees = 0x1,       // the list frees the record when removing it
+  kUseAreaListFrees = 0x1,          // the list frees the record when removing it
   kUseAreaListReleasesFrame = 0x2,  // the list unlinks and releases the frame then
   kUseAreaDroppedWeapon = kUseAreaListFrees | kUseAreaListReleasesFrame,
 };
@@ -39,14 +39,14 @@ enum : uint32_t {
 // Owned by its creator unless kUseAreaListFrees says otherwise; a record the
 // list frees must come from new.
 struct S_use_area {
-  S_vector pos{0.0f, 0.0f, 0.0f};   // local to the transform when there is one
-  float radius2 = 0.0f;             // squared reach, in the ground plane
+  S_vector pos{0.0f, 0.0f, 0.0f};       // local to the transform when there is one
+  float radius2 = 0.0f;                 // squared reach, in the ground plane
   const S_matrix* transform = nullptr;  // for areas that move with their owner
   uint32_t flags = 0;
   Y3D_frame* frame = nullptr;
-  C_actor* owner = nullptr;         // the actor the area belongs to (none for dropped weapons)
-  uintptr_t filter = 0;             // 0 matches every query, otherwise only the same value
-  uint8_t marker = 0;               // 0 for dropped weapons
+  C_actor* owner = nullptr;  // the actor the area belongs to (none for dropped weapons)
+  uintptr_t filter = 0;      // 0 matches every query, otherwise only the same value
+  uint8_t marker = 0;        // 0 for dropped weapons
   S_use_payload payload;
 
   // The area's position in the world.
@@ -72,7 +72,8 @@ public:
   // used.
   bool FindNearest(const S_vector& pos, const S_vector* dir, uintptr_t filter) const;
   // Appends the payloads of the areas within reach, nearest first.
-  void Collect(const S_vector& pos, const S_vector* dir, std::vector<S_use_payload>& out, uintptr_t filter) const;
+  void Collect(const S_vector& pos, const S_vector* dir, std::vector<S_use_payload>& out,
+               uintptr_t filter) const;
 
   int32_t AddExcluded(uint32_t id);
   void RemoveExcluded(uint32_t id);

@@ -4,7 +4,9 @@
 
 float Dot2D(const S_vector2& a, const S_vector2& b) { return a.x * b.x + a.y * b.y; }
 
-S_vector2 Vector2Sub(const S_vector2& a, const S_vector2& b) { return S_vector2(a.x - b.x, a.y - b.y); }
+S_vector2 Vector2Sub(const S_vector2& a, const S_vector2& b) {
+  return S_vector2(a.x - b.x, a.y - b.y);
+}
 
 float Vector2Length(const S_vector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
@@ -25,7 +27,8 @@ float AngleBetween2D(const S_vector2& a, const S_vector2& b) {
   return r;
 }
 
-float SignedLineDistance2D(const S_vector2& p, const S_vector2& origin, const S_vector2& direction) {
+float SignedLineDistance2D(const S_vector2& p, const S_vector2& origin,
+                           const S_vector2& direction) {
   float r = direction.x * (p.y - origin.y) - direction.y * (p.x - origin.x);
   float l = Vector2Length(direction);
   if (l >= kMathTiny) r /= l;

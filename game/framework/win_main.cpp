@@ -9,7 +9,8 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   SetProgramResources(&GameResources());
   // Every relative name (tables, saves, the setup program) is below the
   // program's folder for the whole run; the command line is not read.
-  if (!EnterProgramFolder()) dbgPrintf("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
+  if (!EnterProgramFolder())
+    dbgPrintf("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
   GameMain(instance);
   return 0;
 }

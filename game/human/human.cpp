@@ -4,7 +4,7 @@
 
 namespace {
 // Tuning defaults of a person.
-constexpr float kDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20.0f, 0.7f, 1.0f,
+constexpr float kDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20.0f, 0.7f,  1.0f,
                                       0.6f, 0.8f,   0.7f,  1.0f,  1.0f,  0.8f,  80.0f, 0.5f};
 }  // namespace
 
@@ -25,7 +25,8 @@ void C_human::Holster() {}
 void C_human::InsertCollisionVolumes(bool) {}
 void C_human::RemoveCollisionVolumes(bool) {}
 bool C_human::IsReady() const {
-  return alive && (move_state == kMoveStanding || move_state == kMoveWalking || move_state == kMoveSeated);
+  return alive &&
+         (move_state == kMoveStanding || move_state == kMoveWalking || move_state == kMoveSeated);
 }
 void C_human::LeaveCarAt(Y3D_frame*) {
   vehicle = nullptr;
@@ -39,9 +40,7 @@ void C_human::Reset() {}
 void C_human::ResetLook() { look_target_frame = nullptr; }
 void C_human::ResetWeaponAction() {}
 void C_human::RideOnTruck(C_car*, bool) {}
-void C_human::SetDead() {
-  alive = 0;
-}
+void C_human::SetDead() { alive = 0; }
 void C_human::SitInCar(C_car*, int32_t new_seat) { seat = new_seat; }
 void C_human::Stop() {
   if (move_state == kMoveWalking) move_state = kMoveStanding;

@@ -22,8 +22,8 @@ public:
   void UseNearby();
 
   // The fields other subsystems use so far.
-  float look_height = 0.5f;   // 0.1 .. 0.85
-  float recoil = 0.0f;        // of the current weapon, 0..1
+  float look_height = 0.5f;  // 0.1 .. 0.85
+  float recoil = 0.0f;       // of the current weapon, 0..1
   float transparency[2] = {1.0f, 1.0f};
   C_car* stealing_car = nullptr;
   C_actor* remembered_actor = nullptr;

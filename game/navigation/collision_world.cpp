@@ -25,12 +25,12 @@ void C_collision_world::UpdateObject(S_coll_volume*) {}
 void C_collision_world::SetIgnoredFrame(S_coll_volume*, void*) {}
 void C_collision_world::SetIgnoredFrames(S_coll_volume**, uint32_t, void*) {}
 
-S_coll_element* C_collision_world::TestLineStatic(const S_vector*, const S_vector*, S_vector*, S_vector*,
-                                                  uint32_t) {
+S_coll_element* C_collision_world::TestLineStatic(const S_vector*, const S_vector*, S_vector*,
+                                                  S_vector*, uint32_t) {
   return nullptr;
 }
-S_coll_volume* C_collision_world::TestLineObjects(const S_vector*, const S_vector*, S_vector*, S_vector*,
-                                                  uint32_t) {
+S_coll_volume* C_collision_world::TestLineObjects(const S_vector*, const S_vector*, S_vector*,
+                                                  S_vector*, uint32_t) {
   return nullptr;
 }
 void C_collision_world::GatherElementsInSphere(const S_vector*, float, uint32_t, uint32_t,

@@ -32,7 +32,8 @@ bool ReadU32(C_chunk_file* file, uint32_t& v) {
 
 // n records of the given size, read whole; false when they do not fit in
 // what is left of the chunk (or file) before the reserve.
-bool ReadBlock(C_chunk_file* file, uint32_t n, uint32_t size, uint32_t reserve, std::vector<uint8_t>& out) {
+bool ReadBlock(C_chunk_file* file, uint32_t n, uint32_t size, uint32_t reserve,
+               std::vector<uint8_t>& out) {
   // A chunk may claim more than the file holds: both ends bound the count.
   const int64_t chunk_left = file->BytesLeft();
   const int64_t file_left = static_cast<int64_t>(file->FileSize()) - file->Tell();
@@ -121,7 +122,9 @@ void C_road_graph::Clear() {
   points.clear();
 }
 
-uint16_t C_road_graph::NodeRef(size_t i) { return i <= 0x7fff ? static_cast<uint16_t>(i) : kRoadNone; }
+uint16_t C_road_graph::NodeRef(size_t i) {
+  return i <= 0x7fff ? static_cast<uint16_t>(i) : kRoadNone;
+}
 
 int32_t C_road_graph::PointOf(uint16_t ref) const {
   if (ref == kRoadNone || !(ref & kRoadPointBit)) return -1;
@@ -430,7 +433,8 @@ uint16_t C_road_graph::FollowChainToNode(uint16_t r, uint16_t from) const {
   for (size_t steps = 0; steps < points.size(); ++steps) {
     const int32_t p = PointOf(r);
     if (p < 0) return kRoadNone;
-    const uint16_t next = points[p].neighbour_a == from ? points[p].neighbour_b : points[p].neighbour_a;
+    const uint16_t next =
+        points[p].neighbour_a == from ? points[p].neighbour_b : points[p].neighbour_a;
     if (next == kRoadNone) return kRoadNone;
     if (!(next & kRoadPointBit)) return NodeOf(next) >= 0 ? next : kRoadNone;
     from = r;

@@ -16,4 +16,5 @@ void TickGlass();
 // Breaks a glass or breakable scene model.
 void BreakGlassFrame(Y3D_frame* frame);
 // Replaces the frame's model by its damaged variant (name + "_c1.y3d").
-void SwapToDamagedModel(Y3D_frame* frame, const S_vector* hit_point, const S_vector* velocity, float speed);
+void SwapToDamagedModel(Y3D_frame* frame, const S_vector* hit_point, const S_vector* velocity,
+                        float speed);

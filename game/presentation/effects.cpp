@@ -4,7 +4,9 @@
 C_effects::C_effects() = default;
 C_effects::~C_effects() = default;
 
-int32_t C_effects::Emit(uint32_t, const S_vector*, const S_vector*, int32_t, Y3D_frame*) { return -1; }
+int32_t C_effects::Emit(uint32_t, const S_vector*, const S_vector*, int32_t, Y3D_frame*) {
+  return -1;
+}
 void C_effects::Stop(int32_t) {}
 bool C_effects::IsActive(int32_t) const { return false; }
 void C_effects::SetEnabled(int32_t, bool) {}

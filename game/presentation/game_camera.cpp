@@ -18,8 +18,10 @@ void C_game_camera::SetTarget(C_actor* actor) { target = actor; }
 void C_game_camera::SetCar(C_car* new_car) { car = new_car; }
 void C_game_camera::SetRideFrame(Y3D_frame* new_frame) { ride_frame = new_frame; }
 void C_game_camera::SetSniper(bool on) {
-  if (on) mode = kCameraModeSniper;
-  else if (mode == kCameraModeSniper) mode = 0;
+  if (on)
+    mode = kCameraModeSniper;
+  else if (mode == kCameraModeSniper)
+    mode = 0;
 }
 void C_game_camera::SetSwing(bool, float, Y3D_frame*) {}
 void C_game_camera::Lock(const S_vector&, const S_vector&) { locked = 1; }

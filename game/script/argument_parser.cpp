@@ -64,16 +64,16 @@ const S_word kEventWords[] = {
 };
 
 const S_word kPropertyWords[] = {
-    {"Strenght", 0},      {"Energy", 1},        {"EnergyHandL", 2},  {"EnergyHandR", 3},
-    {"EnergyLegL", 4},    {"EnergyLegR", 5},    {"Reactions", 6},    {"Speed", 7},
-    {"Aggresivity", 8},   {"Intelligence", 9},  {"Shooting", 10},    {"Sight", 11},
-    {"Hearing", 12},      {"Driving", 13},      {"Mass", 14},
+    {"Strenght", 0},    {"Energy", 1},       {"EnergyHandL", 2}, {"EnergyHandR", 3},
+    {"EnergyLegL", 4},  {"EnergyLegR", 5},   {"Reactions", 6},   {"Speed", 7},
+    {"Aggresivity", 8}, {"Intelligence", 9}, {"Shooting", 10},   {"Sight", 11},
+    {"Hearing", 12},    {"Driving", 13},     {"Mass", 14},
 };
 
 const S_word kWeatherWords[] = {
-    {"ON", 0},     {"SECTORS", 1},   {"DUMMIES", 2},     {"COLORH", 3},  {"COLORL", 4},
-    {"SPEED", 5},  {"LEN", 6},       {"WIDTH", 7},       {"MAX_DIST", 8}, {"MAX_HEIGHT", 9},
-    {"MAX_CNT", 10}, {"DIR_X", 11},  {"DIR_Y", 12},      {"DIR_Z", 13},  {"MODE", 14},
+    {"ON", 0},       {"SECTORS", 1}, {"DUMMIES", 2}, {"COLORH", 3},   {"COLORL", 4},
+    {"SPEED", 5},    {"LEN", 6},     {"WIDTH", 7},   {"MAX_DIST", 8}, {"MAX_HEIGHT", 9},
+    {"MAX_CNT", 10}, {"DIR_X", 11},  {"DIR_Y", 12},  {"DIR_Z", 13},   {"MODE", 14},
 };
 
 bool WeatherTakesInteger(int32_t parameter) {
@@ -82,34 +82,34 @@ bool WeatherTakesInteger(int32_t parameter) {
 
 // Kinds of arguments.
 enum E_arg_kind : uint8_t {
-  kInt,            // i
-  kReal,           // f
-  kOperand,        // var, f
-  kWholeReal,      // f from the integer value
-  kWholeRealRecip, // the same, a value above 1 replaced by its reciprocal
-  kRealRecip,      // f, a value above 1 replaced by its reciprocal
-  kText,           // quoted text of up to 63 characters; unquoted fails
-  kTextLoose,      // the same, an unquoted argument is ignored
-  kShortText,      // quoted text of up to 47 characters, else "unknown"
-  kKillName,       // quoted text cut to the 31 characters of a kill-event name
-  kLabel,          // up to 15 characters; longer fails
-  kLabelName,      // LABEL's name, up to 31 characters
-  kJump,           // label or flt[N]
-  kCondition,      // IF's comparison: fills the slot and the two after it
-  kLetter,         // first character in upper case
-  kEventWord,      // event word or integer
-  kBraceDir,       // UP 1, DOWN 2, else 0
-  kStateWord,      // ACTIVE 1, INACTIVE 2, else 0
-  kActorKind,      // actor type by script name, -1
-  kAction,         // input action by name, -1
-  kProperty,       // human property word; unknown fails
-  kPoliceBit,      // 1 when negative, else 1 << min(n, 12)
-  kLeftWord,       // 1 for LEFT
-  kDontMoveWord,   // 1 for DONT_MOVE
-  kSimpleWord,     // 1 for SIMPLE
-  kNonZero,        // 1 when the integer is not 0
-  kWeatherParam,   // weather parameter word; unknown fails
-  kWeatherValue,   // integer or float operand by the parameter in slot 0
+  kInt,             // i
+  kReal,            // f
+  kOperand,         // var, f
+  kWholeReal,       // f from the integer value
+  kWholeRealRecip,  // the same, a value above 1 replaced by its reciprocal
+  kRealRecip,       // f, a value above 1 replaced by its reciprocal
+  kText,            // quoted text of up to 63 characters; unquoted fails
+  kTextLoose,       // the same, an unquoted argument is ignored
+  kShortText,       // quoted text of up to 47 characters, else "unknown"
+  kKillName,        // quoted text cut to the 31 characters of a kill-event name
+  kLabel,           // up to 15 characters; longer fails
+  kLabelName,       // LABEL's name, up to 31 characters
+  kJump,            // label or flt[N]
+  kCondition,       // IF's comparison: fills the slot and the two after it
+  kLetter,          // first character in upper case
+  kEventWord,       // event word or integer
+  kBraceDir,        // UP 1, DOWN 2, else 0
+  kStateWord,       // ACTIVE 1, INACTIVE 2, else 0
+  kActorKind,       // actor type by script name, -1
+  kAction,          // input action by name, -1
+  kProperty,        // human property word; unknown fails
+  kPoliceBit,       // 1 when negative, else 1 << min(n, 12)
+  kLeftWord,        // 1 for LEFT
+  kDontMoveWord,    // 1 for DONT_MOVE
+  kSimpleWord,      // 1 for SIMPLE
+  kNonZero,         // 1 when the integer is not 0
+  kWeatherParam,    // weather parameter word; unknown fails
+  kWeatherValue,    // integer or float operand by the parameter in slot 0
 };
 
 struct S_rule {
@@ -262,23 +262,14 @@ float ReciprocalAboveOne(float v) { return v > 1.0f ? 1.0f / v : v; }
 bool ParseOne(const S_rule& rule, char* part, S_script_args* rec) {
   S_arg& slot = rec->a[rule.slot];
   switch (rule.kind) {
-    case kInt:
-      slot.i = ScriptAtoi(part);
-      return true;
-    case kReal:
-      slot.f = ScriptAtof(part);
-      return true;
-    case kOperand:
-      return ParseFloatArg(part, &slot.var, &slot.f);
-    case kWholeReal:
-      slot.f = static_cast<float>(ScriptAtoi(part));
-      return true;
+    case kInt: slot.i = ScriptAtoi(part); return true;
+    case kReal: slot.f = ScriptAtof(part); return true;
+    case kOperand: return ParseFloatArg(part, &slot.var, &slot.f);
+    case kWholeReal: slot.f = static_cast<float>(ScriptAtoi(part)); return true;
     case kWholeRealRecip:
       slot.f = ReciprocalAboveOne(static_cast<float>(ScriptAtoi(part)));
       return true;
-    case kRealRecip:
-      slot.f = ReciprocalAboveOne(ScriptAtof(part));
-      return true;
+    case kRealRecip: slot.f = ReciprocalAboveOne(ScriptAtof(part)); return true;
     case kText:
     case kTextLoose:
     case kKillName: {
@@ -294,15 +285,13 @@ bool ParseOne(const S_rule& rule, char* part, S_script_args* rec) {
     }
     case kLabel:
       if (std::strlen(part) > kLabelChars) {
-        dbgPrintf("C_program::ParseArguments: label longer than %zu characters: %.64s",
-                  kLabelChars, part);
+        dbgPrintf("C_program::ParseArguments: label longer than %zu characters: %.64s", kLabelChars,
+                  part);
         return false;
       }
       slot.text = part;
       return true;
-    case kLabelName:
-      AssignCut(slot.text, part, kLabelNameChars, "label name");
-      return true;
+    case kLabelName: AssignCut(slot.text, part, kLabelNameChars, "label name"); return true;
     case kJump:
       if (StartsNoCase(part, "flt[")) {
         int32_t literal = 0;
@@ -311,17 +300,14 @@ bool ParseOne(const S_rule& rule, char* part, S_script_args* rec) {
       }
       slot.var = -1;
       if (std::strlen(part) > kLabelChars) {
-        dbgPrintf("C_program::ParseArguments: label longer than %zu characters: %.64s",
-                  kLabelChars, part);
+        dbgPrintf("C_program::ParseArguments: label longer than %zu characters: %.64s", kLabelChars,
+                  part);
         return false;
       }
       slot.text = part;
       return true;
-    case kCondition:
-      return ParseCondition(part, rec);
-    case kLetter:
-      slot.i = static_cast<unsigned char>(Upper(part[0]));
-      return true;
+    case kCondition: return ParseCondition(part, rec);
+    case kLetter: slot.i = static_cast<unsigned char>(Upper(part[0])); return true;
     case kEventWord: {
       int32_t word = FindWord(kEventWords, part);
       slot.i = word >= 0 ? word : ScriptAtoi(part);
@@ -333,35 +319,19 @@ bool ParseOne(const S_rule& rule, char* part, S_script_args* rec) {
     case kStateWord:
       slot.i = EqualNoCase(part, "ACTIVE") ? 1 : EqualNoCase(part, "INACTIVE") ? 2 : 0;
       return true;
-    case kActorKind:
-      slot.i = FindActorTypeByName(part);
-      return true;
-    case kAction:
-      slot.i = FindActionByName(part);
-      return true;
-    case kProperty:
-      slot.i = FindWord(kPropertyWords, part);
-      return slot.i >= 0;
+    case kActorKind: slot.i = FindActorTypeByName(part); return true;
+    case kAction: slot.i = FindActionByName(part); return true;
+    case kProperty: slot.i = FindWord(kPropertyWords, part); return slot.i >= 0;
     case kPoliceBit: {
       int32_t n = ScriptAtoi(part);
       slot.i = n < 0 ? 1 : 1 << (n < 12 ? n : 12);
       return true;
     }
-    case kLeftWord:
-      slot.i = EqualNoCase(part, "LEFT") ? 1 : 0;
-      return true;
-    case kDontMoveWord:
-      slot.i = EqualNoCase(part, "DONT_MOVE") ? 1 : 0;
-      return true;
-    case kSimpleWord:
-      slot.i = EqualNoCase(part, "SIMPLE") ? 1 : 0;
-      return true;
-    case kNonZero:
-      slot.i = ScriptAtoi(part) != 0 ? 1 : 0;
-      return true;
-    case kWeatherParam:
-      slot.i = FindWord(kWeatherWords, part);
-      return slot.i >= 0;
+    case kLeftWord: slot.i = EqualNoCase(part, "LEFT") ? 1 : 0; return true;
+    case kDontMoveWord: slot.i = EqualNoCase(part, "DONT_MOVE") ? 1 : 0; return true;
+    case kSimpleWord: slot.i = EqualNoCase(part, "SIMPLE") ? 1 : 0; return true;
+    case kNonZero: slot.i = ScriptAtoi(part) != 0 ? 1 : 0; return true;
+    case kWeatherParam: slot.i = FindWord(kWeatherWords, part); return slot.i >= 0;
     case kWeatherValue:
       if (WeatherTakesInteger(rec->a[0].i)) return ParseIntArg(part, &slot.var, &slot.i);
       return ParseFloatArg(part, &slot.var, &slot.f);
@@ -519,12 +489,9 @@ bool ParseArgumentRecord(int32_t opcode, char* text, S_args_ptr* out) {
   const S_opcode_info* info = GetOpcodeInfo(opcode);
   if (!info || !text) return false;
   switch (info->shape) {
-    case kShapeNone:
-      return true;
-    case kShapeRejected:
-      return false;
-    default:
-      break;
+    case kShapeNone: return true;
+    case kShapeRejected: return false;
+    default: break;
   }
   char* parts[kMaxSplitArguments] = {};
   int32_t count = SplitArguments(text, parts);

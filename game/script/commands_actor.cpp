@@ -5,7 +5,6 @@ S_command_end ExecActorCommand(C_program& program, int32_t opcode, S_script_args
   (void)program;
   (void)args;
   switch (opcode) {
-    default:
-      return S_command_end::Advance();
+    default: return S_command_end::Advance();
   }
 }

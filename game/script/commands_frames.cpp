@@ -31,7 +31,9 @@ C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
 
 // The engine frame of the program's owner; none for a mission program.
-Y3D_frame* OwnFrame(const C_program& p) { return p.GetOwner() ? p.GetOwner()->GetFrame() : nullptr; }
+Y3D_frame* OwnFrame(const C_program& p) {
+  return p.GetOwner() ? p.GetOwner()->GetFrame() : nullptr;
+}
 
 bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SECTOR; }
 
@@ -39,7 +41,8 @@ bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SE
 const C_actor* PlayerCar() {
   C_mission* mission = Mission();
   const C_actor* player = mission ? mission->GetPlayer() : nullptr;
-  if (!player || (player->GetType() != kActorPlayer && player->GetType() != kActorEnemy)) return nullptr;
+  if (!player || (player->GetType() != kActorPlayer && player->GetType() != kActorEnemy))
+    return nullptr;
   const C_actor* vehicle = static_cast<const C_human*>(player)->vehicle;
   return vehicle && vehicle->GetType() == kActorCar ? vehicle : nullptr;
 }
@@ -54,7 +57,8 @@ void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
   C_actor* actor = GetFrameActor(frame);
   // The player's car stays hidden while the chase view looks from inside it.
   bool chase_car = keep_chase_car && on && actor && actor->GetType() == kActorCar &&
-                   actor == PlayerCar() && mission && mission->GetCamera()->GetMode() == kCameraModeChase;
+                   actor == PlayerCar() && mission &&
+                   mission->GetCamera()->GetMode() == kCameraModeChase;
   if (!chase_car) {
     if (mission) mission->RememberFrameState(frame);
     frame->SetOn(on);
@@ -97,10 +101,8 @@ bool TakesAlpha(const Y3D_frame* frame) {
     case Y3DVISUAL_SINGLEMESH:
     case Y3DVISUAL_SINGLEMORPH:
     case Y3DVISUAL_LENSFLARE:
-    case Y3DVISUAL_OBJECT:
-      return true;
-    default:
-      return false;
+    case Y3DVISUAL_OBJECT: return true;
+    default: return false;
   }
 }
 
@@ -164,8 +166,7 @@ void TransformCommand(C_program& p, int32_t opcode, Y3D_frame* f, int32_t b) {
     case OP_FRM_GETWORLDMATRIX:
       if (IsGroup(p, b, 16)) StoreMatrix(p, b, f->GetWorldMatrix());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -325,12 +326,8 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
       // The model stays in the cache for later use.
       if (Y3D_frame* frame = LoadModel(args->a[0].text.c_str())) frame->Release();
       break;
-    case OP_MODEL_CREATE:
-      ModelCreate(p, args->a[0].i, args->a[1].text.c_str());
-      break;
-    case OP_MODEL_DESTROY:
-      ModelDestroy(p, args->a[0].i);
-      break;
+    case OP_MODEL_CREATE: ModelCreate(p, args->a[0].i, args->a[1].text.c_str()); break;
+    case OP_MODEL_DESTROY: ModelDestroy(p, args->a[0].i); break;
     case OP_MODEL_PLAYANIM:
       if (Y3D_frame* f = p.GetFrm(args->a[0].i)) ModelPlayAnim(f, args->a[1].text.c_str());
       break;
@@ -357,8 +354,7 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
         if (g_game) g_game->FinishFades();
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return S_command_end::Advance();
 }

@@ -59,7 +59,8 @@ S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
       S_vector at(0.0f, 0.0f, 0.0f);
       Y3D_scene* scene = Scene();
       if (scene && scene->GetCamera()) at = scene->GetCamera()->GetWorldPos();
-      mission.PlaySoundAt(nullptr, sound.c_str(), 3, at.x, at.y, at.z, 20.0f, 20.0f, 1.0f, false, 0.001f, 0);
+      mission.PlaySoundAt(nullptr, sound.c_str(), 3, at.x, at.y, at.z, 20.0f, 20.0f, 1.0f, false,
+                          0.001f, 0);
     }
     mission.FadeOutAllStreams(kEndFadeMs);
     int32_t stream = mission.CreateStream(0);
@@ -134,14 +135,16 @@ void WeatherSetParam(const C_program& p, C_mission* mission, const S_script_args
   if (value.var == -1 || p.IsFltIndex(value.var)) {
     if (scene) {
       if (integer)
-        scene->SetWeatherParam(static_cast<uint32_t>(parameter),
-                               Y3D_arg(value.var == -1 ? value.i : ScriptFloatToInt(p.flt[value.var])));
+        scene->SetWeatherParam(
+            static_cast<uint32_t>(parameter),
+            Y3D_arg(value.var == -1 ? value.i : ScriptFloatToInt(p.flt[value.var])));
       else
         scene->SetWeatherParam(static_cast<uint32_t>(parameter),
                                Y3D_arg(value.var == -1 ? value.f : p.flt[value.var]));
     }
   }
-  if (mission && (parameter == kWeatherOn || parameter == kWeatherMaxCount)) mission->RefreshWeather(true, parameter);
+  if (mission && (parameter == kWeatherOn || parameter == kWeatherMaxCount))
+    mission->RefreshWeather(true, parameter);
 }
 
 void RacingChangeModel(const C_program& p, const S_script_args& args) {
@@ -192,8 +195,7 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
   C_program& p = program;
   C_mission* mission = Mission();
   switch (opcode) {
-    case OP_ENDOFMISSION:
-      return mission ? EndOfMission(*mission, *args) : S_command_end::Advance();
+    case OP_ENDOFMISSION: return mission ? EndOfMission(*mission, *args) : S_command_end::Advance();
     case OP_CHANGE_MISSION:
       return mission ? ChangeMissionCommand(p, *mission, *args) : S_command_end::Advance();
     case OP_LOADCOLLTREE: {
@@ -225,9 +227,7 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
     case OP_WEATHER_RESET:
       if (Y3D_scene* scene = Scene()) scene->ResetWeather();
       break;
-    case OP_WEATHER_SETPARAM:
-      WeatherSetParam(p, mission, *args);
-      break;
+    case OP_WEATHER_SETPARAM: WeatherSetParam(p, mission, *args); break;
     case OP_WEATHER_PREPAREBUFFER:
       if (mission) mission->SetWeatherRequest(args->a[0].i);
       break;
@@ -236,8 +236,9 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
       C_actor* player = mission ? mission->GetPlayer() : nullptr;
       const int32_t r = args->a[1].i;
       if (!car || car->GetType() != kActorCar || !player || !p.IsFltIndex(r)) break;
-      const C_car* stealing =
-          player->GetType() == kActorPlayer ? static_cast<C_player*>(player)->stealing_car : nullptr;
+      const C_car* stealing = player->GetType() == kActorPlayer
+                                  ? static_cast<C_player*>(player)->stealing_car
+                                  : nullptr;
       p.flt[r] = stealing == car ? 1.0f : 0.0f;
       break;
     }
@@ -263,14 +264,11 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
     case OP_RACING_AUTOINVISIBLE:
       if (mission) mission->AddAutoInvisible(p.GetOwner());
       break;
-    case OP_RACING_CHANGE_MODEL:
-      RacingChangeModel(p, *args);
-      break;
+    case OP_RACING_CHANGE_MODEL: RacingChangeModel(p, *args); break;
     case OP_RYL_INTERNAL_1:
       if (mission) CreateInternalCar(*mission);
       break;
-    default:
-      break;
+    default: break;
   }
   return S_command_end::Advance();
 }

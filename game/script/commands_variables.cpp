@@ -23,14 +23,16 @@ C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 // The program embedded in act[index] when that is a Detector or an Enemy.
 C_program* RemoteProgram(const C_program& p, int32_t index) {
   C_actor* actor = p.GetAct(index);
-  if (!actor || (actor->GetType() != kActorDetector && actor->GetType() != kActorEnemy)) return nullptr;
+  if (!actor || (actor->GetType() != kActorDetector && actor->GetType() != kActorEnemy))
+    return nullptr;
   return GetActorProgram(actor);
 }
 
 void Let(C_program& p, const S_script_args& args) {
   int32_t target = args.a[0].i;
   float a = 0.0f, b = 0.0f;
-  if (!p.IsFltIndex(target) || !p.ReadOperand(args.a[1], &a) || !p.ReadOperand(args.a[2], &b)) return;
+  if (!p.IsFltIndex(target) || !p.ReadOperand(args.a[1], &a) || !p.ReadOperand(args.a[2], &b))
+    return;
   float result = a;
   switch (args.a[3].i) {
     case 1: result = a + b; break;
@@ -79,8 +81,7 @@ void RemoteCommand(C_program& p, int32_t opcode, const S_script_args& args) {
     case OP_SET_REMOTE_ACTOR:
       if (p.IsActIndex(n)) remote->SetAct(m, p.act[n]);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -90,9 +91,7 @@ void VectorCommand(C_program& p, int32_t opcode, const S_script_args& args) {
   if (!IsGroup(p, a, 3)) return;
   S_vector v = LoadVector(p, a);
   switch (opcode) {
-    case OP_VECT_SET:
-      v = S_vector(args.a[1].f, args.a[2].f, args.a[3].f);
-      break;
+    case OP_VECT_SET: v = S_vector(args.a[1].f, args.a[2].f, args.a[3].f); break;
     case OP_VECT_MUL_SCL: {
       float s = 0.0f;
       if (!p.ReadOperand(args.a[1], &s)) return;
@@ -105,12 +104,8 @@ void VectorCommand(C_program& p, int32_t opcode, const S_script_args& args) {
       RotateY(v, angle);
       break;
     }
-    case OP_VECT_NORMALIZE:
-      v.Normalize();
-      break;
-    case OP_VECT_INVERSE:
-      v = -v;
-      break;
+    case OP_VECT_NORMALIZE: v.Normalize(); break;
+    case OP_VECT_INVERSE: v = -v; break;
     case OP_VECT_MAGNITUDE:
       if (!p.IsFltIndex(b)) return;
       p.flt[b] = v.Length();
@@ -137,7 +132,8 @@ void VectorCommand(C_program& p, int32_t opcode, const S_script_args& args) {
         case OP_VECT_ANGLETO_2D: {
           const int32_t r = args.a[2].i;
           if (!p.IsFltIndex(r)) return;
-          p.flt[r] = opcode == OP_VECT_ANGLETO ? v.AngleTo(w) : AngleBetween2D(S_vector2(v), S_vector2(w));
+          p.flt[r] =
+              opcode == OP_VECT_ANGLETO ? v.AngleTo(w) : AngleBetween2D(S_vector2(v), S_vector2(w));
           return;
         }
         default: return;
@@ -250,11 +246,13 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
       if (p.IsFltIndex(args->a[0].i)) p.flt[args->a[0].i] = static_cast<float>(p.step_ms);
       break;
     case OP_GETGAMETIME:
-      if (p.IsFltIndex(args->a[0].i)) p.flt[args->a[0].i] = static_cast<float>(ScriptMissionClock());
+      if (p.IsFltIndex(args->a[0].i))
+        p.flt[args->a[0].i] = static_cast<float>(ScriptMissionClock());
       break;
     case OP_COMPAREACTORS: {
       const int32_t a = args->a[0].i, b = args->a[1].i, r = args->a[2].i;
-      if (p.IsActIndex(a) && p.IsActIndex(b) && p.IsFltIndex(r)) p.flt[r] = p.act[a] == p.act[b] ? 1.0f : 0.0f;
+      if (p.IsActIndex(a) && p.IsActIndex(b) && p.IsFltIndex(r))
+        p.flt[r] = p.act[a] == p.act[b] ? 1.0f : 0.0f;
       break;
     }
     case OP_COMPAREFRAMES: {
@@ -277,25 +275,19 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
       break;
     }
     case OP_VERSION_IS_GERMANY:
-    case OP_VERSION_IS_EDITOR:
-      p.SetFlt(args->a[0].i, 0.0f);
-      break;
+    case OP_VERSION_IS_EDITOR: p.SetFlt(args->a[0].i, 0.0f); break;
     case OP_GET_REMOTE_FLOAT:
     case OP_GET_REMOTE_FRAME:
     case OP_GET_REMOTE_ACTOR:
     case OP_SET_REMOTE_FLOAT:
     case OP_SET_REMOTE_FRAME:
-    case OP_SET_REMOTE_ACTOR:
-      RemoteCommand(p, opcode, *args);
-      break;
+    case OP_SET_REMOTE_ACTOR: RemoteCommand(p, opcode, *args); break;
     case OP_MATH_COS:
     case OP_MATH_SIN:
     case OP_MATH_ACOS:
     case OP_MATH_ASIN:
     case OP_MATH_ATAN:
-    case OP_MATH_ABS:
-      ScalarFunction(p, opcode, args->a[0].i);
-      break;
+    case OP_MATH_ABS: ScalarFunction(p, opcode, args->a[0].i); break;
     case OP_VECT_SET:
     case OP_VECT_COPY:
     case OP_VECT_MUL_SCL:
@@ -310,16 +302,12 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
     case OP_VECT_INVERSE:
     case OP_VECT_ANGLETO:
     case OP_VECT_ANGLETO_2D:
-    case OP_VECT_ROTATE_2D:
-      VectorCommand(p, opcode, *args);
-      break;
+    case OP_VECT_ROTATE_2D: VectorCommand(p, opcode, *args); break;
     case OP_MATRIX_ZERO:
     case OP_MATRIX_IDENTITY:
     case OP_MATRIX_COPY:
     case OP_MATRIX_INVERSE:
-    case OP_MATRIX_MUL:
-      MatrixCommand(p, opcode, *args);
-      break;
+    case OP_MATRIX_MUL: MatrixCommand(p, opcode, *args); break;
     case OP_QUAT_COPY:
     case OP_QUAT_MAKE:
     case OP_QUAT_SETDIR:
@@ -333,11 +321,8 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
     case OP_QUAT_DOT:
     case OP_QUAT_NORMALIZE:
     case OP_QUAT_ROTBYMATRIX:
-    case OP_QUAT_SLERP:
-      QuatCommand(p, opcode, *args);
-      break;
-    default:
-      break;
+    case OP_QUAT_SLERP: QuatCommand(p, opcode, *args); break;
+    default: break;
   }
   return S_command_end::Advance();
 }

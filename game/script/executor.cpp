@@ -58,14 +58,9 @@ void C_program::Execute(uint32_t elapsed_ms) {
 
 void C_program::EndCommand(const S_command_end& end) {
   switch (end.kind) {
-    case S_command_end::kAdvance:
-      GotoLabel(nullptr);
-      break;
-    case S_command_end::kJump:
-      GotoLabel(end.label);
-      break;
-    case S_command_end::kStay:
-      break;
+    case S_command_end::kAdvance: GotoLabel(nullptr); break;
+    case S_command_end::kJump: GotoLabel(end.label); break;
+    case S_command_end::kStay: break;
   }
 }
 
@@ -78,8 +73,8 @@ void C_program::Run(uint32_t elapsed_ms) {
     if (!command_block) break;
     ++g_shared_steps;
     if (++steps >= kMaxRunSteps || g_shared_steps >= kMaxRunSteps) {
-      dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u",
-                GetName(), steps, pc);
+      dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u", GetName(),
+                steps, pc);
       break;
     }
   }
@@ -195,7 +190,8 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       command_ms = 0;
       pc = entry & kReturnIndexMask;
       if (entry & kReturnRestoreTimer) {
-        if (!SkipBlock(false)) command_ms = saved_command_ms + (ScriptMissionClock() - event_start_ms);
+        if (!SkipBlock(false))
+          command_ms = saved_command_ms + (ScriptMissionClock() - event_start_ms);
       }
       if (stop_after_return) {
         stop_after_return = 0;
@@ -210,12 +206,11 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       uint32_t target = static_cast<uint32_t>(ScriptFloatToInt(value + 0.5f));
       return command_ms >= target ? S_command_end::Advance() : S_command_end::Stay();
     }
-    case OP_END:
-      PopCommandList();
-      return S_command_end::Stay();
+    case OP_END: PopCommandList(); return S_command_end::Stay();
     case OP_IF: {
       float a = 0.0f, b = 0.0f;
-      if (!ReadOperand(args->a[0], &a) || !ReadOperand(args->a[1], &b)) return S_command_end::Advance();
+      if (!ReadOperand(args->a[0], &a) || !ReadOperand(args->a[1], &b))
+        return S_command_end::Advance();
       bool holds = false;
       switch (args->a[2].i) {
         case 1: holds = a < b; break;
@@ -249,9 +244,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       pc = 0;
       return S_command_end::Stay();
     }
-    case OP_COMMANDBLOCK:
-      command_block = args->a[0].i != 0;
-      return S_command_end::Advance();
+    case OP_COMMANDBLOCK: command_block = args->a[0].i != 0; return S_command_end::Advance();
     case OP_CALLSUBROUTINE:
       if (!g_game) return S_command_end::Advance();
       if (g_subroutine_depth >= kMaxSubroutineDepth) {
@@ -282,7 +275,8 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
     case OP_SETEVENT: {
       C_actor* actor = GetAct(args->a[0].i);
       C_program* target = IsScriptedActor(actor) ? GetActorProgram(actor) : nullptr;
-      if (target && !target->SendEvent(args->a[1].i)) return S_command_end::Jump(args->a[2].text.c_str());
+      if (target && !target->SendEvent(args->a[1].i))
+        return S_command_end::Jump(args->a[2].text.c_str());
       return S_command_end::Advance();
     }
     case OP_EVENT_USE_CB:
@@ -307,10 +301,14 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
         target = GetActorProgram(actor);
         event = target ? args->a[1].i : 0;
       }
-      if (opcode == OP_SETTIMEOUTEVENT) mission->SetTimeoutEvent(target, event);
-      else if (opcode == OP_SETPLAYERFIREEVENT) mission->SetPlayerFireEvent(target, event);
-      else if (opcode == OP_SETPLAYERHORNEVENT) mission->SetPlayerHornEvent(target, event);
-      else mission->SetPlayerFallEvent(target, event);
+      if (opcode == OP_SETTIMEOUTEVENT)
+        mission->SetTimeoutEvent(target, event);
+      else if (opcode == OP_SETPLAYERFIREEVENT)
+        mission->SetPlayerFireEvent(target, event);
+      else if (opcode == OP_SETPLAYERHORNEVENT)
+        mission->SetPlayerHornEvent(target, event);
+      else
+        mission->SetPlayerFallEvent(target, event);
       return S_command_end::Advance();
     }
     case OP_SETNPCKILLEVENT: {
@@ -327,7 +325,6 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
     }
     case OP_EVENT:
     case OP_GRABER_SETFOCUS:
-    default:
-      return S_command_end::Advance();
+    default: return S_command_end::Advance();
   }
 }

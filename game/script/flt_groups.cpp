@@ -4,7 +4,9 @@ bool IsGroup(const C_program& p, int32_t base, int32_t k) {
   return base >= 0 && static_cast<int64_t>(base) + k <= static_cast<int64_t>(p.flt.size());
 }
 
-S_vector LoadVector(const C_program& p, int32_t b) { return S_vector(p.flt[b], p.flt[b + 1], p.flt[b + 2]); }
+S_vector LoadVector(const C_program& p, int32_t b) {
+  return S_vector(p.flt[b], p.flt[b + 1], p.flt[b + 2]);
+}
 void StoreVector(C_program& p, int32_t b, const S_vector& v) {
   p.flt[b] = v.x;
   p.flt[b + 1] = v.y;

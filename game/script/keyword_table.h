@@ -8,7 +8,7 @@
 #include "game/script/opcodes.h"
 
 struct S_keyword {
-  char name[32];   // always ends in one blank
+  char name[32];  // always ends in one blank
   int32_t opcode;
 };
 

@@ -6,8 +6,8 @@
 
 // Shapes of argument records (see argument_parser.h for the slots of each).
 enum E_arg_shape : uint8_t {
-  kShapeNone,            // no record; arguments ignored
-  kShapeRejected,        // the line always fails
+  kShapeNone,      // no record; arguments ignored
+  kShapeRejected,  // the line always fails
   kShapeLabelName,
   kShapeJumpTarget,
   kShapeInt1,
@@ -72,23 +72,23 @@ enum E_arg_shape : uint8_t {
 
 // Families of commands; each has one body function (commands.h).
 enum E_command_family : uint8_t {
-  kFamilyNone,          // never becomes a command
-  kFamilyFlow,          // jumps, subroutines, waits, blocks, events (the executor itself)
-  kFamilyVariables,     // variables and math
-  kFamilyFrames,        // frames and models
-  kFamilyRecorder,      // recorder and cut-scenes
-  kFamilyMission,       // mission and world
+  kFamilyNone,       // never becomes a command
+  kFamilyFlow,       // jumps, subroutines, waits, blocks, events (the executor itself)
+  kFamilyVariables,  // variables and math
+  kFamilyFrames,     // frames and models
+  kFamilyRecorder,   // recorder and cut-scenes
+  kFamilyMission,    // mission and world
   kFamilyHuman,
   kFamilyCar,
-  kFamilyActor,         // actors and physics
+  kFamilyActor,  // actors and physics
   kFamilyWorldObjects,
   kFamilySound,
-  kFamilyCamera,        // camera and input
-  kFamilyHud,           // HUD and texts
-  kFamilyPolice,        // police and traffic
+  kFamilyCamera,  // camera and input
+  kFamilyHud,     // HUD and texts
+  kFamilyPolice,  // police and traffic
   kFamilyAi,
-  kFamilyGarage,        // garage, free ride and saving
-  kFamilyWeapons,       // human weapons and inventory
+  kFamilyGarage,   // garage, free ride and saving
+  kFamilyWeapons,  // human weapons and inventory
   kFamilyCount
 };
 

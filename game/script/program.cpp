@@ -54,7 +54,9 @@ bool C_program::IsInEvent() const {
 
 float C_program::GetFlt(int32_t index) const { return IsFltIndex(index) ? flt[index] : 0.0f; }
 
-Y3D_frame* C_program::GetFrm(int32_t index) const { return IsFrmIndex(index) ? frm[index] : nullptr; }
+Y3D_frame* C_program::GetFrm(int32_t index) const {
+  return IsFrmIndex(index) ? frm[index] : nullptr;
+}
 
 C_actor* C_program::GetAct(int32_t index) const { return IsActIndex(index) ? act[index] : nullptr; }
 

@@ -93,7 +93,8 @@ public:
   // The name, "" for none.
   const char* GetName() const { return name.c_str(); }
   bool HasName() const { return !name.empty(); }
-  // Names a program made in code (tools and tests); scene programs get theirs from their definition.
+  // Names a program made in code (tools and tests); scene programs get theirs from their
+  // definition.
   void SetName(const char* new_name) { name = new_name ? new_name : ""; }
   const char* GetText() const { return text.c_str(); }
   void SetText(const char* new_text);
@@ -134,9 +135,15 @@ public:
   void SetFrm(int32_t index, Y3D_frame* value);
   void SetAct(int32_t index, C_actor* value);
   void SetActById(int32_t index, int32_t id);
-  bool IsFltIndex(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < flt.size(); }
-  bool IsFrmIndex(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < frm.size(); }
-  bool IsActIndex(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < act.size(); }
+  bool IsFltIndex(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < flt.size();
+  }
+  bool IsFrmIndex(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < frm.size();
+  }
+  bool IsActIndex(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < act.size();
+  }
   // A float operand: its literal, or flt[var]; false for an invalid index.
   bool ReadOperand(const S_arg& operand, float* out) const;
   // Array sizing of DIM_FLT, DIM_FRM and DIM_ACT: 0 frees the array; a count
@@ -158,21 +165,21 @@ public:
   bool IsInCall() const { return !saved_lists.empty(); }
 
   // ---- fields, in order ----
-  std::string name;                      // empty: none
-  std::string text;                      // source text; empty: none
+  std::string name;  // empty: none
+  std::string text;  // source text; empty: none
   std::vector<S_command> commands;
   uint32_t pc = 0;
   uint32_t command_ms = 0;
   uint32_t saved_command_ms = 0;
   uint32_t event_start_ms = 0;
-  uint32_t step_ms = 0;                  // ms of the running execution step
-  std::vector<uint16_t> return_stack;    // most recent last
+  uint32_t step_ms = 0;                       // ms of the running execution step
+  std::vector<uint16_t> return_stack;         // most recent last
   std::vector<S_saved_commands> saved_lists;  // most recent last
-  C_actor* owner = nullptr;              // the embedding Detector or Enemy
+  C_actor* owner = nullptr;                   // the embedding Detector or Enemy
   std::vector<float> flt;
   // Weak: an entry whose frame was destroyed reads as null.
   std::vector<Y3D_frame_handle> frm;
-  std::vector<C_actor*> act;             // not owned
+  std::vector<C_actor*> act;  // not owned
   float ai_priority = 0.5f;
   uint8_t command_block = 0;
   uint8_t stop_after_return = 0;

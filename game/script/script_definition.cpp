@@ -72,9 +72,8 @@ void C_program::ApplyScriptPatch() {
   std::string owner_frame;
   bool has_owner_frame = owner && owner->GetFrame();
   if (has_owner_frame) owner_frame = owner->GetFrame()->GetName();
-  const S_script_patch* patch =
-      FindScriptPatch(mission, HasName() ? GetName() : nullptr,
-                      has_owner_frame ? owner_frame.c_str() : nullptr);
+  const S_script_patch* patch = FindScriptPatch(mission, HasName() ? GetName() : nullptr,
+                                                has_owner_frame ? owner_frame.c_str() : nullptr);
   if (patch) text = patch->text.value_or("");
 }
 

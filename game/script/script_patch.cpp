@@ -62,7 +62,8 @@ bool LoadScriptPatches(const char* file_name) {
       bool complete = true;
       for (std::optional<std::string>* field : fields) {
         uint8_t head[4];
-        if (!file.Read(head, 4) || !ReadPatchString(file, field, ByteReader(head, 4).U32(), index)) {
+        if (!file.Read(head, 4) ||
+            !ReadPatchString(file, field, ByteReader(head, 4).U32(), index)) {
           complete = false;
           break;
         }

@@ -1,4 +1,5 @@
-// The "gamemenu" screen: the pause menu; 33 leave the mission, 34 options changed, 19 load a game, 36 resume.
+// The "gamemenu" screen: the pause menu; 33 leave the mission, 34 options changed, 19 load a game,
+// 36 resume.
 #pragma once
 
 #include "game/ui/menu_screen.h"

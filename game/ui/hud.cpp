@@ -12,7 +12,8 @@ void C_hud::AddSubtitle(uint32_t) {}
 void C_hud::ClearMessages() {}
 void C_hud::Draw() {}
 void C_hud::DrawMapScreen(int32_t) {}
-void C_hud::DrawText(const char*, float, float, float, float, uint32_t, int32_t, int32_t, uint32_t) {}
+void C_hud::DrawText(const char*, float, float, float, float, uint32_t, int32_t, int32_t,
+                     uint32_t) {}
 void C_hud::FadeBars(bool, int32_t) {}
 void C_hud::FadeScreen(bool out, int32_t, uint32_t) { faded_out = out ? 1 : 0; }
 void C_hud::GetTimerInterval(int32_t* out_seconds) const {

@@ -43,7 +43,9 @@ bool C_inventory::HasItem(uint16_t item, bool hand_only) const {
 }
 
 bool C_inventory::Load(ByteReader& in) { return in.Skip(kInventorySaveSize); }
-int32_t C_inventory::RemoveItem(const S_inventory_item&, std::vector<S_inventory_item>*) { return 0; }
+int32_t C_inventory::RemoveItem(const S_inventory_item&, std::vector<S_inventory_item>*) {
+  return 0;
+}
 bool C_inventory::Save(ByteWriter& out) const {
   out.Zeros(kInventorySaveSize);
   return true;

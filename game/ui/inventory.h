@@ -9,7 +9,7 @@ class ByteWriter;
 
 // One 16-byte slot record; zeroed by its constructor.
 struct S_inventory_item {
-  uint16_t item = 0;   // row of the item table; 0 = empty
+  uint16_t item = 0;  // row of the item table; 0 = empty
   uint32_t ammo = 0;
   uint32_t spare = 0;
   uint32_t extra = 0;

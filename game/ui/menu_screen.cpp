@@ -61,7 +61,8 @@ int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) {
   int32_t answer = -1;
   for (;;) {
     if (feed.TakeChoice(answer)) {
-      dbgPrintf("RunMenu(%s): answer %d", screen->GetName() ? screen->GetName() : "", static_cast<int>(answer));
+      dbgPrintf("RunMenu(%s): answer %d", screen->GetName() ? screen->GetName() : "",
+                static_cast<int>(answer));
       break;
     }
     if (feed.QuitRequested() || !graph) {

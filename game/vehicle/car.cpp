@@ -45,7 +45,8 @@ bool C_car::Repair(int32_t) { return true; }
 void C_car::Reset(int32_t flags) { last_reset_flags = flags; }
 void C_car::SetDoorDisabled(int32_t door, bool disabled) {
   if (door < 0 || door > 31) return;
-  door_disabled_mask = disabled ? door_disabled_mask | (1u << door) : door_disabled_mask & ~(1u << door);
+  door_disabled_mask =
+      disabled ? door_disabled_mask | (1u << door) : door_disabled_mask & ~(1u << door);
 }
 
 void C_car::SetSeatOccupant(C_human* human, int32_t seat, int32_t) {
@@ -62,7 +63,8 @@ int32_t C_car::SetShowEnergy(int32_t value) {
 void C_car::SetSpeed(float speed, int32_t) { vehicle.speed = speed; }
 
 void RegisterSector(Y3D_frame* sector) {
-  if (std::find(g_sector_registry.begin(), g_sector_registry.end(), sector) == g_sector_registry.end())
+  if (std::find(g_sector_registry.begin(), g_sector_registry.end(), sector) ==
+      g_sector_registry.end())
     g_sector_registry.push_back(sector);
 }
 

@@ -92,4 +92,5 @@ void LoadCarParticles();
 void FreeCarParticles();
 void CreateCarForceFeedback();
 void ReleaseCarForceFeedback();
-void SetCarForceFeedbackGains(float overall, float conditions, float jolt, float road, float engine);
+void SetCarForceFeedbackGains(float overall, float conditions, float jolt, float road,
+                              float engine);

@@ -12,8 +12,10 @@ int32_t C_vehicle::LoadSoundHook(void*, const char*, uint32_t) { return -1; }
 
 void C_vehicle::ChangeUseCount(bool up) {
   use_count += up ? 1 : -1;
-  if (use_count > 0) flags |= 1;
-  else flags &= ~1u;
+  if (use_count > 0)
+    flags |= 1;
+  else
+    flags &= ~1u;
 }
 void C_vehicle::RemoveFrameObjects() {}
 void C_vehicle::AddFrameObjects() {}
@@ -38,7 +40,9 @@ void C_vehicle::SetVelocity(const S_vector& v) {
 }
 void C_vehicle::SyncToFrame(uint32_t) {}
 
-void C_vehicle::SetLights(bool on) { light_word = on ? light_word | kLightOn : light_word & ~kLightOn; }
+void C_vehicle::SetLights(bool on) {
+  light_word = on ? light_word | kLightOn : light_word & ~kLightOn;
+}
 void C_vehicle::SetIndicatorLeft(bool on) {
   if (light_word & kLightIndicatorHold) return;
   light_word = on ? light_word | kLightIndicatorLeft : light_word & ~kLightIndicatorLeft;
@@ -47,7 +51,9 @@ void C_vehicle::SetIndicatorRight(bool on) {
   if (light_word & kLightIndicatorHold) return;
   light_word = on ? light_word | kLightIndicatorRight : light_word & ~kLightIndicatorRight;
 }
-void C_vehicle::SetMainLights(bool on) { light_word = on ? light_word | kLightMain : light_word & ~kLightMain; }
+void C_vehicle::SetMainLights(bool on) {
+  light_word = on ? light_word | kLightMain : light_word & ~kLightMain;
+}
 void C_vehicle::SetIndicatorHold(bool on) {
   light_word = on ? light_word | kLightIndicatorHold : light_word & ~kLightIndicatorHold;
 }

@@ -32,14 +32,22 @@
 #include "game/world/game.h"
 
 const S_actor_type_name kActorTypeNames[16] = {
-    {"Player", kActorPlayer},         {"Enemy", kActorEnemy},
-    {"Car", kActorCar},               {"Detector", kActorDetector},
-    {"Door", kActorDoor},             {"Railway", kActorRailway},
-    {"Box", kActorBox},               {"Bottle", kActorBottle},
-    {"Traffic_person", kActorTrafficPerson}, {"Traffic_car", kActorTrafficCar},
-    {"Bridge", kActorBridge},         {"Dog", kActorDog},
-    {"Airplane", kActorAirplane},     {"Turnout", kActorTurnout},
-    {"Pumper", kActorPumper},         {"Race camera", kActorRaceCamera},
+    {"Player", kActorPlayer},
+    {"Enemy", kActorEnemy},
+    {"Car", kActorCar},
+    {"Detector", kActorDetector},
+    {"Door", kActorDoor},
+    {"Railway", kActorRailway},
+    {"Box", kActorBox},
+    {"Bottle", kActorBottle},
+    {"Traffic_person", kActorTrafficPerson},
+    {"Traffic_car", kActorTrafficCar},
+    {"Bridge", kActorBridge},
+    {"Dog", kActorDog},
+    {"Airplane", kActorAirplane},
+    {"Turnout", kActorTurnout},
+    {"Pumper", kActorPumper},
+    {"Race camera", kActorRaceCamera},
 };
 
 int32_t FindActorTypeByName(const char* name) {

@@ -267,10 +267,11 @@ void C_game::FireNamedEvent(const char* name) {
       program.Restart();
       const std::vector<S_command>& commands = program.GetCommands();
       if (program.pc >= commands.size())
-        dbgPrintf("C_game::FireNamedEvent(%s): ran past its last command (%zu)", name, commands.size());
-      else if (commands[program.pc].opcode == OP_END)
-        dbgPrintf("C_game::FireNamedEvent(%s): ran to END (command %u of %zu)", name, program.pc + 1,
+        dbgPrintf("C_game::FireNamedEvent(%s): ran past its last command (%zu)", name,
                   commands.size());
+      else if (commands[program.pc].opcode == OP_END)
+        dbgPrintf("C_game::FireNamedEvent(%s): ran to END (command %u of %zu)", name,
+                  program.pc + 1, commands.size());
       else
         dbgPrintf("C_game::FireNamedEvent(%s): stopped at command %u of %zu", name, program.pc + 1,
                   commands.size());
@@ -303,7 +304,8 @@ void C_game::FinishFades() {
 
 void C_game::ApplyViewSettings() {
   bool cache = g_city_cache.IsEnabled();
-  ApplyCameraRange(scene_, cache ? options_.view_distance * options_.view_factor_b : options_.view_distance);
+  ApplyCameraRange(
+      scene_, cache ? options_.view_distance * options_.view_factor_b : options_.view_distance);
   float a = options_.view_factor_a;
   if (!cache && a < 1.0f) a = 1.0f;
   SetDriverState(20, a);
@@ -361,7 +363,8 @@ C_actor* C_game::TakeStoredActor(const char* model_name, int32_t type) {
   if (!model_name) return nullptr;
   for (size_t i = parked_.size(); i-- > 0;) {
     C_actor* actor = parked_[i].actor;
-    if (!actor || actor->type != type || !EqualNoCase(parked_[i].model_name.c_str(), model_name)) continue;
+    if (!actor || actor->type != type || !EqualNoCase(parked_[i].model_name.c_str(), model_name))
+      continue;
     actor->UnlockMode();
     parked_[i] = std::move(parked_.back());
     parked_.pop_back();

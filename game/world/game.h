@@ -43,9 +43,9 @@ struct S_fade {
 
 // Registry records (see StoreActor and the other registry operations).
 struct S_parked_object {
-  C_actor* actor;            // null for a parked frame alone
-  Y3D_frame* frame;          // the model frame
-  std::string model_name;    // the model's file name after its last backslash
+  C_actor* actor;          // null for a parked frame alone
+  Y3D_frame* frame;        // the model frame
+  std::string model_name;  // the model's file name after its last backslash
   uint8_t release_frame;
 };
 
@@ -173,9 +173,9 @@ private:
   C_tex_scroll_list* tex_scrolls_ = nullptr;
   C_walk_graph* walk_graph_ = nullptr;
   C_road_graph* road_graph_ = nullptr;
-  std::vector<C_actor*> actors_;     // owns the actors
-  std::vector<C_actor*> temporary_;  // subset deleted at mission end
-  std::vector<C_program*> programs_; // owned
+  std::vector<C_actor*> actors_;      // owns the actors
+  std::vector<C_actor*> temporary_;   // subset deleted at mission end
+  std::vector<C_program*> programs_;  // owned
   Y3D_frame* current_sector_ = nullptr;
   std::string mission_name_;
   C_effects* effects_ = nullptr;

@@ -11,7 +11,9 @@ void S_game_options::SetLevel1(int32_t v) { detail_level1 = ClampI(v, 0, 2); }
 void S_game_options::SetLevel2(int32_t v) { detail_level2 = ClampI(v, 0, 2); }
 void S_game_options::SetLevel3(int32_t v) { detail_level3 = ClampI(v, 0, 2); }
 
-void S_game_options::SetDensityIndex(int32_t index) { density = kDensityValues[ClampI(index, 0, 5)]; }
+void S_game_options::SetDensityIndex(int32_t index) {
+  density = kDensityValues[ClampI(index, 0, 5)];
+}
 
 int32_t S_game_options::GetDensityIndex() const {
   for (int32_t i = 0; i < 6; ++i)

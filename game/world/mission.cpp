@@ -468,7 +468,8 @@ void C_mission::ShadowPass() {
   if (player) {
     if (players) {
       reference = player->frame;
-    } else if (player->type == kActorPlayer || player->type == kActorEnemy || player->type == kActorHuman) {
+    } else if (player->type == kActorPlayer || player->type == kActorEnemy ||
+               player->type == kActorHuman) {
       C_actor* car = static_cast<C_human*>(player)->vehicle;
       if (car && car->type == kActorCar) reference = car->frame;
     }
@@ -480,9 +481,11 @@ void C_mission::ShadowPass() {
   Y3D_camera* cam = scene ? scene->GetCamera() : nullptr;
   S_vector q = cam ? cam->GetWorldPos() + cam->GetWorldDir() * 3.0f : S_vector(0.0f, 0.0f, 0.0f);
   for (S_shadow_record& r : list)
-    r.distance = (!r.frame || r.frame == reference) ? 0.0f : (r.frame->GetWorldPos() - q).LengthSquared();
-  std::stable_sort(list.begin(), list.end(),
-                   [](const S_shadow_record& a, const S_shadow_record& b) { return a.distance < b.distance; });
+    r.distance =
+        (!r.frame || r.frame == reference) ? 0.0f : (r.frame->GetWorldPos() - q).LengthSquared();
+  std::stable_sort(
+      list.begin(), list.end(),
+      [](const S_shadow_record& a, const S_shadow_record& b) { return a.distance < b.distance; });
 
   const size_t n = static_cast<size_t>(std::max(0, OptionsOf(this).GetDensityIndex()));
   for (size_t i = list.size(); i-- > 0;) {

@@ -92,9 +92,9 @@ struct S_traffic_light {
 };
 
 struct S_alarm_or_phone {
-  Y3D_frame* frame = nullptr;              // scene model, or none
-  S_cache_instance* object = nullptr;      // city-cache object, or none
-  uint8_t kind = 0;                        // 0 alarm, 1 phone box
+  Y3D_frame* frame = nullptr;          // scene model, or none
+  S_cache_instance* object = nullptr;  // city-cache object, or none
+  uint8_t kind = 0;                    // 0 alarm, 1 phone box
 };
 
 // A bullet in flight.
@@ -122,12 +122,12 @@ struct S_shadow_template {
 // The shadow of one actor frame.
 struct S_shadow_record {
   Y3D_frame* frame = nullptr;
-  Y3D_shadow* shadow = nullptr;   // one engine reference
-  Y3D_frame* standby = nullptr;   // shown while the shadow is off
-  uint8_t active = 0;             // the shadow hangs under the frame
-  std::string name;               // template name; empty: by index
+  Y3D_shadow* shadow = nullptr;  // one engine reference
+  Y3D_frame* standby = nullptr;  // shown while the shadow is off
+  uint8_t active = 0;            // the shadow hangs under the frame
+  std::string name;              // template name; empty: by index
   int32_t template_index = 0;
-  float distance = 0.0f;          // squared distance at the last switch
+  float distance = 0.0f;  // squared distance at the last switch
 };
 
 // An effect with a sound started for a glass pane.
@@ -151,7 +151,7 @@ struct S_one_shot_sound {
   Y3D_sound* sound = nullptr;  // one engine reference
   int32_t id = 0;
   float target_volume = 1.0f;
-  float rate = 0.0f;           // volume per ms; negative while fading out
+  float rate = 0.0f;  // volume per ms; negative while fading out
   uint8_t fading = 0;
   uint32_t last_position = 0;
 };
@@ -160,7 +160,7 @@ struct S_one_shot_sound {
 struct S_mark {
   Y3D_visual* visual = nullptr;  // 'PROJ', one engine reference
   S_coll_volume volume;
-  uint8_t volume_in_use = 0;     // the volume is filed in the collision world
+  uint8_t volume_in_use = 0;  // the volume is filed in the collision world
   uint8_t growing = 0;
   float growth = 1.0f;
   Y3D_frame* frame = nullptr;
@@ -225,7 +225,7 @@ struct S_box {
   S_coll_volume volume;  // oriented box, with its own matrices
   S_matrix matrix;
   S_matrix inverse;
-  int32_t id = 121212;   // 121212: no number yet
+  int32_t id = 121212;  // 121212: no number yet
   uint8_t on_ground = 1;
 };
 
@@ -378,7 +378,9 @@ public:
   void SetTimeoutEvent(C_program* program, int32_t event) { timeout_event = {program, event}; }
   void SetPlayerFireEvent(C_program* program, int32_t event) { fire_event = {program, event}; }
   void SetPlayerHornEvent(C_program* program, int32_t event) { horn_event = {program, event}; }
-  void SetPlayerFallEvent(C_program* program, int32_t event) { water_fall_event = {program, event}; }
+  void SetPlayerFallEvent(C_program* program, int32_t event) {
+    water_fall_event = {program, event};
+  }
   void SendTimeoutEvent();
   void SendStoredEventA();  // the player fires
   void SendHornEvent();
@@ -427,8 +429,8 @@ public:
   void BuildLightCache();
   // A positional one-shot sound: its id, or -1.
   int32_t PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type, float x, float y, float z,
-                      float near_range, float far_range, float volume, bool fade_in, float fade_rate,
-                      int32_t extra);
+                      float near_range, float far_range, float volume, bool fade_in,
+                      float fade_rate, int32_t extra);
   void FadeOutAllStreams(int32_t duration_ms);
   // A music stream's id, or -1 without a media object.
   int32_t CreateStream(uint32_t flags);
@@ -505,8 +507,8 @@ public:
   C_game_camera camera;
   C_actor* player = nullptr;
   C_actor* view_actor = nullptr;
-  std::vector<C_actor*> active_actors;   // tick list 0: mode 0, ticked
-  std::vector<C_actor*> idle_actors;     // tick list 1: mode 1
+  std::vector<C_actor*> active_actors;  // tick list 0: mode 0, ticked
+  std::vector<C_actor*> idle_actors;    // tick list 1: mode 1
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference
@@ -584,7 +586,7 @@ public:
   std::vector<std::unique_ptr<C_inventory>> inventory_stack;  // bottom first
   std::vector<uint32_t> character_stack;                      // bottom first
   std::vector<float> float_stack;                             // bottom first
-  std::vector<std::unique_ptr<S_box>> boxes;  // the area's address stays put
+  std::vector<std::unique_ptr<S_box>> boxes;                  // the area's address stays put
   std::vector<S_box_destination> box_destinations;
   S_use_area destination_area;
   uint8_t mission_done = 0;
@@ -633,7 +635,6 @@ public:
   std::vector<S_matrix> city_box_inverses;
   int32_t city_box_count = 0;
   std::vector<Y3D_frame*> city_box_frames;
-
 
   // ---- save games: the mission block ----
   // The block of a save game written by the mission: clock, mission number,

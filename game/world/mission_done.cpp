@@ -11,9 +11,9 @@
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
-#include "game/framework/game_startup.h"
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
@@ -67,7 +67,8 @@ void ShowWaitingText() {
   g_ygraph->Clear(0, 1.0f, 3);
   g_ygraph->Op13();
   g_ygraph->SetRenderMode(0, 1);
-  g_hud.DrawText(g_text_db.GetText(1409), 780.0f * sx, 545.0f * sy, 0.0f, 40.0f * sy, 0xFFFFFFFFu, 4, 1, 0);
+  g_hud.DrawText(g_text_db.GetText(1409), 780.0f * sx, 545.0f * sy, 0.0f, 40.0f * sy, 0xFFFFFFFFu,
+                 4, 1, 0);
   g_ygraph->Op14();
   g_ygraph->Flip();
 }
@@ -141,7 +142,8 @@ bool C_mission::GameDone() {
     if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor)))
       temporary_actors.erase(temporary_actors.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  C_car* player_car = g_player_car && g_player_car->type == kActorCar ? static_cast<C_car*>(g_player_car) : nullptr;
+  C_car* player_car =
+      g_player_car && g_player_car->type == kActorCar ? static_cast<C_car*>(g_player_car) : nullptr;
   MissionTrace("C_garage::StoreCars");
   g_garage.StoreCars(player_car);
   MissionTrace("C_drop_list::Clear");
@@ -214,7 +216,8 @@ bool C_mission::GameDone() {
       if (i >= actors.size()) continue;
       C_actor* actor = actors[i];
       // A scene car still in play may wait for the next mission.
-      if (actor->type == kActorCar && actor->IsFromScene() && actor->mode != kModeHeld && game->HoldActor(actor))
+      if (actor->type == kActorCar && actor->IsFromScene() && actor->mode != kModeHeld &&
+          game->HoldActor(actor))
         continue;
       MissionTrace("C_actor::GameDone");
       actor->GameDone();

@@ -9,6 +9,7 @@
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/framework/fire_effect.h"
+#include "game/framework/growable_list.h"
 #include "game/framework/kstring.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
@@ -19,7 +20,6 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "game/framework/growable_list.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
@@ -33,10 +33,8 @@ bool IsRigidBody(const C_actor* a) {
     case kActorGlass:
     case kActorPhysObject:
     case kActorMassObject:
-    case kActorDroppedItem:
-      return true;
-    default:
-      return false;
+    case kActorDroppedItem: return true;
+    default: return false;
   }
 }
 
@@ -62,8 +60,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
   const bool is_car = actor->type == kActorCar;
   const bool is_human = IsHuman(actor);
-  C_program* own_program =
-      (actor->type == kActorDetector || actor->type == kActorEnemy) ? GetActorProgram(actor) : nullptr;
+  C_program* own_program = (actor->type == kActorDetector || actor->type == kActorEnemy)
+                               ? GetActorProgram(actor)
+                               : nullptr;
 
   // 1. The other actors: scripts, the enemies' AI, the humans' references, rigid bodies.
   for (size_t i = g_actor_list.size(); i-- > 0;) {

@@ -10,14 +10,14 @@
 #include "game/city/crowd.h"
 #include "game/city/pedestrians.h"
 #include "game/framework/actor.h"
-#include "game/framework/game_setup.h"
-#include "game/framework/game_startup.h"
 #include "game/framework/fire_effect.h"
 #include "game/framework/frame_loop.h"
+#include "game/framework/game_setup.h"
+#include "game/framework/game_startup.h"
 #include "game/framework/kstring.h"
 #include "game/framework/profile.h"
-#include "game/framework/sound_volume.h"
 #include "game/framework/resource_cache.h"
+#include "game/framework/sound_volume.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
 #include "game/navigation/ai_clusters.h"
@@ -57,20 +57,20 @@
 
 namespace {
 const char* const kShadowModels[kShadowTemplateCount] = {
-    "models\\ShadowManHIGH.y3d",  "models\\ShadowGirlHIGH.y3d", "models\\ShadowMan.y3d",
-    "models\\ShadowGirl.y3d",     "models\\alfaS.y3d",          "models\\buick_coupS.y3d",
-    "models\\car_shadow.y3d",     "models\\deliveryS.y3d",      "models\\fordAcabS.y3d",
-    "models\\fordAtudS.y3d",      "models\\fordor_bigS.y3d",    "models\\fordorS.y3d",
-    "models\\fordTrunS.y3d",      "models\\hudCoupS.y3d",       "models\\chryslerS.y3d",
-    "models\\mercedS.y3d",        "models\\phantomS.y3d",       "models\\pickupS.y3d",
-    "models\\pierceS.y3d",        "models\\truckAS.y3d",        "models\\truckBS.y3d",
-    "models\\bugattiS.y3d",       "models\\duesenRacingS.y3d",  "models\\milerS.y3d",
-    "models\\Fv8SHDW.y3d",        "models\\xedosS.y3d",         "models\\broukS.y3d",
-    "models\\toyotaS.y3d",        "models\\cord_sedanhs.y3d",   "models\\flamer00s.y3d",
-    "models\\fordapicks.y3d",     "models\\fordthd.y3d",        "models\\fordtrons.y3d",
-    "models\\hotrodp2s.y3d",      "models\\hotrodp3s.y3d",      "models\\hotrodp4s.y3d",
-    "models\\hotrodp5s.y3d",      "models\\chevroletm6hs.y3d",  "models\\hotrodp6sh.y3d",
-    "models\\deliverys.y3d",      "models\\thunders.y3d",       "models\\fordths.y3d",
+    "models\\ShadowManHIGH.y3d", "models\\ShadowGirlHIGH.y3d", "models\\ShadowMan.y3d",
+    "models\\ShadowGirl.y3d",    "models\\alfaS.y3d",          "models\\buick_coupS.y3d",
+    "models\\car_shadow.y3d",    "models\\deliveryS.y3d",      "models\\fordAcabS.y3d",
+    "models\\fordAtudS.y3d",     "models\\fordor_bigS.y3d",    "models\\fordorS.y3d",
+    "models\\fordTrunS.y3d",     "models\\hudCoupS.y3d",       "models\\chryslerS.y3d",
+    "models\\mercedS.y3d",       "models\\phantomS.y3d",       "models\\pickupS.y3d",
+    "models\\pierceS.y3d",       "models\\truckAS.y3d",        "models\\truckBS.y3d",
+    "models\\bugattiS.y3d",      "models\\duesenRacingS.y3d",  "models\\milerS.y3d",
+    "models\\Fv8SHDW.y3d",       "models\\xedosS.y3d",         "models\\broukS.y3d",
+    "models\\toyotaS.y3d",       "models\\cord_sedanhs.y3d",   "models\\flamer00s.y3d",
+    "models\\fordapicks.y3d",    "models\\fordthd.y3d",        "models\\fordtrons.y3d",
+    "models\\hotrodp2s.y3d",     "models\\hotrodp3s.y3d",      "models\\hotrodp4s.y3d",
+    "models\\hotrodp5s.y3d",     "models\\chevroletm6hs.y3d",  "models\\hotrodp6sh.y3d",
+    "models\\deliverys.y3d",     "models\\thunders.y3d",       "models\\fordths.y3d",
     "models\\hotrodp6s.y3d",
 };
 
@@ -225,7 +225,8 @@ bool C_mission::GameInit() {
   saved_ticks = 0;
   ticks = 0;
   night_mission = 0;
-  timeout_event.program = fire_event.program = horn_event.program = water_fall_event.program = nullptr;
+  timeout_event.program = fire_event.program = horn_event.program = water_fall_event.program =
+      nullptr;
   race6_state = 0;
 
   pending_corpses.clear();
@@ -512,9 +513,8 @@ bool C_mission::GameInit() {
     MissionTrace("mark textures");
     for (int k = 0; k < kMarkTextureCount; ++k) {
       mark_textures[k] = nullptr;
-      if (g_ygraph &&
-          g_ygraph->LoadTexture(kMarkTextures[k].file, kMarkTextures[k].alpha, kMarkTextures[k].flags,
-                                &mark_textures[k]) < 0)
+      if (g_ygraph && g_ygraph->LoadTexture(kMarkTextures[k].file, kMarkTextures[k].alpha,
+                                            kMarkTextures[k].flags, &mark_textures[k]) < 0)
         mark_textures[k] = nullptr;
     }
   }
@@ -603,7 +603,8 @@ bool C_mission::GameInit() {
   resources_built = 1;
 
   // A save of the bank mission made in slot 520 keeps a car that must not be there.
-  if (game && g_profile.GetSaveSlot() == 520 && EqualNoCase(game->GetMissionName().c_str(), "MISE19-BANKA")) {
+  if (game && g_profile.GetSaveSlot() == 520 &&
+      EqualNoCase(game->GetMissionName().c_str(), "MISE19-BANKA")) {
     C_actor* car = game->FindActorByName("deuseJco");
     if (car && car->type == kActorCar) {
       car->SetMode(kModeHeld);
@@ -657,7 +658,8 @@ void C_mission::BuildPools() {
   next_small_shell = 0;
   if (anim_preload) {
     if (Y3D_frame* model = LoadModel("2nabojnice.y3d", 0)) {
-      if (Y3D_frame* line = model->FindChildFrame("Line01", Y3DMASK_ANY)) FillPool(shell_pool, line, false);
+      if (Y3D_frame* line = model->FindChildFrame("Line01", Y3DMASK_ANY))
+        FillPool(shell_pool, line, false);
       model->Release();
     }
     if (Y3D_frame* model = LoadModel("2nabojniceb.y3d", 0)) {

@@ -74,11 +74,13 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   g_actor_count = 0;
   g_scene = scene_;
   SetMissionName(name);
-  if (show_loading_screen && !g_loading_screen) g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
+  if (show_loading_screen && !g_loading_screen)
+    g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
 
   const std::string folder = std::string("missions\\") + name;
   if (scene_) {
-    scene_->Open((folder + "\\scene.y3d").c_str(), scene_flag ? 7 : 6, LoadMissionProgress, nullptr);
+    scene_->Open((folder + "\\scene.y3d").c_str(), scene_flag ? 7 : 6, LoadMissionProgress,
+                 nullptr);
     scene_->ResetWeather();
     scene_->SetWeatherParam(0, 0);
     ResetSectorTree(scene_->GetPrimarySector());
@@ -95,8 +97,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
     if (file.Open((folder + "\\road.bin").c_str())) {
       if (road_graph_) {
         if (road_graph_->Load(&file))
-          dbgPrintf("C_game::LoadMission(%s): road graph: %zu nodes, %zu points", name, road_graph_->nodes.size(),
-                    road_graph_->points.size());
+          dbgPrintf("C_game::LoadMission(%s): road graph: %zu nodes, %zu points", name,
+                    road_graph_->nodes.size(), road_graph_->points.size());
         else
           dbgPrintf("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
                     folder.c_str());
@@ -140,7 +142,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
     }
   }
   LoadProgressCallback(kProgressGameData, 1.0f, 2, 0);
-  dbgPrintf("C_game::LoadMission(%s): %zu actors, %zu programs", name, actors_.size(), programs_.size());
+  dbgPrintf("C_game::LoadMission(%s): %zu actors, %zu programs", name, actors_.size(),
+            programs_.size());
   return 0;
 }
 

@@ -135,9 +135,10 @@ void ShowScore(uint8_t shown, int32_t score) { g_hud.SetScore(shown ? score : kS
 }  // namespace
 
 int32_t C_mission::GetSaveSize(bool with_streams) const {
-  int64_t size = kHeaderSize + chase.GetSaveSize() + 4 * static_cast<int64_t>(character_stack.size()) +
-                 static_cast<int64_t>(kInventorySaveSize) * static_cast<int64_t>(inventory_stack.size()) +
-                 4 * static_cast<int64_t>(float_stack.size());
+  int64_t size =
+      kHeaderSize + chase.GetSaveSize() + 4 * static_cast<int64_t>(character_stack.size()) +
+      static_cast<int64_t>(kInventorySaveSize) * static_cast<int64_t>(inventory_stack.size()) +
+      4 * static_cast<int64_t>(float_stack.size());
   if (with_streams) {
     size += kFadeRecordSize * static_cast<int64_t>(stream_fades.size()) +
             kStreamRecordSize * static_cast<int64_t>(music_streams.size());

@@ -80,8 +80,8 @@ bool C_mission::DetachFrameEffect(Y3D_frame*, int32_t) { return false; }
 
 void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
 
-int32_t C_mission::PlaySoundAt(Y3D_frame*, const char* file, int32_t, float, float, float, float, float,
-                               float, bool, float, int32_t) {
+int32_t C_mission::PlaySoundAt(Y3D_frame*, const char* file, int32_t, float, float, float, float,
+                               float, float, bool, float, int32_t) {
   dbgPrintf("C_mission::PlaySoundAt(%s)", file ? file : "");
   return -1;
 }

@@ -127,7 +127,8 @@ std::string TextOf(std::span<const uint8_t> bytes) {
 
 class C_scene2_reader {
 public:
-  C_scene2_reader(C_game& game, C_chunk_file& file) : game_(game), file_(file), scene_(game.GetScene()) {}
+  C_scene2_reader(C_game& game, C_chunk_file& file)
+      : game_(game), file_(file), scene_(game.GetScene()) {}
   ~C_scene2_reader() {
     for (Y3D_frame* f : kept_) f->Release();
   }
@@ -277,8 +278,9 @@ void C_scene2_reader::BuildMap() {
         return 0;
       },
       this, kMapMask);
-  for (Y3D_frame* f : {static_cast<Y3D_frame*>(scene_->GetPrimarySector()),
-                       static_cast<Y3D_frame*>(scene_->GetBackdropSector()), scene_->GetSecondaryRoot()})
+  for (Y3D_frame* f :
+       {static_cast<Y3D_frame*>(scene_->GetPrimarySector()),
+        static_cast<Y3D_frame*>(scene_->GetBackdropSector()), scene_->GetSecondaryRoot()})
     if (f) Enter(f->GetName(), f);
 }
 
@@ -397,12 +399,8 @@ void C_scene2_reader::TopChunk(uint16_t id) {
         if (child == kProgram) Program();
       });
       break;
-    case kWeather:
-      Weather();
-      break;
-    case kExtraFrames:
-      ExtraFrames();
-      break;
+    case kWeather: Weather(); break;
+    case kExtraFrames: ExtraFrames(); break;
     case kSceneWords:
       if (Fields(b, 8)) {
         ByteReader r(b, 8);
@@ -410,8 +408,7 @@ void C_scene2_reader::TopChunk(uint16_t id) {
         game_.scene_word_b = r.U32();
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -434,9 +431,7 @@ void C_scene2_reader::RecordChunk(uint16_t id, S_record& rec) {
     case kVisualType:
       if (Fields(b, 4)) visual_type_ = ByteReader(b, 4).U32();
       break;
-    case kName:
-      NameChunk(rec);
-      break;
+    case kName: NameChunk(rec); break;
     case kPosition:
       if (Fields(b, 12)) {
         ByteReader r(b, 12);
@@ -522,8 +517,7 @@ void C_scene2_reader::RecordChunk(uint16_t id, S_record& rec) {
     case kSectorParamsB:
       if (kind == Y3DFRAME_SECTOR) SectorParams(static_cast<Y3D_sector*>(f), true);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -536,7 +530,8 @@ void C_scene2_reader::NameChunk(S_record& rec) {
   // A frame of that name exists already: nothing is made and the record
   // keeps whatever frame it had.
   if (Find(name)) return;
-  Y3D_frame* f = rec.frame_type == Y3DFRAME_VISUAL ? Y3DNewVisual(visual_type_) : Y3DNewFrame(rec.frame_type);
+  Y3D_frame* f =
+      rec.frame_type == Y3DFRAME_VISUAL ? Y3DNewVisual(visual_type_) : Y3DNewFrame(rec.frame_type);
   if (!f) return;
   f->SetName(name.c_str());
   if (scene_) scene_->AddFrame(f);
@@ -618,7 +613,8 @@ void C_scene2_reader::FinishRecord(S_record& rec) {
   f->Update();
   // A model the file set playing is ticked by the game; listed once, however
   // many records name it.
-  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->Op25(0) != 0) game_.AddTicked(f, 0);
+  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->Op25(0) != 0)
+    game_.AddTicked(f, 0);
   if ((rec.flags & kRecCreated) && !(rec.flags & kRecParent) && scene_) scene_->UpdateFrame(f);
 }
 
@@ -677,8 +673,7 @@ void C_scene2_reader::LightSettings(Y3D_light* light) {
           sector_links_.push_back({light, std::move(name)});
         break;
       }
-      default:
-        break;
+      default: break;
     }
   });
 }
@@ -718,9 +713,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
           sound->SetRange(v[0], v[1], v[2], 1.0f);
         }
         break;
-      case kSoundLooping:
-        sound->Op27(1);
-        break;
+      case kSoundLooping: sound->Op27(1); break;
       case kSoundRange4:
         if (Fields(b, 16)) {
           ByteReader r(b, 16);
@@ -748,8 +741,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
       case kSoundPitch:
         if (Fields(b, 4)) sound->Op29(ByteReader(b, 4).F32());
         break;
-      default:
-        break;
+      default: break;
     }
   });
   sound->SetOn(true);
@@ -766,7 +758,8 @@ void C_scene2_reader::SectorValues(Y3D_sector* sector) {
       case 0xB114:
         // Stored as an integer, the fraction cut off; a value no integer
         // holds leaves the field as it was.
-        if (std::isfinite(v) && v > -2147483648.0f && v < 2147483648.0f) sector->value_14 = static_cast<int32_t>(v);
+        if (std::isfinite(v) && v > -2147483648.0f && v < 2147483648.0f)
+          sector->value_14 = static_cast<int32_t>(v);
         break;
       case 0xB115: sector->value_15 = v; break;
       case 0xB116: sector->value_16 = v; break;
@@ -832,7 +825,8 @@ void C_scene2_reader::Scroller() {
   if (!visual) return;
   const uint32_t type = visual->GetVisualType();
   if ((type != Y3DVISUAL_LIGHTMAP && type != Y3DVISUAL_OBJECT) || !visual->GetMesh()) return;
-  if (C_tex_scroll_list* list = game_.GetTexScrollList()) list->Add(visual->GetMesh(), visual, u_rate, v_rate, flags);
+  if (C_tex_scroll_list* list = game_.GetTexScrollList())
+    list->Add(visual->GetMesh(), visual, u_rate, v_rate, flags);
 }
 
 void C_scene2_reader::ObjectRecord() {
@@ -864,8 +858,7 @@ void C_scene2_reader::ObjectRecord() {
       case kObjectParams:
         if (actor && file_.BytesLeft() > 0) actor->LoadFromChunk(&file_);
         break;
-      default:
-        break;
+      default: break;
     }
   });
 }
@@ -916,7 +909,8 @@ void C_scene2_reader::ResolveLinks() {
       sector->AddSound(f);
   }
   for (size_t i = zone_links_.size(); i-- > 0;)
-    if (Y3D_frame* zone = Find(zone_links_[i].target, Y3DFRAME_VOLUME)) zone->Op21(zone_links_[i].frame);
+    if (Y3D_frame* zone = Find(zone_links_[i].target, Y3DFRAME_VOLUME))
+      zone->Op21(zone_links_[i].frame);
   sector_links_.clear();
   zone_links_.clear();
 }

@@ -19,8 +19,12 @@ TEST(EntryOptions, ParsesThePlatformOptions) {
     const char* error;
   } cases[] = {
       {{}, true, false, -1, "", ""},
-      {{"--interactive", "--frames", "120", "--input", "run.txt", "--log", "x.log", "--echo"}, true, true, 120,
-       "run.txt", ""},
+      {{"--interactive", "--frames", "120", "--input", "run.txt", "--log", "x.log", "--echo"},
+       true,
+       true,
+       120,
+       "run.txt",
+       ""},
       {{"--interactive", "--headless"}, true, false, -1, "", ""},
       {{"--frames", "0"}, true, false, 0, "", ""},
       {{"--frames"}, false, false, -1, "", "--frames needs a value"},
@@ -35,7 +39,8 @@ TEST(EntryOptions, ParsesThePlatformOptions) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     S_entry_options o;
     std::string error;
-    EXPECT_EQ(ParseEntryOptions(static_cast<int>(argv.size()), argv.data(), o, error), c.ok) << error;
+    EXPECT_EQ(ParseEntryOptions(static_cast<int>(argv.size()), argv.data(), o, error), c.ok)
+        << error;
     if (!c.ok) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
@@ -78,7 +83,8 @@ protected:
 };
 
 TEST_F(EntryApply, HeadlessRunsEndWithTheirScriptOrFrameLimit) {
-  std::string script = data_.Write("run.txt", "frame key=ENTER repeat=3\nframe choose=24\n").string();
+  std::string script =
+      data_.Write("run.txt", "frame key=ENTER repeat=3\nframe choose=24\n").string();
   struct Case {
     bool interactive;
     int64_t frames;
@@ -96,7 +102,8 @@ TEST_F(EntryApply, HeadlessRunsEndWithTheirScriptOrFrameLimit) {
     std::string error;
     ASSERT_TRUE(Apply(o, error)) << error;
     EXPECT_EQ(dynamic_cast<RealClock*>(clock_in_use_) != nullptr, c.interactive);
-    EXPECT_EQ(FramesBeforeQuit(), c.expect) << c.interactive << " " << c.frames << " " << c.with_script;
+    EXPECT_EQ(FramesBeforeQuit(), c.expect)
+        << c.interactive << " " << c.frames << " " << c.with_script;
   }
 }
 

@@ -26,7 +26,8 @@ TEST(InputScript, ReadsEveryField) {
       "device\n"
       "\n"
       "frame ms=200 key=ENTER hold=LSHIFT,0x2A,up mouse=5,-3 wheel=-2 buttons=0x5 pos=400,300 "
-      "choose=24,17 repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x9 joy0.hat0=1.57 joy1.hat0=off  # tail\n"
+      "choose=24,17 repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x9 joy0.hat0=1.57 "
+      "joy1.hat0=off  # tail\n"
       "type \"Hi!\" ms=50\n"
       "quit\n");
   EXPECT_EQ(s.default_ms, 20u);
@@ -118,7 +119,8 @@ TEST(InputScript, RefusesMalformedInputWithTheLine) {
       {"type \"\x01\"", "no key types"},
       {"quit now", "takes no fields"},
       {"default fps=30", "unknown field"},
-      {"frame repeat=10000000\nframe repeat=10000000\n" /* fine so far */ "frame key=A x=1", "unknown field"},
+      {"frame repeat=10000000\nframe repeat=10000000\n" /* fine so far */ "frame key=A x=1",
+       "unknown field"},
   };
   for (const auto& c : cases) {
     S_input_script s;
@@ -178,7 +180,8 @@ TEST(InputScript, LoadsAHostFile) {
   TempFolder dir("input_script");
   S_input_script s;
   std::string error;
-  EXPECT_TRUE(LoadInputScript(dir.Write("run.txt", "frame key=A repeat=2\n").string(), s, error)) << error;
+  EXPECT_TRUE(LoadInputScript(dir.Write("run.txt", "frame key=A repeat=2\n").string(), s, error))
+      << error;
   EXPECT_EQ(s.FrameCount(), 2u);
   EXPECT_FALSE(LoadInputScript(dir.Write("bad.txt", "frame\nframe key=?\n").string(), s, error));
   EXPECT_NE(error.find("bad.txt: line 2"), std::string::npos) << error;
@@ -189,13 +192,15 @@ TEST(InputScript, LoadsAHostFile) {
 using InputFeedTest = Platform2dTest;
 
 TEST_F(InputFeedTest, RepeatsQueuesAnswersAndKeepsDeviceReadings) {
-  Feed("default ms=10\n"
-       "device axes=2\n"
-       "frame key=A choose=24 repeat=3 joy0.axis1=-0.5 joy0.hat0=1.5\n"
-       "frame ms=100 choose=17\n");
+  Feed(
+      "default ms=10\n"
+      "device axes=2\n"
+      "frame key=A choose=24 repeat=3 joy0.axis1=-0.5 joy0.hat0=1.5\n"
+      "frame ms=100 choose=17\n");
   InputFeed& feed = GetInputFeed();
   const uint32_t start = clock_.Peek();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(feed.Latch().key, 0x1E) << "a repeated frame repeats its keys";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(feed.Latch().key, 0x1E) << "a repeated frame repeats its keys";
   EXPECT_EQ(feed.PendingChoices(), 1u) << "but queues its answer once";
   EXPECT_EQ(feed.DeviceReading(0).axes[1], -0.5f);
   EXPECT_FALSE(feed.ScriptEnded());

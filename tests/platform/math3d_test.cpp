@@ -22,14 +22,15 @@ void ExpectNear(const S_vector& a, const S_vector& b, float tol = 1e-5f) {
 
 void ExpectNear(const S_matrix& a, const S_matrix& b, float tol) {
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "[" << i << "][" << j << "]";
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(a.m[i][j], b.m[i][j], tol) << "[" << i << "][" << j << "]";
 }
 
 // q and -q are the same rotation.
 void ExpectSameRotation(const S_quat& a, const S_quat& b, float tol = 1e-5f) {
   float d = std::fabs(a.Dot(b)) / std::sqrt(a.Dot(a) * b.Dot(b));
-  EXPECT_NEAR(d, 1.0f, tol) << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.w << ", "
-                            << b.x << ", " << b.y << ", " << b.z << ")";
+  EXPECT_NEAR(d, 1.0f, tol) << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                            << b.w << ", " << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 void ExpectOrthonormal(const S_matrix& m) {
@@ -63,11 +64,9 @@ TEST(Vector, LengthThresholds) {
     S_vector v;
     float want;
   } cases[] = {
-      {{0.00001f, 0, 0}, 0.0f},   // squared length below tiny
-      {{0, 0, 0}, 0.0f},
-      {{1, 0, 0.00001f}, 1.0f},   // within tiny of 1: exactly 1
-      {{0, -1, 0}, 1.0f},
-      {{3, 4, 0}, 5.0f},
+      {{0.00001f, 0, 0}, 0.0f},                              // squared length below tiny
+      {{0, 0, 0}, 0.0f},          {{1, 0, 0.00001f}, 1.0f},  // within tiny of 1: exactly 1
+      {{0, -1, 0}, 1.0f},         {{3, 4, 0}, 5.0f},
       {{0.0002f, 0, 0}, 0.0002f},  // squared 4e-8: above tiny, a real length
   };
   for (const Case& c : cases) EXPECT_EQ(c.v.Length(), c.want) << Str(c.v);
@@ -107,7 +106,7 @@ TEST(Vector, AngleToIsUnsignedAndNeverNaN) {
       {{2, 2, 0}, {-3, -3, 0}, kMathPi},  // cosine may round past -1
       {{1, 1, 1}, {7, 7, 7}, 0.0f},       // cosine may round past +1
       {{1, 0, 0}, {1, 1, 0}, kMathPi / 4},
-      {{0, 0, 0}, {1, 0, 0}, 0.0f},       // a car at rest has no heading
+      {{0, 0, 0}, {1, 0, 0}, 0.0f},  // a car at rest has no heading
       {{1, 0, 0}, {0, 0, 0}, 0.0f},
   };
   for (const Case& c : cases) {
@@ -118,7 +117,8 @@ TEST(Vector, AngleToIsUnsignedAndNeverNaN) {
 }
 
 TEST(Vector, CrossFollowsTheAxisOrder) {
-  ExpectNear(S_vector(0, 1, 0).Cross(S_vector(0, 0, 1)), S_vector(1, 0, 0));  // up x forward = right
+  ExpectNear(S_vector(0, 1, 0).Cross(S_vector(0, 0, 1)),
+             S_vector(1, 0, 0));  // up x forward = right
   ExpectNear(S_vector(0, 0, 1).Cross(S_vector(1, 0, 0)), S_vector(0, 1, 0));
   ExpectNear(S_vector(1, 0, 0).Cross(S_vector(0, 1, 0)), S_vector(0, 0, 1));
 }
@@ -205,8 +205,8 @@ TEST(Matrix, SetDir3BuildsAnOrthonormalBasis) {
       {{0.3f, 0.2f, 0.9f}, {0.1f, 1, -0.2f}},  // up not perpendicular to dir
       {{0, 3, 0}, {0, 1, 0}},                  // up parallel to dir
       {{1, 0, 0}, {-2, 0, 0}},
-      {{0, -1, 0}, {0, 0, 0}},                 // no up at all
-      {{0, 0, 0}, {0, 1, 0}},                  // no direction: the axis rule gives (0, 1, 0)
+      {{0, -1, 0}, {0, 0, 0}},  // no up at all
+      {{0, 0, 0}, {0, 1, 0}},   // no direction: the axis rule gives (0, 1, 0)
   };
   for (const Case& c : cases) {
     S_matrix m = S_matrix::MakeIdentity();
@@ -235,7 +235,8 @@ TEST(Matrix, SetDirRollsAboutTheDirection) {
   m.SetDir({0, 0, 1}, kMathPi / 2);
   ExpectNear(m.GetRow(2), S_vector(0, 0, 1));
   // Same sense as a quaternion turn about +z.
-  ExpectNear(m.GetRow(0), S_vector(1, 0, 0) * Unit(S_quat::Make({0, 0, 1}, kMathPi / 2)).RotationMatrix());
+  ExpectNear(m.GetRow(0),
+             S_vector(1, 0, 0) * Unit(S_quat::Make({0, 0, 1}, kMathPi / 2)).RotationMatrix());
   S_quat q;
   q.SetDir({-1, -0.1f, -1}, 0.4f);
   S_matrix r = q.RotationMatrix();
@@ -272,13 +273,9 @@ TEST(Quat, MatrixRoundTrip) {
     S_vector axis;
     float angle;
   } cases[] = {
-      {{0, 1, 0}, 0.0f},
-      {{0, 1, 0}, 0.7f},
-      {{1, 0, 0}, 3.1f},     // near a half turn: trace is negative
-      {{0, 1, 0}, -3.1f},
-      {{0, 0, 1}, kMathPi},
-      {{1, -2, 0.5f}, 2.5f},
-      {{-3, 1, 2}, -1.9f},
+      {{0, 1, 0}, 0.0f},  {{0, 1, 0}, 0.7f},    {{1, 0, 0}, 3.1f},  // near a half turn: trace is
+                                                                    // negative
+      {{0, 1, 0}, -3.1f}, {{0, 0, 1}, kMathPi}, {{1, -2, 0.5f}, 2.5f}, {{-3, 1, 2}, -1.9f},
   };
   for (const Case& c : cases) {
     S_vector axis = c.axis;

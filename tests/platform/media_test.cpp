@@ -11,8 +11,8 @@ namespace {
 
 // A RIFF WAVE file: byte_rate bytes a second, data_bytes of samples (the
 // chunk may claim more than is there), optional chunks before "fmt ".
-std::vector<uint8_t> Wave(uint32_t byte_rate, uint32_t data_bytes, uint32_t claimed = 0, bool with_fmt = true,
-                          bool odd_chunk_first = false) {
+std::vector<uint8_t> Wave(uint32_t byte_rate, uint32_t data_bytes, uint32_t claimed = 0,
+                          bool with_fmt = true, bool odd_chunk_first = false) {
   ByteWriter b;
   b.Bytes("RIFF", 4);
   b.U32(0);
@@ -73,9 +73,11 @@ TEST(MediaFile, LengthAndPictureFromHeaders) {
       {"speech.wav", Wave(8000, 4000), yres::kOk, 500, true, false, 0, 0},
       {"padded.wav", Wave(8000, 8000, 0, true, true), yres::kOk, 1000, true, false, 0, 0},
       {"cut.wav", Wave(8000, 2000, 80000), yres::kOk, 250, true, false, 0, 0},
-      {"plain.ogg", std::vector<uint8_t>(100, 7), yres::kOk, kDefaultMediaLengthMs, false, false, 0, 0},
+      {"plain.ogg", std::vector<uint8_t>(100, 7), yres::kOk, kDefaultMediaLengthMs, false, false, 0,
+       0},
       {"tiny.mp3", {}, yres::kOk, kDefaultMediaLengthMs, false, false, 0, 0},
-      {"clip.bik", std::vector<uint8_t>(100, 7), yres::kOk, kDefaultMediaLengthMs, false, true, 320, 240},
+      {"clip.bik", std::vector<uint8_t>(100, 7), yres::kOk, kDefaultMediaLengthMs, false, true, 320,
+       240},
       {"riff.avi", riff_avi, yres::kOk, kDefaultMediaLengthMs, false, true, 320, 240},
       {"version.avi", bad_version, yres::kFileCorrupted},
       {"cut.avi", Head(Own(3000), 10), yres::kFileCorrupted},

@@ -46,8 +46,8 @@ TEST(MessageBox, LogAndStandardErrorKeepTheTextExactly) {
   const std::string text = "error: #3075\r\nFile  \"a0.dta\"  not found...";
   testing::internal::CaptureStderr();
   GetMessageBoxes().Show(nullptr, text, "Init error", BoxButtons::kOk, BoxIcon::kError);
-  GetMessageBoxes().Show(&owner_window, "error: #8888\r\nVideo memory overflow...", "", BoxButtons::kOk,
-                         BoxIcon::kError);
+  GetMessageBoxes().Show(&owner_window, "error: #8888\r\nVideo memory overflow...", "",
+                         BoxButtons::kOk, BoxIcon::kError);
   std::string err = testing::internal::GetCapturedStderr();
   SetMessageBoxes(nullptr);
 

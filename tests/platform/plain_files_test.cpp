@@ -47,7 +47,7 @@ TEST(PlainFiles, GameNamesMatchExistingFilesWithoutCase) {
   EXPECT_TRUE(files.ReadAll("SAVEGAME/KAVRA000.sav", all));
   EXPECT_EQ(all, Bytes("profile"));
   EXPECT_FALSE(files.ReadAll("savegame\\kavra000.sav", all, 6));  // larger than allowed
-  EXPECT_FALSE(files.ReadAll("savegame", all));                  // a folder
+  EXPECT_FALSE(files.ReadAll("savegame", all));                   // a folder
   EXPECT_FALSE(files.Open("savegame", FileMode::kRead).IsOpen());
 
   // Writing a case variant writes the existing file, not a second one.
@@ -70,8 +70,8 @@ TEST(PlainFiles, NamesLeavingTheFolderAreRefused) {
   tmp.Write("outside.sav", "keep");
   PlainFiles files((tmp.Path() / "root").string());
   std::vector<uint8_t> data = Bytes("x");
-  for (const char* name : {"..\\outside.sav", "savegame\\..\\..\\outside.sav", "\\outside.sav", "/tmp/x.sav",
-                           "C:\\outside.sav", "c:outside.sav", ""}) {
+  for (const char* name : {"..\\outside.sav", "savegame\\..\\..\\outside.sav", "\\outside.sav",
+                           "/tmp/x.sav", "C:\\outside.sav", "c:outside.sav", ""}) {
     EXPECT_FALSE(files.Open(name, FileMode::kRead).IsOpen()) << name;
     EXPECT_FALSE(files.Open(name, FileMode::kWrite).IsOpen()) << name;
     EXPECT_FALSE(files.Open(name, FileMode::kReplace).IsOpen()) << name;
@@ -198,8 +198,8 @@ TEST(PlainFiles, DeleteRenameAndFolders) {
 
 TEST(PlainFiles, ListsMatchingEntriesSorted) {
   TempFolder tmp("files_list");
-  for (const char* name : {"kavra000.sav", "KAVRA001.SAV", "kavra000.001", "kavra000.599", "mrtimes.sav",
-                           "kavra0001.sav", ".kavra-tmp-1-1"})
+  for (const char* name : {"kavra000.sav", "KAVRA001.SAV", "kavra000.001", "kavra000.599",
+                           "mrtimes.sav", "kavra0001.sav", ".kavra-tmp-1-1"})
     tmp.Write(std::string("savegame/") + name, "12345");
   fs::create_directories(tmp.Path() / "savegame" / "sub");
   PlainFiles files(tmp.Str());
@@ -211,7 +211,9 @@ TEST(PlainFiles, ListsMatchingEntriesSorted) {
       {"kavra???.sav", {"KAVRA001.SAV", "kavra000.sav"}},
       {"kavra000.*", {"kavra000.001", "kavra000.599", "kavra000.sav"}},
       {"*.SAV", {"KAVRA001.SAV", "kavra000.sav", "kavra0001.sav", "mrtimes.sav"}},
-      {"*", {"KAVRA001.SAV", "kavra000.001", "kavra000.599", "kavra000.sav", "kavra0001.sav", "mrtimes.sav", "sub"}},
+      {"*",
+       {"KAVRA001.SAV", "kavra000.001", "kavra000.599", "kavra000.sav", "kavra0001.sav",
+        "mrtimes.sav", "sub"}},
       {"x*", {}},
       {"", {}},
   };
@@ -241,12 +243,22 @@ TEST(PlainFiles, WildcardMatching) {
     const char* name;
     bool match;
   } cases[] = {
-      {"", "", true},        {"*", "", true},           {"?", "", false},        {"abc", "ABC", true},
-      {"a?c", "abc", true},  {"a?c", "ac", false},      {"a*b*c", "aXbYc", true}, {"a*b", "ab", true},
-      {"*a", "bbb", false},  {"*.sav", "x.sav.bak", false}, {"*.sav*", "x.sav.bak", true}, {"**?", "a", true},
+      {"", "", true},
+      {"*", "", true},
+      {"?", "", false},
+      {"abc", "ABC", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"a*b*c", "aXbYc", true},
+      {"a*b", "ab", true},
+      {"*a", "bbb", false},
+      {"*.sav", "x.sav.bak", false},
+      {"*.sav*", "x.sav.bak", true},
+      {"**?", "a", true},
       {"k*0?.s*", "kavra001.sav", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   // Many stars against a long non-matching name finish at once.
   EXPECT_FALSE(MatchWildcard("*a*a*a*a*a*a*a*a*b", std::string(5000, 'a')));
 }

@@ -57,7 +57,8 @@ protected:
   }
   static YGraph& Graph() { return *GetYGraph(); }
   // Init with an 800 x 600 screen.
-  static int32_t InitScreen(int32_t w = 800, int32_t h = 600, YGraphVideoMemoryFn callback = nullptr) {
+  static int32_t InitScreen(int32_t w = 800, int32_t h = 600,
+                            YGraphVideoMemoryFn callback = nullptr) {
     S_ygraph_init init;
     init.window = {50, 50, w, h};
     init.screen = {0, 0, w, h};

@@ -38,8 +38,8 @@ TEST(ProgramLauncher, MissingOrRefusedProgramsFailQuietly) {
   ProgramFolderWith folder(nullptr, "");
   folder.tmp.Write("data.txt", "not a program");
   SpawnLauncher launcher;
-  for (const char* name : {"setup.exe", "setup", "data.txt", "", ".exe", "..", "sub\\setup.exe", "../setup",
-                           "/bin/true", "C:setup.exe"})
+  for (const char* name : {"setup.exe", "setup", "data.txt", "", ".exe", "..", "sub\\setup.exe",
+                           "../setup", "/bin/true", "C:setup.exe"})
     EXPECT_FALSE(launcher.Start(name, {})) << name;
   EXPECT_FALSE(HasChildren());
   EXPECT_EQ(SiblingProgramPath("setup.exe"), folder.tmp.Str() + "/setup");
@@ -62,7 +62,8 @@ TEST(ProgramLauncher, PassesArgumentsByAbsolutePath) {
   ProgramFolderWith folder("/bin/cp", "setup");
   folder.tmp.Write("from.txt", "copied");
   fs::path to = folder.tmp.Path() / "to.txt";
-  ASSERT_TRUE(GetProgramLauncher().Start("setup.exe", {(folder.tmp.Path() / "from.txt").string(), to.string()}));
+  ASSERT_TRUE(GetProgramLauncher().Start("setup.exe",
+                                         {(folder.tmp.Path() / "from.txt").string(), to.string()}));
   bool done = false;
   for (int i = 0; i < 500 && !done; ++i) {
     done = folder.tmp.Read("to.txt") == "copied";

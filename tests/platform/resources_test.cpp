@@ -11,10 +11,10 @@ TEST(Resources, LoadStringCopiesCutsAndTerminates) {
   struct Case {
     unsigned id;
     int size;
-    int length;           // -1: buffer left alone
+    int length;  // -1: buffer left alone
     const char* content;
   } cases[] = {
-      {3, 127, 5, "Kavra"}, {3, 6, 5, "Kavra"}, {3, 5, 4, "Kavr"}, {3, 1, 0, ""},
+      {3, 127, 5, "Kavra"}, {3, 6, 5, "Kavra"},   {3, 5, 4, "Kavr"},     {3, 1, 0, ""},
       {3, 0, -1, nullptr},  {3, -4, -1, nullptr}, {4, 127, -1, nullptr},
   };
   for (const auto& c : cases) {

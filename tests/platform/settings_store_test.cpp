@@ -24,7 +24,8 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
 // Every entry below root, as paths relative to it.
 std::vector<std::string> Tree(const fs::path& root) {
   std::vector<std::string> out;
-  for (auto& e : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(e.path(), root).string());
+  for (auto& e : fs::recursive_directory_iterator(root))
+    out.push_back(fs::relative(e.path(), root).string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -51,9 +52,11 @@ TEST(SettingsStore, BothStoresKeepExactLengthsAndIgnoreCase) {
     EXPECT_FALSE(store->Write(kKey, "big", std::vector<uint8_t>(kMaxSettingsValueSize + 1)));
   }
   // One file for the value, whatever case it was written in.
-  EXPECT_EQ(Tree(tmp.Path()), (std::vector<std::string>{"registry", "registry/Software", "registry/Software/Varlowen Kelmtides",
-                                                        "registry/Software/Varlowen Kelmtides/Kavra",
-                                                        "registry/Software/Varlowen Kelmtides/Kavra/VX3D_setup"}));
+  EXPECT_EQ(Tree(tmp.Path()),
+            (std::vector<std::string>{"registry", "registry/Software",
+                                      "registry/Software/Varlowen Kelmtides",
+                                      "registry/Software/Varlowen Kelmtides/Kavra",
+                                      "registry/Software/Varlowen Kelmtides/Kavra/VX3D_setup"}));
 }
 
 TEST(SettingsStore, DefaultStoreLivesInTheProgramFolder) {
@@ -62,7 +65,8 @@ TEST(SettingsStore, DefaultStoreLivesInTheProgramFolder) {
   auto data = Pattern(63, 20);
   EXPECT_TRUE(GetSettingsStore().Write(kKey, "VX3D_setup", data));
   SetProgramFolder("");
-  fs::path value = tmp.Path() / "registry" / "Software" / "Varlowen Kelmtides" / "Kavra" / "VX3D_setup";
+  fs::path value =
+      tmp.Path() / "registry" / "Software" / "Varlowen Kelmtides" / "Kavra" / "VX3D_setup";
   ASSERT_TRUE(fs::exists(value));
   EXPECT_EQ(fs::file_size(value), 63u);
 }
@@ -122,7 +126,8 @@ TEST(SettingsStore, FailedWriteKeepsTheOldValue) {
   ASSERT_TRUE(store.Read(kKey, "VX3D_setup", back));
   EXPECT_EQ(back, old_value);
   // The temporary file is gone.
-  EXPECT_EQ(Tree(tmp.Path() / "Software" / "Varlowen Kelmtides" / "Kavra"), std::vector<std::string>{"VX3D_setup"});
+  EXPECT_EQ(Tree(tmp.Path() / "Software" / "Varlowen Kelmtides" / "Kavra"),
+            std::vector<std::string>{"VX3D_setup"});
 
   MemorySettingsStore memory;
   ASSERT_TRUE(memory.Write(kKey, "VX3D_setup", old_value));

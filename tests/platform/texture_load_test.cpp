@@ -9,7 +9,8 @@
 
 namespace {
 
-std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0, size_t cut = 0) {
+std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bpp, uint32_t compression = 0,
+                         size_t cut = 0) {
   uint32_t row = ((static_cast<uint32_t>(w < 0 ? -w : w) * bpp + 31) / 32) * 4;
   uint32_t data = compression == 0 ? row * static_cast<uint32_t>(h < 0 ? -h : h) : 16;
   ByteWriter b;
@@ -31,8 +32,8 @@ std::vector<uint8_t> Bmp(int32_t w, int32_t h, uint16_t bpp, uint32_t compressio
   return out;
 }
 
-std::vector<uint8_t> Tga(uint16_t w, uint16_t h, uint8_t bpp, uint8_t type = 2, uint8_t descriptor = 0,
-                         size_t cut = 0) {
+std::vector<uint8_t> Tga(uint16_t w, uint16_t h, uint8_t bpp, uint8_t type = 2,
+                         uint8_t descriptor = 0, size_t cut = 0) {
   ByteWriter b;
   b.U8(0);  // id length
   b.U8(0);  // no colour map
@@ -131,7 +132,8 @@ TEST_F(TextureLoad, SearchesTheAddedFoldersAndFindsAlphaCompanions) {
   WriteData("railprojector.bmp", Bmp(4, 4, 24));
   YGraph& g = Graph();
   Y3D_texture* t = nullptr;
-  EXPECT_EQ(g.LoadTexture("2blood.bmp", "2blood+.bmp", 4, &t), yres::kNoFile) << "not searched before AddDirectory";
+  EXPECT_EQ(g.LoadTexture("2blood.bmp", "2blood+.bmp", 4, &t), yres::kNoFile)
+      << "not searched before AddDirectory";
   g.AddDirectory("maps", 0);
   g.AddDirectory("Maps", 0);
 
@@ -143,7 +145,7 @@ TEST_F(TextureLoad, SearchesTheAddedFoldersAndFindsAlphaCompanions) {
       {"2blood.bmp", "2blood+.bmp", yres::kOk},
       {"2blood.bmp", "", yres::kOk},
       {"2BLOOD.BMP", "2blood+.bmp", yres::kOk},
-      {"railprojector.bmp", nullptr, yres::kOk},   // the name as given, below the root
+      {"railprojector.bmp", nullptr, yres::kOk},  // the name as given, below the root
       {"tables\\own.tga", nullptr, yres::kOk},
       {"2flek.bmp", "2flek+.bmp", yres::kFileCorrupted},
       {"2flek.bmp", "2flek_missing+.bmp", yres::kNoFile1},
@@ -153,7 +155,8 @@ TEST_F(TextureLoad, SearchesTheAddedFoldersAndFindsAlphaCompanions) {
   };
   for (const auto& c : cases) {
     t = nullptr;
-    EXPECT_EQ(g.LoadTexture(c.name, c.alpha, 4, &t), c.result) << c.name << " + " << (c.alpha ? c.alpha : "-");
+    EXPECT_EQ(g.LoadTexture(c.name, c.alpha, 4, &t), c.result)
+        << c.name << " + " << (c.alpha ? c.alpha : "-");
     if (t) {
       EXPECT_EQ(t->GetAlphaName(), c.alpha ? c.alpha : "");
       EXPECT_EQ(t->HasAlpha(), c.alpha && *c.alpha);
@@ -185,7 +188,8 @@ TEST_F(TextureLoad, SelectedTextureAndSourcesHoldReferences) {
 }
 
 TEST(TextureFile, RandomMutationsOfHeadersFailCleanly) {
-  const std::vector<uint8_t> seeds[] = {Bmp(16, 16, 24), Bmp(8, -8, 8, 1), Tga(16, 8, 32), Tga(16, 8, 24, 10)};
+  const std::vector<uint8_t> seeds[] = {Bmp(16, 16, 24), Bmp(8, -8, 8, 1), Tga(16, 8, 32),
+                                        Tga(16, 8, 24, 10)};
   const char* names[] = {"a.bmp", "b.bmp", "c.tga", "d.tga"};
   std::mt19937 rng(99);
   int ok = 0;

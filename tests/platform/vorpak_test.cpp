@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 class Vorpak : public ::testing::Test {
 protected:
@@ -53,8 +55,9 @@ protected:
   }
   std::string WriteImage(const std::string& file, const std::vector<uint8_t>& image) {
     fs::path p = dir_ / file;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                             static_cast<std::streamsize>(image.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     return p.string();
   }
   std::string Pack(const std::string& file, const std::vector<vorpak_writer::Entry>& entries,
@@ -72,10 +75,12 @@ protected:
 };
 
 TEST_F(Vorpak, ResolvesNamesAcrossArchivesInOrderThenLooseFiles) {
-  ASSERT_TRUE(dtaCreate(Pack("a.dta", {{"Tables/CarIndex.def", Bytes("A-car")}, {"only\\ina.txt", Bytes("A")}})
-                            .c_str()));
-  ASSERT_TRUE(dtaCreate(Pack("b.dta", {{"tables\\carindex.def", Bytes("B-car")}, {"tables/onlyb.def", Bytes("B")}})
-                            .c_str()));
+  ASSERT_TRUE(dtaCreate(
+      Pack("a.dta", {{"Tables/CarIndex.def", Bytes("A-car")}, {"only\\ina.txt", Bytes("A")}})
+          .c_str()));
+  ASSERT_TRUE(dtaCreate(
+      Pack("b.dta", {{"tables\\carindex.def", Bytes("B-car")}, {"tables/onlyb.def", Bytes("B")}})
+          .c_str()));
   HostFile(root_ / "tables" / "carindex.def", "loose-car");
   HostFile(root_ / "Loose" / "Dir" / "File.TXT", "loose");
   HostFile(dir_ / "outside.txt", "outside");  // exists, but above the data root
@@ -85,18 +90,18 @@ TEST_F(Vorpak, ResolvesNamesAcrossArchivesInOrderThenLooseFiles) {
     const char* name;
     const char* expect;
   } cases[] = {
-      {"tables\\carindex.def", "A-car"},        // first archive wins over the second and the loose file
-      {"TABLES/CarIndex.DEF", "A-car"},         // case ignored
-      {"tables\\\\//carindex.def", "A-car"},    // repeated separators fold
-      {".\\tables\\onlyb.def", "B"},            // second archive
+      {"tables\\carindex.def", "A-car"},  // first archive wins over the second and the loose file
+      {"TABLES/CarIndex.DEF", "A-car"},   // case ignored
+      {"tables\\\\//carindex.def", "A-car"},  // repeated separators fold
+      {".\\tables\\onlyb.def", "B"},          // second archive
       {"Only/InA.TXT", "A"},
-      {"loose\\dir\\file.txt", "loose"},        // loose file, matched without case
+      {"loose\\dir\\file.txt", "loose"},  // loose file, matched without case
       {"tables\\missing.def", "<none>"},
       {"", "<none>"},
-      {"..\\outside.txt", "<none>"},            // leaving the root
+      {"..\\outside.txt", "<none>"},  // leaving the root
       {"tables\\..\\tables\\onlyb.def", "<none>"},
-      {"\\tables\\onlyb.def", "<none>"},        // absolute
-      {"C:\\tables\\onlyb.def", "<none>"},      // drive letter
+      {"\\tables\\onlyb.def", "<none>"},    // absolute
+      {"C:\\tables\\onlyb.def", "<none>"},  // drive letter
       {outside_abs.c_str(), "<none>"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadAll(c.name), c.expect) << c.name;
@@ -126,7 +131,7 @@ TEST_F(Vorpak, WrittenFileReadsBackAndReplacesAnOlderOne) {
   EXPECT_EQ(dtaSeek(w, 2, 0), 2);  // patch a field already written
   EXPECT_EQ(dtaWrite(w, "ab", 2), 2);
   EXPECT_EQ(dtaSeek(w, 0, 2), 10);
-  EXPECT_EQ(dtaSeek(w, 1, 2), -1);  // no holes past the end
+  EXPECT_EQ(dtaSeek(w, 1, 2), -1);        // no holes past the end
   EXPECT_EQ(dtaRead(w, nullptr, 0), -1);  // not a reading handle
   dtaClose(w);
   EXPECT_TRUE(fs::exists(root_ / "SaveGame" / "Sub" / "mr001.sav"));
@@ -151,8 +156,8 @@ TEST_F(Vorpak, WrittenFileReadsBackAndReplacesAnOlderOne) {
 TEST_F(Vorpak, SeekSizeIdiomsAndShortReadsOnEveryKindOfFile) {
   // The packed entry sits between two others: a read must never reach them.
   ASSERT_TRUE(dtaCreate(Pack("p.dta", {{"before.bin", Bytes("<<<<")},
-                                        {"packed.bin", Bytes("0123456789")},
-                                        {"after.bin", Bytes(">>>>")}})
+                                       {"packed.bin", Bytes("0123456789")},
+                                       {"after.bin", Bytes(">>>>")}})
                             .c_str()));
   HostFile(dir_ / "folder" / "Folder.bin", "0123456789");
   ASSERT_TRUE(dtaCreate((dir_ / "folder").c_str()));
@@ -191,8 +196,7 @@ TEST_F(Vorpak, SeekSizeIdiomsAndShortReadsOnEveryKindOfFile) {
     dtaClose(h);  // twice is harmless
   }
   char c;
-  for (int32_t bad : {-1, 0, 99})
-    EXPECT_EQ(dtaRead(bad, &c, 1), -1) << bad;
+  for (int32_t bad : {-1, 0, 99}) EXPECT_EQ(dtaRead(bad, &c, 1), -1) << bad;
 }
 
 TEST_F(Vorpak, HandlesAreSmallAndReusedAfterClose) {
@@ -231,8 +235,8 @@ TEST_F(Vorpak, WriterRefusesNamesTheArchiveCannotHold) {
     std::vector<std::string> names;
     bool ok;
   } cases[] = {
-      {{"a.txt", "A.TXT"}, false},          // differ only in case
-      {{"d\\a.txt", "d//a.txt"}, false},    // differ only in separators
+      {{"a.txt", "A.TXT"}, false},        // differ only in case
+      {{"d\\a.txt", "d//a.txt"}, false},  // differ only in separators
       {{"..\\a.txt"}, false},
       {{"\\a.txt"}, false},
       {{""}, false},
@@ -258,7 +262,8 @@ TEST_F(Vorpak, PackFolderSkipsTheArchiveItselfAndReadsBack) {
   HostFile(out, "old archive");  // lies in the folder being packed
   std::string error;
   size_t count = 0;
-  ASSERT_TRUE(vorpak_writer::PackFolder((dir_ / "src").string(), out, std::nullopt, &error, &count)) << error;
+  ASSERT_TRUE(vorpak_writer::PackFolder((dir_ / "src").string(), out, std::nullopt, &error, &count))
+      << error;
   EXPECT_EQ(count, 2u);
   ASSERT_TRUE(dtaCreate(out.c_str()));
   EXPECT_EQ(ReadAll("tables\\version.txt"), "en");
@@ -274,7 +279,8 @@ TEST_F(Vorpak, KeyedArchiveOpensOnlyWithTheMatchingPair) {
   for (uint32_t v : {key.key1, key.key2}) {
     ByteWriter w;
     w.U32(v);
-    EXPECT_EQ(std::search(image.begin(), image.end(), w.Data().begin(), w.Data().end()), image.end());
+    EXPECT_EQ(std::search(image.begin(), image.end(), w.Data().begin(), w.Data().end()),
+              image.end());
   }
   vorpak_archive* a = dtaCreate(WriteImage("k.dta", image).c_str());
   ASSERT_TRUE(a);
@@ -300,7 +306,8 @@ TEST_F(Vorpak, FolderWorksAsAnArchive) {
   vorpak_archive* dev = dtaCreate((dir_ / "dev").c_str());
   ASSERT_TRUE(dev);
   dev->SetKey(1, 2);  // ignored for folders
-  ASSERT_TRUE(dtaCreate(Pack("a.dta", {{"tables/carindex.def", Bytes("packed")}, {"x.txt", Bytes("x")}}).c_str()));
+  ASSERT_TRUE(dtaCreate(
+      Pack("a.dta", {{"tables/carindex.def", Bytes("packed")}, {"x.txt", Bytes("x")}}).c_str()));
   EXPECT_EQ(ReadAll("tables\\carindex.def"), "dev-car");  // registered first
   EXPECT_EQ(ReadAll("x.txt"), "x");
   fs::remove(dir_ / "dev" / "Tables" / "CarIndex.def");
@@ -316,9 +323,10 @@ struct RawEntry {
   bool terminated = true;
 };
 
-std::vector<uint8_t> RawArchive(const std::vector<RawEntry>& entries, uint32_t count_override = UINT32_MAX,
-                                int64_t table_size_delta = 0, uint16_t version = vorpak_format::kVersion,
-                                uint16_t flags = 0, size_t data_bytes = 16) {
+std::vector<uint8_t> RawArchive(const std::vector<RawEntry>& entries,
+                                uint32_t count_override = UINT32_MAX, int64_t table_size_delta = 0,
+                                uint16_t version = vorpak_format::kVersion, uint16_t flags = 0,
+                                size_t data_bytes = 16) {
   ByteWriter table;
   for (const auto& e : entries) {
     table.U64(e.offset);
@@ -357,7 +365,8 @@ TEST_F(Vorpak, CorruptArchivesAreRefused) {
       {"valid", RawArchive({{d1, 16, "a"}}), nullptr},
       {"valid empty", RawArchive({}), nullptr},
       {"count larger than the file", RawArchive({{d1, 1, "a"}}, 0x10000000), "more entries"},
-      {"count past the last entry", RawArchive({{start({20}), 1, std::string(20, 'a')}}, 2), "truncated"},
+      {"count past the last entry", RawArchive({{start({20}), 1, std::string(20, 'a')}}, 2),
+       "truncated"},
       {"table longer than the file", RawArchive({{d1, 1, "a"}}, UINT32_MAX, 1000), "table longer"},
       {"table with trailing bytes", RawArchive({{d1 + 1, 1, "a"}}, UINT32_MAX, 1), "trailing"},
       {"offset past the end", RawArchive({{d1 + 17, 0, "a"}}), "outside"},
@@ -366,12 +375,15 @@ TEST_F(Vorpak, CorruptArchivesAreRefused) {
       {"offset inside the table", RawArchive({{d1 - 4, 4, "a"}}), "outside"},
       {"unterminated name", RawArchive({{start({6}), 1, "abcdef", false}}), "unterminated"},
       {"over-long name", RawArchive({{start({long_name.size()}), 1, long_name}}), "over-long"},
-      {"empty name", RawArchive({{start({0, 4}), 1, ""}, {start({0, 4}), 1, "abcd"}}), "not a normalised"},
-      {"duplicate names", RawArchive({{start({1, 1}), 1, "a"}, {start({1, 1}), 1, "A"}}), "duplicate"},
+      {"empty name", RawArchive({{start({0, 4}), 1, ""}, {start({0, 4}), 1, "abcd"}}),
+       "not a normalised"},
+      {"duplicate names", RawArchive({{start({1, 1}), 1, "a"}, {start({1, 1}), 1, "A"}}),
+       "duplicate"},
       {"backslash name", RawArchive({{start({3}), 1, "a\\b"}}), "not a normalised"},
       {"name leaving the root", RawArchive({{start({4}), 1, "../a"}}), "not a normalised"},
       {"unknown version", RawArchive({{d1, 1, "a"}}, UINT32_MAX, 0, 2), "version"},
-      {"unknown flags", RawArchive({{d1, 1, "a"}}, UINT32_MAX, 0, vorpak_format::kVersion, 0x8000), "flags"},
+      {"unknown flags", RawArchive({{d1, 1, "a"}}, UINT32_MAX, 0, vorpak_format::kVersion, 0x8000),
+       "flags"},
       {"bad magic", RawArchive({}), "not an archive"},
   };
   for (auto& c : cases) {
@@ -398,7 +410,8 @@ TEST_F(Vorpak, EveryTruncationOfAValidArchiveIsRefused) {
 TEST_F(Vorpak, RandomMutationsNeverReadOutsideTheArchive) {
   const std::vector<std::string> names = {"tables\\a.def", "b.bin", "dir\\c.txt", "d"};
   std::vector<vorpak_writer::Entry> entries;
-  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], std::vector<uint8_t>(i * 7 + 1, static_cast<uint8_t>('a' + i))});
+  for (size_t i = 0; i < names.size(); ++i)
+    entries.push_back({names[i], std::vector<uint8_t>(i * 7 + 1, static_cast<uint8_t>('a' + i))});
   const auto image = Image(entries);
   std::mt19937 rng(20240607);
   int accepted = 0;
@@ -435,7 +448,8 @@ TEST_F(Vorpak, RandomMutationsNeverReadOutsideTheArchive) {
 
 TEST_F(Vorpak, ReleasedArchiveFailsItsOpenHandlesCleanly) {
   vorpak_archive* first = dtaCreate(Pack("1.dta", {{"f.txt", Bytes("first")}}).c_str());
-  vorpak_archive* second = dtaCreate(Pack("2.dta", {{"f.txt", Bytes("second")}, {"g.txt", Bytes("g")}}).c_str());
+  vorpak_archive* second =
+      dtaCreate(Pack("2.dta", {{"f.txt", Bytes("second")}, {"g.txt", Bytes("g")}}).c_str());
   ASSERT_TRUE(first && second);
   HostFile(root_ / "loose.txt", "loose");
   int32_t h1 = dtaOpen("f.txt", 0);
@@ -448,7 +462,7 @@ TEST_F(Vorpak, ReleasedArchiveFailsItsOpenHandlesCleanly) {
   EXPECT_EQ(dtaRead(h2, buf, 1), 1);
   EXPECT_EQ(dtaRead(hl, buf, 5), 5);
   dtaClose(h1);
-  EXPECT_EQ(dtaOpen("g.txt", 0), h1);  // the slot is free again
+  EXPECT_EQ(dtaOpen("g.txt", 0), h1);     // the slot is free again
   EXPECT_EQ(ReadAll("f.txt"), "second");  // the search no longer sees the released archive
 }
 

@@ -18,33 +18,65 @@ TEST_F(Y3DFrame, FlagRulesDecideWhatIsRecomputed) {
   struct Case {
     const char* name;
     void (*write)(Y3D_frame* f);
-    uint32_t cleared;     // bits the write must clear
-    uint32_t set;         // bits it must set
-    S_vector world_pos;   // after GetWorldMatrix
-    S_vector world_x;     // world X axis after GetWorldMatrix
+    uint32_t cleared;    // bits the write must clear
+    uint32_t set;        // bits it must set
+    S_vector world_pos;  // after GetWorldMatrix
+    S_vector world_x;    // world X axis after GetWorldMatrix
   } cases[] = {
-      {"position", [](Y3D_frame* f) { SetFramePos(f, S_vector(1, 2, 3)); }, 0x120, 0x40000000, {1, 2, 3}, {1, 0, 0}},
+      {"position",
+       [](Y3D_frame* f) { SetFramePos(f, S_vector(1, 2, 3)); },
+       0x120,
+       0x40000000,
+       {1, 2, 3},
+       {1, 0, 0}},
       {"locked position",
        [](Y3D_frame* f) {
          f->flags |= Y3DFF_LOCKED;
          SetFramePos(f, S_vector(1, 2, 3));
        },
-       0, Y3DFF_LOCKED, {0, 0, 0}, {1, 0, 0}},
-      {"rotation", [](Y3D_frame* f) { SetFrameRot(f, S_quat::Make(S_vector(0, 1, 0), kHalfPi)); }, 0x134, 0x40000008,
-       {0, 0, 0}, {0, 0, 1}},
+       0,
+       Y3DFF_LOCKED,
+       {0, 0, 0},
+       {1, 0, 0}},
+      {"rotation",
+       [](Y3D_frame* f) { SetFrameRot(f, S_quat::Make(S_vector(0, 1, 0), kHalfPi)); },
+       0x134,
+       0x40000008,
+       {0, 0, 0},
+       {0, 0, 1}},
       {"rotation written by the game",
        [](Y3D_frame* f) {
          f->rot = S_quat::Make(S_vector(0, 1, 0), kHalfPi);
          f->flags = (f->flags & ~0x134u) | 0x40000008u;
        },
-       0x134, 0x40000008, {0, 0, 0}, {0, 0, 1}},
+       0x134,
+       0x40000008,
+       {0, 0, 0},
+       {0, 0, 1}},
       {"position written without marks is not seen",
-       [](Y3D_frame* f) { f->pos = S_vector(5, 5, 5); }, 0, 0, {0, 0, 0}, {1, 0, 0}},
-      {"matrix rows written", [](Y3D_frame* f) { SetFrameDir(f, S_vector(1, 0, 0), S_vector(0, 1, 0)); }, 0x2C,
-       0x40000010, {0, 0, 0}, {0, 0, -1}},
-      {"scale", [](Y3D_frame* f) { f->SetScale(S_vector(2, 3, 4)); }, 0x24, 0x40000000, {0, 0, 0}, {2, 0, 0}},
-      {"direction with roll", [](Y3D_frame* f) { f->SetDir(S_vector(0, 0, 1), kHalfPi); }, 0x134, 0x40000008,
-       {0, 0, 0}, {0, -1, 0}},
+       [](Y3D_frame* f) { f->pos = S_vector(5, 5, 5); },
+       0,
+       0,
+       {0, 0, 0},
+       {1, 0, 0}},
+      {"matrix rows written",
+       [](Y3D_frame* f) { SetFrameDir(f, S_vector(1, 0, 0), S_vector(0, 1, 0)); },
+       0x2C,
+       0x40000010,
+       {0, 0, 0},
+       {0, 0, -1}},
+      {"scale",
+       [](Y3D_frame* f) { f->SetScale(S_vector(2, 3, 4)); },
+       0x24,
+       0x40000000,
+       {0, 0, 0},
+       {2, 0, 0}},
+      {"direction with roll",
+       [](Y3D_frame* f) { f->SetDir(S_vector(0, 0, 1), kHalfPi); },
+       0x134,
+       0x40000008,
+       {0, 0, 0},
+       {0, -1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +90,8 @@ TEST_F(Y3DFrame, FlagRulesDecideWhatIsRecomputed) {
     EXPECT_TRUE(Near(w.GetRow(3), c.world_pos));
     EXPECT_TRUE(Near(w.GetRow(0), c.world_x));
     // Afterwards the matrices and the quaternion agree again.
-    const uint32_t valid = Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_WORLD_OK | Y3DFF_POS_OK;
+    const uint32_t valid =
+        Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_WORLD_OK | Y3DFF_POS_OK;
     EXPECT_EQ(f->flags & valid, valid);
     S_matrix from_quat;
     from_quat.Identity();
@@ -152,16 +185,16 @@ TEST_F(Y3DFrame, KindMasksSelectTheKindsCallersAskFor) {
     uint32_t mask;
     std::vector<uint32_t> kinds;  // what the callers of that mask expect to get
   } cases[] = {
-      {0x1, {Y3DFRAME_VISUAL}},                       // clock hands, effect elements
-      {0x4, {Y3DFRAME_CAMERA}},                       // "camera_start"
-      {0x8, {Y3DFRAME_SOUND}},                        // recorder frame events
-      {16, {Y3DFRAME_SECTOR}},                        // sound sectors, light sectors
-      {0x20, {Y3DFRAME_DUMMY}},                       // markers, hit boxes
-      {0x40, {Y3DFRAME_JOINT}},                       // "targetE", "targetN"
-      {128, {Y3DFRAME_MODEL}},                        // traffic lights
-      {0x1000, {Y3DFRAME_VOLUME}},                    // zones
-      {0x21, {Y3DFRAME_VISUAL, Y3DFRAME_DUMMY}},      // rail markers, car body
-      {0x10001, {Y3DFRAME_VISUAL}},                   // option bit changes nothing
+      {0x1, {Y3DFRAME_VISUAL}},                   // clock hands, effect elements
+      {0x4, {Y3DFRAME_CAMERA}},                   // "camera_start"
+      {0x8, {Y3DFRAME_SOUND}},                    // recorder frame events
+      {16, {Y3DFRAME_SECTOR}},                    // sound sectors, light sectors
+      {0x20, {Y3DFRAME_DUMMY}},                   // markers, hit boxes
+      {0x40, {Y3DFRAME_JOINT}},                   // "targetE", "targetN"
+      {128, {Y3DFRAME_MODEL}},                    // traffic lights
+      {0x1000, {Y3DFRAME_VOLUME}},                // zones
+      {0x21, {Y3DFRAME_VISUAL, Y3DFRAME_DUMMY}},  // rail markers, car body
+      {0x10001, {Y3DFRAME_VISUAL}},               // option bit changes nothing
       {0x10020, {Y3DFRAME_DUMMY}},
       {0xffff, {1, 2, 3, 4, 5, 6, 7, 9, 12, 14, 15, 17}},
       {0x4ffff, {1, 2, 3, 4, 5, 6, 7, 9, 12, 14, 15, 17}},
@@ -200,9 +233,9 @@ TEST_F(Y3DFrame, PartNamesFollowTheirModelAndMatchWithWildcards) {
     const char* pattern;
     Y3D_frame* expect;
   } cases[] = {
-      {"car.body", body},  {"body", body},         {"BO*", body},     {"b?dy", body},   {"car.wheel.l", wheel},
-      {"wheel.L", wheel},  {"wheel.l?", nullptr},  {"whee", nullptr}, {"", nullptr},    {"*", body},
-      {"L", nullptr},      {"car.*", body},
+      {"car.body", body},     {"body", body},     {"BO*", body},         {"b?dy", body},
+      {"car.wheel.l", wheel}, {"wheel.L", wheel}, {"wheel.l?", nullptr}, {"whee", nullptr},
+      {"", nullptr},          {"*", body},        {"L", nullptr},        {"car.*", body},
   };
   for (const Case& c : cases) EXPECT_EQ(model->FindChildFrame(c.pattern), c.expect) << c.pattern;
 

@@ -11,7 +11,9 @@ using y3d_test::Near;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<uint8_t> HalfSecondWave() { return fixtures::SilentWave(4000); }
 
@@ -20,26 +22,39 @@ std::vector<uint8_t> HalfSecondWave() { return fixtures::SilentWave(4000); }
 std::string ModelText() {
   Y3D_writer w("model");
   auto root = w.Root();
-  root.Block("material", {"paint"}).Set("color", {0.5f, 0.25f, 1}).Set("texture", {"maps\\paint.bmp"});
+  root.Block("material", {"paint"})
+      .Set("color", {0.5f, 0.25f, 1})
+      .Set("texture", {"maps\\paint.bmp"});
   root.Block("material", {"glass"}).Set("alpha", {0.4f}).Set("flags", {0x4000000});
   auto body = root.Frame("visual", "BODY");
   body.Pos({0, 0.5f, 0}).BoxMesh({-1, 0, -2}, {1, 1, 2}, "paint");
-  body.Frame("visual", "window").User("[DEFORM GLASS]").Type("OBJ_").BoxMesh({-0.5f, 1, -0.5f}, {0.5f, 1.2f, 0.5f},
-                                                                             "glass");
-  body.Frame("dummy", "HEAD").Pos({0, 1.2f, 0.3f}).Box({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f}).Hidden();
+  body.Frame("visual", "window")
+      .User("[DEFORM GLASS]")
+      .Type("OBJ_")
+      .BoxMesh({-0.5f, 1, -0.5f}, {0.5f, 1.2f, 0.5f}, "glass");
+  body.Frame("dummy", "HEAD")
+      .Pos({0, 1.2f, 0.3f})
+      .Box({-0.1f, -0.1f, -0.1f}, {0.1f, 0.1f, 0.1f})
+      .Hidden();
   body.Frame("joint", "neck").Rot(S_quat(1, 0, 0, 0)).Frame("joint", "notify");
   auto lamp = root.Frame("light", "LIGHTRE1");
   lamp.Set("lighttype", {2}).Set("color", {1, 0.9f, 0.8f}).Set("power", {2}).Set("range", {25, 60});
   lamp.Set("cone", {0.52f, 1.22f}).Set("mode", {0x11}).Set("dir", {0, 0, 1});
-  root.Frame("sound", "engine").Set("file", {"sounds\\engine.wav"}).Set("looping", {1}).Set("range", {1, 30, 1, 0});
-  root.Frame("zone", "inside").Set("points", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}).Set("faces",
-                                                                                    {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
+  root.Frame("sound", "engine")
+      .Set("file", {"sounds\\engine.wav"})
+      .Set("looping", {1})
+      .Set("range", {1, 30, 1, 0});
+  root.Frame("zone", "inside")
+      .Set("points", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1})
+      .Set("faces", {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3});
   root.Frame("particle", "exhaust").Set("param", {0, 40});
   root.Frame("visual", "face").Type("MRPH").Set("morph", {3, 5});
   root.Frame("visual", "lm").Type("LMAP").Set("lightmap", {0, 1, 2});
   auto anim = root.Block("anim");
   anim.Set("length", {400}).Set("mode", {2});
-  anim.Block("track", {"neck"}).Set("rot", {0, 1, 0, 0, 0}).Set("rot", {400, 0.70710677f, 0, 0.70710677f, 0});
+  anim.Block("track", {"neck"})
+      .Set("rot", {0, 1, 0, 0, 0})
+      .Set("rot", {400, 0.70710677f, 0, 0.70710677f, 0});
   anim.Block("track", {"notify"}).Set("note", {200, 22});
   return w.Text();
 }
@@ -56,8 +71,11 @@ std::string SceneText() {
   auto house = town.Frame("sector", "house");
   house.Box({10, -1, 10}, {20, 5, 20});
   house.Frame("visual", "wall").BoxMesh({10, 0, 10}, {11, 3, 20}, "stone");
-  root.Frame("light", "lamp").Pos({15, 4, 15}).Set("power", {0.5f}).Set("range", {2, 8}).Set("sectors",
-                                                                                            {"town", "house"});
+  root.Frame("light", "lamp")
+      .Pos({15, 4, 15})
+      .Set("power", {0.5f})
+      .Set("range", {2, 8})
+      .Set("sectors", {"town", "house"});
   root.Frame("zone", "yard").Box({0, 0, 0}, {5, 5, 5});
   root.Frame("sound", "fountain")
       .Pos({50, 0, 50})
@@ -68,14 +86,21 @@ std::string SceneText() {
   root.Frame("camera", "GameCamera").Pos({50, 2, 50}).Set("range", {0.1f, 500}).Set("fov", {1.2f});
   auto mill = root.Frame("model", "mill");
   mill.Pos({60, 0, 60});
-  mill.Frame("joint", "wings").Frame("visual", "blade").BoxMesh({0, 0, 0}, {0.2f, 5, 0.2f}, "stone");
+  mill.Frame("joint", "wings")
+      .Frame("visual", "blade")
+      .BoxMesh({0, 0, 0}, {0.2f, 5, 0.2f}, "stone");
   auto anim = mill.Block("anim");
   anim.Set("length", {1000});
   anim.Block("track", {"wings"}).Set("rot", {0, 1, 0, 0, 0}).Set("rot", {1000, 0, 0, 0, 1});
-  root.Block("backdrop").Frame("visual", "sky").BoxMesh({-1000, -1000, -1000}, {1000, 1000, 1000}, "stone");
+  root.Block("backdrop")
+      .Frame("visual", "sky")
+      .BoxMesh({-1000, -1000, -1000}, {1000, 1000, 1000}, "stone");
   root.Block("secondary").Frame("dummy", "carried");
   root.Frame("shadow", "blob").Set("intensity", {0.8f}).Set("size", {1, 2, 3});
-  root.Set("activecamera", {"GameCamera"}).Set("weather", {0, 1}).Set("weatherf", {3, 0.5f}).Set("fog", {10, 2500});
+  root.Set("activecamera", {"GameCamera"})
+      .Set("weather", {0, 1})
+      .Set("weatherf", {3, 0.5f})
+      .Set("fog", {10, 2500});
   root.Set("ambient", {0.3f}).Set("backcolor", {0.1f, 0.2f, 0.3f});
   return w.Text();
 }
@@ -179,7 +204,8 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_EQ(car->Op25(0), 1u);
   static int notes;
   notes = 0;
-  car->FindPart("notify")->SetCallback([](Y3D_frame*, uint32_t, uintptr_t v) { return notes += int(v), 0; }, 0x200);
+  car->FindPart("notify")->SetCallback(
+      [](Y3D_frame*, uint32_t, uintptr_t v) { return notes += int(v), 0; }, 0x200);
   car->Tick(200);
   EXPECT_EQ(notes, 22);
   // The hierarchy bounds take every mesh.
@@ -271,7 +297,8 @@ TEST_F(Y3DLoader, SceneFileFillsSectorsCameraWeatherAndAnimations) {
 
 TEST_F(Y3DLoader, AnimationAndShadowFiles) {
   WriteText("anims\\walk.y3d",
-            "y3d 1 anim\n# a walk\nlength 800; mode 1\ntrack \"l_foot\" { pos 0 0 0 0; pos 800 0 0 1.6 }\n"
+            "y3d 1 anim\n# a walk\nlength 800; mode 1\ntrack \"l_foot\" { pos 0 0 0 0; pos 800 0 0 "
+            "1.6 }\n"
             "track \"blnd\" {\n  pos 0 0.5 0 0\n}\n");
   Y3D_anim_set* set = driver_->CreateAnimSet();
   ASSERT_EQ(set->Open("anims\\walk.y3d", 0, nullptr, nullptr), Y3D_OK);
@@ -337,31 +364,36 @@ TEST_F(Y3DLoader, MalformedFilesAreRefused) {
       {"empty", "", Y3DERR_FILECORRUPTED},
       {"another kind", "y3d 1 anim\nlength 10\n", Y3DERR_FILECORRUPTED},
       {"unknown statement", "y3d 1 model\nwibble 1\n", Y3DERR_FILECORRUPTED},
-      {"unknown frame statement", "y3d 1 model\ndummy \"a\" { lighttype 2 }\n", Y3DERR_FILECORRUPTED},
+      {"unknown frame statement", "y3d 1 model\ndummy \"a\" { lighttype 2 }\n",
+       Y3DERR_FILECORRUPTED},
       {"a number that is not", "y3d 1 model\ndummy \"a\" { pos 1 x 3 }\n", Y3DERR_FILECORRUPTED},
       {"too few values", "y3d 1 model\ndummy \"a\" { pos 1 2 }\n", Y3DERR_FILECORRUPTED},
       {"unterminated string", "y3d 1 model\ndummy \"a { }\n", Y3DERR_FILECORRUPTED},
       {"missing brace", "y3d 1 model\ndummy \"a\" {\n", Y3DERR_FILECORRUPTED},
       {"stray brace", "y3d 1 model\n}\n", Y3DERR_FILECORRUPTED},
       {"zero byte", std::string("y3d 1 model\ndummy \"a\" {\0}\n", 25), Y3DERR_FILECORRUPTED},
-      {"unknown material", "y3d 1 model\nvisual \"v\" { mesh { lod { vertex 0 0 0 0 0 1 0 0\n group \"x\" { } } } }\n",
+      {"unknown material",
+       "y3d 1 model\nvisual \"v\" { mesh { lod { vertex 0 0 0 0 0 1 0 0\n group \"x\" { } } } }\n",
        Y3DERR_FILECORRUPTED},
       {"face past the vertices",
        "y3d 1 model\nmaterial \"m\" { }\nvisual \"v\" { mesh { lod { vertex 0 0 0 0 0 1 0 0\n"
        " group \"m\" { face 0 0 1 } } } }\n",
        Y3DERR_FILECORRUPTED},
-      {"three levels of detail", "y3d 1 model\nvisual \"v\" { mesh { lod { }\nlod { }\nlod { } } }\n",
-       Y3DERR_FILECORRUPTED},
+      {"three levels of detail",
+       "y3d 1 model\nvisual \"v\" { mesh { lod { }\nlod { }\nlod { } } }\n", Y3DERR_FILECORRUPTED},
       {"index out of range",
-       "y3d 1 model\nmaterial \"m\" { }\nvisual \"v\" { mesh { lod { group \"m\" { face 0 1 70000 } } } }\n",
+       "y3d 1 model\nmaterial \"m\" { }\nvisual \"v\" { mesh { lod { group \"m\" { face 0 1 70000 "
+       "} } } }\n",
        Y3DERR_FILECORRUPTED},
-      {"visual type not four letters", "y3d 1 model\nvisual \"v\" { type OBJECT }\n", Y3DERR_FILECORRUPTED},
+      {"visual type not four letters", "y3d 1 model\nvisual \"v\" { type OBJECT }\n",
+       Y3DERR_FILECORRUPTED},
       {"a model in a model", "y3d 1 model\nmodel \"m\" { }\n", Y3DERR_FILECORRUPTED},
       {"a sector in a model", "y3d 1 model\nsector \"s\" { }\n", Y3DERR_FILECORRUPTED},
       {"box upside down", "y3d 1 model\ndummy \"d\" { box 1 1 1 0 0 0 }\n", Y3DERR_FILECORRUPTED},
-      {"zone face past its points", "y3d 1 model\nzone \"z\" { points 0 0 0 1 0 0 0 1 0\nfaces 0 1 3 }\n",
-       Y3DERR_FILECORRUPTED},
-      {"keys out of order", "y3d 1 model\nanim { length 100\ntrack \"a\" { rot 50 1 0 0 0\nrot 10 1 0 0 0 } }\n",
+      {"zone face past its points",
+       "y3d 1 model\nzone \"z\" { points 0 0 0 1 0 0 0 1 0\nfaces 0 1 3 }\n", Y3DERR_FILECORRUPTED},
+      {"keys out of order",
+       "y3d 1 model\nanim { length 100\ntrack \"a\" { rot 50 1 0 0 0\nrot 10 1 0 0 0 } }\n",
        Y3DERR_FILECORRUPTED},
       {"key past the length", "y3d 1 model\nanim { length 100\ntrack \"a\" { note 101 1 } }\n",
        Y3DERR_FILECORRUPTED},
@@ -386,7 +418,8 @@ TEST_F(Y3DLoader, MalformedFilesAreRefused) {
     const char* name;
     const char* text;
   } scene_cases[] = {
-      {"light in a sector that does not exist", "y3d 1 scene\nlight \"l\" { sectors \"nowhere\" }\n"},
+      {"light in a sector that does not exist",
+       "y3d 1 scene\nlight \"l\" { sectors \"nowhere\" }\n"},
       {"sound in a zone that does not exist", "y3d 1 scene\nsound \"s\" { inzone \"nowhere\" }\n"},
       {"camera that does not exist", "y3d 1 scene\nactivecamera \"nobody\"\n"},
       {"camera that is no camera", "y3d 1 scene\ndummy \"d\" { }\nactivecamera \"d\"\n"},
@@ -428,7 +461,8 @@ TEST_F(Y3DLoader, TruncatedAndDamagedFilesFailCleanly) {
       bad = fixtures::Mutate(valid, rng);
     } else {
       // Text damage: a token swapped for one of a few troublemakers.
-      static const char* kNasty[] = {"}", "{", "\"", "-1e39", "99999999", "nan", "\n", ";", "lod", "face 0 0 9"};
+      static const char* kNasty[] = {"}",   "{",  "\"", "-1e39", "99999999",
+                                     "nan", "\n", ";",  "lod",   "face 0 0 9"};
       bad = valid;
       size_t at = rng.Below(static_cast<uint32_t>(bad.size()));
       size_t len = rng.Below(12);

@@ -11,7 +11,8 @@ namespace {
 class Y3DMesh : public y3d_test::EngineTest {
 protected:
   // A mesh object with one triangle (vertices given) and a material.
-  Y3D_mesh_object* Triangle(const S_vector& a, const S_vector& b, const S_vector& c, Y3D_material* mat) {
+  Y3D_mesh_object* Triangle(const S_vector& a, const S_vector& b, const S_vector& c,
+                            Y3D_material* mat) {
     const S_y3d_vertex v[3] = {{a, {0, 0, 1}, 0, 0}, {b, {0, 0, 1}, 1, 0}, {c, {0, 0, 1}, 0, 1}};
     Y3D_face_group* g = driver_->CreateFaceGroup();
     uint16_t* f = g->AllocFaces(1);
@@ -69,7 +70,8 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   EXPECT_EQ(m->Build(), Y3DERR_INVALIDPARAM);
   EXPECT_EQ(bad->AllocFaces(70000), nullptr);
   EXPECT_FALSE(m->SetVertices(nullptr, 3));
-  for (Y3D_object* o : std::initializer_list<Y3D_object*>{m, bad, crack, dented, own, mat}) o->Release();
+  for (Y3D_object* o : std::initializer_list<Y3D_object*>{m, bad, crack, dented, own, mat})
+    o->Release();
   EXPECT_EQ(tex->GetRefCount(), 1);
   tex->Release();
 }
@@ -95,9 +97,7 @@ TEST_F(Y3DMesh, VisualSettingsReadBack) {
   EXPECT_EQ(v->GetLightLevel(), 0.6f);
   EXPECT_EQ(v->GetProjectionMode(), 4u);
   EXPECT_EQ(v->GetBlendStage(), 3u);
-  const struct {
-    float in, out;
-  } alphas[] = {{0.5f, 0.5f}, {-1, 0}, {2, 1}, {std::nanf(""), 0}};
+  const struct { float in, out; } alphas[] = {{0.5f, 0.5f}, {-1, 0}, {2, 1}, {std::nanf(""), 0}};
   for (const auto& a : alphas) {
     v->SetOpacity(a.in);
     EXPECT_EQ(v->GetAlpha(), a.out) << a.in;
@@ -141,7 +141,8 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
     S_vector at;
     uint32_t flags;
     uint32_t fitted;
-  } cases[] = {{{0, 0.5f, 0}, 0, 1}, {{0, 3, 0}, 0, 0}, {{5, 0.5f, 0}, 0, 0}, {{0, 0.5f, 0}, 0x10, 0}};
+  } cases[] = {
+      {{0, 0.5f, 0}, 0, 1}, {{0, 3, 0}, 0, 0}, {{5, 0.5f, 0}, 0, 0}, {{0, 0.5f, 0}, 0x10, 0}};
   for (const Case& c : cases) {
     SetFramePos(proj, c.at);
     proj->Update();
@@ -196,9 +197,10 @@ TEST_F(Y3DMesh, DriverCreatesEveryKindAndKeepsStates) {
   struct Case {
     uint32_t kind;
     bool exists;
-  } cases[] = {{0, true},  {1, true},  {2, true},   {3, true},   {4, true},  {5, true},  {6, true},
-               {7, true},  {8, false}, {9, true},   {10, false}, {11, false}, {12, true}, {13, true},
-               {14, true}, {15, true}, {16, false}, {17, true},  {18, false}, {99, false}};
+  } cases[] = {{0, true},   {1, true},   {2, true},  {3, true},   {4, true},
+               {5, true},   {6, true},   {7, true},  {8, false},  {9, true},
+               {10, false}, {11, false}, {12, true}, {13, true},  {14, true},
+               {15, true},  {16, false}, {17, true}, {18, false}, {99, false}};
   for (const Case& c : cases) {
     Y3D_frame* f = driver_->CreateFrame(c.kind);
     EXPECT_EQ(f != nullptr, c.exists) << c.kind;

@@ -67,7 +67,8 @@ TEST_F(Y3DModel, StagesCrossFadeOverlayAndHold) {
   ASSERT_EQ(model_->SetAnimation(turned, 1, 0.0f), Y3D_OK);
   struct Case {
     float w0, w1, spine;
-  } cases[] = {{1, 0, 0}, {0.5f, 0.5f, 45}, {0.25f, 0.75f, 67.5f}, {0, 1, 90}, {0.05f, 0.95f, 85.5f}};
+  } cases[] = {
+      {1, 0, 0}, {0.5f, 0.5f, 45}, {0.25f, 0.75f, 67.5f}, {0, 1, 90}, {0.05f, 0.95f, 85.5f}};
   for (const Case& c : cases) {
     model_->SetAnimWeight(0, c.w0);
     model_->SetAnimWeight(1, c.w1);
@@ -95,7 +96,8 @@ TEST_F(Y3DModel, StagesCrossFadeOverlayAndHold) {
 
 TEST_F(Y3DModel, PlayOnceStagesEndAndLoopsWrap) {
   Y3D_anim_set* once = Anim(
-      "length 300\nmode 1\ntrack \"spine\" {\nrot 0 1 0 0 0\nrot 300 0.70710677 0 0.70710677 0\n}\n");
+      "length 300\nmode 1\ntrack \"spine\" {\nrot 0 1 0 0 0\nrot 300 0.70710677 0 0.70710677 "
+      "0\n}\n");
   Y3D_anim_set* loop = Turn("arm", 10, 1000);
   EXPECT_EQ(once->play_mode, 1u);
   EXPECT_EQ(loop->play_mode, 2u);
@@ -139,7 +141,8 @@ TEST_F(Y3DModel, PlayOnceStagesEndAndLoopsWrap) {
 }
 
 TEST_F(Y3DModel, OneNoteCallbackPerNoteCrossed) {
-  Y3D_anim_set* loop = Anim("length 1000\ntrack \"notify\" {\nnote 0 1\nnote 500 2\nnote 999 3\n}\n");
+  Y3D_anim_set* loop =
+      Anim("length 1000\ntrack \"notify\" {\nnote 0 1\nnote 500 2\nnote 999 3\n}\n");
   Y3D_anim_set* once = Anim("length 400\nmode 1\ntrack \"notify\" {\nnote 100 7\nnote 400 8\n}\n");
   Y3D_frame* notify = model_->FindPart("notify");
   notify->SetCallback(RecordNote, Y3DMSG_NOTE);
@@ -148,36 +151,47 @@ TEST_F(Y3DModel, OneNoteCallbackPerNoteCrossed) {
     void (*act)(Y3D_model* m, Y3D_anim_set* loop, Y3D_anim_set* once);
     std::vector<uint32_t> notes;
   } steps[] = {
-      {"start: a note at 0 fires", [](Y3D_model* m, Y3D_anim_set* l, Y3D_anim_set*) {
+      {"start: a note at 0 fires",
+       [](Y3D_model* m, Y3D_anim_set* l, Y3D_anim_set*) {
          m->SetAnimation(l, 0, 1.0f);
          m->Tick(100);
-       }, {1}},
+       },
+       {1}},
       {"up to 500", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) { m->Tick(400); }, {2}},
       {"no time, no notes", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) { m->Tick(0); }, {}},
       {"across the end", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) { m->Tick(600); }, {3, 1}},
-      {"a time jump fires nothing", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) {
+      {"a time jump fires nothing",
+       [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) {
          m->SetAnimTime(0, 900);
          m->Tick(50);
-       }, {}},
-      {"several loops in one tick", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) { m->Tick(2100); },
+       },
+       {}},
+      {"several loops in one tick",
+       [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) { m->Tick(2100); },
        {3, 1, 2, 3, 1, 2, 3, 1}},
-      {"play-once: the note at the end fires once", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set* o) {
+      {"play-once: the note at the end fires once",
+       [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set* o) {
          m->StopAnimation(0);
          m->SetAnimation(o, 1, 1.0f);
          m->Tick(1000);
          m->Tick(1000);
-       }, {7, 8}},
-      {"frozen model", [](Y3D_model* m, Y3D_anim_set* l, Y3D_anim_set*) {
+       },
+       {7, 8}},
+      {"frozen model",
+       [](Y3D_model* m, Y3D_anim_set* l, Y3D_anim_set*) {
          m->SetAnimation(l, 0, 1.0f);
          m->Tick(10);
          m->Op40(0.0f);
          m->Tick(700);
          m->Op40(1.0f);
-       }, {1}},
-      {"without the note bit in the mask", [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) {
+       },
+       {1}},
+      {"without the note bit in the mask",
+       [](Y3D_model* m, Y3D_anim_set*, Y3D_anim_set*) {
          m->FindPart("notify")->SetCallback(RecordNote, 0x100);
          m->Tick(700);
-       }, {}},
+       },
+       {}},
   };
   for (const Step& s : steps) {
     g_notes.clear();

@@ -46,11 +46,13 @@ struct ClassInfo {
 };
 
 // Classes of the headers with the names they declare as functions.
-void ScanHeader(const std::string& text, std::map<std::string, ClassInfo>& classes, std::set<std::string>& free) {
+void ScanHeader(const std::string& text, std::map<std::string, ClassInfo>& classes,
+                std::set<std::string>& free) {
   static const std::regex class_re(R"(class\s+(Y3D_\w+)\s*(?::\s*public\s+(\w+))?\s*\{)");
   static const std::regex fn_re(R"(([A-Za-z_]\w*)\s*\()");
   std::string outside = text;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), class_re); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), class_re);
+       it != std::sregex_iterator(); ++it) {
     size_t open = static_cast<size_t>(it->position(0) + it->length(0)) - 1;
     int depth = 0;
     size_t close = open;
@@ -64,16 +66,19 @@ void ScanHeader(const std::string& text, std::map<std::string, ClassInfo>& class
     ClassInfo& info = classes[(*it)[1]];
     info.base = (*it)[2];
     std::string body = text.substr(open, close - open);
-    for (auto f = std::sregex_iterator(body.begin(), body.end(), fn_re); f != std::sregex_iterator(); ++f)
+    for (auto f = std::sregex_iterator(body.begin(), body.end(), fn_re);
+         f != std::sregex_iterator(); ++f)
       info.members.insert((*f)[1]);
     std::fill(outside.begin() + static_cast<std::ptrdiff_t>(it->position(0)),
               outside.begin() + static_cast<std::ptrdiff_t>(close), ' ');
   }
-  for (auto f = std::sregex_iterator(outside.begin(), outside.end(), fn_re); f != std::sregex_iterator(); ++f)
+  for (auto f = std::sregex_iterator(outside.begin(), outside.end(), fn_re);
+       f != std::sregex_iterator(); ++f)
     free.insert((*f)[1]);
 }
 
-bool Declares(const std::map<std::string, ClassInfo>& classes, std::string cls, const std::string& name) {
+bool Declares(const std::map<std::string, ClassInfo>& classes, std::string cls,
+              const std::string& name) {
   for (int guard = 0; guard < 16 && !cls.empty(); ++guard) {
     auto it = classes.find(cls);
     if (it == classes.end()) return false;
@@ -97,16 +102,19 @@ TEST(Y3DOperations, EveryListedOperationIsDeclared) {
   ASSERT_TRUE(classes.count("Y3D_frame"));
 
   const std::string doc = ReadAll(root / "docs" / "engine-operations.md");
-  static const std::regex entry_re(R"(^- `([A-Za-z0-9_]+)(?:::([A-Za-z0-9_]+))?`)", std::regex::multiline);
+  static const std::regex entry_re(R"(^- `([A-Za-z0-9_]+)(?:::([A-Za-z0-9_]+))?`)",
+                                   std::regex::multiline);
   size_t listed = 0;
-  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), entry_re); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(doc.begin(), doc.end(), entry_re);
+       it != std::sregex_iterator(); ++it) {
     ++listed;
     const std::string first = (*it)[1], second = (*it)[2];
     if (second.empty()) {
       EXPECT_TRUE(free.count(first)) << first << " is listed but not declared";
     } else {
       EXPECT_TRUE(classes.count(first)) << "class " << first << " is listed but not declared";
-      EXPECT_TRUE(Declares(classes, first, second)) << first << "::" << second << " is listed but not declared";
+      EXPECT_TRUE(Declares(classes, first, second))
+          << first << "::" << second << " is listed but not declared";
     }
   }
   // The list holds every operation the game calls (about 175) and the helpers.

@@ -146,8 +146,8 @@ TEST_F(Y3DScene, FramesAreFiledInTheDeepestSector) {
     S_vector point;
     Y3D_sector* expect;
   } cases[] = {
-      {{-5, 0, -5}, primary}, {{50, 0, 50}, town}, {{12, 0, 12}, house}, {{15, -0.8f, 15.5f}, cellar},
-      {{20, 5, 20}, house},   {{50, 11, 50}, primary},
+      {{-5, 0, -5}, primary},       {{50, 0, 50}, town},  {{12, 0, 12}, house},
+      {{15, -0.8f, 15.5f}, cellar}, {{20, 5, 20}, house}, {{50, 11, 50}, primary},
   };
   Y3D_frame* f = New(Y3DFRAME_DUMMY);
   for (const Case& c : cases) {
@@ -184,7 +184,8 @@ TEST_F(Y3DScene, FramesAreFiledInTheDeepestSector) {
   scene_->SetCamera(cam);
   scene_->SetFrameSector(cam, S_vector(50, 0, 50));
   EXPECT_EQ(scene_->GetCurrentSector(), town);
-  for (Y3D_frame* x : std::initializer_list<Y3D_frame*>{cam, rider, f, cellar, house, town}) x->Release();
+  for (Y3D_frame* x : std::initializer_list<Y3D_frame*>{cam, rider, f, cellar, house, town})
+    x->Release();
 }
 
 TEST_F(Y3DScene, ZonesHoldThePointsInsideTheirMesh) {
@@ -198,9 +199,13 @@ TEST_F(Y3DScene, ZonesHoldThePointsInsideTheirMesh) {
   struct Case {
     S_vector p;
     bool inside;
-  } cases[] = {{{10.5f, 0.5f, 0.5f}, true}, {{11, 1, 1}, true}, {{0.5f, 0.5f, 0.5f}, false},
-               {{13, 3, 3}, false},       {{9.9f, 1, 1}, false}};
-  for (const Case& c : cases) EXPECT_EQ(zone->IsInside(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
+  } cases[] = {{{10.5f, 0.5f, 0.5f}, true},
+               {{11, 1, 1}, true},
+               {{0.5f, 0.5f, 0.5f}, false},
+               {{13, 3, 3}, false},
+               {{9.9f, 1, 1}, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(zone->IsInside(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
   // Faces that name points which do not exist are refused.
   const uint16_t bad[] = {0, 1, 9};
   EXPECT_EQ(zone->Op20(pts, 4, bad, 1, 12), Y3DERR_INVALIDPARAM);

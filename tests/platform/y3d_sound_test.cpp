@@ -11,8 +11,9 @@ namespace {
 class Y3DSound : public y3d_test::EngineTest {
 protected:
   // A RIFF WAVE file: 8000 bytes a second, data_bytes of silence.
-  static std::vector<uint8_t> Wave(uint32_t data_bytes, uint32_t byte_rate = 8000, uint32_t fmt_len = 16,
-                                   bool with_fmt = true, uint32_t claimed_data = UINT32_MAX) {
+  static std::vector<uint8_t> Wave(uint32_t data_bytes, uint32_t byte_rate = 8000,
+                                   uint32_t fmt_len = 16, bool with_fmt = true,
+                                   uint32_t claimed_data = UINT32_MAX) {
     ByteWriter w;
     w.Bytes("RIFF", 4);
     w.U32(0);
@@ -66,12 +67,13 @@ TEST_F(Y3DSound, OpenTakesTheMediaLength) {
   // A missing file is reported through the callback when asked.
   static std::string message;
   message.clear();
-  EXPECT_EQ(s->Open("sounds\\none.wav", Y3DOPEN_REPORT,
-                    [](uint32_t event, Y3D_arg value, uint32_t, void*) {
-                      if (event == Y3DLOAD_MESSAGE) message = value.AsText();
-                      return 0;
-                    },
-                    nullptr),
+  EXPECT_EQ(s->Open(
+                "sounds\\none.wav", Y3DOPEN_REPORT,
+                [](uint32_t event, Y3D_arg value, uint32_t, void*) {
+                  if (event == Y3DLOAD_MESSAGE) message = value.AsText();
+                  return 0;
+                },
+                nullptr),
             Y3DERR_NOFILE);
   EXPECT_EQ(message, "Failed to open sound: sounds\\none.wav");
   s->Release();
@@ -96,40 +98,57 @@ TEST_F(Y3DSound, PlayStateMachine) {
     uint32_t position;
     bool on;
   } steps[] = {
-      {"switched on, it starts", [](Y3D_sound* s, Y3D_driver* d) {
+      {"switched on, it starts",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->SetOn(true);
          d->Tick(200);
-       }, true, 200, true},
-      {"a one-shot stops at its end and rewinds", [](Y3D_sound*, Y3D_driver* d) { d->Tick(400); }, false, 0, true},
-      {"switched on again it plays from the start", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       true, 200, true},
+      {"a one-shot stops at its end and rewinds", [](Y3D_sound*, Y3D_driver* d) { d->Tick(400); },
+       false, 0, true},
+      {"switched on again it plays from the start",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->SetOn(true);
          d->Tick(100);
-       }, true, 100, true},
-      {"a stop without rewinding keeps the place", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       true, 100, true},
+      {"a stop without rewinding keeps the place",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->Play(0, 0);
          d->Tick(100);
-       }, false, 100, false},
-      {"and starts from it", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       false, 100, false},
+      {"and starts from it",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->Op34(1, 1);
          d->Tick(50);
-       }, true, 150, true},
-      {"starting while playing changes nothing", [](Y3D_sound* s, Y3D_driver*) { s->Play(1, 1); }, true, 150, true},
-      {"a looping sound wraps", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       true, 150, true},
+      {"starting while playing changes nothing", [](Y3D_sound* s, Y3D_driver*) { s->Play(1, 1); },
+       true, 150, true},
+      {"a looping sound wraps",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->Op27(1);
          d->Tick(1000);
-       }, true, 150, true},
-      {"the loop word does not loop", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       true, 150, true},
+      {"the loop word does not loop",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->Op27(0);
          s->SetLoop(1.0f);
          d->Tick(400);
-       }, false, 0, true},
-      {"position set while stopped", [](Y3D_sound* s, Y3D_driver*) { s->Op28(9999); }, false, 500, true},
-      {"switched off: stopped and rewound", [](Y3D_sound* s, Y3D_driver* d) {
+       },
+       false, 0, true},
+      {"position set while stopped", [](Y3D_sound* s, Y3D_driver*) { s->Op28(9999); }, false, 500,
+       true},
+      {"switched off: stopped and rewound",
+       [](Y3D_sound* s, Y3D_driver* d) {
          s->SetPosition(300);
          s->Play(1, 1);
          d->Tick(10);
          s->SetOn(false);
-       }, false, 0, false},
+       },
+       false, 0, false},
   };
   for (const Step& st : steps) {
     st.act(s, driver_);

@@ -45,8 +45,8 @@ protected:
 inline ::testing::AssertionResult Near(const S_vector& a, const S_vector& b, float eps = 1e-4f) {
   if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-                                       << ", " << b.z << ")";
+  return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs ("
+                                       << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 // The turn of a rotation about +y, in radians (S_quat::Make((0, 1, 0), a) gives a).

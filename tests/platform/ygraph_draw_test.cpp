@@ -59,7 +59,8 @@ TEST_F(YGraphDraw, RecordsAFrameOf2dDrawing) {
   ASSERT_EQ(InitScreen(), 0);
   YGraph& g = Graph();
   g.ClearRecord();
-  WriteData("maps/papir3.tga", std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 8, 1, 2, 3, 4});
+  WriteData("maps/papir3.tga", std::vector<uint8_t>{0, 0, 2, 0, 0, 0,  0, 0, 0, 0, 0,
+                                                    0, 1, 0, 1, 0, 32, 8, 1, 2, 3, 4});
   ASSERT_EQ(g.AddDirectory("Maps", 0), 0);
   Y3D_texture* paper = nullptr;
   ASSERT_EQ(g.LoadTexture("papir3.tga", nullptr, 2, &paper), 0);
@@ -69,7 +70,8 @@ TEST_F(YGraphDraw, RecordsAFrameOf2dDrawing) {
   g.Op13();
   g.SetRenderMode(0, 1);
   g.SetTexture(paper);
-  S_screen_vertex quad[4] = {V(10, 20, 0xFF00FF00, 0, 0), V(110, 20), V(10, 70), V(110, 70, 0xFFFFFFFF, 1, 1)};
+  S_screen_vertex quad[4] = {V(10, 20, 0xFF00FF00, 0, 0), V(110, 20), V(10, 70),
+                             V(110, 70, 0xFFFFFFFF, 1, 1)};
   EXPECT_EQ(g.DrawPrimitives(kPrimTriangleStrip, 2, quad, kVertexScreen), 0);
   g.SetTexture(nullptr);
   S_screen_vertex frame[5] = {V(0, 0), V(5, 0), V(5, 5), V(0, 5), V(0, 0)};
@@ -157,7 +159,8 @@ TEST_F(YGraphDraw, RejectsDrawsThatCannotBeRead) {
   uint64_t rejected = 0;
   for (const auto& c : cases) {
     bool indexed = c.vertex_count != 0 || c.indices;
-    int32_t r = indexed ? g.DrawIndexedPrimitives(c.kind, c.vertex_count, c.indices, c.count, c.vertices, c.format)
+    int32_t r = indexed ? g.DrawIndexedPrimitives(c.kind, c.vertex_count, c.indices, c.count,
+                                                  c.vertices, c.format)
                         : g.DrawPrimitives(c.kind, c.count, c.vertices, c.format);
     EXPECT_EQ(r, yres::kInvalidParam) << c.what;
     EXPECT_EQ(g.Counts().rejected_draws, ++rejected) << c.what;
@@ -171,7 +174,8 @@ TEST_F(YGraphDraw, WorldLinesUseTheWorldMatrix) {
   m.m[3][0] = 5.0f;
   g.SetWorldMatrix(m);
   EXPECT_EQ(g.GetWorldMatrix()[12], 5.0f);
-  S_line_vertex lines[4] = {{0, 0, 0, 0xFFFF0000, {}}, {1, 2, 3, 0xFF00FF00, {}}, {4, 5, 6, 1, {}}, {7, 8, 9, 2, {}}};
+  S_line_vertex lines[4] = {
+      {0, 0, 0, 0xFFFF0000, {}}, {1, 2, 3, 0xFF00FF00, {}}, {4, 5, 6, 1, {}}, {7, 8, 9, 2, {}}};
   EXPECT_EQ(g.DrawPrimitives(kPrimLineList, 2, lines, kVertexWorldLine), 0);
   const S_ygraph_call& c = g.Calls().back();
   ASSERT_EQ(c.vertices.size(), 4u);
@@ -207,7 +211,8 @@ TEST_F(YGraphDraw, StateCallsAndNumberedOperations) {
   EXPECT_EQ(g.GetCaption(), "Kavra");
 
   S_gamma_ramp ramp;
-  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<uint16_t>(i * 256);
+  for (int i = 0; i < 256; ++i)
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<uint16_t>(i * 256);
   EXPECT_EQ(g.SetGammaRamp(ramp), 0);
   EXPECT_EQ(g.GetGammaRamp().blue[255], 255 * 256);
 }

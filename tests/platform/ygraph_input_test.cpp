@@ -26,14 +26,15 @@ TEST_F(YGraphInput, GetTimeDeltaClampsTheElapsedTime) {
     uint32_t elapsed;
     int32_t min, max, expect;
   } cases[] = {
-      {200, 16, 83, 83}, {50, 16, 83, 50}, {3, 16, 83, 16}, {0, 16, 249, 16},
+      {200, 16, 83, 83},   {50, 16, 83, 50},   {3, 16, 83, 16}, {0, 16, 249, 16},
       {300, 16, 249, 249}, {150, 1, 200, 150}, {0, 1, 83, 1},
   };
   YGraph& g = Graph();
   for (const auto& c : cases) {
     g.ResetTimer();
     clock_.Advance(c.elapsed);
-    EXPECT_EQ(g.GetTimeDelta(c.min, c.max), c.expect) << c.elapsed << " ms in " << c.min << ".." << c.max;
+    EXPECT_EQ(g.GetTimeDelta(c.min, c.max), c.expect)
+        << c.elapsed << " ms in " << c.min << ".." << c.max;
   }
   // The timer restarts at each call, and the clock's 32-bit wrap is no jump.
   clock_.Set(0xFFFFFFF0u);
@@ -54,10 +55,11 @@ TEST_F(YGraphInput, ScriptFrameTimeDrivesTheFrameTimer) {
 }
 
 TEST_F(YGraphInput, HeldKeysModifiersAndCharacters) {
-  Feed("frame key=A hold=LSHIFT,RCTRL,UP\n"
-       "frame key=CAPSLOCK\n"
-       "frame key=A\n"
-       "frame key=2 hold=RSHIFT\n");
+  Feed(
+      "frame key=A hold=LSHIFT,RCTRL,UP\n"
+      "frame key=CAPSLOCK\n"
+      "frame key=A\n"
+      "frame key=2 hold=RSHIFT\n");
   YGraph& g = Graph();
   const uint8_t watched[4] = {scan::kUp, scan::kLeftShift, 0, 0x1E};
   g.SetWatchedKeys(watched, 4);
@@ -85,9 +87,15 @@ TEST_F(YGraphInput, HeldKeysModifiersAndCharacters) {
     int code;
     uint32_t shift;
     int expect;
-  } chars[] = {{scan::kEnter, 0, '\r'}, {scan::kTab, 0, '\t'}, {scan::kSpace, 0, ' '},
-               {0x0C, 1, '_'},          {0x47, 1, '7'},        {scan::kUp, 0, 0},
-               {0x59, 0, 0},            {0, 0, 0},             {300, 0, 0}};
+  } chars[] = {{scan::kEnter, 0, '\r'},
+               {scan::kTab, 0, '\t'},
+               {scan::kSpace, 0, ' '},
+               {0x0C, 1, '_'},
+               {0x47, 1, '7'},
+               {scan::kUp, 0, 0},
+               {0x59, 0, 0},
+               {0, 0, 0},
+               {300, 0, 0}};
   for (const auto& c : chars) EXPECT_EQ(g.Op50(c.code, c.shift), c.expect) << c.code;
 }
 
@@ -103,9 +111,10 @@ TEST_F(YGraphInput, KeyNamesAreNeverNull) {
 
 TEST_F(YGraphInput, MouseMovementButtonsWheelAndCursor) {
   ASSERT_EQ(InitScreen(), 0);
-  Feed("frame mouse=30,-20 wheel=-1 buttons=0x5\n"
-       "frame mouse=-5000,0\n"
-       "frame pos=100,50\n");
+  Feed(
+      "frame mouse=30,-20 wheel=-1 buttons=0x5\n"
+      "frame mouse=-5000,0\n"
+      "frame pos=100,50\n");
   YGraph& g = Graph();
   EXPECT_EQ(g.GetCursorX(), 400);
   g.ReadInput();

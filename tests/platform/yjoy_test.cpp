@@ -13,13 +13,14 @@ class YJoy : public Platform2dTest {
 protected:
   void SetUp() override {
     Platform2dTest::SetUp();
-    Feed("device name=\"Wheel\" type=6 axes=3 buttons=8 hats=1 ff=1 slots=2 axisflags=1,4,4 "
-         "axisnames=\"Wheel|Gas|Brake\" busy=1\n"
-         "device name=\"Pad\" type=5 axes=2 buttons=4\n"
-         "frame joy0.axis0=-0.5 joy0.axis1=0.3 joy0.button2=1 joy0.button9=1 joy0.hat0=1.57\n"
-         "frame\n"
-         "frame joy0.button2=0 joy0.buttons=0x3 joy0.hat0=3.14\n"
-         "frame joy0.hat0=off\n");
+    Feed(
+        "device name=\"Wheel\" type=6 axes=3 buttons=8 hats=1 ff=1 slots=2 axisflags=1,4,4 "
+        "axisnames=\"Wheel|Gas|Brake\" busy=1\n"
+        "device name=\"Pad\" type=5 axes=2 buttons=4\n"
+        "frame joy0.axis0=-0.5 joy0.axis1=0.3 joy0.button2=1 joy0.button9=1 joy0.hat0=1.57\n"
+        "frame\n"
+        "frame joy0.button2=0 joy0.buttons=0x3 joy0.hat0=3.14\n"
+        "frame joy0.hat0=off\n");
     ASSERT_TRUE(CreateJoyBase(&base_, nullptr, Graph().GetHWND(), 0, 0));
     ASSERT_EQ(base_->GetNumDevices(), 2);
   }
@@ -93,7 +94,7 @@ TEST_F(YJoy, StateAndChangeBlocksFollowTheFrames) {
     uint32_t buttons, pressed;
     bool hat_down, hat_moved;
   } frames[] = {
-      {-0.5f, 0.0f, 0x4, 0x4, true, true},   // button 9 is beyond the device's 8
+      {-0.5f, 0.0f, 0x4, 0x4, true, true},    // button 9 is beyond the device's 8
       {-0.5f, -0.5f, 0x4, 0x0, true, false},  // nothing changed
       {-0.5f, -0.5f, 0x3, 0x3, true, true},   // the hat turned
       {-0.5f, -0.5f, 0x3, 0x0, false, false},

@@ -30,8 +30,8 @@ TEST(SetupRecordIn, InvalidStoredValueStartsFromDefaultsAndDetection) {
     const char* name;
     std::optional<std::vector<uint8_t>> stored;
   };
-  for (const Case& c : {Case{"missing", std::nullopt}, Case{"62 bytes", shorter}, Case{"64 bytes", longer},
-                        Case{"version 19", v19}}) {
+  for (const Case& c : {Case{"missing", std::nullopt}, Case{"62 bytes", shorter},
+                        Case{"64 bytes", longer}, Case{"version 19", v19}}) {
     SCOPED_TRACE(c.name);
     SetupFixture f;
     if (c.stored) {
@@ -108,24 +108,24 @@ TEST(SetupRecordOut, BytesWrittenFollowTheRecordLayout) {
   PutU32(e, 6, 768);
   PutU32(e, 10, 16);
   PutU32(e, 14, 85);
-  e[18] = 4;   // antialias
-  e[19] = 0;   // multipass
-  e[20] = 1;   // clip_always
-  e[21] = 1;   // fullscreen
-  e[22] = 1;   // hw_tnl
-  e[23] = 1;   // vsync
-  e[24] = 0;   // tex_low_detail
-  e[25] = 1;   // triple_buffer
-  e[26] = 1;   // lightmap_truecolor
-  e[27] = 1;   // tex_compressed
-  e[28] = 0;   // tex_truecolor
-  e[29] = 0;   // no_sound
-  e[30] = 0;   // no_eax
-  e[31] = 1;   // suspend_inactive
-  e[32] = 0;   // sw_mixing
-  e[33] = 3;   // speakers
-  PutU32(e, 34, 0);  // language
-  e[38] = 1;   // wbuffer
+  e[18] = 4;                  // antialias
+  e[19] = 0;                  // multipass
+  e[20] = 1;                  // clip_always
+  e[21] = 1;                  // fullscreen
+  e[22] = 1;                  // hw_tnl
+  e[23] = 1;                  // vsync
+  e[24] = 0;                  // tex_low_detail
+  e[25] = 1;                  // triple_buffer
+  e[26] = 1;                  // lightmap_truecolor
+  e[27] = 1;                  // tex_compressed
+  e[28] = 0;                  // tex_truecolor
+  e[29] = 0;                  // no_sound
+  e[30] = 0;                  // no_eax
+  e[31] = 1;                  // suspend_inactive
+  e[32] = 0;                  // sw_mixing
+  e[33] = 3;                  // speakers
+  PutU32(e, 34, 0);           // language
+  e[38] = 1;                  // wbuffer
   PutU32(e, 39, 0x3f800000);  // 1.0f
   PutU32(e, 43, 0x3e800000);  // 0.25f
   PutU32(e, 47, static_cast<uint32_t>(-3));
@@ -144,7 +144,8 @@ TEST(SetupRecordOut, FailedWriteIsReportedAndTheDialogStaysOpen) {
   EXPECT_FALSE(d.Ended());
   EXPECT_TRUE(d.SaveFailed());
   EXPECT_FALSE(d.Saved());
-  EXPECT_EQ(f.messages.errors, std::vector<std::string>{std::string("Setup error|") + kSetupSaveFailedText});
+  EXPECT_EQ(f.messages.errors,
+            std::vector<std::string>{std::string("Setup error|") + kSetupSaveFailedText});
   EXPECT_FALSE(f.store.Stored());
 
   f.store.memory.SetFailWrites(false);
@@ -233,7 +234,8 @@ TEST(SetupRules, TruecolorTexturesAskBelow64MB) {
     bool asked;
     uint8_t truecolor;
   };
-  for (const Case& c : {Case{32, false, true, 0}, Case{32, true, true, 1}, Case{64, false, false, 1}}) {
+  for (const Case& c :
+       {Case{32, false, true, 0}, Case{32, true, true, 1}, Case{64, false, false, 1}}) {
     SCOPED_TRACE(::testing::Message() << c.mb << " " << c.answer);
     DisplayTable table = DefaultDisplayTable();
     table.video_memory_bytes = c.mb << 20;
@@ -244,9 +246,10 @@ TEST(SetupRules, TruecolorTexturesAskBelow64MB) {
     ASSERT_TRUE(d.UserClick(kIdTexTruecolor));
     EXPECT_EQ(f.messages.questions.size(), c.asked ? 1u : 0u);
     if (c.asked) {
-      EXPECT_EQ(f.messages.questions[0],
-                "Warning|Selecting truecolor textures is only recommended\n\rfor video cards with 64MB "
-                "video RAM or above.\n\rContinue?");
+      EXPECT_EQ(
+          f.messages.questions[0],
+          "Warning|Selecting truecolor textures is only recommended\n\rfor video cards with 64MB "
+          "video RAM or above.\n\rContinue?");
     }
     EXPECT_EQ(d.Record().tex_truecolor, c.truecolor);
     EXPECT_EQ(f.Checked(kIdTexTruecolor), c.truecolor == 1);

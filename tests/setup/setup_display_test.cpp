@@ -149,8 +149,9 @@ TEST(SetupAdapters, NoDisplayIsAFatalErrorAndWritesNothing) {
   EXPECT_TRUE(d.Ended());
   EXPECT_EQ(d.Result(), 0);
   EXPECT_TRUE(d.FatalErrorShown());
-  EXPECT_EQ(f.messages.errors,
-            std::vector<std::string>{"Setup error|DirectX : Display devices could not be enumerated."});
+  EXPECT_EQ(
+      f.messages.errors,
+      std::vector<std::string>{"Setup error|DirectX : Display devices could not be enumerated."});
   EXPECT_EQ(f.store.Writes(), 0);
 }
 
@@ -161,7 +162,7 @@ TEST(SetupModes, TableMergesFormatsPerResolutionAndListIsSorted) {
       {{1600, 1200, 60, kFormatX8R8G8B8}, true},
       {{640, 480, 60, kFormatR5G6B5}, true},
       {{640, 480, 75, kFormatA8R8G8B8}, true},
-      {{800, 600, 60, 20}, true},  // a format the program does not know
+      {{800, 600, 60, 20}, true},                 // a format the program does not know
       {{1024, 768, 60, kFormatX8R8G8B8}, false},  // cannot be read
       {{1024, 768, 60, kFormatX1R5G5B5}, true},
   };
@@ -231,9 +232,9 @@ TEST(SetupModes, DepthFollowsTheFormatsOfTheResolution) {
 
 TEST(SetupModes, RefreshListOffersTheRatesOfResolutionAndDepth) {
   std::vector<DisplayMode> modes = {
-      {800, 600, 60, kFormatX8R8G8B8}, {800, 600, 75, kFormatX8R8G8B8},
-      {800, 600, 0, kFormatX8R8G8B8},   // no rate: not listed
-      {800, 600, 85, kFormatR5G6B5},    // other depth
+      {800, 600, 60, kFormatX8R8G8B8},   {800, 600, 75, kFormatX8R8G8B8},
+      {800, 600, 0, kFormatX8R8G8B8},     // no rate: not listed
+      {800, 600, 85, kFormatR5G6B5},      // other depth
       {1024, 768, 100, kFormatX8R8G8B8},  // other resolution
   };
   struct Case {
@@ -284,7 +285,8 @@ TEST(SetupModes, AntialiasingOffersWhatTheModeSupports) {
       {0, kAllSamples, 0, {" OFF", " 2x", " 4x"}, " OFF"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << int(c.fullscreen) << " " << c.samples << " " << int(c.stored));
+    SCOPED_TRACE(::testing::Message()
+                 << int(c.fullscreen) << " " << c.samples << " " << int(c.stored));
     SetupFixture f(MakeTable({MakeAdapter("A", {{800, 600, 60, kFormatX8R8G8B8}}, c.samples)}, 64));
     S_setup_record r = Found(800, 600, 32);
     r.fullscreen = c.fullscreen;
@@ -296,7 +298,8 @@ TEST(SetupModes, AntialiasingOffersWhatTheModeSupports) {
     EXPECT_EQ(d.Record().antialias, c.stored);  // kept until the person picks an item
   }
 
-  SetupFixture f(MakeTable({MakeAdapter("A", {{800, 600, 60, kFormatX8R8G8B8}}, kSamples2Fullscreen)}, 64));
+  SetupFixture f(
+      MakeTable({MakeAdapter("A", {{800, 600, 60, kFormatX8R8G8B8}}, kSamples2Fullscreen)}, 64));
   S_setup_record r = Found(800, 600, 32);
   r.antialias = 4;
   f.store.PutRecord(r);
@@ -320,7 +323,8 @@ TEST(SetupWBuffer, WithoutTheCapabilityTheBoxIsClearedAndDisabled) {
   struct Case {
     bool caps_ok, wbuffer, supported;
   };
-  for (const Case& c : {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
+  for (const Case& c :
+       {Case{true, false, false}, Case{true, true, true}, Case{false, false, true}}) {
     SCOPED_TRACE(::testing::Message() << c.caps_ok << c.wbuffer);
     DisplayTable table = DefaultDisplayTable();
     table.adapters[0].caps_ok = c.caps_ok;

@@ -41,8 +41,8 @@ struct Program {
 TEST(SetupScript, ParsesCommandsAndRefusesBadOnes) {
   std::vector<SetupScriptStep> steps;
   std::string error;
-  ASSERT_TRUE(ParseSetupScript("# a comment\n Resolution 1024 x 768 ;depth #2\n\nvsync ON; answer no;save",
-                               steps, error))
+  ASSERT_TRUE(ParseSetupScript(
+      "# a comment\n Resolution 1024 x 768 ;depth #2\n\nvsync ON; answer no;save", steps, error))
       << error;
   ASSERT_EQ(steps.size(), 5u);
   EXPECT_EQ(steps[0].kind, SetupScriptStep::kSelect);
@@ -84,19 +84,19 @@ TEST(SetupProgram, ScriptedSaveOnAFreshMachineStoresTheDetectedRecord) {
 TEST(SetupProgram, ScriptFromAFileDrivesTheControls) {
   TempFolder dir("setup");
   auto file = dir.Write("settings.txt",
-         "# 32 MB card\n"
-         "resolution 1024 x 768\n"
-         "depth 16\n"
-         "resolution 1024x768\n"
-         "refresh 75 Hz\n"
-         "antialiasing 2x\n"
-         "speakers Stereo headphones\n"
-         "answer no\n"
-         "texture-truecolor on\n"
-         "sound off\n"
-         "expert\n"
-         "multipass on\n"
-         "save\n");
+                        "# 32 MB card\n"
+                        "resolution 1024 x 768\n"
+                        "depth 16\n"
+                        "resolution 1024x768\n"
+                        "refresh 75 Hz\n"
+                        "antialiasing 2x\n"
+                        "speakers Stereo headphones\n"
+                        "answer no\n"
+                        "texture-truecolor on\n"
+                        "sound off\n"
+                        "expert\n"
+                        "multipass on\n"
+                        "save\n");
   DisplayTable table = DefaultDisplayTable();
   table.video_memory_bytes = uint64_t{32} << 20;
   Program p(table);
@@ -144,9 +144,17 @@ TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
       {"missing script", {"--scripted"}, true, false, 2, "usage"},
       {"bad script", {"--scripted", "save; jump"}, true, false, 2, "unknown command"},
       {"missing item", {"--scripted", "resolution 123 x 45; save"}, true, false, 2, "no such item"},
-      {"disabled control", {"--scripted", "fullscreen off; vsync on; save"}, true, false, 2,
+      {"disabled control",
+       {"--scripted", "fullscreen off; vsync on; save"},
+       true,
+       false,
+       2,
        "cannot be used now"},
-      {"expert control while closed", {"--scripted", "multipass on; save"}, true, false, 2,
+      {"expert control while closed",
+       {"--scripted", "multipass on; save"},
+       true,
+       false,
+       2,
        "cannot be used now"},
       {"no display", {"--scripted", "save"}, false, false, 1, "could not be enumerated"},
       {"write fails", {"--scripted", "save"}, true, true, 1, "could not be saved"},
@@ -215,9 +223,7 @@ TEST(SetupProgram, MutatedScriptsNeverCrashOrHang) {
         case 0:
           if (at < script.size()) script.erase(at, 1 + GameRand() % 8);
           break;
-        case 1:
-          script.insert(at, 1, alphabet[GameRand() % (sizeof alphabet - 1)]);
-          break;
+        case 1: script.insert(at, 1, alphabet[GameRand() % (sizeof alphabet - 1)]); break;
         default:
           if (at < script.size()) script[at] = static_cast<char>(GameRand() & 0xFF);
           break;

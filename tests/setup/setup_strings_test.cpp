@@ -17,7 +17,8 @@ public:
       out = it->second;
       return !out.empty();
     }
-    for (int missing : {2, 32, 35, 36, 40}) if (id == missing) return false;
+    for (int missing : {2, 32, 35, 36, 40})
+      if (id == missing) return false;
     return fallback.Load(id, out);
   }
   std::map<int, std::string> texts;
@@ -52,8 +53,9 @@ TEST(SetupStrings, MissingStringsKeepTheTemplateOrUseTheBuiltInCopy) {
   EXPECT_EQ(d.Control(kIdAutodetect)->text, "Automatisch");
   EXPECT_EQ(d.Control(kIdExpert)->text, "Experte...");
   EXPECT_EQ(ItemTexts(d, kIdSpeakers)[2], "Quadraphonic speakers");
-  EXPECT_EQ(f.messages.errors,
-            std::vector<std::string>{"Setup error|DirectX : Display devices could not be enumerated."});
+  EXPECT_EQ(
+      f.messages.errors,
+      std::vector<std::string>{"Setup error|DirectX : Display devices could not be enumerated."});
   EXPECT_EQ(SetupCodeString(strings, 39), "Discard changes ?!");
   EXPECT_EQ(SetupCodeString(strings, 2), "Driver version: %d.%02d.%02d.%04d");
 }

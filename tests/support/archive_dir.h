@@ -34,7 +34,8 @@ protected:
     return rel;
   }
   void Write(std::string_view name, const std::vector<uint8_t>& bytes) {
-    dir_.Write(HostName(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    dir_.Write(HostName(name),
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   void Remove(std::string_view name) { std::filesystem::remove(dir_.Path() / HostName(name)); }
 

@@ -39,11 +39,13 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& valid, Lcg& rng) {
   for (int e = 0; e < edits; ++e) {
     switch (rng.Below(4)) {
       case 0:  // flip a byte
-        if (!b.empty()) b[rng.Below(static_cast<uint32_t>(b.size()))] ^= static_cast<uint8_t>(1 + rng.Below(255));
+        if (!b.empty())
+          b[rng.Below(static_cast<uint32_t>(b.size()))] ^= static_cast<uint8_t>(1 + rng.Below(255));
         break;
       case 1: {  // a 32-bit field set to an extreme
         if (b.size() < 4) break;
-        static const uint32_t kValues[] = {0, 1, 5, 6, 7, 0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffa};
+        static const uint32_t kValues[] = {0,          1,          5,          6,         7,
+                                           0x7fffffff, 0x80000000, 0xffffffff, 0xfffffffa};
         uint32_t v = kValues[rng.Below(sizeof(kValues) / sizeof(kValues[0]))];
         size_t at = rng.Below(static_cast<uint32_t>(b.size() - 3));
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -53,7 +55,8 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& valid, Lcg& rng) {
         b.resize(rng.Below(static_cast<uint32_t>(b.size() + 1)));
         break;
       default:  // extra bytes
-        for (uint32_t n = 1 + rng.Below(16); n > 0; --n) b.push_back(static_cast<uint8_t>(rng.Next()));
+        for (uint32_t n = 1 + rng.Below(16); n > 0; --n)
+          b.push_back(static_cast<uint8_t>(rng.Next()));
         break;
     }
   }

@@ -11,7 +11,8 @@ TempFolder::TempFolder(std::string_view tag) {
   static unsigned counter = 0;
   fs::path base = fs::temp_directory_path();
   for (;;) {
-    path_ = base / ("kavra_" + std::string(tag) + "_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    path_ = base / ("kavra_" + std::string(tag) + "_" + std::to_string(::getpid()) + "_" +
+                    std::to_string(++counter));
     std::error_code ec;
     if (fs::create_directory(path_, ec)) break;
   }
@@ -25,7 +26,8 @@ TempFolder::~TempFolder() {
 fs::path TempFolder::Write(const std::string& relative, std::string_view content) const {
   fs::path p = path_ / relative;
   fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
   return p;
 }
 

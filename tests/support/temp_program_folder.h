@@ -10,7 +10,8 @@
 
 class TempProgramFolder {
 public:
-  explicit TempProgramFolder(std::string_view tag = "program") : folder_(tag), files_(folder_.Str()) {
+  explicit TempProgramFolder(std::string_view tag = "program")
+      : folder_(tag), files_(folder_.Str()) {
     SetProgramFolder(folder_.Str());
     SetPlainFiles(&files_);
   }
@@ -23,7 +24,9 @@ public:
 
   const TempFolder& Folder() const { return folder_; }
   PlainFiles& Files() { return files_; }
-  bool Exists(const std::string& relative) const { return std::filesystem::exists(folder_.Path() / relative); }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(folder_.Path() / relative);
+  }
 
 private:
   TempFolder folder_;

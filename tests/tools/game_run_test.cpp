@@ -37,7 +37,9 @@ protected:
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path RecordPath() const { return prog_.Path() / "registry" / "Software" / "Varlowen Kelmtides" / "Kavra" / "VX3D_setup"; }
+  fs::path RecordPath() const {
+    return prog_.Path() / "registry" / "Software" / "Varlowen Kelmtides" / "Kavra" / "VX3D_setup";
+  }
   bool WaitFor(const std::string& file, const std::string& text) {
     for (int i = 0; i < 200; ++i) {
       if (prog_.Read(file).find(text) != std::string::npos) return true;
@@ -56,7 +58,8 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
   // input and closes) and ends at once without writing anything.
   EXPECT_EQ(Run("./Game --log first.log </dev/null >first.out 2>&1"), 0);
   EXPECT_TRUE(WaitFor("first.out", "Save and exit")) << prog_.Read("first.out");
-  EXPECT_NE(prog_.Read("first.log").find("GameMain: no valid settings record (0 bytes), starting setup.exe"),
+  EXPECT_NE(prog_.Read("first.log")
+                .find("GameMain: no valid settings record (0 bytes), starting setup.exe"),
             std::string::npos);
   EXPECT_EQ(prog_.Read("first.log").find("GameStartup"), std::string::npos);
   EXPECT_FALSE(fs::exists(RecordPath()));
@@ -65,17 +68,21 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
   ASSERT_EQ(fs::file_size(RecordPath()), 63u);
 
   // A minimal data set: the required archives as folders and the language files.
-  for (const char* name : kRequiredArchives) fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
+  for (const char* name : kRequiredArchives)
+    fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
   prog_.Write("tables/version.txt", "en");
   prog_.Write("patch/version.txt", "en");
   // The profile screen takes the first answer, the main menu the second (quit).
   prog_.Write("run.txt", "frame choose=0\nframe choose=24\n");
-  EXPECT_EQ(Run("./Game --log game.log --input run.txt </dev/null >game.out 2>&1"), 0) << prog_.Read("game.out");
+  EXPECT_EQ(Run("./Game --log game.log --input run.txt </dev/null >game.out 2>&1"), 0)
+      << prog_.Read("game.out");
 
   const std::string log = prog_.Read("game.log");
-  for (const char* line : {"GameStartup: data archives registered (no b8.dta)", "GameStartup: graphics 1280x1024, 32 bits",
-                           "GameStartup: language 'en', 0 input devices", "GameStartup: done\n",
-                           "GameMain: main menu result 24", "GameMain: settings written back", "GameShutdown: done"})
+  for (const char* line :
+       {"GameStartup: data archives registered (no b8.dta)",
+        "GameStartup: graphics 1280x1024, 32 bits", "GameStartup: language 'en', 0 input devices",
+        "GameStartup: done\n", "GameMain: main menu result 24", "GameMain: settings written back",
+        "GameShutdown: done"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(fs::file_size(RecordPath()), 63u);
 }
@@ -83,8 +90,10 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
 TEST_F(GameRunTest, MissingArchiveEndsWithItsMessage) {
   ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
   for (const char* name : kRequiredArchives)
-    if (std::string(name) != "ac") fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
+    if (std::string(name) != "ac")
+      fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
   EXPECT_EQ(Run("./Game --log game.log </dev/null >game.out 2>&1"), 0);
-  EXPECT_NE(prog_.Read("game.out").find("File  \"ac.dta\"  not found..."), std::string::npos) << prog_.Read("game.out");
+  EXPECT_NE(prog_.Read("game.out").find("File  \"ac.dta\"  not found..."), std::string::npos)
+      << prog_.Read("game.out");
   EXPECT_EQ(prog_.Read("game.log").find("GameShutdown"), std::string::npos);
 }

@@ -22,14 +22,15 @@ class MakeSampleDataTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(tool_)) << tool_ << " is not built";
-    fs::copy(fs::path(KAVRA_SOURCE_DIR) / "tools" / "sample_data", desc_.Path(), fs::copy_options::recursive);
+    fs::copy(fs::path(KAVRA_SOURCE_DIR) / "tools" / "sample_data", desc_.Path(),
+             fs::copy_options::recursive);
   }
 
   // The tool's exit code; its standard error in err.
   int Make(const fs::path& out, std::string& err) {
     const fs::path err_file = work_.Path() / "err.txt";
-    const std::string line =
-        "'" + tool_.string() + "' '" + desc_.Str() + "' '" + out.string() + "' >/dev/null 2>'" + err_file.string() + "'";
+    const std::string line = "'" + tool_.string() + "' '" + desc_.Str() + "' '" + out.string() +
+                             "' >/dev/null 2>'" + err_file.string() + "'";
     const int status = std::system(line.c_str());
     err = work_.Read("err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,10 +84,12 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
   const Case cases[] = {
       {"dataset.txt", "mission \"tutorial\"", "mission \"tutorial\"\nbogus 1",
        "dataset.txt line @: bogus: is not a statement of the description"},
-      {"dataset.txt", "archive \"a3.dta\"", "# archive \"a3.dta\"", "the archive a3.dta is missing"},
+      {"dataset.txt", "archive \"a3.dta\"", "# archive \"a3.dta\"",
+       "the archive a3.dta is missing"},
       {"dataset.txt", "0x6B617630 0x5B7E904B", "0x6B617630 0x15B7E904B", "must be a whole number"},
       {"dataset.txt", "{ holds \"models\" }", "{}", "no archive holds models/crate.y3d"},
-      {"dataset.txt", "mission \"tutorial\"", "mission \"nowhere\"", "missions/nowhere/mission.txt: no such file"},
+      {"dataset.txt", "mission \"tutorial\"", "mission \"nowhere\"",
+       "missions/nowhere/mission.txt: no such file"},
       {"tables.txt", "record { model \"fists.y3d\" }", "record { modle \"fists.y3d\" }",
        "tables.txt line @: modle: is not a field of items"},
       {"tables.txt", "name \"dust\"", "name \"dust", "tables.txt line @: unterminated string"},
@@ -95,11 +98,14 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "names no frame of the scene: \"crate_9\""},
       {"missions/freeride/mission.txt", "chain \"square\" \"hill\"", "chain \"square\" \"hil\"",
        "mission.txt line @: chain: names no node given before: \"hil\""},
-      {"missions/freeride/mission.txt", "node \"hill\"", "node \"station\"", "\"station\" is given twice"},
+      {"missions/freeride/mission.txt", "node \"hill\"", "node \"station\"",
+       "\"station\" is given twice"},
       {"missions/freeride/mission.txt", "activecamera \"camera\"", "activecamera \"no_camera\"",
        "does not make a scene"},
-      {"patches.txt", "\"Greeting\"", "\"Greetings\"", "names no program of freeride: \"Greetings\""},
-      {"models.txt", "track \"blades\"", "track \"blades\" { rot 5000 1 0 0 0 }\n  track \"x\"", "does not make a model"},
+      {"patches.txt", "\"Greeting\"", "\"Greetings\"",
+       "names no program of freeride: \"Greetings\""},
+      {"models.txt", "track \"blades\"", "track \"blades\" { rot 5000 1 0 0 0 }\n  track \"x\"",
+       "does not make a model"},
   };
   const fs::path pristine = work_.Path() / "pristine";
   fs::copy(desc_.Path(), pristine, fs::copy_options::recursive);
@@ -112,7 +118,8 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
     if (size_t at = message.find('@'); at != std::string::npos) {
       const std::string text = desc_.Read(c.file);
       const size_t end = text.find(c.to) + std::string(c.to).size();
-      message.replace(at, 1, std::to_string(1 + std::count(text.begin(), text.begin() + end, '\n')));
+      message.replace(at, 1,
+                      std::to_string(1 + std::count(text.begin(), text.begin() + end, '\n')));
     }
     const fs::path out = work_.Path() / "out";
     std::string err;

@@ -37,7 +37,8 @@ protected:
 
   // Runs a command line in the program folder with its output in a file; the exit code.
   int Run(const std::string& command, const std::string& output) {
-    const std::string line = "cd '" + prog_.Str() + "' && " + command + " </dev/null >'" + output + "' 2>&1";
+    const std::string line =
+        "cd '" + prog_.Str() + "' && " + command + " </dev/null >'" + output + "' 2>&1";
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -51,7 +52,8 @@ protected:
     FileSettingsStore store((prog_.Path() / "registry").string());
     std::vector<uint8_t> bytes;
     S_archive_key keys[kArchiveCount];
-    EXPECT_TRUE(store.Read(kSetupKeyPath, kArchiveKeysValueName, bytes) && ParseArchiveKeys(bytes, keys));
+    EXPECT_TRUE(store.Read(kSetupKeyPath, kArchiveKeysValueName, bytes) &&
+                ParseArchiveKeys(bytes, keys));
     for (int i = 0; i < kArchiveCount; ++i)
       if (std::string(kArchiveNames[i]) == archive) return keys[i];
     return {};
@@ -76,7 +78,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ASSERT_EQ(Play("first.out"), 0) << Read("first.out");
   const std::string first = Read("first.out");
   EXPECT_NE(first.find("make_sample_data: 14 archives"), std::string::npos) << first;
-  EXPECT_EQ(fs::file_size(prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_setup"), 63u);
+  EXPECT_EQ(fs::file_size(prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_setup"),
+            63u);
 
   const std::string log = Read("run.log");
   ExpectInOrder(log, {
@@ -110,7 +113,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                      });
   // The data set lacks nothing that the game already reads.
-  for (const char* word : {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
+  for (const char* word :
+       {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
   // The profile chosen on the profile screen is written back at the end.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame" / "kavra000.sav"));
@@ -163,11 +167,13 @@ TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
        [&](const fs::path& prog) {
          std::string error;
          ASSERT_TRUE(vorpak_writer::WriteArchive((prog / "a0.dta").string(), freeride,
-                                                 vorpak_writer::KeyPair{key.key1, key.key2}, &error))
+                                                 vorpak_writer::KeyPair{key.key1, key.key2},
+                                                 &error))
              << error;
        },
        "frame choose=0\nframe choose=29\nframe repeat=5\nframe choose=24\n",
-       {"GameMain: main menu result 29", "C_game::LoadMission(freeride): missions\\freeride\\scene2.bin is damaged",
+       {"GameMain: main menu result 29",
+        "C_game::LoadMission(freeride): missions\\freeride\\scene2.bin is damaged",
         "GameMain: mission \"freeride\" failed to load", "GameShutdown: done"},
        nullptr},
       {"a corrupt save",
@@ -182,7 +188,8 @@ TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
   };
   TempFolder kept_folder{"samplekept"};
   const fs::path& kept = kept_folder.Path();
-  for (const char* archive : {"a0.dta", "ac.dta"}) fs::copy_file(prog_.Path() / archive, kept / archive);
+  for (const char* archive : {"a0.dta", "ac.dta"})
+    fs::copy_file(prog_.Path() / archive, kept / archive);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* archive : {"a0.dta", "ac.dta"})
@@ -190,7 +197,8 @@ TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
     fs::remove_all(prog_.Path() / "savegame");
     c.brk(prog_.Path());
     prog_.Write("case.txt", c.input);
-    EXPECT_EQ(Run("./Game --headless --log case.log --input case.txt", "case.out"), 0) << Read("case.out");
+    EXPECT_EQ(Run("./Game --headless --log case.log --input case.txt", "case.out"), 0)
+        << Read("case.out");
     ExpectInOrder(Read("case.log"), c.log);
     if (c.output) {
       EXPECT_NE(Read("case.out").find(c.output), std::string::npos) << Read("case.out");

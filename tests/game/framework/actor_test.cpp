@@ -45,7 +45,7 @@ TEST_F(ActorTest, OnDeathRunsOnceInTheFirstTickAfterTheActorStoppedBeingAlive) {
   a->GameInit();
   ASSERT_TRUE(a->IsAlive());
   struct Step {
-    bool kill;       // clear alive before the tick
+    bool kill;        // clear alive before the tick
     int want_deaths;  // after the tick
   } steps[] = {{false, 0}, {true, 1}, {false, 1}, {true, 1}, {false, 1}};
   for (const Step& s : steps) {
@@ -95,13 +95,14 @@ TEST_F(ActorTest, TickTellsWhetherModelsAndVisualsLieInTheCurrentSector) {
     Y3D_frame* sector;
     uint8_t want;
   } cases[] = {
-      {Y3DFRAME_MODEL, here, 1},  {Y3DFRAME_MODEL, there, 0},  {Y3DFRAME_VISUAL, here, 1},
+      {Y3DFRAME_MODEL, here, 1},   {Y3DFRAME_MODEL, there, 0}, {Y3DFRAME_VISUAL, here, 1},
       {Y3DFRAME_VISUAL, there, 0}, {Y3DFRAME_DUMMY, there, 1},
   };
   for (const Case& c : cases) {
     Y3D_frame* holder = AddFrame(Y3DFRAME_DUMMY, "holder", c.sector);
     Owned<C_actor> a(new C_actor);
-    ASSERT_TRUE(a->SetFrame(AddFrame(c.kind, "thing", holder)));  // the sector of an ancestor counts
+    ASSERT_TRUE(
+        a->SetFrame(AddFrame(c.kind, "thing", holder)));  // the sector of an ancestor counts
     a->GameInit();
     a->in_current_sector = 1 - c.want;
     a->Tick(10);
@@ -119,13 +120,10 @@ TEST_F(ActorTest, SetModeIsIgnoredInMode2UntilUnlockMode) {
     int32_t want_mode;
     uint8_t want_flag;
   } steps[] = {
-      {0, 0, 0, 0},  // no change: no flag
-      {0, 1, 1, 1},
-      {0, 2, 2, 1},
-      {0, 1, 2, 0},  // held
-      {0, 0, 2, 0},
-      {1, 0, 0, 1},  // unlock
-      {1, 0, 0, 0},  // not held: nothing
+      {0, 0, 0, 0},                              // no change: no flag
+      {0, 1, 1, 1}, {0, 2, 2, 1}, {0, 1, 2, 0},  // held
+      {0, 0, 2, 0}, {1, 0, 0, 1},                // unlock
+      {1, 0, 0, 0},                              // not held: nothing
       {0, 1, 1, 1},
   };
   for (const Step& s : steps) {
@@ -356,7 +354,8 @@ TEST_F(ActorBlobTest, CarWithTwoModelChildrenSavesItsRecordsAndLoadsBack) {
   Owned<C_car> car(new C_car);
   ASSERT_TRUE(car->SetFrame(car_frame));
   car->GameInit();
-  const int32_t want = 13 + (9 + 7 + 5 + 46) + (8 + 4 + 5 + 46);  // wheel, then rack... last child first
+  const int32_t want =
+      13 + (9 + 7 + 5 + 46) + (8 + 4 + 5 + 46);  // wheel, then rack... last child first
   EXPECT_EQ(car->GetSaveSize(), want);
   ByteWriter w;
   ASSERT_TRUE(car->SaveToBuffer(w));
@@ -468,7 +467,10 @@ TEST_F(ActorTest, ActorReferencesWriteNamesAndReadBackTheListedActor) {
     const C_actor* actor;
     int32_t size;
     const C_actor* reads_back;
-  } cases[] = {{nullptr, 8, nullptr}, {no_frame.get(), 8, nullptr}, {b.get(), 8, nullptr}, {a.get(), 14, a.get()}};
+  } cases[] = {{nullptr, 8, nullptr},
+               {no_frame.get(), 8, nullptr},
+               {b.get(), 8, nullptr},
+               {a.get(), 14, a.get()}};
   for (const Case& c : cases) {
     EXPECT_EQ(ActorRefSize(c.actor), c.size);
     ByteWriter w;

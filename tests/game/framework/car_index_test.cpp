@@ -93,7 +93,8 @@ TEST_F(CarTables, LookupsByIdAndName) {
   struct NameCase {
     const char* name;
     uint32_t row;
-  } names[] = {{"car", 1}, {"CAR", 1}, {"truck", 2}, {"bus", 3}, {"FMVcar", 0}, {"ca", 0}, {"", 0}, {nullptr, 0}};
+  } names[] = {{"car", 1},    {"CAR", 1}, {"truck", 2}, {"bus", 3},
+               {"FMVcar", 0}, {"ca", 0},  {"", 0},      {nullptr, 0}};
   for (const auto& c : names) EXPECT_EQ(t.FindCar(c.name), c.row) << (c.name ? c.name : "(null)");
   EXPECT_EQ(t.CarIdByName("truck", 2), MakeCarId(2, 2));
 
@@ -120,9 +121,14 @@ TEST_F(CarTables, FileNamesAndModelFiles) {
     const char* file;
     uint32_t row, variant;
   } cases[] = {
-      {"models\\car02.y3d", 1, 2}, {"car07.y3d", 1, 0},      {"a\\b\\truck04.y3d", 2, 4},
-      {"models/bus01.y3d", 3, 1},  {"ca1.y3d", 0, 1},        {"car0.y3d", 0, 0},
-      {"plane01.y3d", 0, 1},       {"", 0, 0},
+      {"models\\car02.y3d", 1, 2},
+      {"car07.y3d", 1, 0},
+      {"a\\b\\truck04.y3d", 2, 4},
+      {"models/bus01.y3d", 3, 1},
+      {"ca1.y3d", 0, 1},
+      {"car0.y3d", 0, 0},
+      {"plane01.y3d", 0, 1},
+      {"", 0, 0},
       {"car0123456789012345678901234567890.y3d", 0, 0},
   };
   for (const auto& c : cases) {
@@ -217,7 +223,8 @@ TEST_F(CarTables, EncyclopediaValuesAndValidation) {
     uint32_t id, variant, value;
   } values[] = {{MakeCarId(1, 0), 0, 100}, {MakeCarId(1, 2), 0, 102}, {MakeCarId(1, 2), 4, 104},
                 {MakeCarId(1, 7), 0, 100}, {MakeCarId(1, 0), 5, 100}, {MakeCarId(2, 1), 1, 0}};
-  for (const auto& c : values) EXPECT_EQ(t.GetCarInfoValue(c.id, c.variant), c.value) << std::hex << c.id;
+  for (const auto& c : values)
+    EXPECT_EQ(t.GetCarInfoValue(c.id, c.variant), c.value) << std::hex << c.id;
   std::vector<uint32_t> out;
   EXPECT_EQ(t.ListCarInfo(0x2000000, out), 1u);
   EXPECT_EQ(out, (std::vector<uint32_t>{1}));

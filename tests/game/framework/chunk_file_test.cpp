@@ -86,15 +86,9 @@ TEST_F(ChunkFile, ReaderLoopVisitsKnownChunksAndSkipsTheRest) {
         EXPECT_TRUE(f.Read(&major, 2));
         EXPECT_TRUE(f.Read(&minor, 2));
         break;
-      case 0x0010:
-        f.ReadString(name);
-        continue;  // ReadString leaves the chunk itself
-      case 0x0020:
-        EXPECT_TRUE(f.Read(&first, 4));
-        break;
-      case 0x4090:
-        dword = f.ReadDword();
-        continue;
+      case 0x0010: f.ReadString(name); continue;  // ReadString leaves the chunk itself
+      case 0x0020: EXPECT_TRUE(f.Read(&first, 4)); break;
+      case 0x4090: dword = f.ReadDword(); continue;
     }
     EXPECT_TRUE(f.LeaveChunk());
   }
@@ -252,7 +246,7 @@ TEST_F(ChunkFile, ClosedAndMissingFilesRefuseEverything) {
   EXPECT_TRUE(f.Close());
   EXPECT_FALSE(f.Close());
   ASSERT_TRUE(f.Open("a.bin"));
-  EXPECT_EQ(f.Depth(), 0u);  // nothing left of the earlier walk
+  EXPECT_EQ(f.Depth(), 0u);      // nothing left of the earlier walk
   EXPECT_EQ(f.ReadDword(), 0u);  // no chunk entered: reads nothing
   EXPECT_EQ(f.Tell(), 0);
 }
@@ -325,7 +319,8 @@ TEST_F(ChunkFile, TruncatedAndMutatedFilesEndTheWalkCleanly) {
     int budget = 100;
     EXPECT_EQ(Walk(g, 0, budget), 6);
   }
-  for (size_t n = 0; n <= valid.size(); ++n) walk(std::vector<uint8_t>(valid.begin(), valid.begin() + n));
+  for (size_t n = 0; n <= valid.size(); ++n)
+    walk(std::vector<uint8_t>(valid.begin(), valid.begin() + n));
   fixtures::Lcg rng(4242);
   for (int i = 0; i < 300; ++i) walk(fixtures::Mutate(valid, rng));
 }

@@ -103,7 +103,8 @@ TEST(CompBlock, PackRoundTripsAndChoosesRareMarker) {
     uint32_t block_size = 0;
     ASSERT_TRUE(CompUnpack(in.data(), static_cast<uint32_t>(in.size()), block, block_size, false));
     std::vector<uint8_t> packed(block.get(), block.get() + block_size);
-    EXPECT_EQ(packed[8] | packed[9] << 8 | packed[10] << 16 | packed[11] << 24, static_cast<int>(block_size));
+    EXPECT_EQ(packed[8] | packed[9] << 8 | packed[10] << 16 | packed[11] << 24,
+              static_cast<int>(block_size));
     EXPECT_EQ(Unpack(packed), in);
   }
 

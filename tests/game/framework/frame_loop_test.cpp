@@ -41,14 +41,26 @@ TEST_F(FrameLoopTest, OneFrameInOrderWithItsTimeClamped) {
   RunFrameLoop();
 
   const Log frame = {
-      "YGraph::ProcessMessages", "YGraph::Op55", "YGraph::ReadInput", "YGraph::GetKey",
+      "YGraph::ProcessMessages",
+      "YGraph::Op55",
+      "YGraph::ReadInput",
+      "YGraph::GetKey",
       "YGraph::GetTimeDelta 16 83",
-      "YJoy_device::Update 1", "YJoy_device::Update 1",  // the last created first
-      "C_controls::Update 0", "YGraph::GetKey",
-      "C_recorder::AdvanceTime 83", "C_game::Tick 83",  // 200 ms are simulated as 83
-      "C_recorder::Tick 83", "C_hud::DrawMapScreen 83", "Y3D_scene::Render",
-      "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles",  // from the scene's callback
-      "YGraph::Flip", "ResetFpState",
+      "YJoy_device::Update 1",
+      "YJoy_device::Update 1",  // the last created first
+      "C_controls::Update 0",
+      "YGraph::GetKey",
+      "C_recorder::AdvanceTime 83",
+      "C_game::Tick 83",  // 200 ms are simulated as 83
+      "C_recorder::Tick 83",
+      "C_hud::DrawMapScreen 83",
+      "Y3D_scene::Render",
+      "DrawDebugLines",
+      "ClearDebugLines",
+      "C_hud::Draw",
+      "DrawTextConsoles",  // from the scene's callback
+      "YGraph::Flip",
+      "ResetFpState",
   };
   EXPECT_EQ(shell_.Slice("YGraph::ProcessMessages", "YGraph::ProcessMessages"), frame);
   // The second frame took 5 ms and counts as 16; the end state leaves before drawing.
@@ -69,28 +81,69 @@ TEST_F(FrameLoopTest, KeysCutScenesAndThePauseMenu) {
     Log calls;  // the calls of the first frame that matter here
   };
   const Case cases[] = {
-      {"Escape in the intro's cut-scene skips it", "ESC", true, true, {}, {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
-      {"Escape in another mission's cut-scene pauses", "ESC", false, true, {36},
-       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1", "C_hud::DrawMapScreen 33"}},
-      {"Escape in the intro without a cut-scene pauses", "ESC", true, false, {36},
-       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1", "C_hud::DrawMapScreen 33"}},
-      {"leaving stops and unloads the cut-scene", "ESC", false, true, {33},
-       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 0", "C_recorder::Skip",
-        "C_recorder::Unload"}},
-      {"leaving without a cut-scene", "ESC", false, false, {33},
+      {"Escape in the intro's cut-scene skips it",
+       "ESC",
+       true,
+       true,
+       {},
+       {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
+      {"Escape in another mission's cut-scene pauses",
+       "ESC",
+       false,
+       true,
+       {36},
+       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1",
+        "C_hud::DrawMapScreen 33"}},
+      {"Escape in the intro without a cut-scene pauses",
+       "ESC",
+       true,
+       false,
+       {36},
+       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1",
+        "C_hud::DrawMapScreen 33"}},
+      {"leaving stops and unloads the cut-scene",
+       "ESC",
+       false,
+       true,
+       {33},
+       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 0",
+        "C_recorder::Skip", "C_recorder::Unload"}},
+      {"leaving without a cut-scene",
+       "ESC",
+       false,
+       false,
+       {33},
        {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 0"}},
-      {"changed options", "ESC", false, false, {34},
-       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1", "C_mission::RefreshPlayers",
-        "C_hud::DrawMapScreen 33"}},
-      {"loading a game", "ESC", false, false, {19},
-       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1", "C_profile::LoadGame",
-        "C_hud::DrawMapScreen 33"}},
-      {"Space skips a cut-scene", "SPACE", false, true, {}, {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
-      {"Enter skips a cut-scene", "ENTER", true, true, {}, {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
+      {"changed options",
+       "ESC",
+       false,
+       false,
+       {34},
+       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1",
+        "C_mission::RefreshPlayers", "C_hud::DrawMapScreen 33"}},
+      {"loading a game",
+       "ESC",
+       false,
+       false,
+       {19},
+       {"C_mission::PauseSounds", "RunMenu gamemenu 0", "C_mission::ResumeSounds 1",
+        "C_profile::LoadGame", "C_hud::DrawMapScreen 33"}},
+      {"Space skips a cut-scene",
+       "SPACE",
+       false,
+       true,
+       {},
+       {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
+      {"Enter skips a cut-scene",
+       "ENTER",
+       true,
+       true,
+       {},
+       {"C_recorder::Skip", "C_hud::DrawMapScreen 33"}},
       {"Space without a cut-scene", "SPACE", false, false, {}, {"C_hud::DrawMapScreen 33"}},
   };
-  const auto kept = {"C_recorder::Skip", "C_recorder::Unload", "C_mission::", "RunMenu", "C_profile::LoadGame",
-                     "C_hud::DrawMapScreen"};
+  const auto kept = {"C_recorder::Skip", "C_recorder::Unload",  "C_mission::",
+                     "RunMenu",          "C_profile::LoadGame", "C_hud::DrawMapScreen"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NextCase();
@@ -103,7 +156,8 @@ TEST_F(FrameLoopTest, KeysCutScenesAndThePauseMenu) {
     Log calls;
     for (const auto& line : shell_.Slice("YGraph::ProcessMessages", "YGraph::ProcessMessages"))
       for (const char* k : kept)
-        if (line.rfind(k, 0) == 0 && line.rfind("C_mission::MatchTypedCode", 0) != 0) calls.push_back(line);
+        if (line.rfind(k, 0) == 0 && line.rfind("C_mission::MatchTypedCode", 0) != 0)
+          calls.push_back(line);
     EXPECT_EQ(calls, c.calls);
   }
 }
@@ -113,20 +167,23 @@ TEST_F(FrameLoopTest, TypedCodeMatchSwallowsTheKey) {
   shell_.typed_match = true;
   EndAtTick(2);
   RunFrameLoop();
-  EXPECT_EQ(shell_.Only({"YGraph::Op49", "YGraph::Op50", "C_mission::MatchTypedCode", "C_controls::ZeroValues",
-                         "RunMenu"}),
-            Log({"YGraph::Op49", "YGraph::Op50 1 0", "C_mission::MatchTypedCode 27", "C_controls::ZeroValues"}));
+  EXPECT_EQ(shell_.Only({"YGraph::Op49", "YGraph::Op50", "C_mission::MatchTypedCode",
+                         "C_controls::ZeroValues", "RunMenu"}),
+            Log({"YGraph::Op49", "YGraph::Op50 1 0", "C_mission::MatchTypedCode 27",
+                 "C_controls::ZeroValues"}));
 }
 
 TEST_F(FrameLoopTest, EndStatesSkippedFramesAndFramesWithoutKeys) {
   // End state 3 loads the last save again; frames not to present are counted down.
   g_game->SetSkipFrames(1);
-  shell_.on_tick = [](int tick) { g_game->GetMission()->end_state = tick == 1 ? 3 : tick == 3 ? 1 : 0; };
+  shell_.on_tick = [](int tick) {
+    g_game->GetMission()->end_state = tick == 1 ? 3 : tick == 3 ? 1 : 0;
+  };
   RunFrameLoop();
-  EXPECT_EQ(shell_.Only({"ClearMissionCounters", "C_profile::LoadGame", "C_game::SetSkipFrames", "YGraph::Flip",
-                         "YGraph::Op50", "C_game::Tick"}),
-            Log({"C_game::Tick 33", "ClearMissionCounters", "C_profile::LoadGame", "C_game::SetSkipFrames 0",
-                 "C_game::Tick 33", "YGraph::Flip", "C_game::Tick 33"}));
+  EXPECT_EQ(shell_.Only({"ClearMissionCounters", "C_profile::LoadGame", "C_game::SetSkipFrames",
+                         "YGraph::Flip", "YGraph::Op50", "C_game::Tick"}),
+            Log({"C_game::Tick 33", "ClearMissionCounters", "C_profile::LoadGame",
+                 "C_game::SetSkipFrames 0", "C_game::Tick 33", "YGraph::Flip", "C_game::Tick 33"}));
 }
 
 TEST_F(FrameLoopTest, ReloadWithoutAReadableSaveLeavesTheMission) {
@@ -135,7 +192,8 @@ TEST_F(FrameLoopTest, ReloadWithoutAReadableSaveLeavesTheMission) {
   shell_.load_game_ok = false;
   shell_.on_tick = [](int) { g_game->GetMission()->end_state = 3; };
   RunFrameLoop();
-  EXPECT_EQ(shell_.Only({"C_profile::LoadGame", "C_game::Tick"}), Log({"C_game::Tick 33", "C_profile::LoadGame"}));
+  EXPECT_EQ(shell_.Only({"C_profile::LoadGame", "C_game::Tick"}),
+            Log({"C_game::Tick 33", "C_profile::LoadGame"}));
 }
 
 TEST_F(FrameLoopTest, FailedLoadFromThePauseMenu) {
@@ -170,17 +228,18 @@ TEST_F(FrameLoopTest, LoadingProgressIsDrawnInStepsOfTwoPercent) {
   C_load_progress_screen loading(0.0f, 0.7f, nullptr);
   g_loading_screen = &loading;
   LoadProgressCallback(8, 0.0f, 0, 0);
-  LoadProgressCallback(8, 0.03f, 1, 0);  // 0.015: below the step
-  LoadProgressCallback(8, 0.05f, 1, 0);  // 0.025
-  LoadProgressCallback(8, 0.1f, 2, 0);   // phase 2 of the scene file counts as progress: 0.05
+  LoadProgressCallback(8, 0.03f, 1, 0);     // 0.015: below the step
+  LoadProgressCallback(8, 0.05f, 1, 0);     // 0.025
+  LoadProgressCallback(8, 0.1f, 2, 0);      // phase 2 of the scene file counts as progress: 0.05
   LoadProgressCallback(10000, 0.0f, 1, 0);  // 0.5
   LoadProgressCallback(7, 1.0f, 1, 0);      // ignored
-  EXPECT_EQ(shell_.log, Log({"C_menu_screen::Open loadprogress", "C_load_progress_screen::DrawFrame",
-                             "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 25",
-                             "C_load_progress_screen::DrawFrame", "YGraph::SetRenderMode 0 1",
-                             "C_load_progress_screen::SetProgress 50", "C_load_progress_screen::DrawFrame",
-                             "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 500",
-                             "C_load_progress_screen::DrawFrame"}));
+  EXPECT_EQ(shell_.log,
+            Log({"C_menu_screen::Open loadprogress", "C_load_progress_screen::DrawFrame",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 25",
+                 "C_load_progress_screen::DrawFrame", "YGraph::SetRenderMode 0 1",
+                 "C_load_progress_screen::SetProgress 50", "C_load_progress_screen::DrawFrame",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 500",
+                 "C_load_progress_screen::DrawFrame"}));
   EXPECT_EQ(g_progress_screen, nullptr);
   LoadProgressCallback(10000, 1.0f, 2, 0);
   g_loading_screen = nullptr;
@@ -203,6 +262,6 @@ TEST_F(FrameLoopTest, SceneCallbackDrawsForEvent2WithTheOpenMenus) {
   g_menu_top = &menu;
   EXPECT_EQ(SceneEventCallback(2, 0, 0), 0);
   g_menu_top = nullptr;
-  EXPECT_EQ(shell_.log, Log({"DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "C_menu_screen::DrawControls -1",
-                             "DrawTextConsoles"}));
+  EXPECT_EQ(shell_.log, Log({"DrawDebugLines", "ClearDebugLines", "C_hud::Draw",
+                             "C_menu_screen::DrawControls -1", "DrawTextConsoles"}));
 }

@@ -28,7 +28,7 @@ TEST_F(FrameTree, RoofTagNeedsTheBracketedTextAtFullLength) {
     const char* text;
     bool collected;
   } cases[] = {
-      {"[DEFORM ROOF]", true},        // exactly 11 characters between the brackets
+      {"[DEFORM ROOF]", true},  // exactly 11 characters between the brackets
       {"xx [DEFORM ROOF 2] y", true},
       {"[DEFORM ROOFTOP]", true},     // the tag only has to begin the bracket
       {"[DEFORM ROO]", false},        // 12 characters: too short

@@ -28,37 +28,94 @@ Log StartupSequence() {
     e.push_back("dtaRead 2");
     e.push_back("dtaClose");
   }
-  e.insert(e.end(), {"GetYGraph", "YGraph::Init 800 600", "LoadString 3", "YGraph::SetCaption Kavra", "YGraph::Op16",
-                     "YGraph::Clear", "YGraph::Flip", "YGraph::Clear", "YGraph::Flip", "YGraph::Clear",
-                     "YGraph::Flip", "LoadIcon 1", "SetClassIcon", "YSndGetDriver",
-                     "YSnd_driver::Init 22050 2066",  // 0x2 | no EAX 0x10 | stereo speakers 0x800
-                     "Y3DGetDriver", "Y3D_driver::Init 0"});
-  for (auto [state, value] : {std::pair{49, 1}, {13, 1}, {19, 1}, {54, 8}, {55, 8}, {43, 1}, {44, 0}, {45, 0},
-                              {46, 0}, {47, 0}, {39, 1}, {17, 0}, {21, 0}, {25, 1}, {34, 1}, {2, 2}})
+  e.insert(e.end(),
+           {"GetYGraph", "YGraph::Init 800 600", "LoadString 3", "YGraph::SetCaption Kavra",
+            "YGraph::Op16", "YGraph::Clear", "YGraph::Flip", "YGraph::Clear", "YGraph::Flip",
+            "YGraph::Clear", "YGraph::Flip", "LoadIcon 1", "SetClassIcon", "YSndGetDriver",
+            "YSnd_driver::Init 22050 2066",  // 0x2 | no EAX 0x10 | stereo speakers 0x800
+            "Y3DGetDriver", "Y3D_driver::Init 0"});
+  for (auto [state, value] : {std::pair{49, 1},
+                              {13, 1},
+                              {19, 1},
+                              {54, 8},
+                              {55, 8},
+                              {43, 1},
+                              {44, 0},
+                              {45, 0},
+                              {46, 0},
+                              {47, 0},
+                              {39, 1},
+                              {17, 0},
+                              {21, 0},
+                              {25, 1},
+                              {34, 1},
+                              {2, 2}})
     e.push_back("Y3D_driver::SetState " + std::to_string(state) + " " + std::to_string(value));
-  e.insert(e.end(), {"YGraph::SetRenderMode 11 200", "Y3D_driver::SetState 21 0", "C_game::Init",
-                     "Y3D_scene::SetCallback 6", "YGraph::Op35 1", "YGraph::Op52 1", "ShowCursor 0",
-                     "CreateJoyBase", "YJoy_base::CreateDevice 0 1", "YJoy_device::Op33 3", "YJoy_device::Op33 6",
-                     "YJoy_device::Op33 4", "YJoy_device::Op33 5", "YJoy_base::CreateDevice 1 1",
+  e.insert(e.end(), {"YGraph::SetRenderMode 11 200",
+                     "Y3D_driver::SetState 21 0",
+                     "C_game::Init",
+                     "Y3D_scene::SetCallback 6",
+                     "YGraph::Op35 1",
+                     "YGraph::Op52 1",
+                     "ShowCursor 0",
+                     "CreateJoyBase",
+                     "YJoy_base::CreateDevice 0 1",
+                     "YJoy_device::Op33 3",
+                     "YJoy_device::Op33 6",
+                     "YJoy_device::Op33 4",
+                     "YJoy_device::Op33 5",
+                     "YJoy_base::CreateDevice 1 1",
                      "YJoy_device::Op12 1 2",  // the busy device is shared instead
-                     "YJoy_device::Op33 3", "YJoy_device::Op33 6", "YJoy_device::Op33 4", "YJoy_device::Op33 5",
-                     "C_controls::Init 2", "C_force_feedback::ResetIds", "YGraph::AddDirectory Maps",
-                     "C_model_cache::AddDir Models", "C_sound_cache::AddDir Sounds", "C_anim_cache::AddDir Anims",
-                     "LoadConsoleFont", "LoadTyres", "BuildSurfaceTable", "LoadCarParticles",
-                     "LoadScriptPatches patch\\a1.bin", "LoadScriptPatches patch\\a2.bin",
-                     "LoadScriptPatches patch\\a3.bin", "LoadScriptPatches patch\\a4.bin", "BuildAnimIndex",
-                     "C_sound_table::Load tables\\sounds.dat", "dtaOpen tables\\version.txt", "dtaRead 2",
-                     "dtaClose", "SetLanguage 25966", "ShowLogos logo1 800 600", "ShowLogos logo3 800 600",
-                     "ShowLogos logo2 704 400", "ProfileSelect"});
+                     "YJoy_device::Op33 3",
+                     "YJoy_device::Op33 6",
+                     "YJoy_device::Op33 4",
+                     "YJoy_device::Op33 5",
+                     "C_controls::Init 2",
+                     "C_force_feedback::ResetIds",
+                     "YGraph::AddDirectory Maps",
+                     "C_model_cache::AddDir Models",
+                     "C_sound_cache::AddDir Sounds",
+                     "C_anim_cache::AddDir Anims",
+                     "LoadConsoleFont",
+                     "LoadTyres",
+                     "BuildSurfaceTable",
+                     "LoadCarParticles",
+                     "LoadScriptPatches patch\\a1.bin",
+                     "LoadScriptPatches patch\\a2.bin",
+                     "LoadScriptPatches patch\\a3.bin",
+                     "LoadScriptPatches patch\\a4.bin",
+                     "BuildAnimIndex",
+                     "C_sound_table::Load tables\\sounds.dat",
+                     "dtaOpen tables\\version.txt",
+                     "dtaRead 2",
+                     "dtaClose",
+                     "SetLanguage 25966",
+                     "ShowLogos logo1 800 600",
+                     "ShowLogos logo3 800 600",
+                     "ShowLogos logo2 704 400",
+                     "ProfileSelect"});
   return e;
 }
 
 Log ShutdownSequence() {
-  Log e = {"C_profile::ShutdownFree", "FreeAnimIndex",       "FreeTyreTable",       "ClearSurfaceTable",
-           "FreeCarParticles",        "FreeConsoleFont",     "C_game::Done",        "C_model_cache::Clear",
-           "C_sound_cache::Clear",    "C_anim_cache::Clear", "ClearMotionCache",    "FreeScriptPatches",
-           "Y3D_driver::Release",     "YJoy_device::Release", "YJoy_device::Release", "YJoy_base::Release",
-           "YSnd_driver::Release",    "YGraph::Close"};
+  Log e = {"C_profile::ShutdownFree",
+           "FreeAnimIndex",
+           "FreeTyreTable",
+           "ClearSurfaceTable",
+           "FreeCarParticles",
+           "FreeConsoleFont",
+           "C_game::Done",
+           "C_model_cache::Clear",
+           "C_sound_cache::Clear",
+           "C_anim_cache::Clear",
+           "ClearMotionCache",
+           "FreeScriptPatches",
+           "Y3D_driver::Release",
+           "YJoy_device::Release",
+           "YJoy_device::Release",
+           "YJoy_base::Release",
+           "YSnd_driver::Release",
+           "YGraph::Close"};
   for (const char* name : kArchiveNames)
     if (std::string(name) != "b8.dta") e.push_back(std::string("ReleaseArchive ") + name);
   e.insert(e.end(), {"C_sound_table::Clear", "ReleaseMutex Kavra Launcher Super Mutex Shit"});
@@ -79,8 +136,9 @@ TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
             Log({"C_mission::GameInit",
                  // GameInit renders the scene once (its callback draws) and
                  // asks for the W buffer
-                 "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles", "Y3D_driver::SetState 4 1",
-                 "YGraph::ResetTimer", "RunMenu mainmenu 1", "C_game::CloseMission", "RegSetValue VX3D_setup 63"}));
+                 "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles",
+                 "Y3D_driver::SetState 4 1", "YGraph::ResetTimer", "RunMenu mainmenu 1",
+                 "C_game::CloseMission", "RegSetValue VX3D_setup 63"}));
   EXPECT_EQ(shell_.Slice("C_profile::ShutdownFree"), ShutdownSequence());
 
   EXPECT_EQ(GetYGraph()->GetCaption(), "Kavra");
@@ -88,8 +146,9 @@ TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
   EXPECT_EQ(CursorDisplayCount(), -1);
   EXPECT_NE(LastWindowIcon().icon, nullptr);
   EXPECT_TRUE(boxes_.Log().empty());
-  for (const char* line : {"GameStartup: data archives registered (no b8.dta)", "GameStartup: sound on",
-                           "GameStartup: language 'en', 2 input devices", "GameShutdown: done"})
+  for (const char* line :
+       {"GameStartup: data archives registered (no b8.dta)", "GameStartup: sound on",
+        "GameStartup: language 'en', 2 input devices", "GameShutdown: done"})
     EXPECT_TRUE(debug_log::Contains(line)) << line;
   EXPECT_EQ(YJoy_device::LiveCount(), 0);
   EXPECT_EQ(ysnd_test::LiveDrivers(), 0);
@@ -112,7 +171,8 @@ TEST_F(ShellTest, StartupFailuresShowTheirTextAndEndWithoutShutdown) {
        "error: #3075\r\nFile  \"a9.dta\"  not found..."},
       {"languages differ", [](ShellTest& t) { t.prog_.Write("patch/version.txt", "de"); },
        "error: #7453\r\nMaster data:\t'en'\n\rPatch data:\t'de'"},
-      {"patch language missing", [](ShellTest& t) { std::filesystem::remove(t.prog_.Path() / "patch/version.txt"); },
+      {"patch language missing",
+       [](ShellTest& t) { std::filesystem::remove(t.prog_.Path() / "patch/version.txt"); },
        "error: #7453\r\nMaster data:\t'en'\n\rPatch data:\t'?\?'"},
       {"no graphics interface", [](ShellTest&) { ygraph_test::SetAvailable(false); },
        "error: #4103\r\nYGraph not found..."},
@@ -120,7 +180,8 @@ TEST_F(ShellTest, StartupFailuresShowTheirTextAndEndWithoutShutdown) {
        "error: #4202\r\nOut of memory..."},
       {"no 3D hardware", [](ShellTest&) { Y3D_driver::FailNextInit(yres::kNo3dHardware); },
        "error: #5645\r\nNo 3D hardware..."},
-      {"unknown 3D code", [](ShellTest&) { Y3D_driver::FailNextInit(static_cast<int32_t>(0x80001234u)); },
+      {"unknown 3D code",
+       [](ShellTest&) { Y3D_driver::FailNextInit(static_cast<int32_t>(0x80001234u)); },
        "error: 0x80001234\r\nUnknown graph init error..."},
   };
   for (const Case& c : cases) {
@@ -151,11 +212,14 @@ TEST_F(ShellTest, DifferingLanguagesReleaseTheArchives) {
 
 TEST_F(ShellTest, EngineErrorTexts) {
   EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000001u), 4200), "error: #4201\r\nNo file...");
-  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x8000000Au), 8810), "error: #8820\r\nFile corupted...");
-  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000015u), 5630), "error: #5651\r\nOut of limit...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x8000000Au), 8810),
+            "error: #8820\r\nFile corupted...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000015u), 5630),
+            "error: #5651\r\nOut of limit...");
   // Outside the table: the whole code, leading zeros included, whatever the context.
   EXPECT_EQ(EngineErrorText(0x12, 4200), "error: 0x00000012\r\nUnknown graph init error...");
-  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000016u), 1), "error: 0x80000016\r\nUnknown graph init error...");
+  EXPECT_EQ(EngineErrorText(static_cast<int32_t>(0x80000016u), 1),
+            "error: 0x80000016\r\nUnknown graph init error...");
 }
 
 TEST_F(ShellTest, FailedSoundIsShownAndTheGameRunsSilent) {
@@ -231,11 +295,14 @@ TEST_F(ShellTest, MissingA1IsFoundOnTheFirstVolumeThatHasIt) {
   std::string error;
   std::vector<vorpak_writer::Entry> entries = {{"readme.txt", {'h', 'i'}}};
   std::filesystem::create_directories(second.Path() / "kavragame");
-  ASSERT_TRUE(vorpak_writer::WriteArchive((second.Path() / "kavragame" / "A1.DTA").string(), entries, {}, &error))
+  ASSERT_TRUE(vorpak_writer::WriteArchive((second.Path() / "kavragame" / "A1.DTA").string(),
+                                          entries, {}, &error))
       << error;
   std::filesystem::create_directories(third.Path() / "KavraGame");
-  ASSERT_TRUE(vorpak_writer::WriteArchive((third.Path() / "KavraGame" / "a1.dta").string(), entries, {}, &error));
-  shell_.volume_roots = {(prog_.Path() / "no such volume").string(), empty.Str(), second.Str(), third.Str()};
+  ASSERT_TRUE(vorpak_writer::WriteArchive((third.Path() / "KavraGame" / "a1.dta").string(), entries,
+                                          {}, &error));
+  shell_.volume_roots = {(prog_.Path() / "no such volume").string(), empty.Str(), second.Str(),
+                         third.Str()};
 
   GameMain(nullptr);
   EXPECT_TRUE(boxes_.Log().empty());
@@ -251,7 +318,8 @@ TEST_F(ShellTest, ArchiveKeysComeFromTheSettingsStore) {
     std::string error;
     const S_archive_key& k = TestKeys()[index];
     std::filesystem::remove_all(prog_.Path() / kArchiveNames[index]);
-    ASSERT_TRUE(vorpak_writer::WriteArchive((prog_.Path() / kArchiveNames[index]).string(), {{file, {'d', 'e'}}},
+    ASSERT_TRUE(vorpak_writer::WriteArchive((prog_.Path() / kArchiveNames[index]).string(),
+                                            {{file, {'d', 'e'}}},
                                             vorpak_writer::KeyPair{k.key1, k.key2}, &error))
         << error;
   };
@@ -280,7 +348,8 @@ TEST_F(ShellTest, ArchiveKeysComeFromTheSettingsStore) {
     EXPECT_TRUE(boxes_.Log().empty());
     EXPECT_EQ(shell_.Only({"SetLanguage"}), Log({c.language}));
     EXPECT_EQ(shell_.Only({"SetKey"}).size(), c.stored == good ? 13u : 0u);
-    EXPECT_EQ(debug_log::Contains("GameStartup: no archive keys in the settings store"), c.stored != good);
+    EXPECT_EQ(debug_log::Contains("GameStartup: no archive keys in the settings store"),
+              c.stored != good);
   }
 }
 

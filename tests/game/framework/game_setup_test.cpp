@@ -39,8 +39,8 @@ TEST(GameSetup, SoundFlags) {
     uint32_t flags;
   };
   const Case cases[] = {
-      {0, 0, 0, 0x402}, {1, 0, 0, 0x802},  {2, 0, 0, 0x1002}, {3, 0, 0, 0x2002},
-      {1, 1, 1, 0x832}, {7, 1, 1, 0x32},  // an unknown speaker set adds nothing
+      {0, 0, 0, 0x402},  {1, 0, 0, 0x802}, {2, 0, 0, 0x1002},
+      {3, 0, 0, 0x2002}, {1, 1, 1, 0x832}, {7, 1, 1, 0x32},  // an unknown speaker set adds nothing
       {7, 0, 0, 0x2},
   };
   for (const Case& c : cases) {
@@ -95,9 +95,9 @@ TEST_F(ShellTest, VideoMemoryOverflowStoresSaferSettingsAndEndsWithFailure) {
   EXPECT_TRUE(shell_.log.empty());
 
   EXPECT_TRUE(ygraph_test::RaiseVideoMemory(yres::kOutOfMemory));
-  EXPECT_EQ(shell_.log, Log({"VideoMemoryCallback", "RegSetValue VX3D_setup 63", "YGraph::Clear", "YGraph::Flip",
-                             "MessageBox error: #8888\r\nVideo memory overflow...", "YGraph::Close",
-                             "ExitProcess 1"}));
+  EXPECT_EQ(shell_.log, Log({"VideoMemoryCallback", "RegSetValue VX3D_setup 63", "YGraph::Clear",
+                             "YGraph::Flip", "MessageBox error: #8888\r\nVideo memory overflow...",
+                             "YGraph::Close", "ExitProcess 1"}));
   EXPECT_NE(shell_.exit_codes, std::vector<int>{0});
   S_setup_record stored = DefaultSetupRecord();
   const auto bytes = StoredRecord();
@@ -119,9 +119,12 @@ TEST_F(ShellTest, MessageBoxKindsAndAnswers) {
     int result;
   };
   const Case cases[] = {
-      {0, BoxAnswer::kOk, BoxButtons::kOk, -1},         {1, BoxAnswer::kYes, BoxButtons::kYesNo, 1},
-      {1, BoxAnswer::kNo, BoxButtons::kYesNo, 0},       {2, BoxAnswer::kCancel, BoxButtons::kYesNoCancel, 2},
-      {3, BoxAnswer::kRetry, BoxButtons::kRetryCancel, 1}, {4, BoxAnswer::kOk, BoxButtons::kOkCancel, -1},
+      {0, BoxAnswer::kOk, BoxButtons::kOk, -1},
+      {1, BoxAnswer::kYes, BoxButtons::kYesNo, 1},
+      {1, BoxAnswer::kNo, BoxButtons::kYesNo, 0},
+      {2, BoxAnswer::kCancel, BoxButtons::kYesNoCancel, 2},
+      {3, BoxAnswer::kRetry, BoxButtons::kRetryCancel, 1},
+      {4, BoxAnswer::kOk, BoxButtons::kOkCancel, -1},
       {4, BoxAnswer::kCancel, BoxButtons::kOkCancel, 2},
   };
   for (const Case& c : cases) {
@@ -140,9 +143,9 @@ TEST(LogoClips, FitToTheScreen) {
     S_logo_rect rect;
   };
   const Case cases[] = {
-      {800, 600, 704, 400, {0, 72, 800, 455}},   // bars of 72 above and below
+      {800, 600, 704, 400, {0, 72, 800, 455}},  // bars of 72 above and below
       {800, 600, 800, 600, {0, 0, 800, 600}},
-      {1300, 600, 704, 400, {0, 72, 650, 455}},  // more than twice as wide: left half
+      {1300, 600, 704, 400, {0, 72, 650, 455}},    // more than twice as wide: left half
       {2400, 600, 704, 400, {800, 72, 800, 455}},  // more than three times: middle third
   };
   for (const Case& c : cases) {

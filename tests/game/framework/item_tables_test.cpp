@@ -56,7 +56,8 @@ TEST_F(ItemTables, ItemLookupFallsBackToRecordZeroOrZeros) {
       .U32(item_field::kActionList + 8, item_field::kActionListEnd);
   g_item_table.Parse(JoinRecords({fist, pistol}));
 
-  EXPECT_EQ(GetItemRecord(1).Text(item_field::kModelName, item_field::kModelNameWidth), "pistol.y3d");
+  EXPECT_EQ(GetItemRecord(1).Text(item_field::kModelName, item_field::kModelNameWidth),
+            "pistol.y3d");
   EXPECT_EQ(GetItemRecord(1).U32(item_field::kCapacity), 8u);
   EXPECT_EQ(GetItemRecord(1).U32(item_field::kActionList + 8), item_field::kActionListEnd);
   EXPECT_EQ(GetItemRecord(2).Text(item_field::kModelName, 48), "none");
@@ -91,12 +92,14 @@ TEST_F(ItemTables, VoiceLookupsAndMaterialNumbers) {
   g_voice_table.Parse(JoinRecords({line2, line3}));
   struct Case {
     uint32_t line, voice, sound;
-  } cases[] = {{2, 0, 1001}, {2, 39, 1040}, {3, 3, 3004}, {3, 0, 0},
-               {1, 0, 0},    {0, 0, 0},     {4, 0, 0},    {2, 40, 0}, {0xFFFFFFFF, 0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(GetVoiceSound(c.line, c.voice), c.sound) << c.line << "/" << c.voice;
+  } cases[] = {{2, 0, 1001}, {2, 39, 1040}, {3, 3, 3004}, {3, 0, 0},         {1, 0, 0},
+               {0, 0, 0},    {4, 0, 0},     {2, 40, 0},   {0xFFFFFFFF, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GetVoiceSound(c.line, c.voice), c.sound) << c.line << "/" << c.voice;
   EXPECT_EQ(GetVoiceRecord(2).U32(0), 500u);
 
-  g_material_table.Parse(C_record_builder(kMaterialRecordSize).S32(material_field::kImpactSound, 12).Bytes());
+  g_material_table.Parse(
+      C_record_builder(kMaterialRecordSize).S32(material_field::kImpactSound, 12).Bytes());
   EXPECT_EQ(GetMaterialRecord(0).S32(material_field::kImpactSound), 12);
   EXPECT_FALSE(GetMaterialRecord(-1).Valid());
   EXPECT_FALSE(GetMaterialRecord(1).Valid());
@@ -118,13 +121,13 @@ TEST(TestBitInSets, SelectsSetByHighBitsAndStaysInside) {
     int select;
     bool expect;
   } cases[] = {
-      {5, 0, true},           {5, 1, false},          {127, 1, true},
-      {0x20005, 1, true},     {0x30005, 1, false},    {0x10005, 1, true},
-      {0x20021, 1, true},     {0x20021, 0, false},    {0x1000005, 1, false},
-      {0x20005, 0, true},     // select 0 ignores the high bits
-      {128, 0, false},        {128, 1, false},        {0xFFFF, 1, false},
-      {0x2FFFF, 1, false},    {0x1000080, 0, false},
+      {5, 0, true},          {5, 1, false},      {127, 1, true},     {0x20005, 1, true},
+      {0x30005, 1, false},   {0x10005, 1, true}, {0x20021, 1, true}, {0x20021, 0, false},
+      {0x1000005, 1, false}, {0x20005, 0, true},  // select 0 ignores the high bits
+      {128, 0, false},       {128, 1, false},    {0xFFFF, 1, false}, {0x2FFFF, 1, false},
+      {0x1000080, 0, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(TestBitInSets(sets, c.n, c.select), c.expect) << std::hex << c.n << " select " << c.select;
+    EXPECT_EQ(TestBitInSets(sets, c.n, c.select), c.expect)
+        << std::hex << c.n << " select " << c.select;
 }

@@ -10,15 +10,27 @@ TEST(CString, WildcardMatchTable) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"abc", "ABC", true},      {"abc", "a?c", true},       {"abc", "ab", false},
-      {"ab", "abc", false},      {"ab", "ab?", false},       {"abcdef", "abc*xyz", true},
-      {"ab", "ab*", true},       {"a", "*", true},           {"", "*", false},
-      {"", "", true},            {nullptr, nullptr, true},   {"x", "", false},
-      {"Model.Y3D", "model.y3d", true}, {"\xe9", "\xc9", false},  // no folding above 127
-      {"a_b", "A_B", true},      {"abc", "?bc*", true},      {"abc", "abcd*", false},
+      {"abc", "ABC", true},
+      {"abc", "a?c", true},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {"ab", "ab?", false},
+      {"abcdef", "abc*xyz", true},
+      {"ab", "ab*", true},
+      {"a", "*", true},
+      {"", "*", false},
+      {"", "", true},
+      {nullptr, nullptr, true},
+      {"x", "", false},
+      {"Model.Y3D", "model.y3d", true},
+      {"\xe9", "\xc9", false},  // no folding above 127
+      {"a_b", "A_B", true},
+      {"abc", "?bc*", true},
+      {"abc", "abcd*", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " vs " + (c.pattern ? c.pattern : "(null)"));
+    SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " vs " +
+                 (c.pattern ? c.pattern : "(null)"));
     EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match);
     EXPECT_EQ(C_string(c.text).Match(c.pattern), c.match);
   }

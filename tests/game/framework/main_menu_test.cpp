@@ -26,7 +26,8 @@ public:
 
 Log MissionRun(const char* name, const Log& before_init, const char* after_init = nullptr) {
   Log e = {"C_game::CloseMission", std::string("C_game::LoadMission ") + name,
-           std::string("C_collision_world::LoadTree missions\\") + name + "\\tree.klz", "ClearMissionCounters"};
+           std::string("C_collision_world::LoadTree missions\\") + name + "\\tree.klz",
+           "ClearMissionCounters"};
   e.insert(e.end(), before_init.begin(), before_init.end());
   e.push_back("C_mission::GameInit");
   if (after_init) e.push_back(after_init);
@@ -52,17 +53,19 @@ TEST_F(MainMenuTest, EachResultRunsItsAction) {
   };
   const Case cases[] = {
       {17, Concat({MissionRun("tutorial", {"C_profile::ResetGameState"}), kReloadMenu})},
-      {18, Concat({MissionRun("intro", {}), MissionRun("mise01", {"C_profile::ResetGameState"}), kReloadMenu})},
-      {19, Concat({{"C_game::CloseMission", "ClearMissionCounters", "C_profile::LoadGame", "C_game::CloseMission"},
+      {18, Concat({MissionRun("intro", {}), MissionRun("mise01", {"C_profile::ResetGameState"}),
+                   kReloadMenu})},
+      {19, Concat({{"C_game::CloseMission", "ClearMissionCounters", "C_profile::LoadGame",
+                    "C_game::CloseMission"},
                    kReloadMenu})},
       {20, kReloadMenu},
       {21, {"C_race_manager::C_race_manager", "RunRaceMenu", "C_race_manager::~C_race_manager"}},
       {22, Concat({MissionRun("intro", {}), kReloadMenu})},
       {23, {"ShowCredits"}},
       {25, Concat({{"C_game::CloseMission", "C_game::LoadMission autosalon",
-                    "C_collision_world::LoadTree missions\\autosalon\\tree.klz", "ClearMissionCounters",
-                    "C_mission::GameInit", "C_hud::SetCinemaMode 1", "RunMenu carcyclopedia 0",
-                    "C_hud::SetCinemaMode 0", "C_game::CloseMission"},
+                    "C_collision_world::LoadTree missions\\autosalon\\tree.klz",
+                    "ClearMissionCounters", "C_mission::GameInit", "C_hud::SetCinemaMode 1",
+                    "RunMenu carcyclopedia 0", "C_hud::SetCinemaMode 0", "C_game::CloseMission"},
                    kReloadMenu})},
       {26, {"ProfileReselect"}},  // the menu mission stays as the profile screen left it
       {27, Concat({MissionRun("extreme", {"C_profile::ResetGameState"}), kReloadMenu})},
@@ -73,9 +76,20 @@ TEST_F(MainMenuTest, EachResultRunsItsAction) {
       {32, Concat({MissionRun("freekrajinanoc", kFreeRide, "StartFreeRideCar"), kReloadMenu})},
       {99, kReloadMenu},
   };
-  const auto kept = {"C_game::CloseMission", "C_game::LoadMission", "C_collision_world", "ClearMissionCounters",
-                     "C_profile::", "Start", "C_mission::GameInit", "C_game::Tick", "C_race", "RunRaceMenu",
-                     "ShowCredits", "C_hud::SetCinemaMode", "RunMenu", "ProfileReselect"};
+  const auto kept = {"C_game::CloseMission",
+                     "C_game::LoadMission",
+                     "C_collision_world",
+                     "ClearMissionCounters",
+                     "C_profile::",
+                     "Start",
+                     "C_mission::GameInit",
+                     "C_game::Tick",
+                     "C_race",
+                     "RunRaceMenu",
+                     "ShowCredits",
+                     "C_hud::SetCinemaMode",
+                     "RunMenu",
+                     "ProfileReselect"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     NextCase();
@@ -111,8 +125,8 @@ TEST_F(MainMenuTest, IntroRunsWithItsFlagSet) {
 
 TEST_F(MainMenuTest, StartAppliesTheRecordsOptions) {
   g_setup.option_float1 = 1.5f;
-  g_setup.option_level2 = 7;     // clamped to 2
-  g_setup.option_density = 4;    // density 9
+  g_setup.option_level2 = 7;   // clamped to 2
+  g_setup.option_density = 4;  // density 9
   RunMainMenu();
   const S_game_options& o = g_game->GetOptions();
   EXPECT_FLOAT_EQ(o.view_factor_a, 1.5f);
@@ -125,8 +139,9 @@ TEST_F(MainMenuTest, ProfilesAgainThenQuitThere) {
   shell_.menu_answers["mainmenu"] = {kMenuProfiles, kMenuProfiles};
   shell_.profile_reselect = {true, false};
   EXPECT_TRUE(RunMainMenu());
-  EXPECT_EQ(shell_.Only({"RunMenu", "ProfileReselect", "C_game::LoadMission"}),
-            Log({"RunMenu mainmenu 1", "ProfileReselect", "RunMenu mainmenu 1", "ProfileReselect"}));
+  EXPECT_EQ(
+      shell_.Only({"RunMenu", "ProfileReselect", "C_game::LoadMission"}),
+      Log({"RunMenu mainmenu 1", "ProfileReselect", "RunMenu mainmenu 1", "ProfileReselect"}));
 }
 
 // The ends of GameMain: a quit writes the game's options back, a failed
@@ -181,11 +196,12 @@ TEST_F(GameEndTest, MissionThatFailsToLoadEndsWithoutWriteBack) {
     const int writes = store_.WriteCount();
     EXPECT_EQ(GameMain(nullptr), 0);
     EXPECT_EQ(store_.WriteCount(), writes);
-    EXPECT_EQ(shell_.Only({"C_game::LoadMission", "RunMenu", "C_profile::ShutdownFree", "RegSetValue"}),
-              std::strcmp(mission, "tutorial") == 0
-                  ? Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial", "C_profile::ShutdownFree"})
-                  : Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial", "C_game::LoadMission 00menu",
-                         "C_profile::ShutdownFree"}));
+    EXPECT_EQ(
+        shell_.Only({"C_game::LoadMission", "RunMenu", "C_profile::ShutdownFree", "RegSetValue"}),
+        std::strcmp(mission, "tutorial") == 0
+            ? Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial", "C_profile::ShutdownFree"})
+            : Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial",
+                   "C_game::LoadMission 00menu", "C_profile::ShutdownFree"}));
     EXPECT_EQ(g_ygraph, nullptr);
   }
 }

@@ -79,7 +79,8 @@ public:
     // Actors still carried (no change ran, or nothing was carried) belong to no list.
     const auto& listed = g_game->GetActors();
     for (C_actor* a : {static_cast<C_actor*>(player_), static_cast<C_actor*>(car_)})
-      if (IsLiveActor(a) && std::find(listed.begin(), listed.end(), a) == listed.end()) a->Release();
+      if (IsLiveActor(a) && std::find(listed.begin(), listed.end(), a) == listed.end())
+        a->Release();
     player_ = nullptr;
     car_ = nullptr;
     // The request goes with them: closing the world reads it.
@@ -127,30 +128,58 @@ bool Near(const S_vector& a, const S_vector& b) {
 TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
   ASSERT_TRUE(ChangeMission());
   const Log expected = {
-      "YGraph::Clear", "YGraph::Flip",
+      "YGraph::Clear",
+      "YGraph::Flip",
       // out of the old scene
-      "C_vehicle::RemovePartObjects", "C_vehicle::RemoveFrameObjects", "C_car::Reset 1", "C_vehicle::SetSoundsOn 0",
-      "Y3D_frame::AddRef car_red", "Y3D_frame::LinkTo none",
+      "C_vehicle::RemovePartObjects",
+      "C_vehicle::RemoveFrameObjects",
+      "C_car::Reset 1",
+      "C_vehicle::SetSoundsOn 0",
+      "Y3D_frame::AddRef car_red",
+      "Y3D_frame::LinkTo none",
       "C_human::UpdateWeaponModel",  // the emptied inventory
-      "C_mission::GameDone", "C_game::CloseMission", "C_game::LoadMission mise02",
+      "C_mission::GameDone",
+      "C_game::CloseMission",
+      "C_game::LoadMission mise02",
       "C_collision_world::LoadTree missions\\mise02\\tree.klz",
-      "Y3D_frame::AddRef Paulie", "C_game::DeleteActor", "Y3D_frame::LinkTo none",  // the new mission's player
+      "Y3D_frame::AddRef Paulie",
+      "C_game::DeleteActor",
+      "Y3D_frame::LinkTo none",  // the new mission's player
       "Y3D_frame::Release Paulie",
       "Y3D_frame::SetName car_red_",
       "C_mission::GameInit",
       "C_human::UpdateWeaponModel",  // the inventory back
       "C_player::RegisterVisuals",
-      "Y3D_frame::FindChildFrame start", "Y3D_frame::LinkTo Primary sector", "Y3D_frame::Update", "SetFramePos",
-      "SetFrameDir", "Y3D_frame::Update", "Y3D_frame::Release car_red_",
-      "C_car::AfterPlacement", "C_vehicle::SetSoundsOn 1", "C_car::SetSeatOccupant none 1", "C_hud::AddMapMark -1",
-      "C_vehicle::AddPartObjects", "C_vehicle::AddFrameObjects", "C_profile::SetLastStolenCar",
-      "C_player::UpdateHudFlags", "C_hud::SetAmmo 6 12",
+      "Y3D_frame::FindChildFrame start",
+      "Y3D_frame::LinkTo Primary sector",
+      "Y3D_frame::Update",
+      "SetFramePos",
+      "SetFrameDir",
+      "Y3D_frame::Update",
+      "Y3D_frame::Release car_red_",
+      "C_car::AfterPlacement",
+      "C_vehicle::SetSoundsOn 1",
+      "C_car::SetSeatOccupant none 1",
+      "C_hud::AddMapMark -1",
+      "C_vehicle::AddPartObjects",
+      "C_vehicle::AddFrameObjects",
+      "C_profile::SetLastStolenCar",
+      "C_player::UpdateHudFlags",
+      "C_hud::SetAmmo 6 12",
       // the car, then the player
-      "C_actor::StoreInitialPose", "C_game::AddActor 0",
-      "C_actor::StoreInitialPose", "C_game::AddActor 0", "C_hud::SetHealth 100", "C_game_camera::SetTarget",
-      "S_position_trail::Clear", "S_waypoint_tracker::Bind",
-      "C_game_camera::Reset", "C_game_camera::SetFrame", "C_game_camera::SetTarget",
-      "C_vehicle::SyncToFrame 0", "C_car::SetSpeed 1000 1",  // 36 km/h are 10 m/s
+      "C_actor::StoreInitialPose",
+      "C_game::AddActor 0",
+      "C_actor::StoreInitialPose",
+      "C_game::AddActor 0",
+      "C_hud::SetHealth 100",
+      "C_game_camera::SetTarget",
+      "S_position_trail::Clear",
+      "S_waypoint_tracker::Bind",
+      "C_game_camera::Reset",
+      "C_game_camera::SetFrame",
+      "C_game_camera::SetTarget",
+      "C_vehicle::SyncToFrame 0",
+      "C_car::SetSpeed 1000 1",  // 36 km/h are 10 m/s
       "C_game_camera::SetCar",
   };
   EXPECT_EQ(shell_.log, expected);
@@ -201,8 +230,9 @@ TEST_F(MissionChangeTest, SpeedRuleOfACarriedCar) {
     g_carried_speed = c.kmh;
     ASSERT_TRUE(ChangeMission());
     EXPECT_EQ(shell_.Slice("C_game_camera::SetTarget", "C_game_camera::SetCar"),
-              Concat(Log({"C_game_camera::SetTarget", "S_position_trail::Clear", "S_waypoint_tracker::Bind",
-                          "C_game_camera::Reset", "C_game_camera::SetFrame", "C_game_camera::SetTarget"}),
+              Concat(Log({"C_game_camera::SetTarget", "S_position_trail::Clear",
+                          "S_waypoint_tracker::Bind", "C_game_camera::Reset",
+                          "C_game_camera::SetFrame", "C_game_camera::SetTarget"}),
                      c.calls));
   }
 }
@@ -219,11 +249,13 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
   g_input_mode = 0x2000 | 0x20 | 0x2;
   ASSERT_TRUE(ChangeMission());
 
-  EXPECT_EQ(shell_.Only({"C_human::", "C_player::", "C_anim_player::", "C_hud::", "C_vehicle::", "C_car::"}),
-            Log({"C_human::RemoveCollisionVolumes 0", "C_human::UpdateWeaponModel", "C_human::UpdateWeaponModel",
-                 "C_player::RegisterVisuals", "C_player::UpdateHudFlags", "C_player::LockControls 1",
-                 "C_player::LockControls 0", "C_anim_player::Reset", "C_human::InsertCollisionVolumes 0",
-                 "C_hud::SetAmmo 6 12", "C_hud::SetHealth 1"}));
+  EXPECT_EQ(
+      shell_.Only(
+          {"C_human::", "C_player::", "C_anim_player::", "C_hud::", "C_vehicle::", "C_car::"}),
+      Log({"C_human::RemoveCollisionVolumes 0", "C_human::UpdateWeaponModel",
+           "C_human::UpdateWeaponModel", "C_player::RegisterVisuals", "C_player::UpdateHudFlags",
+           "C_player::LockControls 1", "C_player::LockControls 0", "C_anim_player::Reset",
+           "C_human::InsertCollisionVolumes 0", "C_hud::SetAmmo 6 12", "C_hud::SetHealth 1"}));
   EXPECT_TRUE(Near(player_->pos, S_vector(12.0f, 0.0f, 19.0f)));
   EXPECT_TRUE(Near(player_->dir, S_vector(1.0f, 0.0f, 0.0f)));
   EXPECT_EQ(g_input_mode, 0u);  // the old mission's GameDone cleared the word
@@ -252,8 +284,9 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
 
   EXPECT_EQ(shell_.ticks, 1);
   EXPECT_EQ(shell_.Slice("C_game::LoadMission"),
-            Log({"C_game::LoadMission mise02", "C_car::SetSeatOccupant none 1", "C_car::SetSeatOccupant none 0",
-                 "C_actor::Release", "C_actor::Release", "Y3D_frame::Release car_red"}));
+            Log({"C_game::LoadMission mise02", "C_car::SetSeatOccupant none 1",
+                 "C_car::SetSeatOccupant none 0", "C_actor::Release", "C_actor::Release",
+                 "Y3D_frame::Release car_red"}));
   EXPECT_FALSE(IsLiveActor(car_));
   EXPECT_FALSE(IsLiveActor(player_));
   EXPECT_EQ(g_player_car, nullptr);
@@ -269,9 +302,10 @@ TEST_F(MissionChangeTest, WithoutEntryFrameNothingIsCarried) {
   SetEntryFrameName("");
   shell_.on_load = nullptr;
   ASSERT_TRUE(ChangeMission());
-  EXPECT_EQ(shell_.log, Log({"YGraph::Clear", "YGraph::Flip", "C_mission::GameDone", "C_game::CloseMission",
-                             "C_game::LoadMission mise02", "C_collision_world::LoadTree missions\\mise02\\tree.klz",
-                             "C_mission::GameInit"}));
+  EXPECT_EQ(shell_.log,
+            Log({"YGraph::Clear", "YGraph::Flip", "C_mission::GameDone", "C_game::CloseMission",
+                 "C_game::LoadMission mise02",
+                 "C_collision_world::LoadTree missions\\mise02\\tree.klz", "C_mission::GameInit"}));
   shell_.failing_missions = {"mise03"};
   SetNextMission("mise03");
   EXPECT_FALSE(ChangeMission());

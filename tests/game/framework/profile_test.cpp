@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "game/framework/car_index.h"
-#include "game/framework/save_stream.h"
 #include "game/framework/game_startup.h"
-#include "game/presentation/controls.h"
-#include "platform/ygraph.h"
-#include "platform/ysnd_driver.h"
+#include "game/framework/save_stream.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/presentation/controls.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/random.h"
+#include "platform/ygraph.h"
+#include "platform/ysnd_driver.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_program_folder.h"
 
@@ -66,8 +66,9 @@ TEST(ProfileBindings, NamesAndDefaults) {
   struct Case {
     int32_t n;
     uint32_t text;
-  } cases[] = {{0, 301}, {1, 301}, {9, 305}, {10, 307}, {20, 317}, {23, 317}, {24, 319}, {30, 325},
-               {31, 343}, {32, 0},  {33, 330}, {56, 342}, {57, 336}, {58, 310}, {59, 344}, {60, 100}, {-1, 100}};
+  } cases[] = {{0, 301},  {1, 301},  {9, 305},  {10, 307}, {20, 317}, {23, 317},
+               {24, 319}, {30, 325}, {31, 343}, {32, 0},   {33, 330}, {56, 342},
+               {57, 336}, {58, 310}, {59, 344}, {60, 100}, {-1, 100}};
   for (const Case& c : cases) EXPECT_EQ(BindingNameId(c.n), c.text) << c.n;
 
   EXPECT_EQ(DefaultBinding(20), (S_binding{1, kBindMouse, 768, 0}));
@@ -146,9 +147,11 @@ TEST(ProfileOptions, GammaRamp) {
   auto bright = MakeGammaRamp(1.0f);  // (i / 255) ^ (1/3)
   EXPECT_EQ(bright[0], 0);
   EXPECT_EQ(bright[255], 255 * 256);
-  EXPECT_EQ(bright[32], static_cast<int>(std::pow(32.0f / 255.0f, 1.0f / 3.0f) * 255.0f + 0.5f) * 256);
+  EXPECT_EQ(bright[32],
+            static_cast<int>(std::pow(32.0f / 255.0f, 1.0f / 3.0f) * 255.0f + 0.5f) * 256);
   // Values from a damaged profile stay inside the ramp.
-  for (float g : {-0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+  for (float g : {-0.5f, -3.0f, std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::infinity()}) {
     for (uint16_t v : MakeGammaRamp(g)) ASSERT_LE(v, 255 * 256);
   }
 }
@@ -183,7 +186,8 @@ TEST_F(ProfileTest, CreateScanAndNumbers) {
 }
 
 TEST_F(ProfileTest, ThirtyThirdProfileIsRefused) {
-  for (int i = 0; i < kMaxProfiles; ++i) ASSERT_TRUE(profile.CreateProfile("p" + std::to_string(i)));
+  for (int i = 0; i < kMaxProfiles; ++i)
+    ASSERT_TRUE(profile.CreateProfile("p" + std::to_string(i)));
   EXPECT_FALSE(profile.CreateProfile("one too many"));
   EXPECT_EQ(profile.NumProfiles(), kMaxProfiles);
   EXPECT_FALSE(dir.Exists("savegame/kavra032.sav"));
@@ -320,7 +324,8 @@ TEST_F(ProfileTest, TruncatedAndMutatedProfilesFailCleanly) {
   for (int iter = 0; iter < 300; ++iter) {
     auto bytes = raw;
     int flips = 1 + GameRand() % 4;
-    for (int f = 0; f < flips; ++f) bytes[GameRand() % bytes.size()] ^= static_cast<uint8_t>(1 + GameRand() % 255);
+    for (int f = 0; f < flips; ++f)
+      bytes[GameRand() % bytes.size()] ^= static_cast<uint8_t>(1 + GameRand() % 255);
     put(bytes);
     C_profile q;
     if (!q.LoadProfile()) {
@@ -399,7 +404,8 @@ void WriteSlotFile(int32_t profile, int32_t slot, uint32_t version, bool with_in
   ByteWriter out;
   S_slot_header h{kSlotMagic, version, 77, 0, 0, 5000u + static_cast<uint32_t>(slot)};
   h.Write(out);
-  if (with_info) S_slot_info{static_cast<uint32_t>(slot), 0, 0x0C1E05, 0x07E80311, 64, 123456, 0, 9}.Write(out);
+  if (with_info)
+    S_slot_info{static_cast<uint32_t>(slot), 0, 0x0C1E05, 0x07E80311, 64, 123456, 0, 9}.Write(out);
   C_save_stream s;
   s.SetFormat(kSaveGameStreamMagic);
   ASSERT_TRUE(s.OpenWrite(SaveSlotFileName(profile, slot)));
@@ -412,12 +418,13 @@ void WriteSlotFile(int32_t profile, int32_t slot, uint32_t version, bool with_in
 }  // namespace
 
 TEST_F(ProfileTest, SlotListingNeedsTheCheckpointText) {
-  ASSERT_TRUE(g_text_db.Parse(BuildTextDb({{5001, "Bridge"}, {5002, "Harbour"}, {5004, "Church"}, {5599, "End"}})));
+  ASSERT_TRUE(g_text_db.Parse(
+      BuildTextDb({{5001, "Bridge"}, {5002, "Harbour"}, {5004, "Church"}, {5599, "End"}})));
   profile.Header().number = 2;
   WriteSlotFile(2, 1, kSlotVersion, true);
   WriteSlotFile(2, 2, kSlotVersion, false);
-  WriteSlotFile(2, 3, kSlotVersion, true);  // no text 5003: not listed
-  WriteSlotFile(2, 4, 15, true);            // another version: not listed
+  WriteSlotFile(2, 3, kSlotVersion, true);            // no text 5003: not listed
+  WriteSlotFile(2, 4, 15, true);                      // another version: not listed
   WriteSlotFile(1, 5599 - 5000, kSlotVersion, true);  // another profile's
   dir.Folder().Write("savegame/kavra002.599", "tiny");
   profile.ScanSaveSlots();
@@ -505,7 +512,8 @@ TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
 TEST(GarageManagerTest, ScreenRunsAgainWhileItAsksTo) {
   S_input_script script;
   std::string error;
-  ASSERT_TRUE(ParseInputScript("frame choose=1273\nframe choose=1273\nframe choose=0\nframe choose=5\n", script, error))
+  ASSERT_TRUE(ParseInputScript(
+      "frame choose=1273\nframe choose=1273\nframe choose=0\nframe choose=5\n", script, error))
       << error;
   GetInputFeed().SetScript(std::move(script));
   for (int i = 0; i < 4; ++i) GetInputFeed().Latch();  // queues the four answers

@@ -31,7 +31,9 @@ public:
     ++created;
     return new FakeObject;
   }
-  void CopyInto(FakeObject* target, FakeObject* source) override { target->contents = source->contents; }
+  void CopyInto(FakeObject* target, FakeObject* source) override {
+    target->contents = source->contents;
+  }
 
   std::map<std::string, FakeFile> files;
   std::vector<std::string> opened;
@@ -101,7 +103,8 @@ TEST_F(ResourceCacheTest, PatternRequestTakesTheOldestMatchingEntry) {
   struct Case {
     const char* pattern;
     const char* want;
-  } cases[] = {{"car*", "car two"}, {"CAR?.y3d", "car two"}, {"b*", "bus"}, {"car1.y3d", "car one"}};
+  } cases[] = {
+      {"car*", "car two"}, {"CAR?.y3d", "car two"}, {"b*", "bus"}, {"car1.y3d", "car one"}};
   for (const Case& c : cases) {
     FakeObject o;
     EXPECT_EQ(cache.Load(&o, c.pattern, 0, nullptr, nullptr), 0) << c.pattern;

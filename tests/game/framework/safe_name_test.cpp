@@ -24,7 +24,9 @@ TEST(SafeDataName, RelativeNamesOnly) {
       {"c:\\x.ogg", false},
       {"car*", false},
       {"car?.y3d", false},
-      {std::string("a\x01" "b"), false},
+      {std::string("a\x01"
+                   "b"),
+       false},
       {std::string("a\tb"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeDataName(c.name), c.safe) << c.name;

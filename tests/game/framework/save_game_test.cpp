@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
 #include "game/framework/chunk_writer.h"
 #include "game/framework/item_tables.h"
-#include "game/framework/resource_cache.h"
-#include "game/framework/table_writer.h"
 #include "game/framework/profile.h"
+#include "game/framework/resource_cache.h"
 #include "game/framework/save_stream.h"
-#include "game/city/traffic_car.h"
+#include "game/framework/table_writer.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/script/program.h"
-#include "game/world/game.h"
 #include "game/vehicle/car.h"
+#include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/message_box.h"
@@ -106,7 +106,9 @@ protected:
     return actor;
   }
   template <class T>
-  C_counting<T>* Add(const char* name) { return Place(new C_counting<T>, name); }
+  C_counting<T>* Add(const char* name) {
+    return Place(new C_counting<T>, name);
+  }
   // The mission's actors as the scene would give them, with fresh values.
   // The van is not in the scene: it came in play and went into the garage.
   void BuildWorld(bool with_van = true) {
@@ -270,9 +272,12 @@ TEST_F(SaveGameTest, SavedAndLoadedInAFreshWorld) {
   EXPECT_EQ(records[0].type, kActorCar);
   EXPECT_EQ(records[1].type, kActorCar);
   for (const auto& r : records) {
-    if (r.name == "car01") EXPECT_EQ(r.garage_slot, 3);
-    else if (r.name == "van") EXPECT_EQ(r.garage_slot, 5);
-    else EXPECT_EQ(r.garage_slot, -1) << r.name;
+    if (r.name == "car01")
+      EXPECT_EQ(r.garage_slot, 3);
+    else if (r.name == "van")
+      EXPECT_EQ(r.garage_slot, 5);
+    else
+      EXPECT_EQ(r.garage_slot, -1) << r.name;
   }
   EXPECT_EQ(records[3].type, kActorPlayer);
 
@@ -337,14 +342,15 @@ TEST_F(SaveGameTest, CheckpointAfterALoadIsSkippedOnce) {
   PlayAndSave();
   ASSERT_TRUE(profile.LoadGame());
   const auto before = SlotFile(8);
-  EXPECT_FALSE(profile.CheckpointSave(5008, true, true));  // the restarted script's first checkpoint
+  EXPECT_FALSE(
+      profile.CheckpointSave(5008, true, true));  // the restarted script's first checkpoint
   EXPECT_FALSE(dir.Exists("savegame/kavra002.008"));
   EXPECT_TRUE(before.empty());
   EXPECT_TRUE(profile.CheckpointSave(5008, true, true));
   EXPECT_TRUE(dir.Exists("savegame/kavra002.008"));
   EXPECT_EQ(profile.GetSaveSlot(), 8);
   EXPECT_EQ(profile.GetCheckpointText(), 5008u);
-  EXPECT_TRUE(profile.GetSlots().empty());  // emptied after every checkpoint
+  EXPECT_TRUE(profile.GetSlots().empty());           // emptied after every checkpoint
   EXPECT_TRUE(dir.Exists("savegame/kavra002.sav"));  // the profile is saved with it
 }
 
@@ -428,10 +434,11 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheRunningMissionAlone) {
   profile.SetSkipNextCheckpoint(false);
   const auto good_again = SlotFile();
 
-  for (size_t len : {size_t{0}, size_t{10}, size_t{24 + 20}, size_t{24 + 24 + 32}, size_t{24 + 24 + 32 + 100},
-                     size_t{24 + 24 + 32 + 264 + 5}}) {
+  for (size_t len : {size_t{0}, size_t{10}, size_t{24 + 20}, size_t{24 + 24 + 32},
+                     size_t{24 + 24 + 32 + 100}, size_t{24 + 24 + 32 + 264 + 5}}) {
     if (len >= good_again.size()) continue;
-    PutSlotFile(std::vector<uint8_t>(good_again.begin(), good_again.begin() + static_cast<std::ptrdiff_t>(len)));
+    PutSlotFile(std::vector<uint8_t>(good_again.begin(),
+                                     good_again.begin() + static_cast<std::ptrdiff_t>(len)));
     EXPECT_FALSE(profile.LoadGame()) << len;
     expect_untouched("truncated");
   }

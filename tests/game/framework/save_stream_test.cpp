@@ -16,7 +16,8 @@ std::vector<uint8_t> Iota(size_t n, uint8_t start = 1) {
   return v;
 }
 
-bool WriteFile(const char* name, const std::vector<std::vector<uint8_t>>& pieces, uint32_t magic = 0x12345678) {
+bool WriteFile(const char* name, const std::vector<std::vector<uint8_t>>& pieces,
+               uint32_t magic = 0x12345678) {
   C_save_stream s;
   s.SetFormat(magic);
   if (!s.OpenWrite(name)) return false;

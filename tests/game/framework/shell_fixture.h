@@ -19,13 +19,13 @@
 #include "game/framework/game_setup.h"
 #include "game/framework/game_startup.h"
 #include "game/framework/shell_services.h"
+#include "game/ui/menu_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "game/ui/menu_screen.h"
-#include "platform/engine_result.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/debug_print.h"
+#include "platform/engine_result.h"
 #include "platform/input_script.h"
 #include "platform/message_box.h"
 #include "platform/named_lock.h"
@@ -45,7 +45,8 @@ class RecordingShell : public C_shell_services {
 public:
   Log log;
 
-  void Note(const char* call, std::string_view text = {}, int64_t a = kNoArg, int64_t b = kNoArg) override {
+  void Note(const char* call, std::string_view text = {}, int64_t a = kNoArg,
+            int64_t b = kNoArg) override {
     std::string line = call;
     if (!text.empty()) line += " " + std::string(text);
     if (a != kNoArg) line += " " + std::to_string(a);
@@ -64,7 +65,7 @@ public:
   std::deque<bool> profile_reselect;
   bool recorder_playing = false;
   bool typed_match = false;
-  bool load_game_ok = true;  // what C_profile::LoadGame answers
+  bool load_game_ok = true;              // what C_profile::LoadGame answers
   bool load_game_stops_mission = false;  // a failed load whose saved mission did not load
   Y3D_scene* scene = nullptr;
   int ticks = 0;
@@ -128,10 +129,13 @@ public:
   // The lines from the first that starts with `from` up to, not including,
   // the first after it that starts with `to` (to the end when empty).
   Log Slice(const std::string& from, const std::string& to = {}) const {
-    auto starts = [](const std::string& line, const std::string& p) { return line.compare(0, p.size(), p) == 0; };
+    auto starts = [](const std::string& line, const std::string& p) {
+      return line.compare(0, p.size(), p) == 0;
+    };
     auto b = std::find_if(log.begin(), log.end(), [&](auto& l) { return starts(l, from); });
     if (b == log.end()) return {};
-    auto e = to.empty() ? log.end() : std::find_if(b + 1, log.end(), [&](auto& l) { return starts(l, to); });
+    auto e = to.empty() ? log.end()
+                        : std::find_if(b + 1, log.end(), [&](auto& l) { return starts(l, to); });
     return Log(b, e);
   }
   // Only the lines that start with one of the prefixes.
@@ -203,7 +207,8 @@ public:
     locks_ = MemoryNamedLocks();
     launcher_ = RecordingLauncher();
     scene_ = nullptr;
-    for (const auto& entry : std::filesystem::directory_iterator(prog_.Path())) std::filesystem::remove_all(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(prog_.Path()))
+      std::filesystem::remove_all(entry);
     SetUp();
   }
 
@@ -231,7 +236,8 @@ public:
   // Key pairs of the test data sets: a different pair for every archive.
   static const S_archive_key (&TestKeys())[kArchiveCount] {
     static S_archive_key keys[kArchiveCount];
-    for (int i = 0; i < kArchiveCount; ++i) keys[i] = {0x1000u + static_cast<uint32_t>(i), 0xABC00u + static_cast<uint32_t>(i)};
+    for (int i = 0; i < kArchiveCount; ++i)
+      keys[i] = {0x1000u + static_cast<uint32_t>(i), 0xABC00u + static_cast<uint32_t>(i)};
     return keys;
   }
   void StoreRecord(const S_setup_record& record) {

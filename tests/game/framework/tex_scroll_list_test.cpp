@@ -13,11 +13,11 @@ TEST(TexScrollList, OffsetsWrapPastOneKeepingTheirSign) {
     std::vector<int32_t> steps_ms;
     std::vector<float> expected;  // the offset after each step
   } cases[] = {
-      {0.5f, {1800, 400}, {0.9f, 0.1f}},           // 1.1 wraps to 0.1
-      {-0.5f, {1800, 400}, {-0.9f, -0.1f}},        // -1.1 wraps to -0.1, not 0.9
-      {0.5f, {2000, 200}, {1.0f, 0.1f}},           // exactly 1 stays until moved past
+      {0.5f, {1800, 400}, {0.9f, 0.1f}},     // 1.1 wraps to 0.1
+      {-0.5f, {1800, 400}, {-0.9f, -0.1f}},  // -1.1 wraps to -0.1, not 0.9
+      {0.5f, {2000, 200}, {1.0f, 0.1f}},     // exactly 1 stays until moved past
       {-0.5f, {2000, 200}, {-1.0f, -0.1f}},
-      {2.5f, {1000}, {0.5f}},                      // several units in one step
+      {2.5f, {1000}, {0.5f}},  // several units in one step
       {3.0f, {1000}, {0.0f}},
       {0.25f, {0}, {0.0f}},
   };
@@ -41,7 +41,11 @@ TEST(TexScrollList, FlagsChooseTheOffsetPairsWritten) {
   struct Case {
     uint16_t flags;
     bool first, second;
-  } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}, {0xFFFC, false, false}};
+  } cases[] = {{0, false, false},
+               {1, true, false},
+               {2, false, true},
+               {3, true, true},
+               {0xFFFC, false, false}};
   for (const Case& c : cases) {
     auto* mesh = new Y3D_mesh_object;
     C_tex_scroll_list list;

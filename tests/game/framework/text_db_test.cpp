@@ -16,8 +16,8 @@ TEST(TextDb, FindsStoredIdsAndAnswersMissingOnes) {
   struct Case {
     uint32_t id;
     const char* text;
-  } cases[] = {{10, "ten"}, {20, ""}, {30, "thirty"}, {25, nullptr}, {0, nullptr}, {31, nullptr},
-               {0xFFFFFFFF, nullptr}};
+  } cases[] = {{10, "ten"},  {20, ""},      {30, "thirty"},       {25, nullptr},
+               {0, nullptr}, {31, nullptr}, {0xFFFFFFFF, nullptr}};
   for (const auto& c : cases) {
     if (c.text) {
       EXPECT_STREQ(db.FindText(c.id), c.text) << c.id;
@@ -40,7 +40,8 @@ TEST(TextDb, BinarySearchFindsEveryEntryOfALargeTable) {
   for (uint32_t i = 0; i < 5000; ++i) texts.emplace_back(i * 3 + 7, "t" + std::to_string(i));
   C_text_db db;
   ASSERT_TRUE(db.Parse(BuildTextDb(texts)));
-  for (uint32_t i : {0u, 4095u, 4096u, 4999u, 1234u}) EXPECT_STREQ(db.FindText(i * 3 + 7), ("t" + std::to_string(i)).c_str());
+  for (uint32_t i : {0u, 4095u, 4096u, 4999u, 1234u})
+    EXPECT_STREQ(db.FindText(i * 3 + 7), ("t" + std::to_string(i)).c_str());
   for (uint32_t i = 0; i < 5000; ++i) ASSERT_NE(db.FindText(i * 3 + 7), nullptr) << i;
   EXPECT_EQ(db.FindText(8), nullptr);
   EXPECT_EQ(db.FindText(5000 * 3 + 7), nullptr);
@@ -59,7 +60,8 @@ TEST(TextDb, CorruptFilesAreRefusedAndKeepTheOldTexts) {
   offset_at_end[20] = static_cast<uint8_t>(valid.size());
   auto offset_huge = valid;
   offset_huge[15] = 0xFF;
-  std::vector<std::vector<uint8_t>> bad = {count_too_big, count_huge, offset_at_end, offset_huge, {}, {1, 0, 0}};
+  std::vector<std::vector<uint8_t>> bad = {count_too_big, count_huge, offset_at_end,
+                                           offset_huge,   {},         {1, 0, 0}};
   for (size_t n = 0; n < 8 + 2 * 8; ++n) bad.emplace_back(valid.begin(), valid.begin() + n);
   for (const auto& b : bad) {
     EXPECT_FALSE(db.Parse(b)) << b.size();
@@ -96,7 +98,8 @@ TEST(TextDb, LanguageFileNames) {
   struct Case {
     uint16_t code;
     const char* name;
-  } cases[] = {{0x656E, "tables\\textdb_en.def"}, {MakeLanguageCode('c', 'z'), "tables\\textdb_cz.def"},
+  } cases[] = {{0x656E, "tables\\textdb_en.def"},
+               {MakeLanguageCode('c', 'z'), "tables\\textdb_cz.def"},
                {MakeLanguageCode('E', 'N'), "tables\\textdb_EN.def"}};
   for (const auto& c : cases) {
     char name[21];

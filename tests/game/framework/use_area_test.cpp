@@ -30,15 +30,17 @@ TEST(UseAreas, ReachInHeightAndGroundPlane) {
     S_vector pos;
     bool in_reach;
   } cases[] = {
-      {{0.0f, 1.49f, 0.0f}, true},  {{0.0f, 1.5f, 0.0f}, false}, {{0.0f, -1.49f, 0.0f}, true},
-      {{0.0f, -1.5f, 0.0f}, false}, {{1.0f, 0.0f, 0.0f}, true},  {{0.6f, 0.0f, 0.8f}, true},  // exactly on the radius
+      {{0.0f, 1.49f, 0.0f}, true},  {{0.0f, 1.5f, 0.0f}, false},
+      {{0.0f, -1.49f, 0.0f}, true}, {{0.0f, -1.5f, 0.0f}, false},
+      {{1.0f, 0.0f, 0.0f}, true},   {{0.6f, 0.0f, 0.8f}, true},  // exactly on the radius
       {{0.6f, 0.0f, 0.81f}, false},
   };
   for (const Case& c : cases) {
     C_use_area_list list;
     S_use_area a = Area(c.pos.x, c.pos.y, c.pos.z, 1.0f);
     list.Add(&a);
-    EXPECT_EQ(list.FindNearest(player, nullptr, 0), c.in_reach) << c.pos.x << " " << c.pos.y << " " << c.pos.z;
+    EXPECT_EQ(list.FindNearest(player, nullptr, 0), c.in_reach)
+        << c.pos.x << " " << c.pos.y << " " << c.pos.z;
   }
 
   // An area that moves with its owner is placed by the owner's matrix.
@@ -53,9 +55,9 @@ TEST(UseAreas, ReachInHeightAndGroundPlane) {
 }
 
 TEST(UseAreas, CollectNearestFirstWithFiltersAndExclusions) {
-  S_use_area far = Area(2.0f, 0.0f, 0.0f, 9.0f, 2001);      // squared distance 4
-  S_use_area near = Area(0.0f, 0.0f, 1.0f, 9.0f, 2002);     // 1
-  S_use_area mid = Area(0.0f, 1.0f, -1.5f, 9.0f, 2003);     // 2.25
+  S_use_area far = Area(2.0f, 0.0f, 0.0f, 9.0f, 2001);   // squared distance 4
+  S_use_area near = Area(0.0f, 0.0f, 1.0f, 9.0f, 2002);  // 1
+  S_use_area mid = Area(0.0f, 1.0f, -1.5f, 9.0f, 2003);  // 2.25
   S_use_area filtered = Area(0.0f, 0.0f, 0.0f, 9.0f, 2004, 7);
   C_use_area_list list;
   EXPECT_EQ(list.Add(&far), 0);

@@ -24,7 +24,8 @@ TEST(VectorHelpers, AngleBetween2DWrapsIntoMinusPiToPi) {
   };
   for (const Case& c : cases) {
     float r = AngleBetween2D(c.a, c.b);
-    EXPECT_NEAR(r, c.want, c.tol) << "(" << c.a.x << ", " << c.a.y << ") to (" << c.b.x << ", " << c.b.y << ")";
+    EXPECT_NEAR(r, c.want, c.tol) << "(" << c.a.x << ", " << c.a.y << ") to (" << c.b.x << ", "
+                                  << c.b.y << ")";
     EXPECT_GE(r, -kMathPi);
     EXPECT_LE(r, kMathPi);
   }
@@ -63,7 +64,8 @@ TEST(VectorHelpers, SignedLineDistance2D) {
       {{4, 4}, {1, 1}, {0, 2}, -3.0f},
       {{0, 3}, {0, 0}, {1e-9f, 0}, 3e-9f},  // too short to normalise: used as it is
   };
-  for (const Case& c : cases) EXPECT_NEAR(SignedLineDistance2D(c.p, c.origin, c.dir), c.want, 1e-6f);
+  for (const Case& c : cases)
+    EXPECT_NEAR(SignedLineDistance2D(c.p, c.origin, c.dir), c.want, 1e-6f);
 }
 
 TEST(VectorHelpers, RotateYTurnsAboutTheVerticalAxis) {

@@ -38,7 +38,8 @@ struct S_builder {
   // Points at the positions from node a towards node b (kNone: an open end);
   // returns the index of the link it took in a. Without entries the link is
   // one the loader drops.
-  int Chain(uint16_t a, uint16_t b, const std::vector<std::pair<float, float>>& at, bool entries = true) {
+  int Chain(uint16_t a, uint16_t b, const std::vector<std::pair<float, float>>& at,
+            bool entries = true) {
     const size_t first = g.points.size();
     for (size_t i = 0; i < at.size(); ++i) {
       S_road_point p;
@@ -80,7 +81,8 @@ std::vector<uint8_t> Bytes(const C_road_graph& g) {
 S_builder Junction(bool open_end = true) {
   S_builder b;
   const uint16_t c = b.Node(0, 0);
-  const uint16_t east = b.Node(10, 0), ne = b.Node(10, 10), west = b.Node(-10, 0), south = b.Node(0, -10);
+  const uint16_t east = b.Node(10, 0), ne = b.Node(10, 10), west = b.Node(-10, 0),
+                 south = b.Node(0, -10);
   b.Chain(c, east, {{5, 0}});
   b.Chain(c, ne, {{5, 5}});
   b.Chain(c, west, {{-5, 0}});
@@ -150,7 +152,8 @@ TEST_F(RoadGraphTest, LoadThenSaveGivesBackEveryByte) {
 TEST_F(RoadGraphTest, SpeedsNearSixtyKilometresAnHourBecomeTrafficSpeed) {
   const struct {
     float in, out;
-  } cases[] = {{16.0f, 13.3f}, {17.6f, 13.3f}, {16.666f, 13.3f}, {15.6f, 15.6f}, {17.7f, 17.7f}, {30.0f, 30.0f}};
+  } cases[] = {{16.0f, 13.3f}, {17.6f, 13.3f}, {16.666f, 13.3f},
+               {15.6f, 15.6f}, {17.7f, 17.7f}, {30.0f, 30.0f}};
   S_builder b;
   for (const auto& c : cases) {
     b.Node(0, 0, c.in);
@@ -274,15 +277,15 @@ TEST_F(RoadGraphTest, FollowChainToNodeWalksToTheNodeAtTheEnd) {
   const struct {
     uint16_t r, from, node;
   } cases[] = {
-      {P(3), 0, 4},          // south, away from the junction
-      {P(4), 4, 0},          // and back
-      {P(3), P(4), 0},       // entered from the other point
-      {P(5), 1, kNone},      // the open chain
-      {2, P(1), 2},          // a node stays as it is
-      {kNone, 0, kNone},
-      {P(3), kNone, kNone},
+      {P(3), 0, 4},      // south, away from the junction
+      {P(4), 4, 0},      // and back
+      {P(3), P(4), 0},   // entered from the other point
+      {P(5), 1, kNone},  // the open chain
+      {2, P(1), 2},      // a node stays as it is
+      {kNone, 0, kNone}, {P(3), kNone, kNone},
   };
-  for (const auto& c : cases) EXPECT_EQ(g.FollowChainToNode(c.r, c.from), c.node) << c.r << " from " << c.from;
+  for (const auto& c : cases)
+    EXPECT_EQ(g.FollowChainToNode(c.r, c.from), c.node) << c.r << " from " << c.from;
 }
 
 TEST_F(RoadGraphTest, FindLinkToPicksByLengthOrTheLast) {
@@ -295,23 +298,25 @@ TEST_F(RoadGraphTest, FindLinkToPicksByLengthOrTheLast) {
     n.links[j].target = targets[j];
     n.links[j].length = lengths[j];
   }
-  EXPECT_EQ(g.FindLinkTo(0, 1, P(0)), 2);    // the shorter of two
-  EXPECT_EQ(g.FindLinkTo(0, 1, kNone), 2);   // without a point: the last
+  EXPECT_EQ(g.FindLinkTo(0, 1, P(0)), 2);   // the shorter of two
+  EXPECT_EQ(g.FindLinkTo(0, 1, kNone), 2);  // without a point: the last
   n.links[2].length = 20.0f;
   EXPECT_EQ(g.FindLinkTo(0, 1, P(0)), 0);
   EXPECT_EQ(g.FindLinkTo(0, 1, kNone), 2);
   n.links[2].length = 12.0f;
-  EXPECT_EQ(g.FindLinkTo(0, 1, P(0)), 0);    // the first of equals
-  EXPECT_EQ(g.FindLinkTo(0, 5, P(0)), 1);    // only one
-  EXPECT_EQ(g.FindLinkTo(0, 9, P(0)), -1);   // none
-  EXPECT_EQ(g.FindLinkTo(3, 1, P(0)), -1);   // no such node
+  EXPECT_EQ(g.FindLinkTo(0, 1, P(0)), 0);   // the first of equals
+  EXPECT_EQ(g.FindLinkTo(0, 5, P(0)), 1);   // only one
+  EXPECT_EQ(g.FindLinkTo(0, 9, P(0)), -1);  // none
+  EXPECT_EQ(g.FindLinkTo(3, 1, P(0)), -1);  // no such node
 }
 
 TEST_F(RoadGraphTest, FindNearestPointAgreesWithAFullScan) {
   C_road_graph g;
   EXPECT_EQ(g.FindNearestPoint(0, 0, 0), kNone);
   fixtures::Lcg rng(0x5eed);
-  auto coord = [&](float range) { return (static_cast<float>(rng.Below(20001)) / 10000.0f - 1.0f) * range; };
+  auto coord = [&](float range) {
+    return (static_cast<float>(rng.Below(20001)) / 10000.0f - 1.0f) * range;
+  };
   for (int i = 0; i < 300; ++i) {
     S_road_point p;
     p.x = coord(500);
@@ -328,7 +333,8 @@ TEST_F(RoadGraphTest, FindNearestPointAgreesWithAFullScan) {
   for (int q = 0; q < 500; ++q) {
     const float x = coord(600), y = coord(30), z = coord(600);  // some beyond both ends
     float best = 3.4e38f;
-    for (size_t i = 0; i < g.points.size(); ++i) best = std::min(best, d2(static_cast<uint16_t>(i), x, y, z));
+    for (size_t i = 0; i < g.points.size(); ++i)
+      best = std::min(best, d2(static_cast<uint16_t>(i), x, y, z));
     const uint16_t found = g.FindNearestPoint(x, y, z);
     ASSERT_NE(found, kNone);
     EXPECT_EQ(d2(found, x, y, z), best) << x << " " << y << " " << z;
@@ -467,10 +473,11 @@ TEST_F(RoadGraphTest, RandomDamageNeverBreaksLoadingOrTheQueries) {
       bytes = valid;
       const uint16_t refs[] = {P(rng.Below(9)), static_cast<uint16_t>(rng.Below(7)), kNone};
       const uint16_t ref = refs[rng.Below(3)];
-      const size_t at = rng.Below(2) ? points_at + 24 * rng.Below(static_cast<uint32_t>(b.g.points.size())) + 16 +
-                                           2 * rng.Below(2)
-                                     : 8 + 236 * rng.Below(static_cast<uint32_t>(b.g.nodes.size())) + 20 +
-                                           2 * rng.Below(4);
+      const size_t at = rng.Below(2)
+                            ? points_at + 24 * rng.Below(static_cast<uint32_t>(b.g.points.size())) +
+                                  16 + 2 * rng.Below(2)
+                            : 8 + 236 * rng.Below(static_cast<uint32_t>(b.g.nodes.size())) + 20 +
+                                  2 * rng.Below(4);
       bytes[at] = static_cast<uint8_t>(ref);
       bytes[at + 1] = static_cast<uint8_t>(ref >> 8);
     }
@@ -482,7 +489,8 @@ TEST_F(RoadGraphTest, RandomDamageNeverBreaksLoadingOrTheQueries) {
       g.FollowChainToNode(P(p), g.points[p].neighbour_b);
     }
     for (size_t n = 0; n < g.nodes.size() && n < 64; ++n)
-      for (int j = 0; j < 4; ++j) g.FindLinkTo(static_cast<uint16_t>(n), g.nodes[n].links[j].target, P(0));
+      for (int j = 0; j < 4; ++j)
+        g.FindLinkTo(static_cast<uint16_t>(n), g.nodes[n].links[j].target, P(0));
     g.FindNearestPoint(1, 2, 3);
     g.SortPointsByX();
     g.DeriveLinks();

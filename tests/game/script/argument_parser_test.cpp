@@ -45,12 +45,18 @@ void ExpectFields(const char* line, const S_script_args* rec, const std::string&
     int slot = key[1] - '0';
     std::string field = key.substr(3);
     const S_arg& a = rec->a[slot];
-    if (field == "i") EXPECT_EQ(a.i, std::stoi(value));
-    else if (field == "var") EXPECT_EQ(a.var, std::stoi(value));
-    else if (field == "f") EXPECT_FLOAT_EQ(a.f, std::stof(value));
-    else if (field == "text") EXPECT_EQ(a.text, value == "''" ? "" : value);
-    else if (field == "len") EXPECT_EQ(a.text.size(), std::stoul(value));
-    else FAIL() << "bad field";
+    if (field == "i")
+      EXPECT_EQ(a.i, std::stoi(value));
+    else if (field == "var")
+      EXPECT_EQ(a.var, std::stoi(value));
+    else if (field == "f")
+      EXPECT_FLOAT_EQ(a.f, std::stof(value));
+    else if (field == "text")
+      EXPECT_EQ(a.text, value == "''" ? "" : value);
+    else if (field == "len")
+      EXPECT_EQ(a.text.size(), std::stoul(value));
+    else
+      FAIL() << "bad field";
   }
 }
 
@@ -125,7 +131,8 @@ const ShapeCase kShapeCases[] = {
     {"HUMAN_HAVEBOX 1, 2", true, "a2.i=-1"},
     {"EMITPARTICLE 1", false, ""},
     // texts
-    {"PLAYSOUND \"a.wav\", 1, 2, 3, 0, 4", true, "a0.text=a.wav a1.i=1 a2.f=2 a3.f=3 a4.i=0 a5.f=0.25"},
+    {"PLAYSOUND \"a.wav\", 1, 2, 3, 0, 4", true,
+     "a0.text=a.wav a1.i=1 a2.f=2 a3.f=3 a4.i=0 a5.f=0.25"},
     {"PLAYSOUND \"a.wav\", 1, 2, 3", true, "a4.i=0 a5.f=0"},
     {"PLAYSOUND a.wav, 1, 2, 3", false, ""},
     {"PLAYSOUND \"a.wav, 1, 2, 3", false, ""},

@@ -51,10 +51,10 @@ TEST_F(FrameCommands, FindingFramesAndTheirRelatives) {
       "FINDFRAME 4, \"door\"\nFRM_GETCHILD 4, 1\n"
       "FINDFRAME 5, \"door\"\nFRM_GETCHILD 5, flt[0]\n"  // the child count: none
       "FINDFRAME 6, \"door\"\nLET flt[1] = -1\nFRM_GETCHILD 6, flt[1]\n"
-      "FINDFRAME 7, \"door\"\nFRM_GETCHILD 7, flt[9]\n"   // operand outside: unchanged
+      "FINDFRAME 7, \"door\"\nFRM_GETCHILD 7, flt[9]\n"  // operand outside: unchanged
       "FRM_GETPARENT 4, 1\nEND");
   EXPECT_EQ(p.GetFrm(0), door);
-  EXPECT_EQ(p.GetFrm(1), door);  // set to none, then the parent of frm[4]
+  EXPECT_EQ(p.GetFrm(1), door);     // set to none, then the parent of frm[4]
   EXPECT_EQ(p.GetFrm(2), nullptr);  // a mission program has no frame of its own
   EXPECT_EQ(p.GetFrm(3), nullptr);
   EXPECT_FLOAT_EQ(p.flt[0], 2.0f);
@@ -77,7 +77,8 @@ TEST_F(FrameCommands, LinkToWithABadIndexMovesToThePrimarySector) {
   SetFramePos(base, S_vector(5, 0, 0));
   SetFramePos(lamp, S_vector(1, 0, 0));
   base->Update();
-  C_program& p = RunMission("DIM_FRM 2\nFINDFRAME 0, \"lamp\"\nFINDFRAME 1, \"base\"\nFRM_LINKTO 0, 7\nEND");
+  C_program& p =
+      RunMission("DIM_FRM 2\nFINDFRAME 0, \"lamp\"\nFINDFRAME 1, \"base\"\nFRM_LINKTO 0, 7\nEND");
   EXPECT_EQ(lamp->GetParent(), scene->GetPrimarySector());
   EXPECT_EQ(lamp->GetWorldPos(), S_vector(6, 0, 0));
   RunKeeping(p, "FRM_LINKTO 0, 1\nFRM_LINKTO 1, 0\nEND");  // a cycle is refused
@@ -88,9 +89,10 @@ TEST_F(FrameCommands, LinkToWithABadIndexMovesToThePrimarySector) {
 
 TEST_F(FrameCommands, SwitchingFramesOnAndOff) {
   C_detector detector;
-  MakeDetector(detector, "trigger",
-               "DIM_FRM 2\nDIM_FLT 3\nFRM_SETON 9, 0\nFRM_ISON 9, 0\nFINDFRAME 0, \"siren\"\n"
-               "FRM_SETON 0, 1\nFINDFRAME 1, \"post\"\nLET flt[2] = 1\nFRM_SETON1 2, 0\nFRM_ISON 1, 1\nEND");
+  MakeDetector(
+      detector, "trigger",
+      "DIM_FRM 2\nDIM_FLT 3\nFRM_SETON 9, 0\nFRM_ISON 9, 0\nFINDFRAME 0, \"siren\"\n"
+      "FRM_SETON 0, 1\nFINDFRAME 1, \"post\"\nLET flt[2] = 1\nFRM_SETON1 2, 0\nFRM_ISON 1, 1\nEND");
   Y3D_frame* siren = AddFrame(Y3DFRAME_SOUND, "siren");
   Y3D_frame* post = AddFrame(Y3DFRAME_DUMMY, "post");
   siren->SetOn(false);
@@ -165,7 +167,8 @@ TEST_F(FrameCommands, PlacementThroughFloatGroups) {
   EXPECT_EQ(Slots(p, 26, 4), (std::vector<float>{q.w, q.x, q.y, q.z}));
   const S_matrix& w = hook->GetWorldMatrix();
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(p.flt[30 + i], w.m[i / 4][i % 4]) << i;
-  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(p.flt[46 + i], hook->local_matrix.m[i / 4][i % 4]) << i;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_FLOAT_EQ(p.flt[46 + i], hook->local_matrix.m[i / 4][i % 4]) << i;
 
   RunKeeping(p, "VECT_SET 0, 0, 0, 1\nFRM_SETDIR 0, 0\nFRM_GETDIR 0, 3\nFRM_GETWORLDDIR 0, 6\nEND");
   EXPECT_EQ(Slots(p, 3, 3), (std::vector<float>{0, 0, 1}));
@@ -180,9 +183,10 @@ TEST_F(FrameCommands, AVariableOfADestroyedFrameReadsAsNone) {
   crate->LinkTo(nullptr);  // the link held the last reference
   EXPECT_EQ(p.GetFrm(0), nullptr);
   p.flt.assign(4, 7.0f);
-  RunKeeping(p,
-             "FRM_GETPOS 0, 0\nVECT_SET 0, 1, 1, 1\nFRM_SETPOS 0, 0\nFRM_SETON 0, 0\nFRM_LINKTO 0, 1\n"
-             "COMPAREFRAMES 0, 1, 3\nEND");
+  RunKeeping(
+      p,
+      "FRM_GETPOS 0, 0\nVECT_SET 0, 1, 1, 1\nFRM_SETPOS 0, 0\nFRM_SETON 0, 0\nFRM_LINKTO 0, 1\n"
+      "COMPAREFRAMES 0, 1, 3\nEND");
   EXPECT_EQ(Slots(p, 0, 4), (std::vector<float>{1, 1, 1, 1}));
   // Saved as a null frame: two bytes instead of the name, its zero and its length.
   EXPECT_EQ(p.GetStateSize(), size_with_frame - static_cast<int32_t>(sizeof("crate")));
@@ -195,7 +199,8 @@ TEST_F(FrameCommands, ModelsAreCreatedAnimatedAndDestroyed) {
   const int32_t live_before = Y3D_object::LiveCount();
   C_program& p = RunMission(
       "DIM_FRM 3\nMODEL_CREATE 0, \"barrel.y3d\"\nMODEL_CREATE 1, \"missing.y3d\"\n"
-      "FINDFRAME 2, \"statue\"\nMODEL_DESTROY 2\nMODEL_PLAYANIM 0, \"roll.y3d\"\nFRM_SETON 0, 0\nEND");
+      "FINDFRAME 2, \"statue\"\nMODEL_DESTROY 2\nMODEL_PLAYANIM 0, \"roll.y3d\"\nFRM_SETON 0, "
+      "0\nEND");
   Y3D_frame* barrel = p.GetFrm(0);
   ASSERT_NE(barrel, nullptr);
   EXPECT_STREQ(barrel->GetName(), "created_model");

@@ -69,7 +69,8 @@ TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
     SCOPED_TRACE(c.result);
     S_input_script script;
     std::string error;
-    ASSERT_TRUE(ParseInputScript("frame choose=" + std::to_string(c.result) + "\n", script, error)) << error;
+    ASSERT_TRUE(ParseInputScript("frame choose=" + std::to_string(c.result) + "\n", script, error))
+        << error;
     GetInputFeed().SetScript(std::move(script));
     C_detector detector;
     Compile(detector.program, "ENDOFMISSION 0, 5980003\nEND");
@@ -143,7 +144,8 @@ TEST_F(MissionCommands, MissionNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.operand);
     g_game->SetNextMissionNumber(99);
-    std::string text = std::string("DIM_FLT 1\nLET flt[0] = 6.6\nSETMISSIONNUMBER ") + c.operand + "\nEND";
+    std::string text =
+        std::string("DIM_FLT 1\nLET flt[0] = 6.6\nSETMISSIONNUMBER ") + c.operand + "\nEND";
     RunMission(text.c_str());
     EXPECT_EQ(g_game->GetNextMissionNumber(), c.next);
   }
@@ -169,7 +171,8 @@ TEST_F(MissionCommands, WeatherParameters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     scene->ResetWeather();
-    std::string text = std::string("DIM_FLT 1\nLET flt[0] = 7.9\nWEATHER_SETPARAM ") + c.args + "\nEND";
+    std::string text =
+        std::string("DIM_FLT 1\nLET flt[0] = 7.9\nWEATHER_SETPARAM ") + c.args + "\nEND";
     RunMission(text.c_str());
     EXPECT_EQ(scene->Op59(c.parameter), c.value);
   }
@@ -179,7 +182,8 @@ TEST_F(MissionCommands, WeatherParameters) {
 
 TEST_F(MissionCommands, MissionSwitches) {
   RunMission(
-      "GAME_NIGHTMISSION 2\nWEATHER_PREPAREBUFFER 12\nCLEARDIFFERENCES\nLOADDIFFERENCES \"m3.dif\"\n"
+      "GAME_NIGHTMISSION 2\nWEATHER_PREPAREBUFFER 12\nCLEARDIFFERENCES\nLOADDIFFERENCES "
+      "\"m3.dif\"\n"
       "CARTRIDGE_INVALIDATE\nLOADCOLLTREE \"tree2.klz\"\nEND");
   EXPECT_EQ(mission->night_mission, 1);
   EXPECT_EQ(mission->weather_request, 12);

@@ -44,13 +44,14 @@ TEST_F(VariableCommands, LetComputesInFloat) {
       {"LET flt[0] = 1 / flt[1]", 0.5f},
       {"LET flt[0] = 1 / 0", 0.0f},
       {"LET flt[0] = flt[1] / 0.000000001", 0.0f},
-      {"LET flt[0] = flt[7]", 5.0f},      // operand outside: nothing
+      {"LET flt[0] = flt[7]", 5.0f},       // operand outside: nothing
       {"LET flt[0] = 1 + flt[-2]", 5.0f},  // likewise
-      {"LET flt[9] = 1", 5.0f},           // target outside: nothing
+      {"LET flt[9] = 1", 5.0f},            // target outside: nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string text = std::string("DIM_FLT 2\nLET flt[0] = 5\nLET flt[1] = 2\n") + c.line + "\nEND";
+    std::string text =
+        std::string("DIM_FLT 2\nLET flt[0] = 5\nLET flt[1] = 2\n") + c.line + "\nEND";
     C_program& p = RunMission(text.c_str());
     EXPECT_FLOAT_EQ(p.flt[0], c.expected);
     EXPECT_EQ(p.flt.size(), 2u);
@@ -112,18 +113,19 @@ TEST_F(VariableCommands, NormalizeTurnsShortVectorsIntoAxes) {
 TEST_F(VariableCommands, GroupsThatRunPastTheArrayDoNothing) {
   // Ten slots hold 1..10; each line's group reaches one slot too far.
   const char* lines[] = {
-      "VECT_SET 8, 0, 0, 0",     "VECT_COPY 8, 0",      "VECT_COPY 0, 8",
-      "VECT_NORMALIZE 8",        "VECT_INVERSE -1",     "VECT_MAGNITUDE 8, 0",
-      "VECT_MUL_QUAT 0, 7",      "VECT_MUL_MATRIX 0, 0", "VECT_ANGLETO 0, 3, 10",
-      "QUAT_COPY 7, 0",          "QUAT_NORMALIZE 7",    "QUAT_DOT 0, 4, 10",
-      "QUAT_SLERP 0, 4, 7, 1",   "MATRIX_IDENTITY 0",   "MATRIX_ZERO -1",
-      "QUAT_GETROTMATRIX 0, 0",  "VECT_MUL_SCL 8, 2",   "QUAT_MUL_SCL 0, flt[10]",
-      "VECT_ROTATE_2D 8, 1",     "QUAT_EXTRACT 0, 8, 1",
+      "VECT_SET 8, 0, 0, 0",    "VECT_COPY 8, 0",       "VECT_COPY 0, 8",
+      "VECT_NORMALIZE 8",       "VECT_INVERSE -1",      "VECT_MAGNITUDE 8, 0",
+      "VECT_MUL_QUAT 0, 7",     "VECT_MUL_MATRIX 0, 0", "VECT_ANGLETO 0, 3, 10",
+      "QUAT_COPY 7, 0",         "QUAT_NORMALIZE 7",     "QUAT_DOT 0, 4, 10",
+      "QUAT_SLERP 0, 4, 7, 1",  "MATRIX_IDENTITY 0",    "MATRIX_ZERO -1",
+      "QUAT_GETROTMATRIX 0, 0", "VECT_MUL_SCL 8, 2",    "QUAT_MUL_SCL 0, flt[10]",
+      "VECT_ROTATE_2D 8, 1",    "QUAT_EXTRACT 0, 8, 1",
   };
   for (const char* line : lines) {
     SCOPED_TRACE(line);
     std::string text = "DIM_FLT 10\n";
-    for (int i = 0; i < 10; ++i) text += "LET flt[" + std::to_string(i) + "] = " + std::to_string(i + 1) + "\n";
+    for (int i = 0; i < 10; ++i)
+      text += "LET flt[" + std::to_string(i) + "] = " + std::to_string(i + 1) + "\n";
     text += std::string(line) + "\nEND";
     C_program& p = RunMission(text.c_str());
     EXPECT_EQ(Slots(p, 0, 10), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -134,12 +136,13 @@ TEST_F(VariableCommands, VectorsAndMatricesFollowTheEngine) {
   // Slots: 0 v, 3 w, 6 result, 10 q, 14 q2, 20 matrix m, 36 matrix n, 52 angle.
   C_program& p = RunMission(
       "DIM_FLT 60\n"
-      "VECT_SET 0, 1, 0, 0\nVECT_SET 3, 0, 1, 0\nVECT_CROSS 0, 3\n"         // (0, 0, 1)
+      "VECT_SET 0, 1, 0, 0\nVECT_SET 3, 0, 1, 0\nVECT_CROSS 0, 3\n"          // (0, 0, 1)
       "VECT_SET 6, 1, 2, 3\nVECT_MUL_VECT 6, 6\nVECT_SUB_VECT 6, 3\n"        // (1, 3, 9)
-      "VECT_ADD_VECT 6, 0\nVECT_MUL_SCL 6, 2\nVECT_INVERSE 6\n"             // (-2, -6, -20)
-      "LET flt[52] = 1.5707964\nVECT_SET 3, 0, 1, 0\nQUAT_MAKE 10, 3, 52\n"  // a quarter turn about y
+      "VECT_ADD_VECT 6, 0\nVECT_MUL_SCL 6, 2\nVECT_INVERSE 6\n"              // (-2, -6, -20)
+      "LET flt[52] = 1.5707964\nVECT_SET 3, 0, 1, 0\nQUAT_MAKE 10, 3, 52\n"  // a quarter turn about
+                                                                             // y
       "QUAT_GETROTMATRIX 10, 20\nMATRIX_COPY 36, 20\nMATRIX_INVERSE 36\n"
-      "MATRIX_MUL 36, 20\n"                                                 // n = m^-1 m
+      "MATRIX_MUL 36, 20\n"  // n = m^-1 m
       "VECT_SET 56, 1, 0, 0\nVECT_MUL_QUAT 56, 10\n"
       "QUAT_COPY 14, 10\nQUAT_MUL_QUAT 14, 10\nQUAT_DOT 10, 10, 53\nEND");
   EXPECT_EQ(Slots(p, 0, 3), (std::vector<float>{0, 0, 1}));
@@ -165,7 +168,7 @@ TEST_F(VariableCommands, AnglesAndQuaternionQueries) {
       "VECT_SET 10, 1, 0, 0\nVECT_ROTATE_2D 10, flt[6]\n"
       "VECT_SET 13, 0, 0, 1\nLET flt[16] = 0\nQUAT_SETDIR 20, 13, 16\n"
       "QUAT_EXTRACT 20, 24, 27\n"
-      "QUAT_COPY 28, 20\nQUAT_INVERSE 28\nQUAT_ADD 28, 20\n"           // zero
+      "QUAT_COPY 28, 20\nQUAT_INVERSE 28\nQUAT_ADD 28, 20\n"  // zero
       "VECT_SET 3, 0, 1, 0\nLET flt[6] = 3.1415927\nQUAT_MAKE 32, 3, 6\n"
       "LET flt[36] = 0.5\nQUAT_SLERP 20, 20, 32, 36\nEND");
   EXPECT_FLOAT_EQ(p.flt[6], 3.1415927f);  // overwritten by the last LET
@@ -186,10 +189,12 @@ TEST_F(VariableCommands, AnglesAndQuaternionQueries) {
 }
 
 TEST_F(VariableCommands, FloatStackIsSharedAndAPopOnEmptyChangesNothing) {
-  C_program& a = RunMission("DIM_FLT 2\nLET flt[0] = 4\nFLOATREG_PUSH 0\nLET flt[0] = 6\nFLOATREG_PUSH 0\nEND");
+  C_program& a = RunMission(
+      "DIM_FLT 2\nLET flt[0] = 4\nFLOATREG_PUSH 0\nLET flt[0] = 6\nFLOATREG_PUSH 0\nEND");
   EXPECT_EQ(mission->float_stack, (std::vector<float>{4, 6}));
   C_program& b = RunMission(
-      "DIM_FLT 3\nLET flt[2] = 9\nFLOATREG_POP 0\nFLOATREG_POP 1\nFLOATREG_POP 2\nFLOATREG_POP 5\nEND");
+      "DIM_FLT 3\nLET flt[2] = 9\nFLOATREG_POP 0\nFLOATREG_POP 1\nFLOATREG_POP 2\nFLOATREG_POP "
+      "5\nEND");
   EXPECT_EQ(Slots(b, 0, 3), (std::vector<float>{6, 4, 9}));
   EXPECT_TRUE(mission->float_stack.empty());
 

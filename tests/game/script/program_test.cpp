@@ -153,8 +153,11 @@ TEST_F(Script, WaitTimingInFramesAndInAMissionRun) {
   struct {
     const char* text;
     bool done;
-  } waits[] = {{"WAIT -2\nEND", false}, {"WAIT -1\nEND", true}, {"WAIT 0.4\nEND", true},
-               {"WAIT flt[9]\nEND", true}, {"WAIT 2\nEND", false}};
+  } waits[] = {{"WAIT -2\nEND", false},
+               {"WAIT -1\nEND", true},
+               {"WAIT 0.4\nEND", true},
+               {"WAIT flt[9]\nEND", true},
+               {"WAIT 2\nEND", false}};
   for (auto& w : waits) {
     SCOPED_TRACE(w.text);
     C_program p;
@@ -216,7 +219,8 @@ TEST_F(Script, BlocksRestartOrFinishAfterAnEvent) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.brace);
     C_detector d;
-    std::string text = std::string("WAIT 1\n") + c.brace + "\nWAIT 1\nWAIT 100000\n}\nEND\nEVENT 3\nRETURN";
+    std::string text =
+        std::string("WAIT 1\n") + c.brace + "\nWAIT 1\nWAIT 100000\n}\nEND\nEVENT 3\nRETURN";
     CompileFrom(d.program, text.c_str());
     C_program& p = d.program;
     for (int i = 0; i < 4; ++i) p.Run(1);
@@ -264,7 +268,8 @@ TEST_F(Script, SubroutinesJumpsAndConditions) {
   } conds[] = {{"flt[0] < 1", 4u}, {"flt[0] > 1", 2u}, {"flt[0] = 0", 4u}, {"flt[0] ! 0", 2u}};
   for (auto& c : conds) {
     SCOPED_TRACE(c.cond);
-    std::string text = std::string("IF ") + c.cond + ", yes, no\nEND\nLABEL no\nEND\nLABEL yes\nEND";
+    std::string text =
+        std::string("IF ") + c.cond + ", yes, no\nEND\nLABEL no\nEND\nLABEL yes\nEND";
     CompileFrom(p, text.c_str());
     p.DimFlt(1);
     p.Run(1);
@@ -369,7 +374,8 @@ TEST_F(Script, LoopingSubroutinesShareTheRunsStepBudget) {
   C_program* pong = new C_program;
   ping->SetName("Ping");
   pong->SetName("Pong");
-  CompileFrom(*ping, "DIM_FLT 1\nLABEL a\nLET flt[0] = flt[0] + 1\nCALLSUBROUTINE \"Pong\"\nGOTO a\nEND");
+  CompileFrom(*ping,
+              "DIM_FLT 1\nLABEL a\nLET flt[0] = flt[0] + 1\nCALLSUBROUTINE \"Pong\"\nGOTO a\nEND");
   CompileFrom(*pong, "LABEL b\nCALLSUBROUTINE \"Ping\"\nGOTO b\nEND");
   g_game->AddProgram(ping);
   g_game->AddProgram(pong);
@@ -387,9 +393,10 @@ TEST_F(Script, StoredEventTargets) {
   C_detector d;
   CompileFrom(d.program, "WAIT 1\nEVENT 4\nRETURN");
   C_program p;
-  CompileFrom(p,
-              "SETTIMEOUTEVENT 0, 4\nSETPLAYERFIREEVENT 0, 5\nSETPLAYERHORNEVENT 0, 6\n"
-              "SETPLAYERWFALLEVENT 0, 7\nSETNPCKILLEVENT 0, 4, \"civil.i3d\"\nSETTIMEOUTEVENT 1, 1\nEND");
+  CompileFrom(
+      p,
+      "SETTIMEOUTEVENT 0, 4\nSETPLAYERFIREEVENT 0, 5\nSETPLAYERHORNEVENT 0, 6\n"
+      "SETPLAYERWFALLEVENT 0, 7\nSETNPCKILLEVENT 0, 4, \"civil.i3d\"\nSETTIMEOUTEVENT 1, 1\nEND");
   p.DimAct(1);
   p.SetAct(0, &d);
   for (int i = 0; i < 5; ++i) p.Run(1);
@@ -411,7 +418,8 @@ TEST_F(Script, StoredEventTargets) {
 // Random damage of script texts: compiling and running never crash.
 TEST_F(Script, RandomScriptTextsNeverCrash) {
   const std::string valid =
-      "DIM_FLT 4\nLET flt[1] = flt[0] + 2\nLABEL top\nIF flt[1] > 5, top, next\nLABEL next\n{ DOWN\n"
+      "DIM_FLT 4\nLET flt[1] = flt[0] + 2\nLABEL top\nIF flt[1] > 5, top, next\nLABEL next\n{ "
+      "DOWN\n"
       "WAIT flt[2]\n}\nGOSUB sub\nGOTO flt[3]\nLABEL out\nEVENT death, 2\nRETURN\n"
       "SETAIPRIORITY 30\nPLAYSOUND \"a.wav\", 1, 2, 3\nCOMMANDBLOCK 1\nLABEL sub\nRETURN\nEND";
   fixtures::Lcg rng(7);

@@ -80,7 +80,8 @@ TEST_F(ScriptDefinition, ADefinitionCutByItsChunkKeepsWhatFits) {
     size_t keep;
     const char* name;
     const char* text;
-  } cases[] = {{def.size(), "intro", "WAIT 1"}, {def.size() - 1, "intro", ""}, {8, "", ""}, {0, "", ""}};
+  } cases[] = {
+      {def.size(), "intro", "WAIT 1"}, {def.size() - 1, "intro", ""}, {8, "", ""}, {0, "", ""}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.keep);
     C_chunk_file in;

@@ -9,7 +9,8 @@
 
 namespace {
 
-S_script_patch Patch(const char* mission, const char* program, const char* owner, const char* text) {
+S_script_patch Patch(const char* mission, const char* program, const char* owner,
+                     const char* text) {
   S_script_patch p;
   if (mission) p.mission_file = mission;
   if (program) p.program_name = program;
@@ -59,15 +60,16 @@ TEST_F(ScriptPatch, MatchingByNameAndOwnerFrame) {
   } cases[] = {
       {"main", nullptr, "mission program"},
       {"MAIN", nullptr, "mission program"},
-      {"main", "det01", nullptr},      // an owner needs a record with an owner frame
+      {"main", "det01", nullptr},  // an owner needs a record with an owner frame
       {nullptr, "det01", "detector program"},
       {"", "DET01", "detector program"},
-      {nullptr, nullptr, nullptr},     // a record with an owner frame needs an owner
+      {nullptr, nullptr, nullptr},  // a record with an owner frame needs an owner
       {nullptr, "", "unnamed owner frame"},
-      {"quiet", nullptr, ""},          // absent replacement empties the text
+      {"quiet", nullptr, ""},  // absent replacement empties the text
   };
   for (auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program ? c.program : "(none)") + "/" + (c.owner ? c.owner : "(none)"));
+    SCOPED_TRACE(std::string(c.program ? c.program : "(none)") + "/" +
+                 (c.owner ? c.owner : "(none)"));
     const S_script_patch* p = FindScriptPatch("Missions\\M01", c.program, c.owner);
     if (!c.text) {
       EXPECT_EQ(p, nullptr);
@@ -81,7 +83,8 @@ TEST_F(ScriptPatch, MatchingByNameAndOwnerFrame) {
 }
 
 TEST_F(ScriptPatch, StringsAreScrambledPerRecordAndBoundedByTheirLength) {
-  std::vector<uint8_t> file = BuildScriptPatchFile({Patch("m", "a", nullptr, "x"), Patch("m", "b", nullptr, "y")});
+  std::vector<uint8_t> file =
+      BuildScriptPatchFile({Patch("m", "a", nullptr, "x"), Patch("m", "b", nullptr, "y")});
   // The second record's first string: u32 2, then "m" and its zero XOR-ed with key 1.
   size_t second = 6 + (4 + 2) + (4 + 2) + 4 + (4 + 2);
   EXPECT_EQ(file[second], 2);
@@ -117,8 +120,9 @@ TEST_F(ScriptPatch, OtherChunksAndDamagedFilesLoadWhatIsWhole) {
   EXPECT_TRUE(g_script_patches.empty());
   EXPECT_FALSE(LoadScriptPatches("patch\\missing.bin"));
 
-  std::vector<uint8_t> valid = BuildScriptPatchFile(
-      {Patch("m", "a", nullptr, "WAIT 1"), Patch("m", nullptr, "f", "END"), Patch("m", "c", nullptr, "")});
+  std::vector<uint8_t> valid =
+      BuildScriptPatchFile({Patch("m", "a", nullptr, "WAIT 1"), Patch("m", nullptr, "f", "END"),
+                            Patch("m", "c", nullptr, "")});
   fixtures::Lcg rng(99);
   for (int i = 0; i < 300; ++i) {
     FreeScriptPatches();

@@ -11,11 +11,16 @@ TEST(GameOptions, SettersClampIntoTheirRanges) {
     float S_game_options::*field;
     float want;
   } floats[] = {
-      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 0.39f, &S_game_options::view_factor_a, 0.4f},
-      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 2.5f, &S_game_options::view_factor_a, 2.0f},
-      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 1.3f, &S_game_options::view_factor_a, 1.3f},
-      {[](S_game_options& o, float v) { o.SetFloat2(v); }, 1.5f, &S_game_options::view_factor_b, 1.0f},
-      {[](S_game_options& o, float v) { o.SetFloat2(v); }, 0.1f, &S_game_options::view_factor_b, 0.3f},
+      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 0.39f, &S_game_options::view_factor_a,
+       0.4f},
+      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 2.5f, &S_game_options::view_factor_a,
+       2.0f},
+      {[](S_game_options& o, float v) { o.SetFloat1(v); }, 1.3f, &S_game_options::view_factor_a,
+       1.3f},
+      {[](S_game_options& o, float v) { o.SetFloat2(v); }, 1.5f, &S_game_options::view_factor_b,
+       1.0f},
+      {[](S_game_options& o, float v) { o.SetFloat2(v); }, 0.1f, &S_game_options::view_factor_b,
+       0.3f},
   };
   for (const auto& c : floats) {
     S_game_options o;

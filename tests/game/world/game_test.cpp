@@ -92,7 +92,8 @@ TEST_F(GameTest, FindActorByNameIsExactAndTakesTheLastListed) {
     C_actor* want;
   } cases[] = {{"Door01", b}, {"door01", nullptr}, {"DOOR01", nullptr}, {"Door0", nullptr},
                {"Gate", c},   {"", nullptr},       {nullptr, nullptr}};
-  for (const Case& k : cases) EXPECT_EQ(g_game->FindActorByName(k.name), k.want) << (k.name ? k.name : "null");
+  for (const Case& k : cases)
+    EXPECT_EQ(g_game->FindActorByName(k.name), k.want) << (k.name ? k.name : "null");
 }
 
 TEST_F(GameTest, TickedObjectsAreModelsWithAnAnimation) {
@@ -124,7 +125,9 @@ TEST_F(GameTest, TickedObjectsAreModelsWithAnAnimation) {
 
 class FadeTest : public GameTest {
 protected:
-  Y3D_visual* NewVisual(const char* name) { return static_cast<Y3D_visual*>(AddFrame(Y3DFRAME_VISUAL, name)); }
+  Y3D_visual* NewVisual(const char* name) {
+    return static_cast<Y3D_visual*>(AddFrame(Y3DFRAME_VISUAL, name));
+  }
 };
 
 TEST_F(FadeTest, ShortFadesAreRefusedAndTheVisualLeftAlone) {
@@ -223,7 +226,8 @@ TEST_F(GameTest, NamedEventRestartsOneProgramPreferringTheDifferenceFile) {
   for (const Case& c : cases) {
     for (C_program* p : all) p->command_block = 0;
     g_game->FireNamedEvent(c.name);
-    for (C_program* p : all) EXPECT_EQ(p->command_block, p == c.restarted ? 1 : 0) << c.name << " " << p->name;
+    for (C_program* p : all)
+      EXPECT_EQ(p->command_block, p == c.restarted ? 1 : 0) << c.name << " " << p->name;
   }
   // Without a difference-file match the last listed mission program restarts.
   mission->diff_programs.clear();

@@ -138,7 +138,10 @@ TEST_F(MissionTest, RegistrationPicksTheListByMode) {
     int32_t mode;
     bool active, idle;
   };
-  const Case cases[] = {{kModeActive, true, false}, {kModeIdle, false, true}, {kModeHeld, false, false}, {5, false, false}};
+  const Case cases[] = {{kModeActive, true, false},
+                        {kModeIdle, false, true},
+                        {kModeHeld, false, false},
+                        {5, false, false}};
   ASSERT_TRUE(StartMission(false));
   for (const Case& c : cases) {
     NoteActor* actor = AddSceneActor("N");
@@ -147,7 +150,8 @@ TEST_F(MissionTest, RegistrationPicksTheListByMode) {
     mission->AddActorNoActivate(actor);
     mission->AddActorNoActivate(actor);
     EXPECT_EQ(log.Count("N GameInit"), 0);
-    EXPECT_EQ(std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor), 1);
+    EXPECT_EQ(
+        std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor), 1);
     EXPECT_EQ(InList(mission->active_actors, actor), c.active) << c.mode;
     EXPECT_EQ(InList(mission->idle_actors, actor), c.idle) << c.mode;
     ++actor->ref_count;  // the mission's reference
@@ -159,7 +163,8 @@ TEST_F(MissionTest, AddingARegisteredActorAgainChangesNothing) {
   NoteActor* actor = AddMissionActor("R");
   mission->AddActor(actor);
   EXPECT_EQ(log.Count("R GameInit"), 1);
-  EXPECT_EQ(std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor), 1);
+  EXPECT_EQ(std::count(mission->registered_actors.begin(), mission->registered_actors.end(), actor),
+            1);
   EXPECT_EQ(std::count(mission->active_actors.begin(), mission->active_actors.end(), actor), 1);
 }
 

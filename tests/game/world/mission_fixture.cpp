@@ -1,7 +1,7 @@
 #include "tests/game/world/mission_fixture.h"
 
-#include "game/framework/game_startup.h"
 #include "game/framework/frame_loop.h"
+#include "game/framework/game_startup.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"

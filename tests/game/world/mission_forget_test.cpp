@@ -44,7 +44,8 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     C_enemy enemy;
     C_detector detector;
     C_program mission_program, diff_program;
-    const std::vector<C_program*> programs = {&enemy, &detector.program, &mission_program, &diff_program};
+    const std::vector<C_program*> programs = {&enemy, &detector.program, &mission_program,
+                                              &diff_program};
     for (C_program* p : programs) {
       p->DimAct(3);
       p->SetAct(0, &car);

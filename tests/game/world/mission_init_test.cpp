@@ -10,8 +10,8 @@
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
-#include "game/world/city_cache.h"
 #include "game/ui/load_progress_screen.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_frame.h"
@@ -28,7 +28,8 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
   g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
   std::vector<float> progress;
   log.on_call = [&progress](const std::string& call) {
-    if (call == "ReportInitProgress" && g_loading_screen) progress.push_back(g_loading_screen->progress);
+    if (call == "ReportInitProgress" && g_loading_screen)
+      progress.push_back(g_loading_screen->progress);
   };
   log.Clear();
 
@@ -91,10 +92,11 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "running",
   };
   EXPECT_EQ(log.Calls(), expected);
-  const std::vector<float> expected_progress = {0.0f,  0.1f,  0.1f,  0.7f, 0.75f, 0.78f,
+  const std::vector<float> expected_progress = {0.0f, 0.1f,  0.1f,  0.7f, 0.75f, 0.78f,
                                                 0.8f, 0.83f, 0.86f, 0.9f, 1.0f};
   ASSERT_EQ(progress.size(), expected_progress.size());
-  for (size_t i = 0; i < progress.size(); ++i) EXPECT_FLOAT_EQ(progress[i], expected_progress[i]) << i;
+  for (size_t i = 0; i < progress.size(); ++i)
+    EXPECT_FLOAT_EQ(progress[i], expected_progress[i]) << i;
   EXPECT_EQ(g_loading_screen, nullptr);
 
   EXPECT_EQ(mission->running, 1);
@@ -184,7 +186,8 @@ TEST_F(MissionTest, LoadingProgressDuringTheActorStart) {
     g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
     std::vector<float> progress;
     log.on_call = [&progress](const std::string& call) {
-      if (call == "ReportInitProgress" && g_loading_screen) progress.push_back(g_loading_screen->progress);
+      if (call == "ReportInitProgress" && g_loading_screen)
+        progress.push_back(g_loading_screen->progress);
     };
     ASSERT_TRUE(StartMission(false));
     log.on_call = nullptr;
@@ -196,7 +199,8 @@ TEST_F(MissionTest, LoadingProgressDuringTheActorStart) {
     for (size_t i = 1; i < during.size(); ++i) EXPECT_GT(during[i], during[i - 1]);
     ASSERT_FALSE(during.empty());
     // The last report is that of the last actor.
-    EXPECT_NEAR(during.back(), 0.1f + static_cast<float>(c.actors - 1) * 0.6f / static_cast<float>(c.actors),
+    EXPECT_NEAR(during.back(),
+                0.1f + static_cast<float>(c.actors - 1) * 0.6f / static_cast<float>(c.actors),
                 1e-5f);
 
     mission->GameDone();

@@ -57,8 +57,8 @@ void Version(C_chunk_writer& w, int16_t major, int16_t minor) {
 
 // A frame record: frame type 0 selects a frame of the map, another type
 // creates one (visual_type for type 1).
-void Record(C_chunk_writer& w, uint32_t type, const char* name, const std::function<void()>& body = {},
-            uint32_t visual_type = 0) {
+void Record(C_chunk_writer& w, uint32_t type, const char* name,
+            const std::function<void()>& body = {}, uint32_t visual_type = 0) {
   w.Begin(0x4010);
   if (type) U32s(w, 0x4011, {type});
   if (visual_type) U32s(w, 0x4012, {visual_type});
@@ -117,7 +117,8 @@ protected:
 
   void WriteScene(const char* mission, Y3D_writer& scene) {
     const std::string text = scene.Text();
-    Write(std::string("missions\\") + mission + "\\scene.y3d", std::vector<uint8_t>(text.begin(), text.end()));
+    Write(std::string("missions\\") + mission + "\\scene.y3d",
+          std::vector<uint8_t>(text.begin(), text.end()));
   }
   void WriteScene2(const char* mission, C_chunk_writer& w) {
     Write(std::string("missions\\") + mission + "\\scene2.bin", w.Take());
@@ -536,8 +537,8 @@ TEST_F(MissionLoadingTest, LightsTakeTheirRangeModeAndSectorEvenOneDefinedLater)
     float near_in, far_in, near_out, far_out;
     uint32_t mode_out;
   } cases[] = {
-      {5, 10, 0.0f, 0.0f, 0.1f, 0.2f, 0x1},   {5, 9, 2.0f, 1.0f, 2.0f, 2.1f, 0x41},
-      {0, 0, 1e-9f, 3.0f, 0.1f, 3.0f, 0x41},  {6, 0, 1.0f, 4.0f, 1.0f, 4.0f, 0x1},
+      {5, 10, 0.0f, 0.0f, 0.1f, 0.2f, 0x1},  {5, 9, 2.0f, 1.0f, 2.0f, 2.1f, 0x41},
+      {0, 0, 1e-9f, 3.0f, 0.1f, 3.0f, 0x41}, {6, 0, 1.0f, 4.0f, 1.0f, 4.0f, 0x1},
       {5, 12, -1.0f, 1.0f, 0.1f, 1.0f, 0x1},
   };
   for (const Case& c : cases) {
@@ -735,7 +736,8 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
     EXPECT_EQ(hall->GetParam(4), 0u);
     EXPECT_EQ(hall->GetParamVector(20), S_vector(1, 2, 3));
     EXPECT_EQ(hall->GetParam(5), 6u);
-    const std::vector<int32_t> levels = major >= 3 ? std::vector<int32_t>{2} : std::vector<int32_t>{};
+    const std::vector<int32_t> levels =
+        major >= 3 ? std::vector<int32_t>{2} : std::vector<int32_t>{};
     EXPECT_EQ(Frame<Y3D_visual>("Baked")->LightmapLevels(), levels);
     EXPECT_TRUE(Frame<Y3D_visual>("Overrun")->LightmapLevels().empty());
     EXPECT_EQ(Frame<Y3D_volume>("Ground")->Points().size(), 3u);
@@ -769,7 +771,8 @@ TEST_F(MissionLoadingTest, ShortVersionAndColourChunks) {
       w.End();
     });
     ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
-    EXPECT_FLOAT_EQ(Frame<Y3D_sector>("Hall")->value_12, c.sector_values ? 0.25f : 0.0f) << c.version.size();
+    EXPECT_FLOAT_EQ(Frame<Y3D_sector>("Hall")->value_12, c.sector_values ? 0.25f : 0.0f)
+        << c.version.size();
     EXPECT_EQ(scene_->back_color, S_vector(0, 0, 0));
   }
 }
@@ -842,8 +845,14 @@ TEST_F(MissionLoadingTest, AnEmptyModelNameTakesTheModelOutOfTheScene) {
 
 TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
   Y3D_writer scene = SampleScene();
-  scene.Root().Frame("visual", "Sign").BoxMesh({0, 0, 0}, {1, 1, 1}, "paint").Frame("dummy", "SignTop");
-  scene.Root().Frame("model", "Car").Frame("visual", "glass").BoxMesh({0, 0, 0}, {1, 1, 1}, "paint");
+  scene.Root()
+      .Frame("visual", "Sign")
+      .BoxMesh({0, 0, 0}, {1, 1, 1}, "paint")
+      .Frame("dummy", "SignTop");
+  scene.Root()
+      .Frame("model", "Car")
+      .Frame("visual", "glass")
+      .BoxMesh({0, 0, 0}, {1, 1, 1}, "paint");
   WriteScene("m", scene);
   WriteScene2("m", [](C_chunk_writer& w) {
     // An actor bound to the visual before it is swapped.
@@ -1029,9 +1038,9 @@ TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
       w.Out().Bytes(name, std::string(name).size());
       w.End();
     };
-    scroller("Water", 5);  // no terminating zero in the file
-    scroller("Bare", 5);   // no mesh
-    scroller("Spot", 5);   // no visual
+    scroller("Water", 5);   // no terminating zero in the file
+    scroller("Bare", 5);    // no mesh
+    scroller("Spot", 5);    // no visual
     scroller("Water", 50);  // longer than its chunk
     w.End();
     w.Begin(0xAE50);

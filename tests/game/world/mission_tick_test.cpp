@@ -16,16 +16,16 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
-#include "tests/support/data_fixtures.h"
 #include "platform/input_script.h"
 #include "platform/vorpak.h"
-#include "platform/y3d_model.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/world/mission_fixture.h"
+#include "tests/support/data_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace mission_test {
@@ -230,8 +230,9 @@ TEST_F(MissionTest, ModeChangesMoveActorsBetweenTheTickLists) {
     int mode_change_calls;
   };
   const Case cases[] = {
-      {kActive, kModeActive, kActive, 0}, {kActive, kModeIdle, kIdle, 1},  {kActive, kModeHeld, kNone, 1},
-      {kActive, 3, kActive, 2},           {kIdle, kModeActive, kActive, 1}, {kIdle, kModeIdle, kIdle, 0},
+      {kActive, kModeActive, kActive, 0}, {kActive, kModeIdle, kIdle, 1},
+      {kActive, kModeHeld, kNone, 1},     {kActive, 3, kActive, 2},
+      {kIdle, kModeActive, kActive, 1},   {kIdle, kModeIdle, kIdle, 0},
       {kIdle, kModeHeld, kNone, 1},       {kIdle, 3, kActive, 1},
   };
   for (const Case& c : cases) {
@@ -259,9 +260,9 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     bool race;
     bool dead;
     bool drowned;
-    int32_t answer;     // the player's choice on the screen
-    int fade_tick;      // tick of the fade out, 0 never
-    int screen_tick;    // tick of the "gamefailed" screen, 0 never
+    int32_t answer;   // the player's choice on the screen
+    int fade_tick;    // tick of the fade out, 0 never
+    int screen_tick;  // tick of the "gamefailed" screen, 0 never
     int32_t end_state;
   };
   // dt 500: the 7000 ms of a death run out at tick 15, the fade starts at
@@ -320,7 +321,8 @@ TEST(MissionEndState, ResultsOfTheFailedScreen) {
       {1275, kEndNone, kEndLeave}, {1276, kEndNone, kEndFailedChoice}, {1277, kEndNone, kEndReload},
       {19, kEndNone, kEndReload},  {-1, kEndLeave, kEndLeave},         {0, kEndNone, kEndNone},
   };
-  for (const Case& c : cases) EXPECT_EQ(FailedScreenEndState(c.result, c.current), c.expected) << c.result;
+  for (const Case& c : cases)
+    EXPECT_EQ(FailedScreenEndState(c.result, c.current), c.expected) << c.result;
 }
 
 TEST_F(MissionTest, PlayerSpeedIsTheDistanceOfOneTickPerSecond) {
@@ -359,7 +361,10 @@ TEST_F(MissionTest, SteeringWheelFollowsTheCarsSteering) {
     int32_t time;
   };
   const Case cases[] = {
-      {-0.5f, 0.5f, 0}, {0.0f, 0.5f, 500}, {0.25f, 0.5f, 750}, {0.5f, 0.5f, 1000},
+      {-0.5f, 0.5f, 0},
+      {0.0f, 0.5f, 500},
+      {0.25f, 0.5f, 750},
+      {0.5f, 0.5f, 1000},
       // A car without a steering range holds the wheel straight.
       {0.3f, 0.0f, 500},
   };
@@ -605,8 +610,8 @@ TEST_F(MissionTest, WarmUpViewsTurnTheSceneCameraRound) {
   mission->saved_camera_rot = saved;
 
   const S_vector expected[] = {
-      S_vector(1.0f, 0.0f, 0.0f),  S_vector(1.0f, 0.0f, 0.0f), S_vector(-1.0f, 0.0f, 0.0f),
-      S_vector(0.0f, 0.0f, 1.0f),  S_vector(0.0f, 0.0f, -1.0f),
+      S_vector(1.0f, 0.0f, 0.0f), S_vector(1.0f, 0.0f, 0.0f),  S_vector(-1.0f, 0.0f, 0.0f),
+      S_vector(0.0f, 0.0f, 1.0f), S_vector(0.0f, 0.0f, -1.0f),
   };
   for (int tick = 1; tick <= 5; ++tick) {
     mission->Tick(16);

@@ -45,14 +45,15 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
   struct Case {
     C_actor* actor;
     bool ok;
-  } cases[] = {{nullptr, false}, {no_frame, false}, {dummy, false}, {player, false},
-               {players_car, false}, {car, true}, {car, false}};
+  } cases[] = {{nullptr, false},     {no_frame, false}, {dummy, false}, {player, false},
+               {players_car, false}, {car, true},       {car, false}};
   for (const Case& c : cases) EXPECT_EQ(g_game->StoreActor(c.actor, 0), c.ok);
   ASSERT_EQ(g_game->GetParked().size(), 1u);
   EXPECT_EQ(g_game->GetParked()[0].model_name, "taxi.y3d");
   EXPECT_EQ(car->last_reset_flags, 2);
   mission->player = nullptr;
-  for (C_actor* a : {static_cast<C_actor*>(player), static_cast<C_actor*>(players_car), dummy}) Done(a);
+  for (C_actor* a : {static_cast<C_actor*>(player), static_cast<C_actor*>(players_car), dummy})
+    Done(a);
   no_frame->Release();
 }
 
@@ -74,8 +75,8 @@ TEST_F(RegistryTest, TakeStoredActorReturnsTheLastParkedOfThatModelAndType) {
   C_car* second = OnModel<C_car>("c2", "Models\\taxi.y3d");
   C_car* other = OnModel<C_car>("c3", "Models\\bus.y3d");
   C_enemy* thug = OnModel<C_enemy>("e1", "Models\\thug.y3d");
-  for (C_actor* a : {static_cast<C_actor*>(first), static_cast<C_actor*>(second), static_cast<C_actor*>(other),
-                     static_cast<C_actor*>(thug)})
+  for (C_actor* a : {static_cast<C_actor*>(first), static_cast<C_actor*>(second),
+                     static_cast<C_actor*>(other), static_cast<C_actor*>(thug)})
     ASSERT_TRUE(g_game->StoreActor(a, 0));
   second->SetMode(kModeHeld);
   second->fuel_setting = 30.0f;
@@ -93,7 +94,9 @@ TEST_F(RegistryTest, TakeStoredActorReturnsTheLastParkedOfThatModelAndType) {
   EXPECT_EQ(thug->main_state, 0u);  // state reset
   EXPECT_TRUE(thug->IsAlive());
   EXPECT_EQ(g_game->GetParked().size(), 1u);
-  for (C_actor* a : {static_cast<C_actor*>(first), static_cast<C_actor*>(second), static_cast<C_actor*>(thug)}) Done(a);
+  for (C_actor* a :
+       {static_cast<C_actor*>(first), static_cast<C_actor*>(second), static_cast<C_actor*>(thug)})
+    Done(a);
 }
 
 TEST_F(RegistryTest, ParkedFramesAreKeptOnceAndTakenBackByModelName) {
