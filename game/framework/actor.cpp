@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/framework/actor_world.h"
 #include "game/framework/resource_cache.h"
-#include "game/presentation/recorder.h"
-#include "game/world/game.h"
-#include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
@@ -16,6 +14,13 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
+
+namespace {
+C_actor_world* g_actor_world = nullptr;
+}  // namespace
+
+C_actor_world* ActorWorld() { return g_actor_world; }
+void SetActorWorld(C_actor_world* world) { g_actor_world = world; }
 
 std::vector<C_actor*> g_actor_list;
 int32_t g_actor_count = 0;
@@ -51,7 +56,7 @@ C_actor::C_actor() {
 
 C_actor::~C_actor() {
   --g_actor_count;
-  g_recorder.UnregisterActor(this, false);
+  if (C_actor_world* world = ActorWorld()) world->UnregisterRecordedActor(this);
   if (owns_frame && frame) frame->Release();
   frame = nullptr;
   auto it = std::find(g_actor_list.begin(), g_actor_list.end(), this);
@@ -98,7 +103,7 @@ void C_actor::CommitRecState() {
 }
 
 bool C_actor::RecRegister() {
-  g_recorder.RegisterActor(this, 92, 0, 0);
+  if (C_actor_world* world = ActorWorld()) world->RegisterRecordedActor(this, 92, 0, 0);
   return true;
 }
 
@@ -155,8 +160,7 @@ void C_actor::Signal(int32_t) {}
 
 namespace {
 void RaiseModesChanged() {
-  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-  if (mission) mission->modes_changed = 1;
+  if (C_actor_world* world = ActorWorld()) world->NoteActorModeChange();
 }
 }  // namespace
 
@@ -177,7 +181,8 @@ void C_actor::UnlockMode() {
 void C_actor::Tick(int32_t dt_ms) {
   in_current_sector = 1;
   if (frame && (frame->GetType() == Y3DFRAME_MODEL || frame->GetType() == Y3DFRAME_VISUAL))
-    in_current_sector = g_game && frame->GetSector() == g_game->GetCurrentSector() ? 1 : 0;
+    in_current_sector =
+        ActorWorld() && frame->GetSector() == ActorWorld()->ActorCurrentSector() ? 1 : 0;
   if (!(rec_flags & (kRecReplaying | kRecReplayRequested))) {
     if (alt_update)
       UpdateAlt(dt_ms);
@@ -228,7 +233,7 @@ C_actor** FrameCell(const Y3D_frame* frame) {
   return frame ? static_cast<C_actor**>(frame->GetUserData()) : nullptr;
 }
 
-Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
+Y3D_scene* Scene() { return ActorWorld() ? ActorWorld()->ActorScene() : nullptr; }
 
 bool IsSector(const Y3D_frame* frame) { return frame && frame->GetType() == Y3DFRAME_SECTOR; }
 
@@ -290,7 +295,7 @@ bool C_actor::SetFrame(Y3D_frame* new_frame) {
   // The link to the actor is made again by whoever registers it (the scene
   // reader or GameInit); an empty or own cell is freed here, not dropped.
   UnlinkFrameActor(new_frame);
-  if (g_game) id = g_game->NextActorId();
+  if (ActorWorld()) id = ActorWorld()->NewActorId();
   owns_frame = 0;
   for (const char* name : {"targetE", "targetN"})
     if (Y3D_frame* target = new_frame->FindChildFrame(name, 0x40)) target->SetOn(false);

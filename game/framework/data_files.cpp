@@ -5,7 +5,6 @@
 #include "game/framework/car_index.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/text_db.h"
-#include "game/ui/hud.h"
 #include "platform/vorpak.h"
 
 bool ReadDataFile(const char* name, std::vector<uint8_t>& out, uint32_t max_size) {
@@ -61,11 +60,4 @@ bool C_text_db::Load(const char* file_name) {
   std::vector<uint8_t> bytes;
   if (!file_name || !ReadDataFile(file_name, bytes)) return false;
   return Parse(bytes);
-}
-
-void SetLanguage(uint16_t code) {
-  char name[21];
-  TextDbFileName(code, name);
-  g_text_db.Load(name);
-  g_hud.LoadLanguage(code);
 }

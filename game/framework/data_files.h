@@ -1,7 +1,7 @@
 // Whole-file reads of the game's data files through the archives.
 //
 // The table and text loaders (LoadItemTables, C_game_tables::Load and
-// LoadCarInfo, C_text_db::Load, SetLanguage) are thin layers over this: they
+// LoadCarInfo, C_text_db::Load) are thin layers over this: they
 // read the bytes here and hand them to the in-memory parsers of their classes.
 #pragma once
 

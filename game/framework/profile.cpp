@@ -4,27 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/city/pedestrians.h"
 #include "game/framework/car_index.h"
-#include "game/framework/game_startup.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/save_stream.h"
 #include "game/framework/text_db.h"
-#include "game/presentation/controls.h"
-#include "game/ui/freeride.h"
-#include "game/ui/garage_manager_screen.h"
-#include "game/ui/hud.h"
-#include "game/ui/profile_screen.h"
-#include "game/vehicle/car.h"
-#include "game/vehicle/vehicle.h"
-#include "game/world/game.h"
-#include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/plain_files.h"
 #include "platform/ygraph.h"
 #include "platform/ygraph_image.h"
-#include "platform/ysnd_driver.h"
 
 C_profile g_profile;
 
@@ -487,14 +475,6 @@ void C_profile::UnbindInput(int32_t n, const S_binding& input, bool any_directio
   }
 }
 
-void C_profile::AddMark(uint32_t text_id) {
-  for (uint32_t m : marks_)
-    if (m == text_id) return;
-  marks_.push_back(text_id);
-  ShowMarks();
-  g_hud.MarkAllObjectives(5000);
-}
-
 void C_profile::RemoveMark(uint32_t text_id) {
   // The other objectives keep their order on the HUD.
   for (size_t i = 0; i < marks_.size(); ++i)
@@ -588,39 +568,54 @@ void C_profile::ResetGameState() {
   freeride_choice_ = 0;
 }
 
-void C_profile::ApplyOptions(uint32_t flags) {
-  const S_profile_options& o = options_;
-  if ((flags & kOptionsSound) && g_ysnd_driver) g_ysnd_driver->SetVolume(o.sound_volume);
-  if (flags & kOptionsMusic) {
-    C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-    if (mission)
-      for (S_music_stream& s : mission->music_streams)
-        if (s.stream) s.stream->SetVolume(o.music_volume * s.volume);
-  }
-  if (flags & (kOptionsSound | kOptionsVehicleSound))
-    SetVehicleSoundScale(o.vehicle_sound_level / (o.sound_volume + 0.01f));
-  if (flags & kOptionsControls) {
-    if (YGraph* graph = GetYGraph()) {
-      auto ramp = MakeGammaRamp(o.gamma);
-      S_gamma_ramp rgb;
-      for (size_t i = 0; i < ramp.size(); ++i) rgb.red[i] = rgb.green[i] = rgb.blue[i] = ramp[i];
-      graph->SetGammaRamp(rgb);
+void C_profile::UnlockCar(uint32_t car_id) {
+  unlock_flags_ |= g_game_tables.GetCar(car_id).unlock_bits;
+}
+
+bool C_profile::CanStealCar(const char* car_name) const {
+  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
+  return (g_game_tables.GetCar(row).steal_bits & steal_mask_) != 0;
+}
+
+void C_profile::AddGarageCar(uint32_t car_index, uint32_t variant) {
+  uint32_t id = MakeCarId(car_index, variant) & ~0x00FF0000u;
+  for (S_garage_slot& g : garage_)
+    if (g.car_id == 0 && !g.actor) {
+      g.car_id = id;
+      break;
     }
+  UnlockCar(id);
+}
+
+uint32_t C_profile::RemoveGarageCar(const char* car_name, int32_t /*level*/) {
+  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
+  for (S_garage_slot& g : garage_)
+    if ((g.car_id & 0xFFFF) == row) {
+      g.car_id = 0;
+      g.actor = nullptr;
+      break;
+    }
+  return row;
+}
+
+void C_profile::ScanSaveSlots() {
+  slots_.clear();
+  for (int32_t i = 0; i < kSaveSlotCount; ++i) {
+    if (!g_text_db.FindText(kCheckpointTextBase + static_cast<uint32_t>(i))) continue;
+    C_save_stream stream;
+    if (!stream.OpenRead(SaveSlotFileName(header_.number, i))) continue;
+    std::vector<uint8_t> bytes;
+    if (!ReadPiece(stream, bytes, S_slot_header::kSize)) continue;
+    ByteReader in(bytes);
+    S_slot_header h;
+    h.Read(in);
+    if (h.version != kSlotVersion) continue;
+    h.slot = static_cast<uint32_t>(i);
+    slots_.push_back(h);
   }
-  if (flags & kOptionsVolumes)
-    SetCarForceFeedbackGains(o.ff_gains[0], o.ff_gains[4], o.ff_gains[2], o.ff_gains[1],
-                             o.ff_gains[3]);
-  if (options_.foot_camera_mode < 1 || options_.foot_camera_mode > 3) options_.foot_camera_mode = 1;
-  if (options_.car_camera_mode < 7 || options_.car_camera_mode > 15) options_.car_camera_mode = 7;
 }
 
-void C_profile::ApplyBindings() {
-  g_controls.ClearValues();
-  for (int32_t n = 0; n < kBindingCount; ++n) g_controls.Bind(&bindings_[n], n);
-  g_controls.SetAxisScales(400.0f, 400.0f, 400.0f);
-}
-
-bool C_profile::LoadProfile() {
+bool C_profile::ReadProfile() {
   const int32_t number = header_.number;
   const std::string file = ProfileFileName(number);
   bool loaded = false;
@@ -660,7 +655,6 @@ bool C_profile::LoadProfile() {
       else
         bindings_[kFixedBinding] = S_binding{};
     }
-    ApplyBindings();
   } else {
     if (keep_file) {
       PlainFiles& files = GetPlainFiles();
@@ -669,156 +663,5 @@ bool C_profile::LoadProfile() {
     }
     Reset();
   }
-  ApplyOptions(kOptionsAll);
-  SetFreeRideSettings(1, 0, 1.0f, 1.0f, 1.0f);
-  SetGameStartOption(0);
-  skip_next_checkpoint_ = 0;
   return loaded;
-}
-
-void C_profile::ShowMarks() {
-  g_hud.ClearObjectives();
-  for (uint32_t m : marks_) g_hud.AddObjective(m);
-  g_hud.MarkAllObjectives(3000);
-}
-
-void C_profile::AddGarageActor(C_actor* car) {
-  if (!car || GarageSlotOf(car) >= 0) return;
-  const C_car* c = static_cast<const C_car*>(car);
-  uint32_t id = g_game_tables.CarIdByName(c->name.c_str(), c->colour_variant);
-  for (S_garage_slot& g : garage_)
-    if (g.car_id == 0 && !g.actor) {
-      g.car_id = id;
-      g.actor = car;
-      break;
-    }
-  UnlockCar(id);
-}
-
-void C_profile::ApplyFreerideTraffic() {
-  if (freeride_level_ >= 3) {
-    g_traffic_density = g_freeride_settings.traffic_density;
-    g_pedestrian_density = g_freeride_settings.pedestrian_density;
-    g_traffic_police_factor = g_freeride_settings.police_factor;
-    g_pedestrian_police_factor = g_freeride_settings.police_factor;
-  }
-  steal_mask_ = unlock_flags_;
-}
-
-namespace {
-
-// Saves the current profile when the player did not quit from the profile
-// screen; a failed write leaves the old file and is logged.
-void SaveProfileUnlessQuit(C_profile& p) {
-  if (p.quit_from_profile_screen || p.SaveProfile()) return;
-  dbgPrintf("C_profile: saving %s failed", ProfileFileName(p.Header().number).c_str());
-}
-
-}  // namespace
-
-void C_profile::ShutdownFree() {
-  SaveProfileUnlessQuit(*this);
-  g_hud.ReleaseTextures();
-  FreeItemTables();
-  g_text_db.Free();
-  g_game_tables.ParseCarIndex({});
-  g_game_tables.ParsePlayerIndex({});
-}
-
-namespace {
-
-// Runs the profile screen over the menu mission; false when the player quit.
-bool RunProfileScreen() {
-  g_profile.ScanProfiles();
-  if (YGraph* graph = GetYGraph()) graph->ResetTimer();
-  if (g_game) g_game->LoadMission("00menu", 0, 0);
-  C_profile_screen screen;
-  int32_t result = RunMenu(&screen, 0, 1);
-  g_profile.ClearProfileList();
-  if (result == kProfileScreenQuit) {
-    g_profile.quit_from_profile_screen = true;
-    return false;
-  }
-  g_profile.LoadProfile();
-  g_profile.ApplyBindings();
-  g_profile.quit_from_profile_screen = false;
-  return true;
-}
-
-}  // namespace
-
-bool ProfileSelect() {
-  C_profile& p = g_profile;
-  p.ClearFlags(~0u);
-  p.SetFreerideLevel(0);
-  p.SetCarMask(0);
-  p.SetLastStolenCar(nullptr);
-  p.Reset();
-  g_hud.LoadTextures();
-  LoadItemTables();
-  p.ApplyBindings();
-  g_hud.UpdateLayout();
-  return RunProfileScreen();
-}
-
-bool ProfileReselect() {
-  SaveProfileUnlessQuit(g_profile);
-  return RunProfileScreen();
-}
-
-void C_profile::UnlockCar(uint32_t car_id) {
-  unlock_flags_ |= g_game_tables.GetCar(car_id).unlock_bits;
-}
-
-bool C_profile::CanStealCar(const char* car_name) const {
-  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
-  return (g_game_tables.GetCar(row).steal_bits & steal_mask_) != 0;
-}
-
-void C_profile::AddGarageCar(uint32_t car_index, uint32_t variant) {
-  uint32_t id = MakeCarId(car_index, variant) & ~0x00FF0000u;
-  for (S_garage_slot& g : garage_)
-    if (g.car_id == 0 && !g.actor) {
-      g.car_id = id;
-      break;
-    }
-  UnlockCar(id);
-}
-
-uint32_t C_profile::RemoveGarageCar(const char* car_name, int32_t /*level*/) {
-  uint32_t row = car_name ? g_game_tables.FindCar(car_name) : 0;
-  for (S_garage_slot& g : garage_)
-    if ((g.car_id & 0xFFFF) == row) {
-      g.car_id = 0;
-      g.actor = nullptr;
-      break;
-    }
-  return row;
-}
-
-void C_profile::RunGarageManager() {
-  // The screen answers 1273 when it wants to be shown again (after marking).
-  constexpr int32_t kRunAgain = 1273;
-  int32_t result;
-  do {
-    C_garage_manager_screen screen;
-    result = RunMenu(&screen, 1, 1);
-  } while (result == kRunAgain);
-}
-
-void C_profile::ScanSaveSlots() {
-  slots_.clear();
-  for (int32_t i = 0; i < kSaveSlotCount; ++i) {
-    if (!g_text_db.FindText(kCheckpointTextBase + static_cast<uint32_t>(i))) continue;
-    C_save_stream stream;
-    if (!stream.OpenRead(SaveSlotFileName(header_.number, i))) continue;
-    std::vector<uint8_t> bytes;
-    if (!ReadPiece(stream, bytes, S_slot_header::kSize)) continue;
-    ByteReader in(bytes);
-    S_slot_header h;
-    h.Read(in);
-    if (h.version != kSlotVersion) continue;
-    h.slot = static_cast<uint32_t>(i);
-    slots_.push_back(h);
-  }
 }

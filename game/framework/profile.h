@@ -170,9 +170,12 @@ public:
   // numbers are taken, or when the file cannot be written.
   bool CreateProfile(std::string_view name);
   void DeleteProfile(int32_t i);
-  // True when the profile file loaded; otherwise the defaults are in place.
-  // A damaged file is renamed to its backup name before anything can be
-  // saved over it.
+  // Reads the profile file: true when it loaded; otherwise the defaults are
+  // in place. A damaged file is renamed to its backup name before anything
+  // can be saved over it.
+  bool ReadProfile();
+  // ReadProfile, then the bindings (when read), options and free-ride
+  // settings take effect in the game.
   bool LoadProfile();
   // False when the file could not be written (the old file then stays).
   bool SaveProfile();

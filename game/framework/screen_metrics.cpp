@@ -1,6 +1,6 @@
 #include "game/framework/screen_metrics.h"
 
-#include "game/framework/game_startup.h"
+#include "game/framework/engine_handles.h"
 #include "platform/ygraph.h"
 
 void ScreenMetricsInit(S_screen_metrics* record, int32_t value) {

@@ -1,7 +1,7 @@
 // The master volume of the game's sound driver (g_ysnd_driver).
 #pragma once
 
-#include "game/framework/game_startup.h"
+#include "game/framework/engine_handles.h"
 
 // The sound volume option of the profile in use.
 float ProfileSoundVolume();

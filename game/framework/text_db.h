@@ -46,8 +46,5 @@ constexpr uint16_t MakeLanguageCode(char first, char second) {
   return static_cast<uint16_t>((static_cast<uint8_t>(first) << 8) | static_cast<uint8_t>(second));
 }
 
-// Loads "tables\textdb_xx.def" with the code's two letters in place of "xx"
-// (unchanged, high byte first), then hands the code to C_hud::LoadLanguage.
-void SetLanguage(uint16_t code);
 // "tables\textdb_xx.def" for a code.
 void TextDbFileName(uint16_t code, char (&out)[21]);

@@ -7,7 +7,6 @@
 #include "game/ai/hunt_manager.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
-#include "game/framework/frame_loop.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
@@ -87,43 +86,42 @@ S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
 // The carried actor's placement relative to the asking program's frame, for
 // the entry frame of the next mission. A program without a frame measures in
 // world space.
-void StoreCarriedPlacement(const C_program& p, C_actor* carried) {
+void StoreCarriedPlacement(const C_program& p, C_actor* carried, S_mission_change& mc) {
   Y3D_frame* carried_frame = carried->GetFrame();
   if (!carried_frame) return;
   const S_matrix& a = carried_frame->GetWorldMatrix();
   S_matrix inverse = S_matrix::MakeIdentity();
   Y3D_frame* own = p.GetOwner() ? p.GetOwner()->GetFrame() : nullptr;
   if (own) inverse = own->GetWorldMatrix().Inverse();
-  g_carried_dir = S_vector(0.0f, 0.0f, 1.0f).RotateByMatrix(a).RotateByMatrix(inverse);
-  g_carried_up = S_vector(0.0f, 1.0f, 0.0f).RotateByMatrix(a).RotateByMatrix(inverse);
-  g_carried_pos = a.GetPos() * inverse;
+  mc.carried_dir = S_vector(0.0f, 0.0f, 1.0f).RotateByMatrix(a).RotateByMatrix(inverse);
+  mc.carried_up = S_vector(0.0f, 1.0f, 0.0f).RotateByMatrix(a).RotateByMatrix(inverse);
+  mc.carried_pos = a.GetPos() * inverse;
 }
 
 S_command_end ChangeMissionCommand(C_program& p, C_mission& mission, const S_script_args& args) {
   C_actor* player = mission.GetPlayer();
   if (player && g_hunt_manager.IsIdle()) return S_command_end::Stay();
+  S_mission_change& mc = g_game->mission_change;
   mission.SetScriptEnded(true);
-  SetNextMission(args.a[0].text.c_str());
-  g_mission_change = true;
-  SetEntryFrameName(args.a[1].text.c_str());
-  if (g_game) g_game->CommitMissionNumber();
-  g_carried_speed = args.a[2].f;
-  if (!g_entry_frame_name[0]) return S_command_end::Advance();
+  mc.SetNextMission(args.a[0].text.c_str());
+  mc.pending = true;
+  mc.SetEntryFrameName(args.a[1].text.c_str());
+  g_game->CommitMissionNumber();
+  mc.carried_speed = args.a[2].f;
+  if (!mc.entry_frame_name[0]) return S_command_end::Advance();
   if (player) {
     if (C_actor* car = CarOf(player)) {
-      g_player_car = car;
-      g_player = player;
+      mc.player_car = car;
+      mc.player = player;
     } else {
-      g_player_car = player;
-      g_player = nullptr;
+      mc.player_car = player;
+      mc.player = nullptr;
     }
     // They survive the closing of this mission.
-    if (g_game) {
-      g_game->RemoveActor(g_player_car);
-      if (g_player) g_game->RemoveActor(g_player);
-    }
+    g_game->RemoveActor(mc.player_car);
+    if (mc.player) g_game->RemoveActor(mc.player);
   }
-  if (g_player_car) StoreCarriedPlacement(p, g_player_car);
+  if (mc.player_car) StoreCarriedPlacement(p, mc.player_car, mc);
   return S_command_end::Advance();
 }
 

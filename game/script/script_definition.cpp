@@ -141,7 +141,7 @@ bool C_program::LoadState(ByteReader& in) {
   std::vector<C_actor*> actors(act_count);
   for (C_actor*& a : actors) a = ReadActorRef(in);
   std::vector<Y3D_frame*> frames(frm_count);
-  Y3D_scene* scene = g_scene ? g_scene : (g_game ? g_game->GetScene() : nullptr);
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
   for (Y3D_frame*& f : frames) {
     uint16_t n = in.U16();
     f = nullptr;

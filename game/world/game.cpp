@@ -8,10 +8,10 @@
 
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
+#include "game/framework/engine_handles.h"
 #include "game/framework/kstring.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
-#include "game/framework/tex_scroll_list.h"
 #include "game/human/human.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
@@ -22,6 +22,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/mission.h"
+#include "game/world/tex_scroll_list.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
@@ -31,8 +32,6 @@
 
 namespace {
 C_game g_game_object;
-
-Y3D_driver* g_driver = nullptr;
 
 void ReleaseFrameObject(Y3D_frame* frame) {
   if (frame) frame->Release();
@@ -54,7 +53,7 @@ void ApplyCameraRange(Y3D_scene* scene, float far_range) {
 }
 
 void SetDriverState(uint32_t state, float value) {
-  if (g_driver) g_driver->SetState(state, value);
+  if (g_y3d_driver) g_y3d_driver->SetState(state, value);
 }
 
 // Frees the frame's cell unless it names another actor (an actor never takes
@@ -69,7 +68,8 @@ void UnlinkActorFrame(C_actor* actor) {
 }  // namespace
 
 C_game* g_game = &g_game_object;
-Y3D_scene* g_scene = nullptr;
+// Actors reach the world through g_game, whatever other containers tests make.
+static const bool kActorWorldSet = (SetActorWorld(&g_game_object), true);
 
 C_game::C_game() = default;
 
@@ -85,14 +85,15 @@ C_game::~C_game() {
   delete effects_;
   delete mission_;
   if (scene_) scene_->Release();
+  if (ActorWorld() == this) SetActorWorld(nullptr);
 }
 
 // ---- life ----
 
-void C_game::Init(Y3D_driver* driver) {
+void C_game::Init() {
   if (scene_) return;
-  g_driver = driver;
-  Y3D_frame* scene = driver ? driver->CreateFrame(Y3DFRAME_SCENE) : Y3DNewFrame(Y3DFRAME_SCENE);
+  Y3D_frame* scene =
+      g_y3d_driver ? g_y3d_driver->CreateFrame(Y3DFRAME_SCENE) : Y3DNewFrame(Y3DFRAME_SCENE);
   scene_ = static_cast<Y3D_scene*>(scene);
   if (!tex_scrolls_) tex_scrolls_ = new C_tex_scroll_list;
   if (!walk_graph_) walk_graph_ = new C_walk_graph;
@@ -121,7 +122,6 @@ void C_game::Done() {
   delete mission_;
   mission_ = nullptr;
   if (scene_) scene_->Release();
-  if (g_scene == scene_) g_scene = nullptr;
   scene_ = nullptr;
   mission_name_.clear();
 }
@@ -133,7 +133,7 @@ void C_game::Tick(int32_t dt_ms) {
   }
   if (tex_scrolls_) tex_scrolls_->Tick(dt_ms);
   if (scene_) scene_->Tick(dt_ms);
-  if (g_driver) g_driver->Tick(dt_ms);
+  if (g_y3d_driver) g_y3d_driver->Tick(dt_ms);
   for (size_t i = ticked_.size(); i-- > 0;) ticked_[i].object->Tick(dt_ms);
   if (mission_ && mission_->running) mission_->Tick(dt_ms);
   // Fades: an ended fade takes the last entry into its place, which is then
@@ -470,3 +470,34 @@ void C_game::ClearRegistries() {
   for (size_t i = keyed_.size(); i-- > 0;) ReleaseFrameObject(keyed_[i].frame);
   keyed_.clear();
 }
+
+void C_game::SetWBuffer(bool on) {
+  if (g_y3d_driver) g_y3d_driver->SetState(4, on && options_.wbuffer_allowed ? 1 : 0);
+}
+
+// ---- the mission-change request ----
+
+namespace {
+void CopyMissionName(char (&out)[kMissionNameSize], const char* name) {
+  size_t n = name ? strnlen(name, kMissionNameSize - 1) : 0;
+  if (n) std::memcpy(out, name, n);
+  out[n] = '\0';
+}
+}  // namespace
+
+void S_mission_change::SetNextMission(const char* name) { CopyMissionName(next_mission, name); }
+void S_mission_change::SetEntryFrameName(const char* name) {
+  CopyMissionName(entry_frame_name, name);
+}
+
+// ---- what actors need of the world ----
+
+void C_game::NoteActorModeChange() {
+  if (mission_) mission_->modes_changed = 1;
+}
+
+void C_game::RegisterRecordedActor(C_actor* actor, uint32_t size1, uint32_t size2, uint32_t size3) {
+  g_recorder.RegisterActor(actor, size1, size2, size3);
+}
+
+void C_game::UnregisterRecordedActor(C_actor* actor) { g_recorder.UnregisterActor(actor, false); }

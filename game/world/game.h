@@ -8,15 +8,19 @@
 // through g_game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/framework/actor_world.h"
 #include "game/world/game_options.h"
+#include "platform/math3d.h"
 
 class C_actor;
 class C_chunk_file;
 class C_effects;
+class C_load_progress_screen;
 class C_mission;
 class C_program;
 class C_road_graph;
@@ -55,10 +59,35 @@ struct S_keyed_frame {
   Y3D_frame* frame;
 };
 
+// A script's request to leave for another mission (CHANGE_MISSION), which the
+// frame loop carries out between two frames, taking the player and the
+// player's car along when an entry frame is named.
+inline constexpr size_t kMissionNameSize = 32;  // 31 characters and the terminator
+struct S_mission_change {
+  bool pending = false;
+  char next_mission[kMissionNameSize] = {};
+  // The frame of the next mission where the carried actor is put; empty: nothing is carried.
+  char entry_frame_name[kMissionNameSize] = {};
+  // The carried actor: the player's car when he drives, else the player himself.
+  C_actor* player_car = nullptr;
+  // The player when he sits in player_car, else none.
+  C_actor* player = nullptr;
+  // Placement of player_car relative to the frame of the program that asked.
+  S_vector carried_pos{0.0f, 0.0f, 0.0f};
+  S_vector carried_dir{0.0f, 0.0f, 1.0f};
+  S_vector carried_up{0.0f, 1.0f, 0.0f};
+  // km/h; above 0 the carried car drives on, 0 it is settled, below 0 it keeps what it has.
+  float carried_speed = 0.0f;
+
+  // Copy a name into the request, cut to 31 characters.
+  void SetNextMission(const char* name);
+  void SetEntryFrameName(const char* name);
+};
+
 // Fades shorter than this are refused.
 inline constexpr int32_t kMinFadeMs = 83;
 
-class C_game {
+class C_game : public C_actor_world {
 public:
   C_game();
   ~C_game();
@@ -66,7 +95,9 @@ public:
   C_game& operator=(const C_game&) = delete;
 
   // ---- life ----
-  void Init(Y3D_driver* driver);
+  // Makes the scene on the 3D driver of the process (g_y3d_driver; a scene of
+  // its own without one).
+  void Init();
   void Done();
   void Tick(int32_t dt_ms);
 
@@ -109,9 +140,29 @@ public:
   void FinishFades();
   const std::vector<S_fade>& GetFades() const { return fades_; }
 
+  // ---- the loading screen while a scene loads ----
+  // The scene loader's progress report (event 8 the scene file, 10000 the
+  // game's own steps; phase 0 start, 1 progress, 2 end).
+  static void LoadProgressCallback(uint32_t event, float value, uint32_t phase, uintptr_t unused);
+  void ReportLoadProgress(uint32_t event, float value, uint32_t phase);
+  // The screen the report opened because the load opened none, and the value last drawn.
+  C_load_progress_screen* progress_screen = nullptr;
+  float progress_last = 0.0f;
+
+  // ---- what actors need of the world ----
+  int32_t NewActorId() override { return NextActorId(); }
+  Y3D_frame* ActorCurrentSector() override { return current_sector_; }
+  Y3D_scene* ActorScene() override { return scene_; }
+  void NoteActorModeChange() override;
+  void RegisterRecordedActor(C_actor* actor, uint32_t size1, uint32_t size2,
+                             uint32_t size3) override;
+  void UnregisterRecordedActor(C_actor* actor) override;
+
   // ---- options and view ----
   S_game_options& GetOptions() { return options_; }
   void ApplyViewSettings();
+  // Render state 4 (the W buffer): 1 when on and the options allow it, else 0.
+  void SetWBuffer(bool on);
   void ResetViewSettings();
 
   // ---- registries ----
@@ -161,6 +212,8 @@ public:
   void SetVolumeRestorePending(bool on) { volume_restore_pending_ = on ? 1 : 0; }
   uint32_t scene_word_a = 0, scene_word_b = 0;  // chunk 0xAFFF of the scene object file
 
+  S_mission_change mission_change;
+
 private:
   int32_t actor_id_counter_ = 0;
   uint8_t mission_loaded_ = 0;
@@ -194,8 +247,6 @@ private:
 };
 
 extern C_game* g_game;
-// Copy of the scene pointer for code without a C_game at hand.
-extern Y3D_scene* g_scene;
 
 // The script names of the actor kinds that scripts may refer to.
 struct S_actor_type_name {

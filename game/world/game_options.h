@@ -18,6 +18,7 @@ struct S_game_options {
   int32_t detail_level2 = 2;     // 0 .. 2
   int32_t density = 3;           // one of kDensityValues
   int32_t detail_level3 = 2;     // 0 .. 2
+  uint8_t wbuffer_allowed = 0;   // the settings let the W buffer be used
 
   void SetFloat1(float v);
   void SetFloat2(float v);

@@ -13,8 +13,6 @@
 #include "game/city/crowd.h"
 #include "game/city/traffic_person.h"
 #include "game/framework/actor.h"
-#include "game/framework/fire_effect.h"
-#include "game/framework/frame_loop.h"
 #include "game/framework/kstring.h"
 #include "game/human/player.h"
 #include "game/objects/glass.h"
@@ -28,6 +26,7 @@
 #include "game/ui/gamefailed_screen.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission_trace.h"
 #include "platform/y3d_light.h"
@@ -689,7 +688,8 @@ void C_mission::DestroyRegisteredActors() {
   list.swap(registered_actors);
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (actor == g_player_car || actor == g_player) continue;
+    const S_mission_change& carried = g_game->mission_change;
+    if (actor == carried.player_car || actor == carried.player) continue;
     ForgetActor(actor, false);
     actor->GameDone();
     DropReference(actor);

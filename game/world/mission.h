@@ -21,9 +21,7 @@
 
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
-#include "game/framework/noise_list.h"
 #include "game/framework/screen_metrics.h"
-#include "game/framework/use_area.h"
 #include "game/human/drop_list.h"
 #include "game/navigation/collision_world.h"
 #include "game/objects/debris.h"
@@ -31,7 +29,9 @@
 #include "game/presentation/game_camera.h"
 #include "game/presentation/text_console.h"
 #include "game/ui/inventory.h"
+#include "game/world/noise_list.h"
 #include "game/world/rmorph.h"
+#include "game/world/use_area.h"
 #include "platform/math3d.h"
 
 class ByteReader;

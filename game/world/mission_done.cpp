@@ -11,9 +11,7 @@
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
-#include "game/framework/fire_effect.h"
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_startup.h"
+#include "game/framework/engine_handles.h"
 #include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
@@ -31,6 +29,7 @@
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
+#include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
@@ -142,8 +141,9 @@ bool C_mission::GameDone() {
     if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor)))
       temporary_actors.erase(temporary_actors.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  C_actor* carried = g_game->mission_change.player_car;
   C_car* player_car =
-      g_player_car && g_player_car->type == kActorCar ? static_cast<C_car*>(g_player_car) : nullptr;
+      carried && carried->type == kActorCar ? static_cast<C_car*>(carried) : nullptr;
   MissionTrace("C_garage::StoreCars");
   g_garage.StoreCars(player_car);
   MissionTrace("C_drop_list::Clear");

@@ -10,10 +10,7 @@
 #include "game/city/crowd.h"
 #include "game/city/pedestrians.h"
 #include "game/framework/actor.h"
-#include "game/framework/fire_effect.h"
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_setup.h"
-#include "game/framework/game_startup.h"
+#include "game/framework/engine_handles.h"
 #include "game/framework/kstring.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
@@ -40,6 +37,7 @@
 #include "game/ui/load_progress_screen.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
+#include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
@@ -331,7 +329,7 @@ bool C_mission::GameInit() {
 
   MissionTrace("C_ai_clusters::Load");
   g_ai_clusters.Load();
-  g_mission_change = false;
+  g_game->mission_change.pending = false;
   if (fresh_load) {
     MissionTrace("LoadTyres");
     LoadTyres();
@@ -558,7 +556,8 @@ bool C_mission::GameInit() {
   MissionTrace("C_garage::SetupMission");
   g_garage.SetupMission();
   ReportInitProgress(0.9f);
-  SetWBuffer(true);
+  MissionTrace("C_game::SetWBuffer");
+  if (game) game->SetWBuffer(true);
 
   if (game) {
     MissionTrace("GameInitEnd");

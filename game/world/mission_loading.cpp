@@ -6,10 +6,8 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
-#include "game/framework/frame_loop.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
-#include "game/framework/tex_scroll_list.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/recorder.h"
@@ -18,6 +16,7 @@
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/tex_scroll_list.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -33,7 +32,7 @@ constexpr uint32_t kProgressGameData = 10000;
 
 int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void*) {
   if (event == Y3DLOAD_MESSAGE || event == Y3DLOAD_FRAME) return 0;
-  LoadProgressCallback(event, value.AsFloat(), phase, 0);
+  C_game::LoadProgressCallback(event, value.AsFloat(), phase, 0);
   return 0;
 }
 
@@ -47,7 +46,7 @@ void ReportChunkProgress(const C_chunk_file& file) {
     x = x * 0.2f;
   else if (g_cache_phase == 2)
     x = x * 0.8f + 0.2f;
-  LoadProgressCallback(kProgressGameData, x, 1, 0);
+  C_game::LoadProgressCallback(kProgressGameData, x, 1, 0);
 }
 
 void ResetSectorTree(Y3D_frame* frame) {
@@ -72,7 +71,6 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   CloseMission();
   frames_not_presented_ = 0;
   g_actor_count = 0;
-  g_scene = scene_;
   SetMissionName(name);
   if (show_loading_screen && !g_loading_screen)
     g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
@@ -141,7 +139,7 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
       file.Close();
     }
   }
-  LoadProgressCallback(kProgressGameData, 1.0f, 2, 0);
+  C_game::LoadProgressCallback(kProgressGameData, 1.0f, 2, 0);
   dbgPrintf("C_game::LoadMission(%s): %zu actors, %zu programs", name, actors_.size(),
             programs_.size());
   return 0;

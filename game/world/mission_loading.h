@@ -14,7 +14,7 @@ class Y3D_frame;
 extern int32_t g_cache_phase;
 
 // The engine's progress callback for the scene file: messages (16) and
-// loaded frames (32) are dropped, the rest goes to LoadProgressCallback.
+// loaded frames (32) are dropped, the rest goes to C_game::LoadProgressCallback.
 int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void* context);
 // Reports how far the game's own reader has come in an open file.
 void ReportChunkProgress(const C_chunk_file& file);

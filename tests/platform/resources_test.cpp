@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "game/framework/game_resources.h"
+#include "game/shell/game_resources.h"
 
 TEST(Resources, LoadStringCopiesCutsAndTerminates) {
   SetProgramResources(&GameResources());

@@ -1,6 +1,7 @@
 #include "tests/support/world_fixture.h"
 
 #include "game/framework/actor.h"
+#include "game/framework/engine_handles.h"
 #include "game/script/program.h"
 #include "game/world/game.h"
 #include "platform/y3d_driver.h"
@@ -11,7 +12,8 @@ namespace fixtures {
 
 void WorldTest::SetUp() {
   driver = Y3DGetDriver();
-  g_game->Init(driver);
+  g_y3d_driver = driver;
+  g_game->Init();
   scene = g_game->GetScene();
   mission = g_game->GetMission();
 }
@@ -24,6 +26,7 @@ void WorldTest::TearDown() {
   g_game->ClearRegistries();
   g_game->Done();
   g_frame_tags.clear();
+  g_y3d_driver = nullptr;
   if (driver) driver->Release();
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/game_startup.h"
 #include "game/framework/setup_record.h"
+#include "game/shell/game_startup.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
 #include "platform/vorpak_writer.h"

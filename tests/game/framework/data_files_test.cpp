@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/shell/language.h"
 #include "game/ui/hud.h"
 
 #include "game/framework/car_index.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "game/framework/car_index.h"
-#include "game/framework/game_startup.h"
 #include "game/framework/save_stream.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "game/presentation/controls.h"
+#include "game/shell/game_startup.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"

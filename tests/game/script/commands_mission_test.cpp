@@ -5,9 +5,9 @@
 #include <string>
 
 #include "game/ai/hunt_manager.h"
-#include "game/framework/frame_loop.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
+#include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "platform/debug_print.h"
@@ -30,10 +30,10 @@ protected:
     GetInputFeed().Reset();
     g_hud.faded_out = 0;
     g_hunt_manager.counter = 0;
-    g_mission_change = false;
-    SetNextMission("");
-    SetEntryFrameName("");
-    g_player_car = g_player = nullptr;
+    g_game->mission_change.pending = false;
+    g_game->mission_change.SetNextMission("");
+    g_game->mission_change.SetEntryFrameName("");
+    g_game->mission_change.player_car = g_game->mission_change.player = nullptr;
     mission->player = nullptr;
     mission->race6_state = 0;
     mission->race6_result = {};
@@ -86,13 +86,14 @@ TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
 TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {
   g_game->SetNextMissionNumber(7);
   RunMission("CHANGE_MISSION \"mise05-a-very-long-name-that-does-not-fit\", \"\", 30\nEND");
-  EXPECT_TRUE(g_mission_change);
-  EXPECT_STREQ(g_next_mission, "mise05-a-very-long-name-that-do");  // 31 characters
-  EXPECT_EQ(g_entry_frame_name[0], '\0');
-  EXPECT_FLOAT_EQ(g_carried_speed, 30.0f);
+  EXPECT_TRUE(g_game->mission_change.pending);
+  EXPECT_STREQ(g_game->mission_change.next_mission,
+               "mise05-a-very-long-name-that-do");  // 31 characters
+  EXPECT_EQ(g_game->mission_change.entry_frame_name[0], '\0');
+  EXPECT_FLOAT_EQ(g_game->mission_change.carried_speed, 30.0f);
   EXPECT_EQ(g_game->GetMissionNumber(), 7);
   EXPECT_EQ(mission->script_ended, 1);
-  EXPECT_EQ(g_player_car, nullptr);
+  EXPECT_EQ(g_game->mission_change.player_car, nullptr);
 }
 
 TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame) {
@@ -115,18 +116,19 @@ TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame)
   // The player's mission waits on the hunt manager.
   Steps(gate, 3);
   EXPECT_EQ(gate.program.pc, 0u);
-  EXPECT_FALSE(g_mission_change);
+  EXPECT_FALSE(g_game->mission_change.pending);
 
   g_hunt_manager.counter = 1;
   Steps(gate, 1);
   EXPECT_EQ(gate.program.pc, 1u);
-  EXPECT_TRUE(g_mission_change);
-  EXPECT_STREQ(g_entry_frame_name, "start");
-  EXPECT_EQ(g_player_car, player);
-  EXPECT_EQ(g_player, nullptr);
+  EXPECT_TRUE(g_game->mission_change.pending);
+  EXPECT_STREQ(g_game->mission_change.entry_frame_name, "start");
+  EXPECT_EQ(g_game->mission_change.player_car, player);
+  EXPECT_EQ(g_game->mission_change.player, nullptr);
   auto& actors = g_game->GetActors();
   EXPECT_EQ(std::find(actors.begin(), actors.end(), player), actors.end());
-  const S_vector* got[] = {&g_carried_pos, &g_carried_dir, &g_carried_up};
+  const S_vector* got[] = {&g_game->mission_change.carried_pos, &g_game->mission_change.carried_dir,
+                           &g_game->mission_change.carried_up};
   const S_vector want[] = {{-5, 0, 0}, {-1, 0, 0}, {0, 1, 0}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(got[i]->x, want[i].x, 1e-5f) << i;

@@ -40,7 +40,7 @@ std::vector<int32_t> Opcodes(const C_program& p) {
 class Script : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!g_game->GetMission()) g_game->Init(nullptr);
+    if (!g_game->GetMission()) g_game->Init();
     mission = g_game->GetMission();
     ASSERT_NE(mission, nullptr);
     mission->time_ms = 0;

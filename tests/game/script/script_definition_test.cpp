@@ -136,20 +136,17 @@ TEST_F(ScriptDefinition, ReadingAppliesTheScriptPatches) {
 class RunState : public ::testing::Test {
 protected:
   void SetUp() override {
-    scene_ = static_cast<Y3D_scene*>(Y3DGetDriver()->CreateFrame(Y3DFRAME_SCENE));
-    door_ = Y3DGetDriver()->CreateFrame(Y3DFRAME_DUMMY);
+    g_game->Init();
+    scene_ = g_game->GetScene();
+    door_ = Y3DNewFrame(Y3DFRAME_DUMMY);
     door_->SetName("door");
     door_->LinkTo(scene_);
-    saved_scene_ = g_scene;
-    g_scene = scene_;
   }
   void TearDown() override {
-    g_scene = saved_scene_;
+    door_->LinkTo(nullptr);
     door_->Release();
-    scene_->Release();
   }
   Y3D_scene* scene_ = nullptr;
-  Y3D_scene* saved_scene_ = nullptr;
   Y3D_frame* door_ = nullptr;
 };
 

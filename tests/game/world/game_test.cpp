@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/framework/actor.h"
 #include "game/script/program.h"
+#include "game/ui/load_progress_screen.h"
 #include "game/world/city_cache.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
@@ -16,6 +18,7 @@
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_visual.h"
+#include "tests/support/service_call_log.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -35,7 +38,7 @@ TEST_F(GameTest, InitASecondTimeChangesNothing) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->game, g_game);
-  g_game->Init(driver);
+  g_game->Init();
   EXPECT_EQ(g_game->GetScene(), first);
   EXPECT_EQ(g_game->GetMission(), m);
 }
@@ -276,3 +279,37 @@ TEST_F(GameTest, MissionNumbersAndSkippedFrames) {
 }
 
 }  // namespace
+
+TEST_F(GameTest, LoadingProgressIsDrawnInStepsOfTwoPercent) {
+  ServiceCallLog log;
+  // The loader's own screen, when there is one.
+  C_load_progress_screen loading(0.0f, 0.7f, nullptr);
+  g_loading_screen = &loading;
+  C_game::LoadProgressCallback(8, 0.0f, 0, 0);
+  C_game::LoadProgressCallback(8, 0.03f, 1, 0);     // 0.015: below the step
+  C_game::LoadProgressCallback(8, 0.05f, 1, 0);     // 0.025
+  C_game::LoadProgressCallback(8, 0.1f, 2, 0);      // phase 2 of the scene file counts: 0.05
+  C_game::LoadProgressCallback(10000, 0.0f, 1, 0);  // 0.5
+  C_game::LoadProgressCallback(7, 1.0f, 1, 0);      // ignored
+  EXPECT_EQ(log.Calls(),
+            std::vector<std::string>(
+                {"C_menu_screen::Open loadprogress", "C_load_progress_screen::DrawFrame",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 25",
+                 "C_load_progress_screen::DrawFrame", "YGraph::SetRenderMode 0 1",
+                 "C_load_progress_screen::SetProgress 50", "C_load_progress_screen::DrawFrame",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 500",
+                 "C_load_progress_screen::DrawFrame"}));
+  EXPECT_EQ(g_game->progress_screen, nullptr);
+  C_game::LoadProgressCallback(10000, 1.0f, 2, 0);
+  g_loading_screen = nullptr;
+
+  // Without one the callback opens its own and frees it at the end; a
+  // screen left by an unfinished load is freed when the next load starts.
+  C_game::LoadProgressCallback(10000, 0.0f, 0, 0);
+  ASSERT_NE(g_game->progress_screen, nullptr);
+  C_game::LoadProgressCallback(10000, 0.0f, 0, 0);
+  C_game::LoadProgressCallback(10000, 0.5f, 1, 0);
+  EXPECT_FLOAT_EQ(g_game->progress_screen->progress, 0.75f);
+  C_game::LoadProgressCallback(10000, 1.0f, 2, 0);
+  EXPECT_EQ(g_game->progress_screen, nullptr);
+}

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/frame_loop.h"
 #include "game/human/player.h"
+#include "game/shell/frame_loop.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -81,8 +81,8 @@ TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {
   C_car* car = new C_car;
   mission->AddActor(car);
   NoteActor* other = AddMissionActor("X");
-  g_player = walker;
-  g_player_car = car;
+  g_game->mission_change.player = walker;
+  g_game->mission_change.player_car = car;
 
   ASSERT_TRUE(mission->GameDone());
 
@@ -92,7 +92,7 @@ TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {
   EXPECT_EQ(walker->ref_count, 1);
   EXPECT_EQ(car->ref_count, 1);
   EXPECT_TRUE(mission->registered_actors.empty());
-  g_player = g_player_car = nullptr;
+  g_game->mission_change.player = g_game->mission_change.player_car = nullptr;
   walker->Release();
   car->Release();
 }

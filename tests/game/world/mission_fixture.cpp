@@ -1,8 +1,8 @@
 #include "tests/game/world/mission_fixture.h"
 
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_startup.h"
 #include "game/racing/race_manager.h"
+#include "game/shell/frame_loop.h"
+#include "game/shell/game_startup.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
@@ -44,7 +44,7 @@ void MissionTest::SetUp() {
   GetInputFeed().SetFrameLimit(50);
   driver = Y3DGetDriver();
   g_y3d_driver = driver;
-  g_game->Init(driver);
+  g_game->Init();
   mission = g_game->GetMission();
   ASSERT_NE(mission, nullptr);
 }
@@ -59,7 +59,7 @@ void MissionTest::TearDown() {
   g_race_manager = nullptr;
   delete g_loading_screen;
   g_loading_screen = nullptr;
-  g_player = g_player_car = nullptr;
+  g_game->mission_change.player = g_game->mission_change.player_car = nullptr;
   g_hud.faded_out = 0;
   g_y3d_driver = nullptr;
   GetInputFeed().Reset();

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "game/ai/enemy.h"
-#include "game/framework/fire_effect.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
+#include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
@@ -20,7 +20,7 @@ namespace {
 class MissionForget : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!g_game->GetMission()) g_game->Init(nullptr);
+    if (!g_game->GetMission()) g_game->Init();
     m = g_game->GetMission();
     ASSERT_NE(m, nullptr);
   }

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "game/city/traffic_person.h"
-#include "game/framework/frame_loop.h"
 #include "game/human/anim_table.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
+#include "game/shell/frame_loop.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
@@ -87,6 +87,7 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "C_rmorph::Load",
       "C_garage::SetupMission",
       "ReportInitProgress",
+      "C_game::SetWBuffer",
       "GameInitEnd",
       "ReportInitProgress",
       "running",

@@ -11,18 +11,18 @@
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
-#include "game/framework/frame_loop.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
-#include "game/framework/tex_scroll_list.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
 #include "game/script/program.h"
+#include "game/shell/frame_loop.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_loading.h"
+#include "game/world/tex_scroll_list.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/media_file.h"
@@ -97,7 +97,8 @@ protected:
   void SetUp() override {
     DataRootTest::SetUp();
     driver_ = Y3DGetDriver();
-    g_game->Init(driver_);
+    g_y3d_driver = driver_;
+    g_game->Init();
     scene_ = g_game->GetScene();
     ASSERT_NE(scene_, nullptr);
     baseline_ = Y3D_object::LiveCount();
@@ -105,6 +106,7 @@ protected:
   void TearDown() override {
     g_game->CloseMission();
     g_game->Done();
+    g_y3d_driver = nullptr;
     delete g_loading_screen;
     g_loading_screen = nullptr;
     if (g_ysnd_driver) g_ysnd_driver->Release();
@@ -304,7 +306,7 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
     float last_shown;
   } cases[] = {{"plain", 1.0f}, {"city", 0.6f}};
   for (const Case& c : cases) {
-    g_progress_last = 0.0f;
+    g_game->progress_last = 0.0f;
     ASSERT_EQ(g_game->LoadMission(c.mission, 0, 1), 0) << c.mission;
     ASSERT_NE(g_loading_screen, nullptr);
     EXPECT_FLOAT_EQ(g_loading_screen->progress, c.last_shown) << c.mission;
@@ -327,7 +329,7 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
   } phases[] = {{0, 0.75f}, {1, 0.55f}, {2, 0.8f}};
   for (const Phase& p : phases) {
     g_cache_phase = p.phase;
-    g_progress_last = 0.0f;
+    g_game->progress_last = 0.0f;
     ReportChunkProgress(file);
     EXPECT_FLOAT_EQ(g_loading_screen->progress, p.shown) << p.phase;
   }
@@ -335,7 +337,7 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
 
   // The scene file's own progress fills the first half; its messages and
   // loaded frames are not progress.
-  g_progress_last = 0.0f;
+  g_game->progress_last = 0.0f;
   LoadMissionProgress(Y3DLOAD_PROGRESS, Y3D_arg(0.5f), 1, nullptr);
   EXPECT_FLOAT_EQ(g_loading_screen->progress, 0.25f);
   LoadMissionProgress(Y3DLOAD_MESSAGE, Y3D_arg(0.9f), 1, nullptr);

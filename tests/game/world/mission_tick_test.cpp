@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/fire_effect.h"
 #include "game/human/player.h"
 #include "game/objects/glass.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"

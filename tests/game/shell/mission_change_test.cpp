@@ -12,7 +12,7 @@
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_sector.h"
-#include "tests/game/framework/shell_fixture.h"
+#include "tests/game/shell/shell_fixture.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ public:
     Y3D_scene* scene = MakeScene();
     camera_ = static_cast<Y3D_camera*>(Y3DNewFrame(Y3DFRAME_CAMERA));
     scene->SetCamera(camera_);
-    g_game->Init(nullptr);
+    g_game->Init();
     g_game->SetMissionLoaded(true);
     shell_.MissionGameInit();
     g_input_mode = 0x2000 | 0x20 | 0x2;
@@ -46,14 +46,14 @@ public:
     g_game->AddActor(passenger_, 0);
 
     // The request of "CHANGE_MISSION": both are out of the game's lists.
-    g_player_car = car_;
-    g_player = player_;
-    SetNextMission("mise02");
-    SetEntryFrameName("start");
-    g_carried_pos = S_vector(1.0f, 0.0f, 2.0f);
-    g_carried_dir = S_vector(0.0f, 0.0f, 1.0f);
-    g_carried_up = S_vector(0.0f, 1.0f, 0.0f);
-    g_carried_speed = 36.0f;
+    g_game->mission_change.player_car = car_;
+    g_game->mission_change.player = player_;
+    g_game->mission_change.SetNextMission("mise02");
+    g_game->mission_change.SetEntryFrameName("start");
+    g_game->mission_change.carried_pos = S_vector(1.0f, 0.0f, 2.0f);
+    g_game->mission_change.carried_dir = S_vector(0.0f, 0.0f, 1.0f);
+    g_game->mission_change.carried_up = S_vector(0.0f, 1.0f, 0.0f);
+    g_game->mission_change.carried_speed = 36.0f;
 
     // The next mission: its entry frame turned a quarter round at (10, 0, 20),
     // a car of the same frame name and a player of its own.
@@ -84,8 +84,8 @@ public:
     player_ = nullptr;
     car_ = nullptr;
     // The request goes with them: closing the world reads it.
-    g_player_car = nullptr;
-    g_player = nullptr;
+    g_game->mission_change.player_car = nullptr;
+    g_game->mission_change.player = nullptr;
     ShellTest::TearDown();
     for (Y3D_frame* f : kept_) f->Release();
     kept_.clear();
@@ -210,8 +210,8 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
   EXPECT_TRUE(g_game->IsPermanentActor(car_));
   EXPECT_EQ(m->camera.car, car_);
   for (C_actor* a : g_game->GetActors()) EXPECT_TRUE(a->type != kActorPlayer || a == player_);
-  EXPECT_EQ(g_player_car, nullptr);
-  EXPECT_EQ(g_player, nullptr);
+  EXPECT_EQ(g_game->mission_change.player_car, nullptr);
+  EXPECT_EQ(g_game->mission_change.player, nullptr);
 }
 
 TEST_F(MissionChangeTest, SpeedRuleOfACarriedCar) {
@@ -227,7 +227,7 @@ TEST_F(MissionChangeTest, SpeedRuleOfACarriedCar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kmh);
     NextCase();
-    g_carried_speed = c.kmh;
+    g_game->mission_change.carried_speed = c.kmh;
     ASSERT_TRUE(ChangeMission());
     EXPECT_EQ(shell_.Slice("C_game_camera::SetTarget", "C_game_camera::SetCar"),
               Concat(Log({"C_game_camera::SetTarget", "S_position_trail::Clear",
@@ -244,8 +244,8 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
   player_->seat = -1;
   player_->alive = 1;
   player_->live[1] = 0.4f;  // 0.2 % rounds down to 0: shown as 1 while alive
-  g_player_car = player_;
-  g_player = nullptr;
+  g_game->mission_change.player_car = player_;
+  g_game->mission_change.player = nullptr;
   g_input_mode = 0x2000 | 0x20 | 0x2;
   ASSERT_TRUE(ChangeMission());
 
@@ -264,7 +264,7 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
 }
 
 TEST_F(MissionChangeTest, MissingEntryFrameLeavesTheCarWhereItWas) {
-  SetEntryFrameName("nowhere");
+  g_game->mission_change.SetEntryFrameName("nowhere");
   ASSERT_TRUE(ChangeMission());
   EXPECT_TRUE(shell_.Only({"SetFramePos", "SetFrameDir"}).empty());
   EXPECT_EQ(car_->frame->GetParent(), Sector());
@@ -275,7 +275,7 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
   shell_.failing_missions = {"mise02"};
   Y3D_frame* car_frame = car_->frame;
   car_frame->AddRef();  // to look at it afterwards
-  g_mission_change = true;
+  g_game->mission_change.pending = true;
   shell_.on_tick = [](int tick) {
     if (tick > 1) g_game->GetMission()->end_state = 1;  // not reached: the loop ends at the failure
   };
@@ -289,8 +289,8 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
                  "Y3D_frame::Release car_red"}));
   EXPECT_FALSE(IsLiveActor(car_));
   EXPECT_FALSE(IsLiveActor(player_));
-  EXPECT_EQ(g_player_car, nullptr);
-  EXPECT_EQ(g_player, nullptr);
+  EXPECT_EQ(g_game->mission_change.player_car, nullptr);
+  EXPECT_EQ(g_game->mission_change.player, nullptr);
   EXPECT_EQ(car_frame->ref_count, 1);  // only the test's look is left
   EXPECT_EQ(car_frame->GetParent(), nullptr);
   car_frame->Release();
@@ -299,7 +299,7 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
 }
 
 TEST_F(MissionChangeTest, WithoutEntryFrameNothingIsCarried) {
-  SetEntryFrameName("");
+  g_game->mission_change.SetEntryFrameName("");
   shell_.on_load = nullptr;
   ASSERT_TRUE(ChangeMission());
   EXPECT_EQ(shell_.log,
@@ -307,20 +307,20 @@ TEST_F(MissionChangeTest, WithoutEntryFrameNothingIsCarried) {
                  "C_game::LoadMission mise02",
                  "C_collision_world::LoadTree missions\\mise02\\tree.klz", "C_mission::GameInit"}));
   shell_.failing_missions = {"mise03"};
-  SetNextMission("mise03");
+  g_game->mission_change.SetNextMission("mise03");
   EXPECT_FALSE(ChangeMission());
   EXPECT_FALSE(shell_.MissionRunning());
 }
 
 TEST(MissionChangeRequest, NamesAreCutTo31Characters) {
   const std::string long_name(40, 'x');
-  SetNextMission(long_name.c_str());
-  SetEntryFrameName(long_name.c_str());
-  EXPECT_EQ(std::string(g_next_mission), std::string(31, 'x'));
-  EXPECT_EQ(std::string(g_entry_frame_name), std::string(31, 'x'));
-  SetNextMission("mise05");
-  EXPECT_STREQ(g_next_mission, "mise05");
-  SetEntryFrameName(nullptr);
-  EXPECT_STREQ(g_entry_frame_name, "");
+  g_game->mission_change.SetNextMission(long_name.c_str());
+  g_game->mission_change.SetEntryFrameName(long_name.c_str());
+  EXPECT_EQ(std::string(g_game->mission_change.next_mission), std::string(31, 'x'));
+  EXPECT_EQ(std::string(g_game->mission_change.entry_frame_name), std::string(31, 'x'));
+  g_game->mission_change.SetNextMission("mise05");
+  EXPECT_STREQ(g_game->mission_change.next_mission, "mise05");
+  g_game->mission_change.SetEntryFrameName(nullptr);
+  EXPECT_STREQ(g_game->mission_change.entry_frame_name, "");
   EXPECT_EQ(MissionTreePath("mise05"), "missions\\mise05\\tree.klz");
 }

@@ -1,8 +1,8 @@
-#include "game/framework/logo_clips.h"
+#include "game/shell/logo_clips.h"
 
 #include <string>
 
-#include "game/framework/game_startup.h"
+#include "game/shell/game_startup.h"
 #include "platform/debug_print.h"
 #include "platform/ygraph.h"
 #include "platform/ygraph_image.h"

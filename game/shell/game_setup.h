@@ -34,7 +34,8 @@ void SetupRenderStates(const S_setup_record& record, S_render_state (&out)[kSetu
 // once more.
 void ApplySetupRenderStates(Y3D_driver* driver, YGraph* graph, const S_setup_record& record);
 
-// The six option fields into the game options (their setters clamp), and back.
+// The six option fields and the W-buffer permission into the game options
+// (their setters clamp), and the six back.
 void ApplySetupGameOptions(const S_setup_record& record, S_game_options& options);
 void StoreSetupGameOptions(const S_game_options& options, S_setup_record& record);
 
@@ -51,6 +52,3 @@ bool WriteBackSetup();
 void VideoMemoryCallback(int32_t code);
 // Not 0: the run ended on a failure.
 inline constexpr int kVideoMemoryExitCode = 1;
-
-// Render state 4 (the W buffer): 1 when on and the settings allow it, else 0.
-void SetWBuffer(bool on);

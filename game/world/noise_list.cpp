@@ -1,5 +1,5 @@
 // Least form until the noise list is built: no noise is kept.
-#include "game/framework/noise_list.h"
+#include "game/world/noise_list.h"
 
 void C_noise_list::Clear() {
   written = 0;

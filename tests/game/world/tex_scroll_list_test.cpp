@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/framework/tex_scroll_list.h"
+#include "game/world/tex_scroll_list.h"
 #include "platform/y3d_mesh.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "game/framework/game_main.h"
+#include "game/shell/game_main.h"
 #include "platform/vorpak_writer.h"
 #include "platform/y3d_driver.h"
-#include "tests/game/framework/shell_fixture.h"
+#include "tests/game/shell/shell_fixture.h"
 
 namespace {
 
@@ -134,11 +134,10 @@ TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
   // The main menu's quit, then the write-back, then shutdown.
   EXPECT_EQ(shell_.Slice("C_mission::GameInit", "C_profile::ShutdownFree"),
             Log({"C_mission::GameInit",
-                 // GameInit renders the scene once (its callback draws) and
-                 // asks for the W buffer
+                 // GameInit renders the scene once (its callback draws)
                  "DrawDebugLines", "ClearDebugLines", "C_hud::Draw", "DrawTextConsoles",
-                 "Y3D_driver::SetState 4 1", "YGraph::ResetTimer", "RunMenu mainmenu 1",
-                 "C_game::CloseMission", "RegSetValue VX3D_setup 63"}));
+                 "YGraph::ResetTimer", "RunMenu mainmenu 1", "C_game::CloseMission",
+                 "RegSetValue VX3D_setup 63"}));
   EXPECT_EQ(shell_.Slice("C_profile::ShutdownFree"), ShutdownSequence());
 
   EXPECT_EQ(GetYGraph()->GetCaption(), "Kavra");

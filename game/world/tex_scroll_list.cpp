@@ -1,4 +1,4 @@
-#include "game/framework/tex_scroll_list.h"
+#include "game/world/tex_scroll_list.h"
 
 #include <cmath>
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "game/framework/game_main.h"
 #include "game/racing/race_manager.h"
-#include "tests/game/framework/shell_fixture.h"
+#include "game/shell/game_main.h"
+#include "tests/game/shell/shell_fixture.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ public:
     ShellTest::SetUp();
     InitGraphics();
     MakeScene();
-    g_game->Init(nullptr);
+    g_game->Init();
     g_game->SetMissionLoaded(true);  // the menu mission, as the profile screen leaves it
     // Every mission the menu starts ends after its first frame.
     shell_.on_tick = [](int) { g_game->GetMission()->end_state = 1; };

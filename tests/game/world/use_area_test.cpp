@@ -1,4 +1,4 @@
-#include "game/framework/use_area.h"
+#include "game/world/use_area.h"
 
 #include <gtest/gtest.h>
 

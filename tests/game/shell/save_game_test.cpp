@@ -9,6 +9,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
 #include "game/framework/chunk_writer.h"
+#include "game/framework/engine_handles.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
@@ -72,7 +73,8 @@ protected:
     g_item_table.Parse(JoinRecords(items));
 
     driver = Y3DGetDriver();
-    g_game->Init(driver);
+    g_y3d_driver = driver;
+    g_game->Init();
     mission = g_game->GetMission();
     g_game->SetMissionName("mise05");
     event.name = "GameAfterLoad";
@@ -85,6 +87,7 @@ protected:
     programs.erase(std::remove(programs.begin(), programs.end(), &event), programs.end());
     ClearWorld();
     g_game->Done();
+    g_y3d_driver = nullptr;
     driver->Release();
     g_model_cache.Clear();
     g_model_cache.RemoveDir("Models");

@@ -1,5 +1,5 @@
 // Least form until burning spots are built: a spot only counts its time down.
-#include "game/framework/fire_effect.h"
+#include "game/world/fire_effect.h"
 
 C_fire_effect::C_fire_effect() = default;
 C_fire_effect::~C_fire_effect() = default;

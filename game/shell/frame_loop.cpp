@@ -1,13 +1,13 @@
-#include "game/framework/frame_loop.h"
+#include "game/shell/frame_loop.h"
 
 #include <cstring>
 #include <string>
 
 #include "game/framework/actor.h"
-#include "game/framework/game_startup.h"
-#include "game/framework/shell_services.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
+#include "game/shell/game_startup.h"
+#include "game/shell/shell_services.h"
 #include "game/ui/game_menu_screen.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/vehicle/car.h"
@@ -15,18 +15,7 @@
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
 
-bool g_mission_change = false;
-char g_next_mission[kMissionNameSize] = {};
-char g_entry_frame_name[kMissionNameSize] = {};
-C_actor* g_player_car = nullptr;
-C_actor* g_player = nullptr;
-S_vector g_carried_pos{0.0f, 0.0f, 0.0f};
-S_vector g_carried_dir{0.0f, 0.0f, 1.0f};
-S_vector g_carried_up{0.0f, 1.0f, 0.0f};
-float g_carried_speed = 0.0f;
 bool g_intro_running = false;
-C_load_progress_screen* g_progress_screen = nullptr;
-float g_progress_last = 0.0f;
 YJoy_base* g_yjoy_base = nullptr;
 std::vector<YJoy_device*> g_input_devices;
 
@@ -52,12 +41,6 @@ constexpr uint32_t kInputModeCleared = 0x2000;
 // Below this a car's speed limit means its limiter is on.
 constexpr float kLimiterThreshold = 800.0f;
 
-void CopyName(char (&out)[kMissionNameSize], const char* name) {
-  size_t n = name ? strnlen(name, kMissionNameSize - 1) : 0;
-  if (n) std::memcpy(out, name, n);
-  out[n] = '\0';
-}
-
 C_car* AsCar(C_actor* actor) {
   return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr;
 }
@@ -81,13 +64,14 @@ void ShowHandAmmo(C_shell_services& s, C_human& human) {
 // The carried actors were taken out of the game's lists by the request, so
 // nothing else would free them when the next mission cannot be entered.
 void ReleaseCarried(C_shell_services& s) {
-  if (C_car* car = AsCar(g_player_car)) {
+  S_mission_change& mc = g_game->mission_change;
+  if (C_car* car = AsCar(mc.player_car)) {
     for (int32_t seat = car->GetSeatCount(); seat-- > 0;) s.CarSetSeatOccupant(car, nullptr, seat);
   }
-  if (g_player && g_player != g_player_car) s.ActorRelease(g_player);
-  if (g_player_car) s.ActorRelease(g_player_car);
-  g_player_car = nullptr;
-  g_player = nullptr;
+  if (mc.player && mc.player != mc.player_car) s.ActorRelease(mc.player);
+  if (mc.player_car) s.ActorRelease(mc.player_car);
+  mc.player_car = nullptr;
+  mc.player = nullptr;
 }
 
 // Step 6: players that the new mission made give way to the carried one.
@@ -130,30 +114,28 @@ std::string MissionTreePath(const char* mission) {
   return std::string("missions\\") + (mission ? mission : "") + "\\tree.klz";
 }
 
-void SetNextMission(const char* name) { CopyName(g_next_mission, name); }
-void SetEntryFrameName(const char* name) { CopyName(g_entry_frame_name, name); }
-
 bool ChangeMission() {
+  S_mission_change& mc = g_game->mission_change;
   C_shell_services& s = Shell();
   YGraph* graph = g_ygraph;
   s.GraphClear(graph, 0, 1.0f, 3);
   s.GraphFlip(graph);
-  dbgPrintf("ChangeMission: \"%s\" at \"%s\"", g_next_mission, g_entry_frame_name);
+  dbgPrintf("ChangeMission: \"%s\" at \"%s\"", mc.next_mission, mc.entry_frame_name);
 
-  if (!g_entry_frame_name[0]) {
+  if (!mc.entry_frame_name[0]) {
     s.MissionGameDone();
     s.CloseMission();
-    if (s.LoadMission(g_next_mission, 0, 1) != 0) {
-      dbgPrintf("ChangeMission: mission \"%s\" failed to load", g_next_mission);
+    if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
+      dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
       return false;
     }
-    s.LoadTree(MissionTreePath(g_next_mission).c_str(), 1);
+    s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
     s.MissionGameInit();
     return true;
   }
 
   // Take the carried actor out of the old scene.
-  C_actor* carried = g_player_car;
+  C_actor* carried = mc.player_car;
   C_car* car = AsCar(carried);
   if (car) {
     s.VehicleRemovePartObjects(car);
@@ -172,7 +154,7 @@ bool ChangeMission() {
   }
 
   // The player's inventory waits aside while the missions change.
-  C_player* player = AsPlayer(g_player_car) ? AsPlayer(g_player_car) : AsPlayer(g_player);
+  C_player* player = AsPlayer(mc.player_car) ? AsPlayer(mc.player_car) : AsPlayer(mc.player);
   C_inventory saved_inventory;
   if (player) {
     saved_inventory = player->inventory;
@@ -182,19 +164,20 @@ bool ChangeMission() {
 
   s.MissionGameDone();
   s.CloseMission();
-  if (s.LoadMission(g_next_mission, 0, 1) != 0) {
-    dbgPrintf("ChangeMission: mission \"%s\" failed to load", g_next_mission);
+  if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
+    dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
     ReleaseCarried(s);
     if (held_frame) s.FrameRelease(held_frame);
     return false;
   }
-  s.LoadTree(MissionTreePath(g_next_mission).c_str(), 1);
+  s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
   DeleteNewPlayers(s);
   RenameClashingFrame(s, car);
   s.MissionGameInit();
 
   C_mission* mission = g_game->GetMission();
-  C_actor* const carried_list[2] = {g_player_car, g_player != g_player_car ? g_player : nullptr};
+  C_actor* const carried_list[2] = {mc.player_car,
+                                    mc.player != mc.player_car ? mc.player : nullptr};
   for (C_actor* actor : carried_list) {
     if (!actor) continue;
     if (mission) mission->temporary_actors.push_back(actor);
@@ -211,18 +194,18 @@ bool ChangeMission() {
   // Place the carried actor at the entry frame as it stood to the program's frame.
   Y3D_scene* scene = s.GameScene();
   Y3D_frame* sector = s.ScenePrimarySector(scene);
-  Y3D_frame* entry = s.FrameFindChild(sector, g_entry_frame_name);
+  Y3D_frame* entry = s.FrameFindChild(sector, mc.entry_frame_name);
   if (held_frame) {
     Y3D_frame* frame = held_frame;
     s.FrameLinkTo(frame, sector);
     s.FrameUpdate(frame);
     if (entry) {
       const S_matrix m = s.FrameWorldMatrix(entry);
-      s.SetFramePos(frame, g_carried_pos * m);
-      s.SetFrameDir(frame, g_carried_dir.RotateByMatrix(m), g_carried_up.RotateByMatrix(m));
+      s.SetFramePos(frame, mc.carried_pos * m);
+      s.SetFrameDir(frame, mc.carried_dir.RotateByMatrix(m), mc.carried_up.RotateByMatrix(m));
       s.FrameUpdate(frame);
     } else {
-      dbgPrintf("ChangeMission: no entry frame \"%s\"", g_entry_frame_name);
+      dbgPrintf("ChangeMission: no entry frame \"%s\"", mc.entry_frame_name);
     }
     s.FrameRelease(held_frame);
   }
@@ -233,9 +216,9 @@ bool ChangeMission() {
     s.VehicleSetSoundsOn(car, true);
     for (int32_t seat = car->GetSeatCount(); seat-- > 0;) {
       C_human* occupant = car->GetSeatOccupant(seat);
-      if (occupant != g_player) s.CarSetSeatOccupant(car, nullptr, seat);
+      if (occupant != mc.player) s.CarSetSeatOccupant(car, nullptr, seat);
     }
-    if (g_player && car->GetSeatCount() > 0 && car->GetSeatOccupant(0) == g_player)
+    if (mc.player && car->GetSeatCount() > 0 && car->GetSeatOccupant(0) == mc.player)
       g_input_mode |= kInputDriverSeat;
     g_input_mode &= ~kInputCarBit;
     s.HudAddMapMark(car, -1);
@@ -243,7 +226,7 @@ bool ChangeMission() {
     s.VehicleAddFrameObjects(car);
     s.ProfileSetLastStolenCar(car);
     if (car->speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
-    if (C_player* rider = AsPlayer(g_player)) {
+    if (C_player* rider = AsPlayer(mc.player)) {
       s.PlayerUpdateHudFlags(rider);
       ShowHandAmmo(s, *rider);
     }
@@ -286,10 +269,10 @@ bool ChangeMission() {
     if (C_player* p = AsPlayer(actor)) s.CameraSetTarget(p);
 
   if (car) {
-    if (g_carried_speed > 0.0f) {
+    if (mc.carried_speed > 0.0f) {
       s.VehicleSyncToFrame(car, 0);
-      s.CarSetSpeed(car, g_carried_speed / 3.6f, true);
-    } else if (g_carried_speed == 0.0f) {
+      s.CarSetSpeed(car, mc.carried_speed / 3.6f, true);
+    } else if (mc.carried_speed == 0.0f) {
       s.VehicleSyncToFrame(car, 0);
       s.CarSetSpeed(car, 0.0f, true);
       s.VehicleSettle(car, 20);
@@ -297,8 +280,8 @@ bool ChangeMission() {
     s.CameraSetCar(car);
   }
 
-  g_player_car = nullptr;
-  g_player = nullptr;
+  mc.player_car = nullptr;
+  mc.player = nullptr;
   return true;
 }
 
@@ -390,8 +373,8 @@ void RunFrameLoop() {
     } else {
       s.GraphFlip(graph);
     }
-    if (g_mission_change) {
-      g_mission_change = false;
+    if (g_game->mission_change.pending) {
+      g_game->mission_change.pending = false;
       if (!ChangeMission()) {
         LogFrameLoopEnd(frames, "the next mission did not load");
         return;
@@ -400,41 +383,6 @@ void RunFrameLoop() {
     s.ResetFpState();
   }
   LogFrameLoopEnd(frames, "the mission stopped running");
-}
-
-void LoadProgressCallback(uint32_t event, float value, uint32_t phase, uintptr_t) {
-  float shown;
-  if (event == 8) {
-    if (phase == 2) phase = 1;
-    shown = value * 0.5f;
-  } else if (event == 10000) {
-    shown = (value + 1.0f) * 0.5f;
-  } else {
-    return;
-  }
-  C_shell_services& s = Shell();
-  if (phase == 0) {
-    // A screen left over from a load that did not finish is freed, not dropped.
-    delete g_progress_screen;
-    g_progress_screen = nullptr;
-    C_load_progress_screen* screen = g_loading_screen;
-    if (!screen) screen = g_progress_screen = new C_load_progress_screen(0.0f, 1.0f, nullptr);
-    s.ScreenOpen(screen);
-    s.ProgressDraw(screen);
-    g_progress_last = 0.0f;
-  } else if (phase == 1) {
-    if (shown < g_progress_last + 0.02f) return;
-    s.GraphSetRenderMode(g_ygraph, 0, 1);
-    C_load_progress_screen* screen = g_loading_screen ? g_loading_screen : g_progress_screen;
-    if (screen) {
-      s.ProgressSet(screen, shown);
-      s.ProgressDraw(screen);
-    }
-    g_progress_last = shown;
-  } else if (phase == 2 && event == 10000) {
-    delete g_progress_screen;
-    g_progress_screen = nullptr;
-  }
 }
 
 int32_t SceneEventCallback(uint32_t event, uintptr_t, uintptr_t) {

@@ -1,7 +1,7 @@
-#include "game/framework/game_setup.h"
+#include "game/shell/game_setup.h"
 
-#include "game/framework/game_startup.h"
-#include "game/framework/shell_services.h"
+#include "game/shell/game_startup.h"
+#include "game/shell/shell_services.h"
 #include "game/world/game.h"
 #include "game/world/game_options.h"
 #include "platform/engine_result.h"
@@ -90,6 +90,7 @@ void ApplySetupGameOptions(const S_setup_record& r, S_game_options& o) {
   o.SetLevel2(r.option_level2);
   o.SetDensityIndex(r.option_density);
   o.SetLevel3(r.option_level3);
+  o.wbuffer_allowed = r.wbuffer ? 1 : 0;
 }
 
 void StoreSetupGameOptions(const S_game_options& o, S_setup_record& r) {
@@ -128,9 +129,4 @@ void VideoMemoryCallback(int32_t code) {
   if (graph) s.GraphClose(graph);
   // The original ended with 0 here, which reported the failure as success.
   s.ExitProcess(kVideoMemoryExitCode);
-}
-
-void SetWBuffer(bool on) {
-  if (!g_y3d_driver) return;
-  Shell().Y3dSetState(g_y3d_driver, 4, on && g_setup.wbuffer ? 1 : 0);
 }

@@ -1,4 +1,4 @@
-#include "game/framework/game_resources.h"
+#include "game/shell/game_resources.h"
 
 namespace {
 const StringResource kStrings[] = {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_resources.h"
-#include "game/framework/game_setup.h"
-#include "game/framework/game_startup.h"
-#include "game/framework/shell_services.h"
+#include "game/shell/frame_loop.h"
+#include "game/shell/game_resources.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/game_startup.h"
+#include "game/shell/shell_services.h"
 #include "game/ui/menu_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -218,9 +218,9 @@ public:
     g_y3d_driver = nullptr;
     g_yjoy_base = nullptr;
     for (auto& a : g_archives) a = nullptr;
-    g_mission_change = false;
-    g_next_mission[0] = g_entry_frame_name[0] = '\0';
-    g_player_car = g_player = nullptr;
+    g_game->mission_change.pending = false;
+    g_game->mission_change.next_mission[0] = g_game->mission_change.entry_frame_name[0] = '\0';
+    g_game->mission_change.player_car = g_game->mission_change.player = nullptr;
     g_intro_running = false;
   }
 

@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "platform/entry.h"
 
-class Y3D_driver;
-class YGraph;
-class YSnd_driver;
-class vorpak_archive;
-
-inline constexpr int kArchiveCount = 14;
 // Archive file names in the order they are registered; "b8.dta" may be missing.
 extern const char* const kArchiveNames[kArchiveCount];
 inline constexpr int kOptionalArchive = 1;    // "b8.dta"
@@ -43,11 +38,6 @@ extern const char kPatchVersionFile[];   // "patch\version.txt"
 
 // Caption of every start-up message box.
 extern const char kInitErrorCaption[];  // "Init error"
-
-extern YGraph* g_ygraph;
-extern YSnd_driver* g_ysnd_driver;  // none when the game runs silent
-extern Y3D_driver* g_y3d_driver;
-extern vorpak_archive* g_archives[kArchiveCount];
 
 // False: start-up failed and its message was shown. True with quit set: the
 // player left at the profile screen.

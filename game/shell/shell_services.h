@@ -146,7 +146,7 @@ public:
   virtual void JoyBaseRelease(YJoy_base* base);
 
   // ---- world and mission ----
-  virtual void GameInit(Y3D_driver* driver);
+  virtual void GameInit();
   virtual void GameDone();
   virtual void GameTick(int32_t dt_ms);
   // 0 on success.

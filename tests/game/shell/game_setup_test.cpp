@@ -2,10 +2,10 @@
 // and the W-buffer switch.
 #include <gtest/gtest.h>
 
-#include "game/framework/logo_clips.h"
+#include "game/shell/logo_clips.h"
 #include "platform/media_file.h"
 #include "platform/ygraph_image.h"
-#include "tests/game/framework/shell_fixture.h"
+#include "tests/game/shell/shell_fixture.h"
 
 TEST(GameSetup, DisplayFlags) {
   struct Case {
@@ -78,11 +78,13 @@ TEST(GameSetup, YGraphInitRecord) {
 
 TEST_F(ShellTest, WBufferFollowsTheSettings) {
   g_y3d_driver = Y3DGetDriver();
+  S_setup_record record = DefaultSetupRecord();
   for (uint8_t allowed : {0, 1}) {
-    g_setup.wbuffer = allowed;
-    SetWBuffer(true);
+    record.wbuffer = allowed;
+    ApplySetupGameOptions(record, g_game->GetOptions());
+    g_game->SetWBuffer(true);
     EXPECT_EQ(g_y3d_driver->GetState(4), allowed) << int(allowed);
-    SetWBuffer(false);
+    g_game->SetWBuffer(false);
     EXPECT_EQ(g_y3d_driver->GetState(4), 0u);
   }
 }

@@ -1,6 +1,6 @@
 // The default services: each call goes to the real operating-system layer,
 // engine or subsystem.
-#include "game/framework/shell_services.h"
+#include "game/shell/shell_services.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,6 @@
 #include <filesystem>
 
 #include "game/framework/actor.h"
-#include "game/framework/game_startup.h"
-#include "game/framework/logo_clips.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
@@ -26,6 +24,9 @@
 #include "game/presentation/text_console.h"
 #include "game/racing/race_manager.h"
 #include "game/script/script_patch.h"
+#include "game/shell/game_startup.h"
+#include "game/shell/language.h"
+#include "game/shell/logo_clips.h"
 #include "game/ui/credits.h"
 #include "game/ui/freeride.h"
 #include "game/ui/hud.h"
@@ -410,9 +411,9 @@ void C_shell_services::JoyBaseRelease(YJoy_base* base) {
 
 // ---- world and mission ----
 
-void C_shell_services::GameInit(Y3D_driver* driver) {
+void C_shell_services::GameInit() {
   Note("C_game::Init");
-  g_game->Init(driver);
+  g_game->Init();
 }
 void C_shell_services::GameDone() {
   Note("C_game::Done");

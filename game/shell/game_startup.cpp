@@ -1,13 +1,13 @@
-#include "game/framework/game_startup.h"
+#include "game/shell/game_startup.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_resources.h"
-#include "game/framework/game_setup.h"
-#include "game/framework/shell_services.h"
+#include "game/shell/frame_loop.h"
+#include "game/shell/game_resources.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/shell_services.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/engine_result.h"
@@ -24,11 +24,6 @@ const char kArchiveKeysValueName[] = "VX3D_keys";
 const char kMasterVersionFile[] = "tables\\version.txt";
 const char kPatchVersionFile[] = "patch\\version.txt";
 const char kInitErrorCaption[] = "Init error";
-
-YGraph* g_ygraph = nullptr;
-YSnd_driver* g_ysnd_driver = nullptr;
-Y3D_driver* g_y3d_driver = nullptr;
-vorpak_archive* g_archives[kArchiveCount] = {};
 
 namespace {
 
@@ -261,7 +256,7 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   ApplySetupRenderStates(g_y3d_driver, g_ygraph, g_setup);
 
   // The world, input and the long-lived services.
-  s.GameInit(g_y3d_driver);
+  s.GameInit();
   s.SceneSetCallback(s.GameScene(), SceneEventCallback, 6);
   s.GraphOp35(g_ygraph, 1);
   s.GraphOp52(g_ygraph, 1);

@@ -1,11 +1,11 @@
-#include "game/framework/game_main.h"
+#include "game/shell/game_main.h"
 
 #include <vector>
 
-#include "game/framework/frame_loop.h"
-#include "game/framework/game_setup.h"
-#include "game/framework/game_startup.h"
-#include "game/framework/shell_services.h"
+#include "game/shell/frame_loop.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/game_startup.h"
+#include "game/shell/shell_services.h"
 #include "game/ui/carcyclopedia_screen.h"
 #include "game/ui/main_menu_screen.h"
 #include "game/world/game.h"
@@ -111,8 +111,8 @@ bool RunMainMenu() {
     int32_t result = 0;
     bool reload = false;
     while (result != kMenuProfiles) {
-      g_player_car = nullptr;
-      g_player = nullptr;
+      g_game->mission_change.player_car = nullptr;
+      g_game->mission_change.player = nullptr;
       s.GraphResetTimer(g_ygraph);
       if (reload) {
         if (s.LoadMission(kMenuMission, 0, 1) != 0) {

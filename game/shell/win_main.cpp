@@ -1,6 +1,6 @@
 // The game's entry point: its resources and its own folder first, then GameMain.
-#include "game/framework/game_main.h"
-#include "game/framework/game_resources.h"
+#include "game/shell/game_main.h"
+#include "game/shell/game_resources.h"
 #include "platform/debug_print.h"
 #include "platform/entry.h"
 #include "platform/program_folder.h"

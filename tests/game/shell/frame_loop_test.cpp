@@ -1,12 +1,11 @@
 // RunFrameLoop: one frame's calls, the clamped frame time, Escape, Space and
 // Enter around cut-scenes, the pause menu's results, typed codes and the
-// mission's end states; the loading-progress and scene callbacks; the input
-// devices.
+// mission's end states; the scene callback; the input devices.
 #include <gtest/gtest.h>
 
 #include "game/ui/game_menu_screen.h"
 #include "game/ui/load_progress_screen.h"
-#include "tests/game/framework/shell_fixture.h"
+#include "tests/game/shell/shell_fixture.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ public:
     ShellTest::SetUp();
     InitGraphics();
     MakeScene()->SetCallback(SceneEventCallback, 6);
-    g_game->Init(nullptr);
+    g_game->Init();
     shell_.MissionGameInit();
     // GameInit holds back the first frames; these tests look at presented ones.
     g_game->SetSkipFrames(0);
@@ -221,38 +220,6 @@ TEST_F(FrameLoopTest, ClosedWindowLeavesThroughThePauseMenu) {
   RunFrameLoop();
   SetShellServices(&shell_);
   EXPECT_EQ(GetInputFeed().FramesLatched(), 1u);
-}
-
-TEST_F(FrameLoopTest, LoadingProgressIsDrawnInStepsOfTwoPercent) {
-  // The loader's own screen, when there is one.
-  C_load_progress_screen loading(0.0f, 0.7f, nullptr);
-  g_loading_screen = &loading;
-  LoadProgressCallback(8, 0.0f, 0, 0);
-  LoadProgressCallback(8, 0.03f, 1, 0);     // 0.015: below the step
-  LoadProgressCallback(8, 0.05f, 1, 0);     // 0.025
-  LoadProgressCallback(8, 0.1f, 2, 0);      // phase 2 of the scene file counts as progress: 0.05
-  LoadProgressCallback(10000, 0.0f, 1, 0);  // 0.5
-  LoadProgressCallback(7, 1.0f, 1, 0);      // ignored
-  EXPECT_EQ(shell_.log,
-            Log({"C_menu_screen::Open loadprogress", "C_load_progress_screen::DrawFrame",
-                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 25",
-                 "C_load_progress_screen::DrawFrame", "YGraph::SetRenderMode 0 1",
-                 "C_load_progress_screen::SetProgress 50", "C_load_progress_screen::DrawFrame",
-                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 500",
-                 "C_load_progress_screen::DrawFrame"}));
-  EXPECT_EQ(g_progress_screen, nullptr);
-  LoadProgressCallback(10000, 1.0f, 2, 0);
-  g_loading_screen = nullptr;
-
-  // Without one the callback opens its own and frees it at the end; a
-  // screen left by an unfinished load is freed when the next load starts.
-  LoadProgressCallback(10000, 0.0f, 0, 0);
-  ASSERT_NE(g_progress_screen, nullptr);
-  LoadProgressCallback(10000, 0.0f, 0, 0);
-  LoadProgressCallback(10000, 0.5f, 1, 0);
-  EXPECT_FLOAT_EQ(g_progress_screen->progress, 0.75f);
-  LoadProgressCallback(10000, 1.0f, 2, 0);
-  EXPECT_EQ(g_progress_screen, nullptr);
 }
 
 TEST_F(FrameLoopTest, SceneCallbackDrawsForEvent2WithTheOpenMenus) {
