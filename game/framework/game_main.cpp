@@ -136,7 +136,10 @@ bool RunMainMenu() {
 int GameMain(InstanceHandle instance) {
   C_shell_services& s = Shell();
   const LockResult lock = s.AcquireNamedLock(kSingleInstanceName);
-  if (lock == LockResult::kAlreadyExists) return 0;
+  if (lock == LockResult::kAlreadyExists) {
+    dbgPrintf("GameMain: another copy of the game is running");
+    return 0;
+  }
   // The lock goes with the process; letting it go on every return also
   // leaves GameMain runnable again within one process.
   struct LockRelease {
@@ -153,7 +156,14 @@ int GameMain(InstanceHandle instance) {
   if (!IsSetupRecordValid(stored) || !record.FromBytes(stored.data(), stored.size())) {
     dbgPrintf("GameMain: no valid settings record (%u bytes), starting %s",
               static_cast<unsigned>(stored.size()), kSetupProgramName);
-    s.StartProgram(kSetupProgramName);
+    const bool started = s.StartProgram(kSetupProgramName);
+    // From a terminal, setup has run in the foreground and ended by now.
+    stored.clear();
+    if (!started)
+      dbgPrintf("GameMain: %s could not be started", kSetupProgramName);
+    else if (s.ReadSettings(stored) && IsSetupRecordValid(stored))
+      dbgPrintf("GameMain: %s saved the settings; the game starts at the next run",
+                kSetupProgramName);
     return 0;
   }
   g_setup = record;
