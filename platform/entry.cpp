@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/debug_print.h"
 #include "platform/entry.h"
 #include "platform/entry_options.h"
 #include "platform/input_script.h"
@@ -31,5 +32,10 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   static int instance_tag;
-  return WinMain(&instance_tag, nullptr, "", 1);
+  const int code = WinMain(&instance_tag, nullptr, "", 1);
+  const auto& lines = debug_log::Lines();
+  const std::string note = HeadlessRunNote(options, GetInputFeed().FramesLatched(),
+                                           lines.empty() ? std::string() : lines.back());
+  std::fputs(note.c_str(), stderr);
+  return code;
 }

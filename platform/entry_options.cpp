@@ -76,3 +76,35 @@ bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   feed.SetScript(std::move(script));
   return true;
 }
+
+namespace {
+// A message box's text breaks lines with "\r\n"; the note keeps it on one.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    out += c == '\n' ? ' ' : c;
+  }
+  return out;
+}
+}  // namespace
+
+std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
+                            const std::string& last_line) {
+  if (options.interactive || !options.input_path.empty() || options.frame_limit >= 0) return {};
+  std::string note = "Game: ";
+  if (frames > 0)
+    note +=
+        "ran headless (the default) without an input script, so the game closed its window at "
+        "its first input frame and ended.\n";
+  else if (last_line.empty())
+    note += "ended before its first input frame.\n";
+  else
+    note += "ended before its first input frame; its last message: " + OneLine(last_line) + "\n";
+  note +=
+      "  The demo on the sample data: tools/run.sh in the source folder (it runs\n"
+      "    Game --input tools/demo_input.txt).\n"
+      "  On the real clock until Ctrl+C: Game --interactive (nothing is drawn yet).\n"
+      "  Game --echo shows the game's messages; Game --help lists the options.\n";
+  return note;
+}

@@ -32,3 +32,11 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, 
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error);
 
 extern const char kEntryUsage[];
+
+// What a person is told on standard error after a run that does nothing to
+// see: headless, without an input script and without --frames (a plain
+// "Game"). It says how the run went and how to play the demo or run on the
+// real clock. frames: the input frames the game latched; last_line: the last
+// debug print line. Empty for every other run.
+std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
+                            const std::string& last_line);

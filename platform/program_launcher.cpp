@@ -34,6 +34,10 @@ bool NameRefused(const std::string& name) {
 
 }  // namespace
 
+bool InTerminalForeground() {
+  return ::isatty(STDIN_FILENO) == 1 && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
 std::string SiblingProgramPath(std::string_view program) {
   std::string name = BaseName(program);
   if (NameRefused(name)) return {};
@@ -55,6 +59,18 @@ bool SpawnLauncher::Start(std::string_view program, const std::vector<std::strin
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  const bool foreground =
+      mode_ == Mode::kForeground || (mode_ == Mode::kDetect && InTerminalForeground());
+  if (foreground) {
+    pid_t pid;
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+      return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
 
   // The intermediate process spawns the program and ends at once; the program
   // then belongs to init (or the nearest subreaper), which reaps it.

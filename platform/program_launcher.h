@@ -10,7 +10,7 @@ class ProgramLauncher {
 public:
   virtual ~ProgramLauncher() = default;
   // Starts the program with the given arguments (argv[0] is the program name as
-  // given) and does not wait for it. False when it could not be started.
+  // given). False when it could not be started.
   virtual bool Start(std::string_view program, const std::vector<std::string>& arguments) = 0;
 };
 
@@ -18,13 +18,31 @@ public:
 // in the program folder, matched without regard to case, a trailing ".exe"
 // dropped ("setup.exe" starts <program folder>/setup). Names with a folder in
 // them are refused. The program is started by absolute path with posix_spawn
-// (no shell) from a short-lived intermediate process, so the started program
-// is never this process's child and leaves no zombie however long the caller
-// runs. A missing or non-executable program gives false.
+// (no shell). A missing or non-executable program gives false.
+//
+// Detached, the program is started from a short-lived intermediate process,
+// so it is never this process's child, is not waited for and leaves no zombie
+// however long the caller runs. In the foreground, it is this process's child
+// in its process group, and Start returns once it has ended: a program started
+// from a terminal can read from it only this way.
 class SpawnLauncher final : public ProgramLauncher {
 public:
+  enum class Mode {
+    kDetect,  // the foreground when standard input is a terminal that
+              // this process has in its foreground, else detached
+    kDetached,
+    kForeground,
+  };
+  explicit SpawnLauncher(Mode mode = Mode::kDetect) : mode_(mode) {}
   bool Start(std::string_view program, const std::vector<std::string>& arguments) override;
+
+private:
+  Mode mode_;
 };
+
+// True when standard input is a terminal and this process is in its
+// foreground process group (a person at the terminal is talking to it).
+bool InTerminalForeground();
 
 // For tests: records every start and answers with a set result.
 class RecordingLauncher final : public ProgramLauncher {

@@ -44,6 +44,15 @@ bool LoadScript(const std::string& arg, SetupEnvironment& env, std::string& text
   return false;
 }
 
+// The last line of a run, the same whichever front end saved or left.
+int Report(const SetupRunResult& result, std::ostream& err) {
+  if (result.saved)
+    err << "setup: settings saved\n";
+  else if (result.ExitCode() == 0)
+    err << "setup: left without saving\n";
+  return result.ExitCode();
+}
+
 }  // namespace
 
 int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
@@ -54,18 +63,28 @@ int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
       env.out << kUsage;
       return 0;
     }
-    if (args[i] == "--scripted" && i + 1 < args.size() && !scripted) {
+    if (args[i] == "--scripted" && !scripted) {
+      if (i + 1 >= args.size()) {
+        env.err << "setup: --scripted needs a script\n" << kUsage;
+        return 2;
+      }
       scripted = true;
       script_arg = args[++i];
       continue;
     }
-    env.err << kUsage;
+    env.err << "setup: "
+            << (args[i] == "--scripted" ? "--scripted given twice"
+                                        : "unknown option '" + args[i] + "'")
+            << "\n"
+            << kUsage;
     return 2;
   }
 
   if (!scripted) {
     TerminalSetupHost host(env.in, env.out);
-    return RunSetup(env.display, env.store, env.strings, host).ExitCode();
+    const SetupRunResult result = RunSetup(env.display, env.store, env.strings, host);
+    env.out << std::flush;
+    return Report(result, env.err);
   }
 
   std::string text, error;
@@ -75,10 +94,5 @@ int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
     return 2;
   }
   ScriptedSetupHost host(std::move(steps), &env.err);
-  SetupRunResult result = RunSetup(env.display, env.store, env.strings, host);
-  if (result.saved)
-    env.err << "setup: settings saved\n";
-  else if (result.ExitCode() == 0)
-    env.err << "setup: left without saving\n";
-  return result.ExitCode();
+  return Report(RunSetup(env.display, env.store, env.strings, host), env.err);
 }

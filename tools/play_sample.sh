@@ -4,8 +4,8 @@
 #   - makes the data set (tools/sample_data) when it is missing or stale: the
 #     stamp holds a hash of the description and of the tool;
 #   - makes the settings record with setup on a fresh machine;
-#   - runs Game headless with the demo input script (tools/demo_input.txt) and
-#     prints the run's log.
+#   - runs Game headless with the demo input script (tools/demo_input.txt),
+#     prints the run's log and a last line saying what the demo played.
 # Exit code 0 when the game ran to its normal end. Options after the folder
 # go to Game (its --log is the folder's run.log).
 #
@@ -47,3 +47,6 @@ if [ $status -ne 0 ] || ! grep -q '^GameShutdown: done' "$log" 2>/dev/null; then
   echo "play_sample: the game did not run to its end (exit code $status)" >&2
   exit 1
 fi
+# The game's last line counts what it played: "... after 2 missions and 302 frames of play".
+played=$(sed -n 's/^GameMain: the game ended after \(.* of play\)$/\1/p' "$log" | tail -n 1)
+echo "The demo ended${played:+ after $played} (the log above is $log)."

@@ -18,7 +18,7 @@ public:
 
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;
-  int32_t counter = 0;
+  int32_t counter = 0;  // busy time, ms (capped at 12000 by the hunts); 0 when idle
 };
 
 extern C_hunt_manager g_hunt_manager;

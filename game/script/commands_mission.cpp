@@ -100,7 +100,9 @@ void StoreCarriedPlacement(const C_program& p, C_actor* carried, S_mission_chang
 
 S_command_end ChangeMissionCommand(C_program& p, C_mission& mission, const S_script_args& args) {
   C_actor* player = mission.GetPlayer();
-  if (player && g_hunt_manager.IsIdle()) return S_command_end::Stay();
+  // A player's mission waits while the hunts keep the hunt manager busy (an
+  // arrest under way); an idle manager lets the change go ahead.
+  if (player && !g_hunt_manager.IsIdle()) return S_command_end::Stay();
   S_mission_change& mc = g_game->mission_change;
   mission.SetScriptEnded(true);
   mc.SetNextMission(args.a[0].text.c_str());

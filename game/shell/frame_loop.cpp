@@ -16,6 +16,7 @@
 #include "platform/debug_print.h"
 
 bool g_intro_running = false;
+S_play_totals g_play_totals;
 YJoy_base* g_yjoy_base = nullptr;
 std::vector<YJoy_device*> g_input_devices;
 
@@ -286,11 +287,14 @@ bool ChangeMission() {
 }
 
 namespace {
-// The run's log line: how many frames the loop ran and why it ended.
+// The run's log line: how many frames the loop ran and why it ended. The
+// loop's last mission counts as played.
 void LogFrameLoopEnd(uint32_t frames, const char* why) {
+  ++g_play_totals.missions;
+  g_play_totals.frames += frames;
   const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-  dbgPrintf("RunFrameLoop: %u frames, mission clock %u ms, %s", static_cast<unsigned>(frames),
-            static_cast<unsigned>(mission ? mission->GetTime() : 0), why);
+  dbgPrintf("RunFrameLoop: %u frame%s, mission clock %u ms, %s", static_cast<unsigned>(frames),
+            frames == 1 ? "" : "s", static_cast<unsigned>(mission ? mission->GetTime() : 0), why);
 }
 }  // namespace
 
@@ -379,6 +383,7 @@ void RunFrameLoop() {
         LogFrameLoopEnd(frames, "the next mission did not load");
         return;
       }
+      ++g_play_totals.missions;  // the one just left
     }
     s.ResetFpState();
   }

@@ -27,6 +27,15 @@ extern std::vector<YJoy_device*> g_input_devices;
 inline constexpr int32_t kMinFrameMs = 16;
 inline constexpr int32_t kMaxFrameMs = 83;
 
+// What the frame loops have played since start-up, for the run's last line:
+// every mission a loop ran (the one it ended in, and each one left by a
+// mission change) and every frame.
+struct S_play_totals {
+  uint32_t missions = 0;
+  uint64_t frames = 0;
+};
+extern S_play_totals g_play_totals;
+
 // Runs the current mission until it ends, is left from the pause menu, or a
 // mission change fails.
 void RunFrameLoop();

@@ -100,6 +100,13 @@ bool RunMenuChoice(C_shell_services& s, int32_t result, bool& reload) {
   }
 }
 
+// The run's last line.
+void LogPlayTotals() {
+  dbgPrintf("GameMain: the game ended after %u mission%s and %llu frames of play",
+            static_cast<unsigned>(g_play_totals.missions), g_play_totals.missions == 1 ? "" : "s",
+            static_cast<unsigned long long>(g_play_totals.frames));
+}
+
 }  // namespace
 
 bool RunMainMenu() {
@@ -125,7 +132,8 @@ bool RunMainMenu() {
       reload = true;
       C_main_menu_screen menu;
       result = s.RunMenu(&menu, 1, 1);
-      dbgPrintf("GameMain: main menu result %d", static_cast<int>(result));
+      dbgPrintf("GameMain: main menu result %d (%s)", static_cast<int>(result),
+                menu.AnswerName(result));
       if (!RunMenuChoice(s, result, reload)) return false;
       if (result == kMenuQuit) return true;
     }
@@ -136,7 +144,10 @@ bool RunMainMenu() {
 int GameMain(InstanceHandle instance) {
   C_shell_services& s = Shell();
   const LockResult lock = s.AcquireNamedLock(kSingleInstanceName);
-  if (lock == LockResult::kAlreadyExists) return 0;
+  if (lock == LockResult::kAlreadyExists) {
+    dbgPrintf("GameMain: another copy of the game is running");
+    return 0;
+  }
   // The lock goes with the process; letting it go on every return also
   // leaves GameMain runnable again within one process.
   struct LockRelease {
@@ -153,7 +164,14 @@ int GameMain(InstanceHandle instance) {
   if (!IsSetupRecordValid(stored) || !record.FromBytes(stored.data(), stored.size())) {
     dbgPrintf("GameMain: no valid settings record (%u bytes), starting %s",
               static_cast<unsigned>(stored.size()), kSetupProgramName);
-    s.StartProgram(kSetupProgramName);
+    const bool started = s.StartProgram(kSetupProgramName);
+    // From a terminal, setup has run in the foreground and ended by now.
+    stored.clear();
+    if (!started)
+      dbgPrintf("GameMain: %s could not be started", kSetupProgramName);
+    else if (s.ReadSettings(stored) && IsSetupRecordValid(stored))
+      dbgPrintf("GameMain: %s saved the settings; the game starts at the next run",
+                kSetupProgramName);
     return 0;
   }
   g_setup = record;
@@ -163,11 +181,16 @@ int GameMain(InstanceHandle instance) {
   if (!GameStartup(instance, quit)) return 0;
   if (quit) {
     GameShutdown();
+    LogPlayTotals();
     return 0;
   }
-  if (!RunMainMenu()) return 0;
+  if (!RunMainMenu()) {
+    LogPlayTotals();
+    return 0;
+  }
   const bool written = WriteBackSetup();
   dbgPrintf("GameMain: settings %s", written ? "written back" : "could not be written back");
   GameShutdown();
+  LogPlayTotals();
   return 0;
 }

@@ -12,8 +12,20 @@ void C_hud::AddSubtitle(uint32_t) {}
 void C_hud::ClearMessages() {}
 void C_hud::Draw() {}
 void C_hud::DrawMapScreen(int32_t) {}
-void C_hud::DrawText(const char*, float, float, float, float, uint32_t, int32_t, int32_t,
-                     uint32_t) {}
+S_hud_layout HudLayoutFor(int32_t width, int32_t height) {
+  S_hud_layout layout;
+  layout.screen_mode = width > 3 * height ? 2 : width > 2 * height ? 1 : 0;
+  static const float kUnitsWide[] = {800.0f, 1600.0f, 2400.0f};
+  layout.scale_x = static_cast<float>(width) / kUnitsWide[layout.screen_mode];
+  layout.scale_y = static_cast<float>(height) / 600.0f;
+  layout.offset_x = layout.screen_mode == 2 ? static_cast<float>(width / 3) : 0.0f;
+  return layout;
+}
+
+void C_hud::DrawText(const char* text, float x, float y, float width, float height, uint32_t,
+                     int32_t, int32_t, uint32_t) {
+  last_text = {text ? text : "", x, y, width, height};
+}
 void C_hud::FadeBars(bool, int32_t) {}
 void C_hud::FadeScreen(bool out, int32_t, uint32_t) { faded_out = out ? 1 : 0; }
 void C_hud::GetTimerInterval(int32_t* out_seconds) const {

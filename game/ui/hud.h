@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class C_actor;
@@ -14,6 +15,23 @@ enum : uint32_t {
   kHudCompass = 0x80,
   kHudCarDamage = 0x10000,
   kHudPoliceSymbol = 0x4000000,
+};
+
+// The HUD's layout on a screen of the given size. A screen more than twice as
+// wide as high is taken as two side by side (mode 1), more than three times
+// as three (mode 2): the 800 x 600 units then span one of them, and in mode 2
+// the HUD area starts at the middle screen's left edge.
+struct S_hud_layout {
+  int32_t screen_mode = 0;
+  float scale_x = 1.0f, scale_y = 1.0f;  // pixels per 800 x 600 unit
+  float offset_x = 0.0f;                 // left edge of the HUD area, pixels
+};
+S_hud_layout HudLayoutFor(int32_t width, int32_t height);
+
+// A text as last given to C_hud::DrawText, in pixels.
+struct S_hud_drawn_text {
+  std::string text;
+  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
 };
 
 class C_hud {
@@ -77,7 +95,8 @@ public:
   int32_t timer_interval_ms = 0;
   int32_t timer_start[3] = {};
   int32_t score = 0;
-  uint32_t play_time_ms = 0;  // playing time, added up frame by frame
+  uint32_t play_time_ms = 0;   // playing time, added up frame by frame
+  S_hud_drawn_text last_text;  // nothing is drawn yet; the last text is kept
 };
 
 extern C_hud g_hud;

@@ -28,6 +28,13 @@ int32_t QuitResult(C_menu_screen* screen) {
   if (std::strcmp(name, "profileselect") == 0) return 15;
   return -1;
 }
+
+// "RunMenu(mainmenu): answer 29 (free ride)".
+void LogAnswer(C_menu_screen* screen, const char* how, int32_t answer) {
+  const char* name = screen->AnswerName(answer);
+  dbgPrintf("RunMenu(%s): %sanswer %d%s%s%s", screen->GetName() ? screen->GetName() : "", how,
+            static_cast<int>(answer), name ? " (" : "", name ? name : "", name ? ")" : "");
+}
 }  // namespace
 
 C_menu_screen::C_menu_screen() = default;
@@ -61,14 +68,12 @@ int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) {
   int32_t answer = -1;
   for (;;) {
     if (feed.TakeChoice(answer)) {
-      dbgPrintf("RunMenu(%s): answer %d", screen->GetName() ? screen->GetName() : "",
-                static_cast<int>(answer));
+      LogAnswer(screen, "", answer);
       break;
     }
     if (feed.QuitRequested() || !graph) {
       answer = QuitResult(screen);
-      dbgPrintf("RunMenu(%s): window closed, answer %d", screen->GetName() ? screen->GetName() : "",
-                static_cast<int>(answer));
+      LogAnswer(screen, "window closed, ", answer);
       break;
     }
     graph->ProcessMessages();

@@ -28,6 +28,10 @@ public:
   virtual void OnTick(int32_t) {}
   virtual int32_t OnFocusChanged(C_menu_control*, C_menu_control*) { return 0; }
 
+  // What an answer of the screen means, for the run's log ("free ride",
+  // "quit"); null when the screen does not say.
+  virtual const char* AnswerName(int32_t) const { return nullptr; }
+
   // Loads the screen's controls and opens it.
   bool Open();
   void Close(int32_t result);

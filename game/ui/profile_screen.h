@@ -10,4 +10,7 @@ inline constexpr int32_t kProfileScreenQuit = 15;
 class C_profile_screen : public C_menu_screen {
 public:
   const char* GetName() override { return "profileselect"; }
+  const char* AnswerName(int32_t answer) const override {
+    return answer == kProfileScreenQuit ? "quit" : "play";
+  }
 };

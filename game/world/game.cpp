@@ -37,6 +37,18 @@ void ReleaseFrameObject(Y3D_frame* frame) {
   if (frame) frame->Release();
 }
 
+// The actor list stays in the order of registration: the one removed leaves a
+// gap that the later ones close.
+bool RemoveKeepingOrder(std::vector<C_actor*>& list, C_actor* actor) {
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i] == actor) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
 // The model's file name after its last backslash; empty for other frames.
 std::string ModelFileName(const Y3D_frame* frame) {
   if (!frame || frame->GetType() != Y3DFRAME_MODEL) return {};
@@ -164,14 +176,14 @@ void C_game::AddActor(C_actor* actor, uint8_t temporary) {
 
 bool C_game::RemoveActor(C_actor* actor) {
   ListRemove(temporary_, actor);
-  return ListRemove(actors_, actor);
+  return RemoveKeepingOrder(actors_, actor);
 }
 
 bool C_game::DeleteActor(C_actor* actor) {
   if (!actor || !ListContains(actors_, actor)) return false;
   ListRemove(temporary_, actor);
   UnlinkActorFrame(actor);
-  ListRemove(actors_, actor);
+  RemoveKeepingOrder(actors_, actor);
   actor->Release();
   return true;
 }
@@ -192,8 +204,7 @@ void C_game::DeleteTemporaryActors() {
   list.swap(temporary_);
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (!ListContains(actors_, actor)) continue;
-    ListRemove(actors_, actor);
+    if (!RemoveKeepingOrder(actors_, actor)) continue;
     UnlinkActorFrame(actor);
     actor->Release();
   }

@@ -577,7 +577,8 @@ void C_mission::UpdateGrowingMarks(int32_t dt) {
     m.visual->SetScale(scale);
     SyncFrameMatrix(m.visual);
     m.visual->Update();
-    // A mark that has reached its size settles.
+    // This mark settles, as a mark made at full size does at once; the
+    // oldest mark of the ring (next_mark) has nothing to do with it.
     if (finished) m.visual->Op35(3);
   }
 }

@@ -59,15 +59,14 @@ void UnlinkAndRelease(T*& frame) {
 // The waiting text on a cleared screen while the mission ends.
 void ShowWaitingText() {
   if (!g_ygraph) return;
-  const float w = static_cast<float>(g_ygraph->GetScreenWidth());
-  const float h = static_cast<float>(g_ygraph->GetScreenHeight());
-  const float sx = w / 800.0f, sy = h / 600.0f;
+  // On side-by-side screens the text keeps to the HUD's screen.
+  const S_hud_layout layout = HudLayoutFor(g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
   g_ygraph->Op16();
   g_ygraph->Clear(0, 1.0f, 3);
   g_ygraph->Op13();
   g_ygraph->SetRenderMode(0, 1);
-  g_hud.DrawText(g_text_db.GetText(1409), 780.0f * sx, 545.0f * sy, 0.0f, 40.0f * sy, 0xFFFFFFFFu,
-                 4, 1, 0);
+  g_hud.DrawText(g_text_db.GetText(1409), 780.0f * layout.scale_x + layout.offset_x,
+                 545.0f * layout.scale_y, 0.0f, 40.0f * layout.scale_y, 0xFFFFFFFFu, 4, 1, 0);
   g_ygraph->Op14();
   g_ygraph->Flip();
 }

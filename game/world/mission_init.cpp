@@ -405,7 +405,10 @@ bool C_mission::GameInit() {
     bullet_hole_pool.fill(nullptr);
     contact_slots.fill(S_contact_slot{});
   }
-  const size_t batch = n > 20 ? n / 20 : n;
+  // Progress in 20 steps, the last after the last actor; a mission of 20
+  // actors or fewer reports once. (Every n / 20 actors would give up to 39
+  // reports for a count that 20 does not divide.)
+  const size_t steps = n > 20 ? 20 : 1;
   for (size_t i = 0; i < n && i < actors.size(); ++i) {
     C_actor* actor = actors[i];
     if (game && game->UnholdActor(actor)) {
@@ -415,7 +418,7 @@ bool C_mission::GameInit() {
       actor->GameInit();
     }
     if (actor->type == kActorCar) static_cast<C_car*>(actor)->vehicle.Settle(20);
-    if (batch && (i + 1) % batch == 0)
+    if ((i + 1) * steps / n != i * steps / n)
       ReportInitProgress(0.1f + static_cast<float>(i) * 0.6f / static_cast<float>(n));
   }
 

@@ -56,6 +56,37 @@ TEST(EntryOptions, ParsesThePlatformOptions) {
   EXPECT_TRUE(o.help);
 }
 
+TEST(EntryOptions, APlainHeadlessRunSaysWhatHappenedAndWhatToRun) {
+  S_entry_options plain;
+  const std::string ran = HeadlessRunNote(plain, 1, "GameShutdown: done");
+  EXPECT_EQ(ran.rfind("Game: ran headless (the default) without an input script", 0), 0u) << ran;
+  for (const char* hint :
+       {"tools/run.sh", "--input tools/demo_input.txt", "Game --interactive", "Game --help"})
+    EXPECT_NE(ran.find(hint), std::string::npos) << hint;
+
+  const std::string early =
+      HeadlessRunNote(plain, 0, "GameMain: no valid settings record (0 bytes), starting setup.exe");
+  EXPECT_EQ(early.rfind("Game: ended before its first input frame; its last message: GameMain: "
+                        "no valid settings record (0 bytes), starting setup.exe\n",
+                        0),
+            0u)
+      << early;
+  EXPECT_NE(early.find("tools/run.sh"), std::string::npos);
+  EXPECT_EQ(HeadlessRunNote(plain, 0, "GameStartup: error: #3075\r\nFile not found...")
+                .find("its last message: GameStartup: error: #3075 File not found...\n"),
+            std::string("Game: ended before its first input frame; ").size());
+  EXPECT_EQ(HeadlessRunNote(plain, 0, "").rfind("Game: ended before its first input frame.\n", 0),
+            0u);
+
+  // A run that was given something to do says nothing more.
+  S_entry_options with_input, with_frames, interactive;
+  with_input.input_path = "run.txt";
+  with_frames.frame_limit = 0;
+  interactive.interactive = true;
+  for (const S_entry_options& o : {with_input, with_frames, interactive})
+    EXPECT_EQ(HeadlessRunNote(o, 5, "GameShutdown: done"), "");
+}
+
 class EntryApply : public Platform2dTest {
 protected:
   void TearDown() override {

@@ -48,7 +48,7 @@ TEST(ProgramLauncher, MissingOrRefusedProgramsFailQuietly) {
 
 TEST(ProgramLauncher, StartsTheSiblingWithoutWaitingOrLeavingAZombie) {
   ProgramFolderWith folder("/bin/true", "setup");
-  SpawnLauncher launcher;
+  SpawnLauncher launcher(SpawnLauncher::Mode::kDetached);
   EXPECT_TRUE(launcher.Start("setup.exe", {}));
   EXPECT_TRUE(launcher.Start("SETUP.EXE", {}));  // names match without case
   // The started program is not our child, and the go-between is reaped.
@@ -70,6 +70,18 @@ TEST(ProgramLauncher, PassesArgumentsByAbsolutePath) {
     if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(done);
+}
+
+TEST(ProgramLauncher, InTheForegroundTheProgramHasEndedWhenStartReturns) {
+  ProgramFolderWith folder("/bin/cp", "setup");
+  folder.tmp.Write("from.txt", "copied");
+  SpawnLauncher launcher(SpawnLauncher::Mode::kForeground);
+  ASSERT_TRUE(launcher.Start("setup.exe", {(folder.tmp.Path() / "from.txt").string(),
+                                           (folder.tmp.Path() / "to.txt").string()}));
+  EXPECT_EQ(folder.tmp.Read("to.txt"), "copied");
+  EXPECT_FALSE(HasChildren());  // waited for
+  fs::remove(folder.tmp.Path() / "setup");
+  EXPECT_FALSE(launcher.Start("setup.exe", {}));
 }
 
 TEST(ProgramLauncher, StartedProgramDoesNotInheritOurLocks) {

@@ -140,8 +140,20 @@ TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {"unknown option", {"--fast"}, true, false, 2, "usage"},
-      {"missing script", {"--scripted"}, true, false, 2, "usage"},
+      {"unknown option", {"--fast"}, true, false, 2, "setup: unknown option '--fast'\nusage"},
+      {"missing script", {"--scripted"}, true, false, 2, "setup: --scripted needs a script"},
+      {"a second script",
+       {"--scripted", "save", "--scripted", "exit"},
+       true,
+       false,
+       2,
+       "setup: --scripted given twice"},
+      {"a word after the script",
+       {"--scripted", "save", "now"},
+       true,
+       false,
+       2,
+       "unknown option 'now'"},
       {"bad script", {"--scripted", "save; jump"}, true, false, 2, "unknown command"},
       {"missing item", {"--scripted", "resolution 123 x 45; save"}, true, false, 2, "no such item"},
       {"disabled control",
@@ -198,6 +210,8 @@ TEST(SetupProgram, TerminalSessionChangesAndSaves) {
   EXPECT_NE(shown.find("[ ] Hardware Transform&Lighting"), std::string::npos);
   EXPECT_NE(shown.find("  * 6  1280 x 1024"), std::string::npos);
   EXPECT_NE(shown.find("Resolution: 640 x  480"), std::string::npos);
+  // "Save and exit" says so, as the scripted run does.
+  EXPECT_EQ(p.err.str(), "setup: settings saved\n");
 }
 
 TEST(SetupProgram, TerminalEndOfInputLeavesWithoutSaving) {
@@ -206,6 +220,7 @@ TEST(SetupProgram, TerminalEndOfInputLeavesWithoutSaving) {
   EXPECT_FALSE(p.store.Stored());
   EXPECT_NE(p.out.str().find("Please enter a number"), std::string::npos);
   EXPECT_NE(p.out.str().find("Discard changes ?!"), std::string::npos);
+  EXPECT_EQ(p.err.str(), "setup: left without saving\n");
 }
 
 TEST(SetupProgram, MutatedScriptsNeverCrashOrHang) {

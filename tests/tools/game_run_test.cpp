@@ -4,13 +4,20 @@
 // shuts down, with its start-up messages in its log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -48,8 +55,82 @@ protected:
     return false;
   }
 
+  // Runs ./Game with its options on a pseudo-terminal of its own, as a person
+  // at a terminal would: the terminal is its controlling one and has it in the
+  // foreground. Each time the output shows a prompt, the answer is typed.
+  // Gives up after a time limit, killing everything the run started.
+  struct TerminalRun {
+    std::string output;
+    int exit_code = -1;
+    bool timed_out = false;
+  };
+  struct Exchange {
+    std::string prompt;
+    std::string (*answer)(const std::string& output);
+  };
+  TerminalRun RunOnTerminal(const std::vector<std::string>& options,
+                            const std::vector<Exchange>& exchanges) {
+    TerminalRun run;
+    std::vector<std::string> args = {"./Game"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string dir = prog_.Str();
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return run;
+    if (pid == 0) {
+      if (::chdir(dir.c_str()) == 0) ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    size_t next = 0, searched = 0;
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) {
+        open = n < 0 && errno == EINTR;  // EIO: every end of the terminal is closed
+        continue;
+      }
+      run.output.append(buf, static_cast<size_t>(n));
+      if (next < exchanges.size()) {
+        const size_t at = run.output.find(exchanges[next].prompt, searched);
+        if (at != std::string::npos) {
+          const std::string typed = exchanges[next].answer(run.output);
+          if (::write(master, typed.data(), typed.size()) < 0) break;
+          searched = at + exchanges[next].prompt.size();
+          ++next;
+        }
+      }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        run.timed_out = true;
+        ::kill(-pid, SIGKILL);  // the game's process group, setup with it
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(master);
+    if (!run.timed_out && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    return run;
+  }
+
   TempFolder prog_{"gamerun"};
 };
+
+// The number the terminal dialog shows before "Save and exit", and Enter.
+std::string ChooseSaveAndExit(const std::string& shown) {
+  const size_t at = shown.rfind("< Save and exit >");
+  const size_t line = shown.rfind('\n', at);
+  return std::to_string(std::atoi(shown.c_str() + line + 1)) + "\n";
+}
 
 }  // namespace
 
@@ -96,4 +177,41 @@ TEST_F(GameRunTest, MissingArchiveEndsWithItsMessage) {
   EXPECT_NE(prog_.Read("game.out").find("File  \"ac.dta\"  not found..."), std::string::npos)
       << prog_.Read("game.out");
   EXPECT_EQ(prog_.Read("game.log").find("GameShutdown"), std::string::npos);
+}
+
+TEST_F(GameRunTest, FirstStartInATerminalRunsSetupThereAndWaitsForIt) {
+  // No record: setup's dialog takes the terminal; "Save and exit" stores the
+  // record before the game ends, and the game says what happened.
+  const TerminalRun first = RunOnTerminal({}, {{"Choose 1-", ChooseSaveAndExit}});
+  ASSERT_FALSE(first.timed_out) << first.output;
+  EXPECT_EQ(first.exit_code, 0) << first.output;
+  EXPECT_TRUE(fs::exists(RecordPath()) && fs::file_size(RecordPath()) == 63u) << first.output;
+  EXPECT_NE(first.output.find("setup: settings saved"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Game: ended before its first input frame; its last message: "
+                              "GameMain: setup.exe saved the settings; the game starts at the "
+                              "next run"),
+            std::string::npos)
+      << first.output;
+
+  // The next plain start plays headless, ends at its first frame and says so,
+  // with the ways to run the demo or on the real clock.
+  for (const char* name : kRequiredArchives)
+    fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
+  prog_.Write("tables/version.txt", "en");
+  prog_.Write("patch/version.txt", "en");
+  const TerminalRun second = RunOnTerminal({}, {});
+  ASSERT_FALSE(second.timed_out) << second.output;
+  EXPECT_EQ(second.exit_code, 0) << second.output;
+  for (const char* said : {"Game: ran headless (the default) without an input script",
+                           "tools/run.sh", "Game --interactive", "Game --help"})
+    EXPECT_NE(second.output.find(said), std::string::npos) << said << "\n" << second.output;
+  EXPECT_EQ(second.output.find("Choose 1-"), std::string::npos);
+
+  // A bad option is named by both programs.
+  const TerminalRun bad = RunOnTerminal({"--window"}, {});
+  EXPECT_EQ(bad.exit_code, 2);
+  EXPECT_NE(bad.output.find("Game: unknown option '--window'"), std::string::npos) << bad.output;
+  EXPECT_EQ(Run("./setup --window >setup.out 2>&1"), 2);
+  EXPECT_NE(prog_.Read("setup.out").find("setup: unknown option '--window'"), std::string::npos)
+      << prog_.Read("setup.out");
 }

@@ -88,10 +88,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "ShowLogos(logo1): logo1.avi, 2000 ms",
                          "ShowLogos(logo2): logo2.avi, 3000 ms",
                          "C_game::LoadMission(00menu): 1 actors, 2 programs",
-                         "RunMenu(profileselect): answer 0",
+                         "RunMenu(profileselect): answer 0 (play)",
                          "GameStartup: done\n",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
-                         "GameMain: main menu result 29",
+                         "RunMenu(mainmenu): answer 29 (free ride)",
+                         "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
                          "C_game::LoadMission(freeride): 5 actors, 4 programs",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
@@ -100,18 +101,22 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::FireNamedEvent(Welcome): ran to END",
                          "C_game::FireNamedEvent(Greeting): ran to END",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
-                         "RunMenu(gamemenu): answer 33",
+                         "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 301 frames",
                          "left from the pause menu",
-                         "GameMain: main menu result 17",
+                         "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
-                         "RunFrameLoop: 1 frames",
+                         "RunFrameLoop: 1 frame,",
                          "the mission ended",
-                         "GameMain: main menu result 24",
+                         "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
+                         "GameMain: the game ended after 2 missions and 302 frames of play",
                      });
+  EXPECT_NE(first.find("The demo ended after 2 missions and 302 frames of play (the log above is "),
+            std::string::npos)
+      << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
        {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})

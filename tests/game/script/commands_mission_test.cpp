@@ -113,12 +113,14 @@ TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame)
   gate_frame->Update();
   Compile(gate.program, "CHANGE_MISSION \"mise06\", \"start\", -1\nEND");
 
-  // The player's mission waits on the hunt manager.
+  // The player's mission waits while the hunt manager is busy, and goes on
+  // once it is idle again.
+  g_hunt_manager.counter = 1;
   Steps(gate, 3);
   EXPECT_EQ(gate.program.pc, 0u);
   EXPECT_FALSE(g_game->mission_change.pending);
 
-  g_hunt_manager.counter = 1;
+  g_hunt_manager.counter = 0;
   Steps(gate, 1);
   EXPECT_EQ(gate.program.pc, 1u);
   EXPECT_TRUE(g_game->mission_change.pending);

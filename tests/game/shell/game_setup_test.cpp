@@ -2,6 +2,7 @@
 // and the W-buffer switch.
 #include <gtest/gtest.h>
 
+#include "game/framework/screen_metrics.h"
 #include "game/shell/logo_clips.h"
 #include "platform/media_file.h"
 #include "platform/ygraph_image.h"
@@ -157,6 +158,34 @@ TEST(LogoClips, FitToTheScreen) {
     EXPECT_EQ(r.width, c.rect.width);
     EXPECT_EQ(r.height, c.rect.height);
   }
+}
+
+TEST_F(ShellTest, ScreenMetricsFollowTheScreenSize) {
+  S_screen_metrics m;
+  ScreenMetricsInit(&m, 7);  // no graphics yet: a 0 x 0 screen
+  EXPECT_EQ(m.words[0], 7);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(m.words[i], 0) << i;
+
+  struct Case {
+    int32_t w, h;
+    int32_t words[5];  // value, W / 15, H / 20, W / 25, H / 40
+  };
+  const Case cases[] = {
+      {800, 600, {0, 53, 30, 32, 15}},
+      {1280, 1024, {0, 85, 51, 51, 25}},
+      {14, 19, {0, 0, 0, 0, 0}},  // divisions drop the remainder
+      {3840, 1024, {0, 256, 51, 153, 25}},
+  };
+  g_ygraph = GetYGraph();
+  for (const Case& c : cases) {
+    S_ygraph_init init;
+    init.window = {50, 50, c.w, c.h};
+    init.screen = {0, 0, c.w, c.h};
+    ASSERT_EQ(g_ygraph->Init(&init), 0);
+    ScreenMetricsInit(&m, 0);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m.words[i], c.words[i]) << c.w << "x" << c.h << " " << i;
+  }
+  ScreenMetricsInit(nullptr, 0);  // no record: nothing
 }
 
 TEST_F(ShellTest, LogoClipPlaysToItsEndOrIsSkipped) {

@@ -271,7 +271,21 @@ TEST_F(MissionChangeTest, MissingEntryFrameLeavesTheCarWhereItWas) {
   EXPECT_TRUE(debug_log::Contains("ChangeMission: no entry frame \"nowhere\""));
 }
 
+TEST_F(MissionChangeTest, PlayTotalsCountEveryMissionALoopRan) {
+  g_play_totals = {};
+  g_game->mission_change.pending = true;
+  shell_.on_tick = [](int tick) {
+    if (tick > 1) g_game->GetMission()->end_state = 1;
+  };
+  Feed("frame\nframe\nframe\n");
+  RunFrameLoop();
+  EXPECT_EQ(shell_.ticks, 2);
+  EXPECT_EQ(g_play_totals.missions, 2u);  // the one left and the one the loop ended in
+  EXPECT_EQ(g_play_totals.frames, 2u);
+}
+
 TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
+  g_play_totals = {};
   shell_.failing_missions = {"mise02"};
   Y3D_frame* car_frame = car_->frame;
   car_frame->AddRef();  // to look at it afterwards
@@ -296,6 +310,8 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
   car_frame->Release();
   player_ = nullptr;
   EXPECT_TRUE(debug_log::Contains("ChangeMission: mission \"mise02\" failed to load"));
+  EXPECT_EQ(g_play_totals.missions, 1u);  // only the one left
+  EXPECT_EQ(g_play_totals.frames, 1u);
 }
 
 TEST_F(MissionChangeTest, WithoutEntryFrameNothingIsCarried) {

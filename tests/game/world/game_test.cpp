@@ -70,6 +70,25 @@ TEST_F(GameTest, ActorListsKeepEachActorOnceAndOwnIt) {
   EXPECT_TRUE(g_game->GetActors().empty());
 }
 
+TEST_F(GameTest, ActorListKeepsTheOrderOfRegistration) {
+  C_actor* a = NewActor();
+  C_actor* b = NewActor();
+  C_actor* c = NewActor();
+  C_actor* d = NewActor();
+  C_actor* e = NewActor();
+  C_actor* f = NewActor();
+  for (C_actor* x : {a, b, c, d, e, f}) g_game->AddActor(x, x == b || x == e ? 1 : 0);
+  using List = std::vector<C_actor*>;
+
+  EXPECT_TRUE(g_game->DeleteActor(a));
+  EXPECT_EQ(g_game->GetActors(), (List{b, c, d, e, f}));
+  EXPECT_TRUE(g_game->RemoveActor(c));
+  EXPECT_EQ(g_game->GetActors(), (List{b, d, e, f}));
+  c->Release();
+  g_game->DeleteTemporaryActors();  // b and e
+  EXPECT_EQ(g_game->GetActors(), (List{d, f}));
+}
+
 TEST_F(GameTest, DeletingAnActorFreesItsFrameCell) {
   C_actor* a = NewActor("lamp");
   Y3D_frame* frame = a->GetFrame();

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "game/human/player.h"
 #include "game/shell/frame_loop.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_frame.h"
+#include "platform/ygraph.h"
 #include "tests/game/world/mission_fixture.h"
 
 namespace mission_test {
@@ -72,6 +75,38 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
   EXPECT_EQ(mission->crowd, nullptr);
   EXPECT_TRUE(mission->active_actors.empty());
   EXPECT_TRUE(mission->registered_actors.empty());
+}
+
+TEST_F(MissionTest, WaitingTextKeepsToTheHudsScreen) {
+  struct Case {
+    int32_t w, h;
+    float x, y, height;  // the text's box
+  };
+  const Case cases[] = {
+      {800, 600, 780.0f, 545.0f, 40.0f},
+      {1200, 600, 1170.0f, 545.0f, 40.0f},    // not more than twice as wide: one screen
+      {1601, 600, 780.4875f, 545.0f, 40.0f},  // two side by side: the left one
+      {1800, 600, 877.5f, 545.0f, 40.0f},
+      {1801, 600, 1185.325f, 545.0f, 40.0f},  // three: the middle one, from x 600
+      {3840, 1024, 2528.0f, 930.1333f, 68.2667f},
+  };
+  g_ygraph = GetYGraph();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    S_ygraph_init init;
+    init.window = {50, 50, c.w, c.h};
+    init.screen = {0, 0, c.w, c.h};
+    ASSERT_EQ(g_ygraph->Init(&init), 0);
+    g_hud.last_text = {};
+    ASSERT_TRUE(StartMission(false));
+    ASSERT_TRUE(mission->GameDone());
+    EXPECT_NEAR(g_hud.last_text.x, c.x, 1e-3f);
+    EXPECT_NEAR(g_hud.last_text.y, c.y, 1e-3f);
+    EXPECT_NEAR(g_hud.last_text.height, c.height, 1e-3f);
+    EXPECT_FLOAT_EQ(g_hud.last_text.width, 0.0f);
+  }
+  g_ygraph = nullptr;
+  ygraph_test::Reset();
 }
 
 TEST_F(MissionTest, PlayerAndPlayersCarSurviveGameDone) {

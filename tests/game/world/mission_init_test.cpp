@@ -180,7 +180,8 @@ TEST_F(MissionTest, LoadingProgressDuringTheActorStart) {
     int actors;
     int reports;  // between 0.1 and 0.7
   };
-  const Case cases[] = {{5, 1}, {20, 1}, {40, 20}, {100, 20}};
+  // 20 steps whatever the count: 45 actors report after actors 3, 5, 7, 9, 12, ...
+  const Case cases[] = {{5, 1}, {20, 1}, {21, 20}, {39, 20}, {40, 20}, {45, 20}, {100, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.actors);
     for (int i = 0; i < c.actors; ++i) AddSceneActor("S");

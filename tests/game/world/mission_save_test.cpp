@@ -161,6 +161,15 @@ TEST_F(MissionBlock, RoundTripWithStreams) {
   EXPECT_FLOAT_EQ(paused.volume, 1.0f);
   EXPECT_EQ(loaded_.music_streams[2].id, 3);
   EXPECT_TRUE(loaded_.music_streams[2].file_name.empty());
+
+  // The mission's end releases the media objects the load made.
+  loaded_.film_music.push_back(1);
+  EXPECT_EQ(YGraph_image::LiveCount(), 4 + 3);
+  loaded_.DestroyAllStreams();
+  EXPECT_EQ(YGraph_image::LiveCount(), 4);
+  EXPECT_TRUE(loaded_.music_streams.empty());
+  EXPECT_TRUE(loaded_.stream_fades.empty());
+  EXPECT_TRUE(loaded_.film_music.empty());
 }
 
 TEST_F(MissionBlock, WithoutStreams) {

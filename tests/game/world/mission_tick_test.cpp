@@ -397,6 +397,11 @@ TEST_F(MissionTest, GrowingMarkReachesItsSizeAndSettles) {
   mark.growing = 1;
   mark.growth = 0.1f;
   mission->growing_marks = 1;
+  // The oldest mark of the ring, next to be reused, is not the one that settles.
+  mission->next_mark = 9;
+  S_mark& oldest = mission->marks[9];
+  oldest.visual = Y3DNewVisual(Y3DVISUAL_PROJECTOR);
+  oldest.volume_in_use = 1;
 
   mission->Tick(1500);  // growth 0.1 + 1500 x 0.0003 = 0.55
   EXPECT_NEAR(mark.growth, 0.55f, 1e-5f);
@@ -411,6 +416,7 @@ TEST_F(MissionTest, GrowingMarkReachesItsSizeAndSettles) {
   EXPECT_NEAR(mark.visual->scale.y, 3.0f, 1e-4f);
   EXPECT_FLOAT_EQ(mark.visual->scale.z, 1.5f);
   EXPECT_EQ(mark.visual->GetBlendStage(), 3u);
+  EXPECT_EQ(oldest.visual->GetBlendStage(), 0u);
 }
 
 TEST_F(MissionTest, FadingSoundThatEndsByItselfStopsTheEveryTickPass) {
