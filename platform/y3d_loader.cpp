@@ -967,7 +967,7 @@ Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name
     DropHolder(holder);
     return Y3DERR_FILECORRUPTED;
   }
-  while (holder->NumChildren()) holder->Op12(0)->LinkTo(model);
+  while (holder->NumChildren()) holder->GetChild(0)->LinkTo(model);
   holder->Release();
   OpenSounds(b);
   model->SetFileName(name);
@@ -1088,7 +1088,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   Y3D_frame* roots[3] = {scene->GetPrimarySector(), scene->GetBackdropSector(),
                          scene->GetSecondaryRoot()};
   for (int i = 0; i < 3; ++i) {
-    while (holders[i]->NumChildren()) holders[i]->Op12(0)->LinkTo(roots[i]);
+    while (holders[i]->NumChildren()) holders[i]->GetChild(0)->LinkTo(roots[i]);
     holders[i]->Release();
   }
   if (camera) scene->SetCamera(camera);

@@ -645,7 +645,7 @@ void C_mission::BuildPools() {
   next_stone = 0;
   if (anim_preload) {
     if (Y3D_frame* model = LoadModel("2stone.y3d", 0x10)) {
-      Y3D_frame* child = model->Op12(0);
+      Y3D_frame* child = model->GetChild(0);
       if (child && child->GetType() == Y3DFRAME_VISUAL) FillPool(stone_pool, child, true);
       model->Release();
     }

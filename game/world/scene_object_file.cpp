@@ -582,7 +582,7 @@ void C_scene2_reader::ChangeVisual(S_record& rec) {
   visual->SetName(name.c_str());
   Y3D_frame* parent = old_visual->GetParent();
   visual->LinkTo(parent, 0);
-  while (old_visual->NumChildren() > 0) old_visual->Op12(0)->LinkTo(visual, 0);
+  while (old_visual->NumChildren() > 0) old_visual->GetChild(0)->LinkTo(visual, 0);
   old_visual->LinkTo(nullptr, 0);
   Enter(name, visual);
   Y3D_model* model = nullptr;

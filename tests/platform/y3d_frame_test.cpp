@@ -333,9 +333,9 @@ TEST_F(Y3DFrame, LinkingKeepsWorldPlacementAndRefusesCycles) {
   EXPECT_EQ(p->LinkTo(p), Y3DERR_CYCLICLINK);
   EXPECT_EQ(p->GetParent(), nullptr);
   // Child by index, and detaching every child.
-  EXPECT_EQ(p->Op12(0), c);
-  EXPECT_EQ(p->Op12(1), nullptr);
-  EXPECT_EQ(p->Op12(-1), nullptr);
+  EXPECT_EQ(p->GetChild(0), c);
+  EXPECT_EQ(p->GetChild(1), nullptr);
+  EXPECT_EQ(p->GetChild(-1), nullptr);
   DetachChildren(p);
   EXPECT_EQ(p->NumChildren(), 0u);
   EXPECT_EQ(c->ref_count, 1);

@@ -43,7 +43,7 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   mat->Op1(S_vector(1, 0, 0));
   mat->Op2(S_vector(0, 1, 0));
   Y3D_mesh_object* own = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, mat);
-  Y3D_mesh_object* dented = driver_->Op26();
+  Y3D_mesh_object* dented = driver_->CreateMeshObject();
   ASSERT_EQ(dented->Op3(own), Y3D_OK);
   S_y3d_vertex* v = dented->GetMesh(0)->LockVertices(0);
   v[1].pos = S_vector(0.5f, -0.2f, 0);
