@@ -689,7 +689,7 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         snd->SetLoop(Y3D_arg::Word(static_cast<uint32_t>(w)));
       } else if (s.key == "looping") {
         if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 1, w)) return Y3DERR_FILECORRUPTED;
-        snd->Op27(static_cast<int32_t>(w));
+        snd->SetLooping(static_cast<int32_t>(w));
       } else if (s.key == "cone") {
         float a, c;
         if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))

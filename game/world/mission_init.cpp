@@ -710,7 +710,7 @@ void C_mission::BuildPools() {
     whiz.sound = static_cast<Y3D_sound*>(NewFrame(Y3DFRAME_SOUND));
     if (!whiz.sound) continue;
     ConstructSound(&g_sound_table, whiz.sound, 191);
-    whiz.sound->Op27(0);
+    whiz.sound->SetLooping(0);
     whiz.sound->SetOn(false);
   }
 }

@@ -680,7 +680,7 @@ void C_scene2_reader::LightSettings(Y3D_light* light) {
 
 void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
   sound->SetOn(false);
-  sound->Op27(0);
+  sound->SetLooping(0);
   Children([this, sound](uint16_t id) {
     uint8_t b[16];
     switch (id) {
@@ -713,7 +713,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
           sound->SetRange(v[0], v[1], v[2], 1.0f);
         }
         break;
-      case kSoundLooping: sound->Op27(1); break;
+      case kSoundLooping: sound->SetLooping(1); break;
       case kSoundRange4:
         if (Fields(b, 16)) {
           ByteReader r(b, 16);
@@ -739,7 +739,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
         break;
       }
       case kSoundPitch:
-        if (Fields(b, 4)) sound->Op29(ByteReader(b, 4).F32());
+        if (Fields(b, 4)) sound->SetPitchFactor(ByteReader(b, 4).F32());
         break;
       default: break;
     }
