@@ -819,7 +819,7 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
   if (!n.block) return b.chk.Fail(n, "expected { ... }");
   Y3DRESULT r = ReadFrameBody(b, n, f, model);
   if (Y3D_FAILED(r)) return r;
-  if (model) model->Op22(f);  // after its placement: the rest pose
+  if (model) model->AddPart(f);  // after its placement: the rest pose
   return Y3D_OK;
 }
 

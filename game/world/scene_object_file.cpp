@@ -592,8 +592,8 @@ void C_scene2_reader::ChangeVisual(S_record& rec) {
       break;
     }
   if (model) {
-    model->Op23(old_visual);
-    model->Op22(visual);
+    model->RemovePart(old_visual);
+    model->AddPart(visual);
   } else if (scene_) {
     scene_->RemoveFrame(old_visual);
     scene_->AddFrame(visual);
@@ -613,7 +613,7 @@ void C_scene2_reader::FinishRecord(S_record& rec) {
   f->Update();
   // A model the file set playing is ticked by the game; listed once, however
   // many records name it.
-  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->Op25(0) != 0)
+  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->HasAnimation(0) != 0)
     game_.AddTicked(f, 0);
   if ((rec.flags & kRecCreated) && !(rec.flags & kRecParent) && scene_) scene_->UpdateFrame(f);
 }

@@ -201,7 +201,7 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_FALSE(lm->SetLightmapLevel(3));
   EXPECT_EQ(lm->GetLightmapLevel(), 2);
   // The model's own animation plays on stage 0 and reaches the notify part.
-  EXPECT_EQ(car->Op25(0), 1u);
+  EXPECT_EQ(car->HasAnimation(0), 1u);
   static int notes;
   notes = 0;
   car->FindPart("notify")->SetCallback(
