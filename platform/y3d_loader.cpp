@@ -1093,7 +1093,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   }
   if (camera) scene->SetCamera(camera);
   for (const Weather& wp : weather) scene->SetWeatherParam(wp.id, wp.value);
-  if (have_fog) scene->Op46(fog[0], fog[1]);
+  if (have_fog) scene->SetFogRange(fog[0], fog[1]);
   if (have_ambient) scene->ambient = ambient;
   if (have_back) scene->back_color = back;
   for (auto& a : b.animations) {

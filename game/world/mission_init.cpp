@@ -172,8 +172,8 @@ bool C_mission::GameInit() {
 
   script_ended = 0;
   blink_count = 0;
-  weather_on = scene && scene->Op59(0) != 0 ? 1 : 0;
-  weather_count = scene ? static_cast<int32_t>(scene->Op59(10)) : 0;
+  weather_on = scene && scene->GetWeatherParam(0) != 0 ? 1 : 0;
+  weather_count = scene ? static_cast<int32_t>(scene->GetWeatherParam(10)) : 0;
   weather_request = -1;
 
   if (g_ysnd_driver) {

@@ -310,7 +310,7 @@ void C_scene2_reader::SetUpCamera() {
     camera->Release();
     camera_ = scene_->GetCamera();
   }
-  camera_->Op25(0);
+  camera_->SetOrthographic(0);
   camera_->SetRange(0.05f, 250.0f);
   game_.GetOptions().view_distance = 250.0f;
   g_hud.SetCameraFov(camera_, 1.5707964f);
@@ -354,10 +354,10 @@ void C_scene2_reader::TopChunk(uint16_t id) {
       }
       break;
     case kCameraOrtho:
-      if (camera_) camera_->Op25(1);
+      if (camera_) camera_->SetOrthographic(1);
       break;
     case kCameraBackdrop:
-      if (camera_ && Fields(b, 4)) camera_->Op24(ByteReader(b, 4).U32());
+      if (camera_ && Fields(b, 4)) camera_->SetBackdropMode(ByteReader(b, 4).U32());
       break;
     case kSceneColour:
       // The payload is not used: the colour is cleared whatever it holds.
@@ -368,7 +368,7 @@ void C_scene2_reader::TopChunk(uint16_t id) {
         ByteReader r(b, 8);
         float start = r.F32();
         float end = r.F32();
-        scene_->Op46(start, end < 3000.0f ? 3000.0f : end);
+        scene_->SetFogRange(start, end < 3000.0f ? 3000.0f : end);
       }
       break;
     case kFrames:

@@ -257,8 +257,8 @@ TEST_F(Y3DLoader, SceneFileFillsSectorsCameraWeatherAndAnimations) {
   ASSERT_TRUE(scene->GetCamera());
   EXPECT_STREQ(scene->GetCamera()->GetName(), "GameCamera");
   EXPECT_EQ(scene->GetCamera()->range_far, 500.0f);
-  EXPECT_EQ(scene->Op59(0), 1u);
-  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene->Op59(3))).AsFloat(), 0.5f);
+  EXPECT_EQ(scene->GetWeatherParam(0), 1u);
+  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene->GetWeatherParam(3))).AsFloat(), 0.5f);
   EXPECT_EQ(scene->fog_end, 2500.0f);
   EXPECT_TRUE(Near(scene->back_color, S_vector(0.1f, 0.2f, 0.3f)));
   EXPECT_EQ(scene->FindFrame("sky", 0x1)->GetParent(), scene->GetBackdropSector());

@@ -178,7 +178,7 @@ TEST_F(Y3DMesh, ParticleEmittersCountWhatTheyEmit) {
   e->Tick(1);
   EXPECT_EQ(e->emitted, 9u);
   EXPECT_EQ(e->GetParam(20), 0u);
-  e->Op23();
+  e->Restart();
   EXPECT_EQ(e->emitted, 0u);
   EXPECT_EQ(e->restarts, 1u);
   // An emitter takes over a visual's mesh; other kinds are refused.
