@@ -273,11 +273,11 @@ void ForEachVisual(Y3D_frame* frame, Op op) {
 }  // namespace
 
 void ResetVisualsA(Y3D_frame* frame) {
-  ForEachVisual(frame, [](Y3D_visual* v) { v->Op23(0); });
+  ForEachVisual(frame, [](Y3D_visual* v) { v->SetReceiveMarks(0); });
 }
 
 void ResetVisualsB(Y3D_frame* frame) {
-  ForEachVisual(frame, [](Y3D_visual* v) { v->Op21(0); });
+  ForEachVisual(frame, [](Y3D_visual* v) { v->SetDrawWord(0); });
 }
 
 // ---- binding and mission start and end ----

@@ -579,7 +579,7 @@ void C_mission::UpdateGrowingMarks(int32_t dt) {
     SyncFrameMatrix(m.visual);
     m.visual->Update();
     // A mark that has reached its size settles.
-    if (finished) m.visual->Op35(3);
+    if (finished) m.visual->SetBlendStage(3);
   }
 }
 

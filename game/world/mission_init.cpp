@@ -628,16 +628,16 @@ void C_mission::BuildPools() {
     m.visual = NewVisual(Y3DVISUAL_PROJECTOR);
     if (!m.visual) continue;
     m.visual->SetOn(false);
-    m.visual->Op34(1);
-    m.visual->Op30(1);
+    m.visual->SetProjectionMode(1);
+    m.visual->SetProjecting(1);
   }
   for (S_contact_slot& slot : contact_slots) {
     slot = S_contact_slot{};
     slot.visual = NewVisual(Y3DVISUAL_PROJECTOR);
     if (!slot.visual) continue;
     slot.visual->SetOn(false);
-    slot.visual->Op34(1);
-    slot.visual->Op30(1);
+    slot.visual->SetProjectionMode(1);
+    slot.visual->SetProjecting(1);
   }
   ReportInitProgress(0.78f);
 

@@ -807,7 +807,8 @@ void C_scene2_reader::Geometry(Y3D_frame* frame) {
 // chunk like every other field.
 void C_scene2_reader::LightmapChunk(Y3D_visual* visual) {
   const int64_t end = static_cast<int64_t>(file_.Tell()) + file_.BytesLeft();
-  visual->Op38(file_.GetHandle(), static_cast<int32_t>(std::clamp<int64_t>(end, 0, INT32_MAX)));
+  visual->LoadLightmaps(file_.GetHandle(),
+                        static_cast<int32_t>(std::clamp<int64_t>(end, 0, INT32_MAX)));
 }
 
 // ---- scrollers, objects, programs, scene values ----

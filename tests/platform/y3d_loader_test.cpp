@@ -527,14 +527,14 @@ TEST_F(Y3DLoader, LightmapDataIsReadFromAnOpenFile) {
     int32_t h = dtaOpen("lm.bin", 0);
     ASSERT_GE(h, 0);
     dtaSeek(h, 6, 0);
-    EXPECT_EQ(lm->Op38(h), c.result);
+    EXPECT_EQ(lm->LoadLightmaps(h), c.result);
     if (c.result == Y3D_OK) {
       EXPECT_EQ(lm->LightmapLevels().size(), c.levels);
     }
     dtaClose(h);
   }
   Y3D_visual* obj = driver_->CreateVisual(Y3DVISUAL_OBJECT);
-  EXPECT_EQ(obj->Op38(0), Y3DERR_UNSUPPORTED);
+  EXPECT_EQ(obj->LoadLightmaps(0), Y3DERR_UNSUPPORTED);
   obj->Release();
   lm->Release();
 }

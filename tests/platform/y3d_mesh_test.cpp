@@ -79,18 +79,18 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
 TEST_F(Y3DMesh, VisualSettingsReadBack) {
   Y3D_visual* v = driver_->CreateVisual(Y3DVISUAL_OBJECT);
   Y3D_texture* tex = Y3D_texture::Create("mark.tga", "", 0, 32, 32, 32, true);
-  v->Op20(1);
-  v->Op21(0);
-  v->Op23(1);
-  v->Op28(tex);
-  v->Op30(1);
-  v->Op31(0.4f);
-  v->Op32(0.6f);
-  v->Op33(S_vector(0.5f, 0.5f, 0.5f));
-  v->Op34(4);
-  v->Op35(3);
+  v->SetPinned(1);
+  v->SetDrawWord(0);
+  v->SetReceiveMarks(1);
+  v->SetProjectedTexture(tex);
+  v->SetProjecting(1);
+  v->SetProjectionFactor(0.4f);
+  v->SetLightLevel(0.6f);
+  v->SetProjectionColor(S_vector(0.5f, 0.5f, 0.5f));
+  v->SetProjectionMode(4);
+  v->SetBlendStage(3);
   EXPECT_EQ(v->IsPinned(), 1u);
-  EXPECT_EQ(v->Op24(), 1u);
+  EXPECT_EQ(v->GetReceiveMarks(), 1u);
   EXPECT_EQ(v->GetProjectedTexture(), tex);
   EXPECT_EQ(v->GetProjecting(), 1u);
   EXPECT_EQ(v->GetProjectionFactor(), 0.4f);
@@ -146,7 +146,7 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
   for (const Case& c : cases) {
     SetFramePos(proj, c.at);
     proj->Update();
-    EXPECT_EQ(proj->Op36(c.flags, floor), c.fitted) << c.at.x << " " << c.at.y << " " << c.flags;
+    EXPECT_EQ(proj->FitToSurface(c.flags, floor), c.fitted) << c.at.x << " " << c.at.y << " " << c.flags;
     EXPECT_EQ(proj->fit_triangles, c.fitted);
     EXPECT_EQ(proj->fit_surfaces, c.fitted ? 1u : 0u);
   }
@@ -154,8 +154,8 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
   proj->SetDir(S_vector(0, 1, 0), 0);
   SetFramePos(proj, S_vector(0, -0.5f, 0));
   proj->Update();
-  EXPECT_EQ(proj->Op36(0x10, floor), 1u);
-  EXPECT_EQ(proj->Op36(0, nullptr), 0u);
+  EXPECT_EQ(proj->FitToSurface(0x10, floor), 1u);
+  EXPECT_EQ(proj->FitToSurface(0, nullptr), 0u);
   proj->Release();
   floor->Release();
   mat->Release();
