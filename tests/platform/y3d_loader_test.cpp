@@ -168,7 +168,8 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_EQ(mesh->GetVertexCount(), 24u);
   EXPECT_EQ(mesh->GetFaceGroup(0)->GetFaceCount(), 12u);
   EXPECT_EQ(mesh->GetFaceGroup(0)->GetMaterial(0)->flags, 0x4000000u);
-  EXPECT_EQ(reinterpret_cast<S_y3d_vertex*>(window->GetMesh()->Op1(1)), mesh->LockVertices());
+  EXPECT_EQ(reinterpret_cast<S_y3d_vertex*>(window->GetMesh()->GetAddress(1)),
+            mesh->LockVertices());
   auto* paint = static_cast<Y3D_visual*>(body)->GetMesh()->GetGroup(0)->GetMaterial(0);
   EXPECT_EQ(paint->GetTextureRef()->GetName(), "maps\\paint.bmp");
   EXPECT_TRUE(Near(paint->color, S_vector(0.5f, 0.25f, 1)));

@@ -27,7 +27,7 @@ protected:
     EXPECT_EQ(m->Build(), Y3D_OK);
     Y3D_mesh_object* mo = driver_->CreateMeshObject();
     mo->SetMesh(m, 0);
-    EXPECT_EQ(mo->Op5(), Y3D_OK);
+    EXPECT_EQ(mo->BuildMeshes(), Y3D_OK);
     m->Release();
     g->Release();
     return mo;
@@ -40,11 +40,11 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   Y3D_material* mat = driver_->CreateMaterial();
   Y3D_texture* tex = Y3D_texture::Create("paint.bmp", "", 0, 64, 64, 32, false);
   mat->SetTexture(tex);
-  mat->Op1(S_vector(1, 0, 0));
-  mat->Op2(S_vector(0, 1, 0));
+  mat->SetDiffuseColor(S_vector(1, 0, 0));
+  mat->SetAmbientColor(S_vector(0, 1, 0));
   Y3D_mesh_object* own = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, mat);
   Y3D_mesh_object* dented = driver_->CreateMeshObject();
-  ASSERT_EQ(dented->Op3(own), Y3D_OK);
+  ASSERT_EQ(dented->CopyFrom(own), Y3D_OK);
   S_y3d_vertex* v = dented->GetMesh(0)->LockVertices(0);
   v[1].pos = S_vector(0.5f, -0.2f, 0);
   dented->GetMesh(0)->UnlockVertices();
@@ -146,7 +146,8 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
   for (const Case& c : cases) {
     SetFramePos(proj, c.at);
     proj->Update();
-    EXPECT_EQ(proj->FitToSurface(c.flags, floor), c.fitted) << c.at.x << " " << c.at.y << " " << c.flags;
+    EXPECT_EQ(proj->FitToSurface(c.flags, floor), c.fitted)
+        << c.at.x << " " << c.at.y << " " << c.flags;
     EXPECT_EQ(proj->fit_triangles, c.fitted);
     EXPECT_EQ(proj->fit_surfaces, c.fitted ? 1u : 0u);
   }

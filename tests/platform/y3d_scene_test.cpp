@@ -54,7 +54,7 @@ protected:
     EXPECT_EQ(mesh->Build(), Y3D_OK);
     Y3D_mesh_object* mo = driver_->CreateMeshObject();
     mo->SetMesh(mesh, 0);
-    mo->Op5();
+    mo->BuildMeshes();
     v->SetMeshObject(mo, 0);
     v->LinkTo(parent);
     for (Y3D_object* o : std::initializer_list<Y3D_object*>{mo, mesh, g, v}) o->Release();
