@@ -63,13 +63,13 @@ void ShowWaitingText() {
   const float w = static_cast<float>(g_ygraph->GetScreenWidth());
   const float h = static_cast<float>(g_ygraph->GetScreenHeight());
   const float sx = w / 800.0f, sy = h / 600.0f;
-  g_ygraph->Op16();
+  g_ygraph->SetFullScreen2D();
   g_ygraph->Clear(0, 1.0f, 3);
-  g_ygraph->Op13();
+  g_ygraph->Begin2D();
   g_ygraph->SetRenderMode(0, 1);
   g_hud.DrawText(g_text_db.GetText(1409), 780.0f * sx, 545.0f * sy, 0.0f, 40.0f * sy, 0xFFFFFFFFu,
                  4, 1, 0);
-  g_ygraph->Op14();
+  g_ygraph->End2D();
   g_ygraph->Flip();
 }
 }  // namespace

@@ -595,7 +595,7 @@ bool C_mission::GameInit() {
   }
   if (game) game->ClearRegistries();
   if (g_ygraph) {
-    g_ygraph->Op16();
+    g_ygraph->SetFullScreen2D();
     g_ygraph->Clear(0, 1.0f, 3);
     g_ygraph->Flip();
   }
