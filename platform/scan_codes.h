@@ -25,7 +25,7 @@ constexpr uint8_t kRight = 0xCD;
 constexpr uint8_t kDown = 0xD0;
 }  // namespace scan
 
-// Shift-state bits (YGraph::GetShiftState, YGraph::Op49, YGraph::Op50).
+// Shift-state bits (YGraph::GetShiftState, YGraph::GetCharForShift).
 constexpr uint32_t kShiftStateShift = 0x1;
 constexpr uint32_t kShiftStateControl = 0x2;
 constexpr uint32_t kShiftStateAlt = 0x4;

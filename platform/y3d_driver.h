@@ -32,8 +32,6 @@ public:
   Y3D_mesh* CreateMesh();
   Y3D_face_group* CreateFaceGroup();
   Y3D_mesh_object* CreateMeshObject();
-  // Slot 26: CreateMeshObject.
-  Y3D_mesh_object* Op26() { return CreateMeshObject(); }
   Y3D_animation* CreateAnimation();
   Y3D_anim_set* CreateAnimSet();
   // The frame of that name in the scene, any kind (Y3D_scene::FindFrame).

@@ -99,7 +99,7 @@ Y3D_frame_handle::Y3D_frame_handle(Y3D_frame* frame) {
 
 void Y3D_frame::SetName(const char* name) { name_ = name ? name : ""; }
 
-Y3D_frame* Y3D_frame::Op12(int32_t index) const {
+Y3D_frame* Y3D_frame::GetChild(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= children_.size()) return nullptr;
   return children_[static_cast<size_t>(index)];
 }

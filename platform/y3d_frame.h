@@ -53,8 +53,8 @@ public:
 
   Y3D_frame* GetParent() const { return parent_; }
   uint32_t NumChildren() const { return static_cast<uint32_t>(children_.size()); }
-  // Child by index (slot 12); none outside 0..NumChildren()-1.
-  Y3D_frame* Op12(int32_t index) const;
+  // Child by index; none outside 0..NumChildren()-1.
+  Y3D_frame* GetChild(int32_t index) const;
   const std::vector<Y3D_frame*>& Children() const { return children_; }
   // The sector the frame is filed in: itself when it is a sector, else the
   // nearest sector above it; none outside every sector.
@@ -118,8 +118,8 @@ public:
   void SetCallback(Y3D_FRAME_CALLBACK callback, uint32_t mask);
   Y3D_FRAME_CALLBACK GetCallback() const { return callback_; }
   uint32_t GetCallbackMask() const { return callback_mask_; }
-  // Slot 8: the frame's sort word (draw order among its siblings).
-  void Op8(uint32_t value) { sort_word_ = value; }
+  // The frame's sort word (draw order among its siblings).
+  void SetSortWord(uint32_t value) { sort_word_ = value; }
   uint32_t GetSortWord() const { return sort_word_; }
   // Slot 20, joints (kind 7): binds the frame to a target frame that it keeps
   // following (one reference is held until Op21).

@@ -1,5 +1,5 @@
 // Lights (kind 2) and cameras (kind 3). Their settings are stored and read
-// back; lights also feed the scene's light level at a point (Y3D_scene::Op26).
+// back; lights also feed the scene's light level at a point (Y3D_scene::GetLightLevelAt).
 #pragma once
 
 #include <vector>
@@ -66,10 +66,10 @@ public:
   // Field of view in radians.
   void SetFov(float f) { fov = f; }
   void SetAspect(float a) { aspect = a; }
-  // Slot 24: the camera's backdrop mode word.
-  void Op24(uint32_t word) { backdrop_mode = word; }
-  // Slot 25: orthographic projection on (non-zero) or off.
-  void Op25(uint32_t on) { orthographic = on; }
+  // The camera's backdrop mode word.
+  void SetBackdropMode(uint32_t word) { backdrop_mode = word; }
+  // Orthographic projection on (non-zero) or off.
+  void SetOrthographic(uint32_t on) { orthographic = on; }
 
   float range_near = 0.05f, range_far = 250;
   float fov = 1.5707964f;

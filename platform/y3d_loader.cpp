@@ -689,7 +689,7 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
         snd->SetLoop(Y3D_arg::Word(static_cast<uint32_t>(w)));
       } else if (s.key == "looping") {
         if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 1, w)) return Y3DERR_FILECORRUPTED;
-        snd->Op27(static_cast<int32_t>(w));
+        snd->SetLooping(static_cast<int32_t>(w));
       } else if (s.key == "cone") {
         float a, c;
         if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
@@ -819,7 +819,7 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
   if (!n.block) return b.chk.Fail(n, "expected { ... }");
   Y3DRESULT r = ReadFrameBody(b, n, f, model);
   if (Y3D_FAILED(r)) return r;
-  if (model) model->Op22(f);  // after its placement: the rest pose
+  if (model) model->AddPart(f);  // after its placement: the rest pose
   return Y3D_OK;
 }
 
@@ -967,7 +967,7 @@ Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name
     DropHolder(holder);
     return Y3DERR_FILECORRUPTED;
   }
-  while (holder->NumChildren()) holder->Op12(0)->LinkTo(model);
+  while (holder->NumChildren()) holder->GetChild(0)->LinkTo(model);
   holder->Release();
   OpenSounds(b);
   model->SetFileName(name);
@@ -1088,12 +1088,12 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   Y3D_frame* roots[3] = {scene->GetPrimarySector(), scene->GetBackdropSector(),
                          scene->GetSecondaryRoot()};
   for (int i = 0; i < 3; ++i) {
-    while (holders[i]->NumChildren()) holders[i]->Op12(0)->LinkTo(roots[i]);
+    while (holders[i]->NumChildren()) holders[i]->GetChild(0)->LinkTo(roots[i]);
     holders[i]->Release();
   }
   if (camera) scene->SetCamera(camera);
   for (const Weather& wp : weather) scene->SetWeatherParam(wp.id, wp.value);
-  if (have_fog) scene->Op46(fog[0], fog[1]);
+  if (have_fog) scene->SetFogRange(fog[0], fog[1]);
   if (have_ambient) scene->ambient = ambient;
   if (have_back) scene->back_color = back;
   for (auto& a : b.animations) {

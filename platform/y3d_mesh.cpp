@@ -156,13 +156,13 @@ Y3D_face_group* Y3D_mesh_object::GetGroup(uint32_t index) const {
   return meshes_[0] ? meshes_[0]->GetFaceGroup(index) : nullptr;
 }
 
-uintptr_t Y3D_mesh_object::Op1(uint32_t what) {
+uintptr_t Y3D_mesh_object::GetAddress(uint32_t what) {
   if (what == 0) return reinterpret_cast<uintptr_t>(this);
   if (what == 1 && meshes_[0]) return reinterpret_cast<uintptr_t>(meshes_[0]->LockVertices());
   return 0;
 }
 
-Y3DRESULT Y3D_mesh_object::Op3(const Y3D_mesh_object* source) {
+Y3DRESULT Y3D_mesh_object::CopyFrom(const Y3D_mesh_object* source) {
   if (!source) return Y3DERR_INVALIDPARAM;
   if (source == this) return Y3D_OK;
   for (uint32_t i = 0; i < kMaxLevels; ++i) {
@@ -173,7 +173,7 @@ Y3DRESULT Y3D_mesh_object::Op3(const Y3D_mesh_object* source) {
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_mesh_object::Op5() {
+Y3DRESULT Y3D_mesh_object::BuildMeshes() {
   for (Y3D_mesh* m : meshes_)
     if (m && !m->IsBuilt()) {
       Y3DRESULT r = m->Build();

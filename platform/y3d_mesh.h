@@ -18,13 +18,13 @@ public:
   // Public fields the game reads and raises: flag 0x4000000 marks an animated
   // texture; alpha below 1 makes the material transparent.
   uint32_t flags = 0;
-  S_vector color{1, 1, 1};   // slot 1
-  S_vector color2{1, 1, 1};  // slot 2
+  S_vector color{1, 1, 1};   // SetDiffuseColor
+  S_vector color2{1, 1, 1};  // SetAmbientColor
   float alpha = 1;
 
-  // Slot 1: the diffuse colour; slot 2: the second (ambient) colour.
-  void Op1(const S_vector& rgb) { color = rgb; }
-  void Op2(const S_vector& rgb) { color2 = rgb; }
+  // The diffuse colour and the second (ambient) colour.
+  void SetDiffuseColor(const S_vector& rgb) { color = rgb; }
+  void SetAmbientColor(const S_vector& rgb) { color2 = rgb; }
   // Copies colours, alpha, flags, name and texture (one reference).
   void CopyFrom(const Y3D_material* other);
   Y3D_texture* GetTextureRef() const { return texture_; }
@@ -112,15 +112,14 @@ public:
   Y3D_mesh* GetMesh(uint32_t level) const { return level < kMaxLevels ? meshes_[level] : nullptr; }
   // Face group i of level 0.
   Y3D_face_group* GetGroup(uint32_t index) const;
-  // Slot 1: 0 answers the mesh object itself, 1 the address of level 0's
+  // 0 answers the mesh object itself, 1 the address of level 0's
   // vertex array (none without a mesh); other values none.
-  uintptr_t Op1(uint32_t what);
-  // Slot 3: becomes a deep copy of another mesh object (own vertices, so it
-  // can be dented without touching the source).
-  Y3DRESULT Op3(const Y3D_mesh_object* source);
-  Y3DRESULT CopyFrom(const Y3D_mesh_object* source) { return Op3(source); }
-  // Slot 5: makes the meshes ready for drawing (builds any not yet built).
-  Y3DRESULT Op5();
+  uintptr_t GetAddress(uint32_t what);
+  // Becomes a deep copy of another mesh object (own vertices, so it can be
+  // dented without touching the source).
+  Y3DRESULT CopyFrom(const Y3D_mesh_object* source);
+  // Makes the meshes ready for drawing (builds any not yet built).
+  Y3DRESULT BuildMeshes();
   // Box of level 0 (zero without a mesh).
   S_y3d_box Bounds() const;
   bool HasMesh() const { return meshes_[0] != nullptr; }

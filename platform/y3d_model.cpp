@@ -163,7 +163,7 @@ Y3DRESULT Y3D_model::Op21(Y3D_frame*) {
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_model::Op22(Y3D_frame* frame) {
+Y3DRESULT Y3D_model::AddPart(Y3D_frame* frame) {
   if (!frame) return Y3DERR_INVALIDPARAM;
   // A part that holds the model would keep both alive for ever.
   for (const Y3D_frame* f = this; f; f = f->GetParent())
@@ -176,7 +176,7 @@ Y3DRESULT Y3D_model::Op22(Y3D_frame* frame) {
   return Y3D_OK;
 }
 
-Y3DRESULT Y3D_model::Op23(Y3D_frame* frame) {
+Y3DRESULT Y3D_model::RemovePart(Y3D_frame* frame) {
   auto it = std::find(parts_.begin(), parts_.end(), frame);
   if (it == parts_.end()) return Y3DERR_OBJECTNOTFOUND;
   size_t i = static_cast<size_t>(it - parts_.begin());
@@ -265,7 +265,7 @@ Y3DRESULT Y3D_model::CopyFrom(const Y3D_model* source) {
   for (const Y3D_frame* sp : source->parts_)
     for (auto& m : map)
       if (m.first == sp) {
-        Op22(m.second);
+        AddPart(m.second);
         rest_.back() = source->rest_[static_cast<size_t>(
             std::find(source->parts_.begin(), source->parts_.end(), sp) - source->parts_.begin())];
         break;
@@ -338,7 +338,7 @@ bool Y3D_model::IsAnimationRunning(int32_t stage) const {
   return stage >= 0 && stage < kStages && stages_[stage].set && stages_[stage].running;
 }
 
-uint32_t Y3D_model::Op25(int32_t stage) const {
+uint32_t Y3D_model::HasAnimation(int32_t stage) const {
   return (stage >= 0 && stage < kStages && stages_[stage].set) ? 1u : 0u;
 }
 

@@ -77,14 +77,14 @@ private:
 };
 
 // A joint animation (Y3D_model::SetJointAnim): an extra rotation applied to
-// one joint after the stages, set from a direction by Op6.
+// one joint after the stages, set from a direction by SetDir.
 class Y3D_animation : public Y3D_object {
 public:
   Y3D_animation() = default;
   // The current rotation, read by the game (identity looks straight ahead).
   S_quat rot{1, 0, 0, 0};
-  // Slot 6: the rotation that turns the joint's Z axis along dir, with a roll.
-  void Op6(const S_vector& dir, float roll) { rot.SetDir(dir, roll); }
+  // The rotation that turns the joint's Z axis along dir, with a roll.
+  void SetDir(const S_vector& dir, float roll) { rot.SetDir(dir, roll); }
 };
 
 class Y3D_model : public Y3D_frame {
@@ -114,16 +114,15 @@ public:
   void SetAnimTime(int32_t stage, int32_t ms);
   int32_t GetAnimTime(int32_t stage) const;
   Y3D_anim_set* GetAnimation(int32_t stage) const;
-  // True while the stage holds a set that has not ended; Op34 is the same.
+  // True while the stage holds a set that has not ended.
   bool IsAnimationRunning(int32_t stage) const;
-  bool Op34(int32_t stage) const { return IsAnimationRunning(stage); }
-  // Slot 25: 1 when the stage holds a set (running or held), else 0.
-  uint32_t Op25(int32_t stage) const;
+  // 1 when the stage holds a set (running or held), else 0.
+  uint32_t HasAnimation(int32_t stage) const;
   // Binds a joint animation to the part of that name (none unbinds); one
   // reference is held.
   Y3DRESULT SetJointAnim(const char* joint_name, Y3D_animation* animation);
-  // Slot 40: the animation's time factor (0 freezes the model's animation).
-  void Op40(float factor) { time_factor = factor; }
+  // The animation's time factor (0 freezes the model's animation).
+  void SetTimeFactor(float factor) { time_factor = factor; }
   // Moves the stages on by dt x the time factor, poses the parts and fires notes.
   void Tick(int32_t dt_ms) override;
 
@@ -131,10 +130,10 @@ public:
   // Slot 21: forgets the parts, the stages and the joint animations (the
   // frames stay linked where they are; the argument is not used).
   Y3DRESULT Op21(Y3D_frame* unused = nullptr) override;
-  // Slot 22: takes a frame into the model's part list (one reference).
-  Y3DRESULT Op22(Y3D_frame* frame);
-  // Slot 23: drops a frame from the part list.
-  Y3DRESULT Op23(Y3D_frame* frame);
+  // Takes a frame into the model's part list (one reference).
+  Y3DRESULT AddPart(Y3D_frame* frame);
+  // Drops a frame from the part list.
+  Y3DRESULT RemovePart(Y3D_frame* frame);
   const std::vector<Y3D_frame*>& Parts() const { return parts_; }
   // The part whose name after the model's prefix equals the name (case-folded).
   Y3D_frame* FindPart(const char* part_name) const;

@@ -14,7 +14,7 @@ void Y3D_particle::SetParam(uint32_t id, Y3D_arg value) {
 
 uintptr_t Y3D_particle::GetParam(uint32_t id) const { return id < kParams ? params_[id] : 0; }
 
-void Y3D_particle::Op23() {
+void Y3D_particle::Restart() {
   emitted = 0;
   elapsed = 0;
   carry_ = 0;

@@ -17,8 +17,8 @@ public:
   // and 20 (particles to emit at the next Tick); the rest are stored.
   void SetParam(uint32_t id, Y3D_arg value);
   uintptr_t GetParam(uint32_t id) const;
-  // Slot 23: restarts the emitter (its counters back to zero).
-  void Op23();
+  // Restarts the emitter (its counters back to zero).
+  void Restart();
   // Emits the particles of parameter 20 (which goes back to 0); without
   // parameter 20, one particle per whole interval of elapsed time.
   void Tick(int32_t dt_ms) override;

@@ -318,12 +318,12 @@ void Y3D_scene::ResetWeather() { weather_.clear(); }
 
 void Y3D_scene::SetWeatherParam(uint32_t id, Y3D_arg value) { weather_[id] = value.Bits(); }
 
-uintptr_t Y3D_scene::Op59(uint32_t id) const {
+uintptr_t Y3D_scene::GetWeatherParam(uint32_t id) const {
   auto it = weather_.find(id);
   return it == weather_.end() ? 0 : it->second;
 }
 
-float Y3D_scene::Op26(const S_vector& point, Y3D_sector*, uint32_t, Y3D_visual*) {
+float Y3D_scene::GetLightLevelAt(const S_vector& point, Y3D_sector*, uint32_t, Y3D_visual*) {
   float sum = ambient;
   // Every light alive, counted when it hangs in this scene.
   for (Y3D_light* l : Y3D_light::All()) {

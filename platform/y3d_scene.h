@@ -91,15 +91,15 @@ public:
   // Weather: numbered parameters (0 "ON", 10 "MAX_CNT", ...), a word each.
   void ResetWeather();
   void SetWeatherParam(uint32_t id, Y3D_arg value);
-  // Slot 59: the weather parameter as last set (0 when never set).
-  uintptr_t Op59(uint32_t id) const;
-  // Slot 26: the light level at a point, 0..1: the ambient level plus the
+  // The weather parameter as last set (0 when never set).
+  uintptr_t GetWeatherParam(uint32_t id) const;
+  // The light level at a point, 0..1: the ambient level plus the
   // strength of every light switched on in the scene that reaches the point.
   // The sector, option word and visual are accepted and not used.
-  float Op26(const S_vector& point, Y3D_sector* sector = nullptr, uint32_t options = 0,
-             Y3D_visual* visual = nullptr);
-  // Slot 46: the fog range (start, end).
-  void Op46(float start, float end) {
+  float GetLightLevelAt(const S_vector& point, Y3D_sector* sector = nullptr, uint32_t options = 0,
+                        Y3D_visual* visual = nullptr);
+  // The fog range (start, end).
+  void SetFogRange(float start, float end) {
     fog_start = start;
     fog_end = end;
   }

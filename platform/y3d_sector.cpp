@@ -97,9 +97,9 @@ S_vector Y3D_sector::GetParamVector(uint32_t id) const {
   return it == param_vectors_.end() ? S_vector(0, 0, 0) : it->second;
 }
 
-void Y3D_sector::Op22(Y3D_frame* sound) { AddOnce(moving_sounds_, sound); }
+void Y3D_sector::AddMovingSound(Y3D_frame* sound) { AddOnce(moving_sounds_, sound); }
 
-void Y3D_sector::Op23(Y3D_frame* sound) { RemoveOne(moving_sounds_, sound); }
+void Y3D_sector::RemoveMovingSound(Y3D_frame* sound) { RemoveOne(moving_sounds_, sound); }
 
 Y3DRESULT Y3D_sector::CopyContents(const Y3D_frame* source) {
   if (source->GetType() != Y3DFRAME_SECTOR) return Y3DERR_INVALIDPARAM;

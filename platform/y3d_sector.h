@@ -40,13 +40,13 @@ public:
   void SetParam(uint32_t id, Y3D_arg value);
   uintptr_t GetParam(uint32_t id) const;
   S_vector GetParamVector(uint32_t id) const;
-  // Slots 22 and 23: the sector's list of moving sounds (heard wherever the
+  // The sector's list of moving sounds (heard wherever the
   // listener is inside the sector), one reference each.
-  void Op22(Y3D_frame* sound);
-  void Op23(Y3D_frame* sound);
+  void AddMovingSound(Y3D_frame* sound);
+  void RemoveMovingSound(Y3D_frame* sound);
   const std::vector<Y3D_frame*>& GetMovingSounds() const { return moving_sounds_; }
-  // Slot 27: the sector's sound environment preset (-1 none).
-  void Op27(int32_t preset) { environment = preset; }
+  // The sector's sound environment preset (-1 none).
+  void SetEnvironment(int32_t preset) { environment = preset; }
 
   // Values the game writes directly from the scene object file.
   float value_12 = 0, value_13 = 0;

@@ -3,9 +3,8 @@
 // and stops it, Y3D_driver::Tick moves every playing sound on; a one-shot
 // sound stops (and rewinds) at its end, a looping one wraps.
 //
-// Several operations are one: Play and Op34, IsPlaying and Op21, SetPosition
-// and Op28. Op27 switches looping; SetLoop only stores its word (callers hand
-// it float bit patterns).
+// SetLooping switches looping; SetLoop only stores its word (callers hand it
+// float bit patterns).
 #pragma once
 
 #include <string>
@@ -28,35 +27,29 @@ public:
   uint32_t GetPosition() const { return position_ms_; }
   // Moves the play position (clamped to the length).
   void SetPosition(uint32_t ms);
-  void Op28(uint32_t ms) { SetPosition(ms); }
 
   // Whether the sound plays (the argument is not used).
   bool IsPlaying(int32_t unused = 0) const;
-  using Y3D_frame::Op21;
-  bool Op21(int32_t unused) { return IsPlaying(unused); }
   // on: starts from the current position (nothing when it plays already or
   // has no file); off: stops, and rewinds when rewind is non-zero. The frame's
   // on bit follows.
   void Play(int32_t on, int32_t rewind);
-  void Op34(int32_t on, int32_t rewind) { Play(on, rewind); }
   // A sound's on bit is its play switch: on starts it (as Play(1, 1)), off
   // stops and rewinds it.
   void SetOn(bool on) override;
 
-  // Slot 27: looping on (non-zero) or off.
-  void Op27(int32_t looping) { loop = looping ? 1 : 0; }
+  // Looping on (non-zero) or off.
+  void SetLooping(int32_t looping) { loop = looping ? 1 : 0; }
   // Stores the loop word as given (no effect on playing).
   void SetLoop(Y3D_arg word) { loop_word = word.Bits(); }
-  // Slot 29: pitch factor (1 = as recorded).
-  void Op29(float factor) { pitch_factor = factor; }
-  // Slot 33: the sound's length in milliseconds.
-  uint32_t Op33() const { return length_ms_; }
-  // Slot 35: the emitter's velocity (read at once from the address).
-  void Op35(const S_vector* velocity) {
+  // Pitch factor (1 = as recorded).
+  void SetPitchFactor(float factor) { pitch_factor = factor; }
+  // The emitter's velocity (read at once from the address).
+  void SetVelocity(const S_vector* velocity) {
     if (velocity) this->velocity = *velocity;
   }
-  // Slot 36: hands the settings to the sound driver now (counted headless).
-  void Op36() { ++commits; }
+  // Hands the settings to the sound driver now (counted headless).
+  void Commit() { ++commits; }
 
   // Sound types: 1 3D point, 2 3D cone, 3 plain (no position).
   void SetSoundType(uint32_t type) { sound_type = type; }
@@ -79,7 +72,7 @@ public:
   void Advance(int32_t dt_ms);
 
   // Fields the game reads or writes directly.
-  uint8_t loop = 0;          // Op27
+  uint8_t loop = 0;          // SetLooping
   float volume = 1;          // SetVolume
   uintptr_t loop_word = 0;   // SetLoop
   uint32_t user_value = 0;   // a word the game keeps in the sound (speech marks 128)

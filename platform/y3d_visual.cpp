@@ -43,7 +43,7 @@ bool Y3D_visual::IsTransparent() const {
   return false;
 }
 
-void Y3D_visual::Op28(Y3D_texture* texture) {
+void Y3D_visual::SetProjectedTexture(Y3D_texture* texture) {
   if (texture) texture->AddRef();
   if (projected_texture_) projected_texture_->Release();
   projected_texture_ = texture;
@@ -64,7 +64,7 @@ bool Y3D_visual::SetLightmapLevel(int32_t level) {
 // Lightmap data: u32 count (at most 64), then per level s32 level number,
 // u16 width, u16 height and width x height x 3 bytes of colour, which are
 // skipped here.
-Y3DRESULT Y3D_visual::Op38(int32_t handle, int32_t end) {
+Y3DRESULT Y3D_visual::LoadLightmaps(int32_t handle, int32_t end) {
   if (visual_type_ != Y3DVISUAL_LIGHTMAP) return Y3DERR_UNSUPPORTED;
   int32_t start = dtaSeek(handle, 0, 1);
   if (start < 0) return Y3DERR_INVALIDPARAM;
@@ -117,7 +117,7 @@ Y3DRESULT Y3D_visual::CopyContents(const Y3D_frame* source) {
   pinned_ = v->pinned_;
   draw_word_ = v->draw_word_;
   receive_marks_ = v->receive_marks_;
-  Op28(v->projected_texture_);
+  SetProjectedTexture(v->projected_texture_);
   projecting_ = v->projecting_;
   projection_mode_ = v->projection_mode_;
   blend_stage_ = v->blend_stage_;
@@ -130,7 +130,7 @@ Y3DRESULT Y3D_visual::CopyContents(const Y3D_frame* source) {
 
 // ---- projector ----
 
-uint32_t Y3D_projector::Op36(uint32_t fit_flags, Y3D_visual* surface) {
+uint32_t Y3D_projector::FitToSurface(uint32_t fit_flags, Y3D_visual* surface) {
   fit_triangles = 0;
   fit_surfaces = 0;
   if (!surface || !surface->GetMesh()) return 0;

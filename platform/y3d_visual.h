@@ -25,47 +25,45 @@ public:
   // Transparent when its opacity or a material of its mesh is below 1.
   bool IsTransparent() const;
 
-  // Lightmap levels ('LMAP'): Op38 reads them from an open archive handle at
+  // Lightmap levels ('LMAP'): LoadLightmaps reads them from an open archive handle at
   // its current position, never past the file offset `end` (-1: the file's
   // end); SetLightmapLevel switches to a level that exists.
-  Y3DRESULT Op38(int32_t archive_handle, int32_t end = -1);
+  Y3DRESULT LoadLightmaps(int32_t archive_handle, int32_t end = -1);
   bool SetLightmapLevel(int32_t level);
   int32_t GetLightmapLevel() const { return lightmap_level_; }
   const std::vector<int32_t>& LightmapLevels() const { return lightmap_levels_; }
   void SetLightmapLevels(const std::vector<int32_t>& levels);
 
-  // Slot 20: keeps the mesh's vertex array in place (non-zero) so that
-  // addresses taken through the mesh object stay valid.
-  void Op20(int32_t pin) { pinned_ = static_cast<uint32_t>(pin); }
-  using Y3D_frame::Op20;
+  // Keeps the mesh's vertex array in place (non-zero) so that addresses taken
+  // through the mesh object stay valid.
+  void SetPinned(int32_t pin) { pinned_ = static_cast<uint32_t>(pin); }
   uint32_t IsPinned() const { return pinned_; }
-  // Slot 21: the visual's draw-state word (reset to 0 by the game's visual reset).
-  void Op21(int32_t word) { draw_word_ = static_cast<uint32_t>(word); }
-  using Y3D_frame::Op21;
+  // The visual's draw-state word (reset to 0 by the game's visual reset).
+  void SetDrawWord(int32_t word) { draw_word_ = static_cast<uint32_t>(word); }
   uint32_t GetDrawWord() const { return draw_word_; }
-  // Slots 23 and 24: whether projected marks may fit onto this visual.
-  void Op23(uint32_t receive) { receive_marks_ = receive; }
-  uint32_t Op24() const { return receive_marks_; }
-  // Slot 28: the projected texture (one reference held).
-  void Op28(Y3D_texture* texture);
+  // Whether projected marks may fit onto this visual.
+  void SetReceiveMarks(uint32_t receive) { receive_marks_ = receive; }
+  uint32_t GetReceiveMarks() const { return receive_marks_; }
+  // The projected texture (one reference held).
+  void SetProjectedTexture(Y3D_texture* texture);
   Y3D_texture* GetProjectedTexture() const { return projected_texture_; }
-  // Slot 30: projection on (non-zero) or off.
-  void Op30(uint32_t on) { projecting_ = on; }
+  // Projection on (non-zero) or off.
+  void SetProjecting(uint32_t on) { projecting_ = on; }
   uint32_t GetProjecting() const { return projecting_; }
-  // Slot 31: opacity factor of the projected texture.
-  void Op31(float factor) { projection_factor_ = factor; }
+  // Opacity factor of the projected texture.
+  void SetProjectionFactor(float factor) { projection_factor_ = factor; }
   float GetProjectionFactor() const { return projection_factor_; }
-  // Slot 32: light level the visual is drawn with (1 = full).
-  void Op32(float level) { light_level_ = level; }
+  // Light level the visual is drawn with (1 = full).
+  void SetLightLevel(float level) { light_level_ = level; }
   float GetLightLevel() const { return light_level_; }
-  // Slot 33: colour of the projection.
-  void Op33(const S_vector& rgb) { projection_color_ = rgb; }
+  // Colour of the projection.
+  void SetProjectionColor(const S_vector& rgb) { projection_color_ = rgb; }
   const S_vector& GetProjectionColor() const { return projection_color_; }
-  // Slot 34: projection mode word (1 marks, 4 lamps).
-  void Op34(uint32_t mode) { projection_mode_ = mode; }
+  // Projection mode word (1 marks, 4 lamps).
+  void SetProjectionMode(uint32_t mode) { projection_mode_ = mode; }
   uint32_t GetProjectionMode() const { return projection_mode_; }
-  // Slot 35: blend stage word of a mark (0 fresh, 3 settled).
-  void Op35(uint32_t stage) { blend_stage_ = stage; }
+  // Blend stage word of a mark (0 fresh, 3 settled).
+  void SetBlendStage(uint32_t stage) { blend_stage_ = stage; }
   uint32_t GetBlendStage() const { return blend_stage_; }
 
   // Particle seed and sector mask (written by the effects code).
@@ -96,13 +94,14 @@ protected:
 // 'PROJ': a projector that lays its texture onto the surfaces in its box.
 class Y3D_projector : public Y3D_visual {
 public:
-  // Gives the projector its texture (one reference held); same as Op28.
-  void SetTexture(Y3D_texture* texture) { Op28(texture); }
-  // Slot 36: fits the projection onto a surface visual. Counts the surface's
+  // Gives the projector its texture (one reference held); same as
+  // SetProjectedTexture.
+  void SetTexture(Y3D_texture* texture) { SetProjectedTexture(texture); }
+  // Fits the projection onto a surface visual. Counts the surface's
   // triangles that reach into the projector's unit box (placed and scaled by
   // the projector's world matrix) and returns that count (0: nothing fits).
   // Fit flags 16: keep the previous fit's counts added (ignored otherwise).
-  uint32_t Op36(uint32_t fit_flags, Y3D_visual* surface);
+  uint32_t FitToSurface(uint32_t fit_flags, Y3D_visual* surface);
   // The two counts of the last fit: triangles and distinct surfaces fitted.
   uint32_t fit_triangles = 0, fit_surfaces = 0;
 

@@ -390,9 +390,11 @@ uint32_t YGraph::GetShiftState(int32_t) const {
   return bits;
 }
 
-int32_t YGraph::GetChar(int32_t scan_code) const { return Op50(scan_code, GetShiftState(0)); }
+int32_t YGraph::GetChar(int32_t scan_code) const {
+  return GetCharForShift(scan_code, GetShiftState(0));
+}
 
-int32_t YGraph::Op50(int32_t scan_code, uint32_t shift_state) const {
+int32_t YGraph::GetCharForShift(int32_t scan_code, uint32_t shift_state) const {
   if (scan_code <= 0 || scan_code > 255) return 0;
   return static_cast<unsigned char>(ScanCodeChar(static_cast<uint8_t>(scan_code), shift_state));
 }
@@ -405,40 +407,40 @@ const wchar_t* YGraph::GetKeyName(int32_t scan_code) const {
 
 bool YGraph::QuitRequested() const { return GetInputFeed().QuitRequested(); }
 
-// ---- numbered operations ----
+// ---- modes, 2D frames and the per-frame service ----
 
-void YGraph::Op13() {
-  ++counts_.op13;
-  Log(YGraphCall::kOp13);
+void YGraph::Begin2D() {
+  ++counts_.begin_2d_calls;
+  Log(YGraphCall::kBegin2D);
   in_2d_ = true;
 }
 
-void YGraph::Op14() {
-  ++counts_.op14;
-  Log(YGraphCall::kOp14);
+void YGraph::End2D() {
+  ++counts_.end_2d_calls;
+  Log(YGraphCall::kEnd2D);
   in_2d_ = false;
 }
 
-void YGraph::Op16() {
-  ++counts_.op16;
-  Log(YGraphCall::kOp16);
+void YGraph::SetFullScreen2D() {
+  ++counts_.full_screen_2d_calls;
+  Log(YGraphCall::kSetFullScreen2D);
   viewport_ = S_ygraph_viewport{0, 0, width_, height_, 0.0f, 1.0f};
 }
 
-void YGraph::Op35(int32_t mode) {
-  ++counts_.op35;
-  Log(YGraphCall::kOp35).i[0] = mode;
+void YGraph::SetKeyboardMode(int32_t mode) {
+  ++counts_.keyboard_mode_calls;
+  Log(YGraphCall::kSetKeyboardMode).i[0] = mode;
   keyboard_mode_ = mode;
 }
 
-void YGraph::Op52(int32_t mode) {
-  ++counts_.op52;
-  Log(YGraphCall::kOp52).i[0] = mode;
+void YGraph::SetMouseMode(int32_t mode) {
+  ++counts_.mouse_mode_calls;
+  Log(YGraphCall::kSetMouseMode).i[0] = mode;
   mouse_mode_ = mode;
 }
 
-void YGraph::Op55() {
-  ++counts_.op55;
+void YGraph::UpdateMedia() {
+  ++counts_.media_updates;
   ServiceMediaImages();
 }
 

@@ -109,11 +109,11 @@ enum class YGraphCall : uint8_t {
   kSetGammaRamp,
   kAddDirectory,
   kLoadTexture,
-  kOp13,
-  kOp14,
-  kOp16,
-  kOp35,
-  kOp52,
+  kBegin2D,
+  kEnd2D,
+  kSetFullScreen2D,
+  kSetKeyboardMode,
+  kSetMouseMode,
 };
 
 // A vertex as it was drawn (screen vertices keep rhw, u, v; world vertices have rhw 1).
@@ -129,19 +129,20 @@ struct S_ygraph_call {
   // {mode, value}; SetViewport {x, y, w, h}, f {min, max}; draws {kind, count,
   // vertex count, format} (indexed: count is the primitive count, i[2] the
   // vertex-count argument); LoadTexture {result, flags, width, height};
-  // Op35/Op52 {mode}; AddDirectory {flags}; Init {result, width, height, flags}.
+  // SetKeyboardMode/SetMouseMode {mode}; AddDirectory {flags}; Init {result, width, height, flags}.
   int32_t i[4] = {};
   float f[2] = {};
   std::string text;  // caption, texture or folder name; draws: the texture's name
   const Y3D_texture* texture = nullptr;  // draws: the texture selected (compare only)
-  bool in_2d = false;                    // draws: between Op13 and Op14
+  bool in_2d = false;                    // draws: between Begin2D and End2D
   std::vector<S_drawn_vertex>
       vertices;  // draws: the vertices in drawing order, first kMaxRecordedVertices
 };
 
 struct S_ygraph_counts {
   uint64_t inits = 0, closes = 0, clears = 0, flips = 0;
-  uint64_t op13 = 0, op14 = 0, op16 = 0, op35 = 0, op52 = 0, op55 = 0;
+  uint64_t begin_2d_calls = 0, end_2d_calls = 0, full_screen_2d_calls = 0, keyboard_mode_calls = 0,
+           mouse_mode_calls = 0, media_updates = 0;
   uint64_t process_messages = 0, update_input = 0, read_input = 0;
   uint64_t draw_calls = 0, indexed_draw_calls = 0, rejected_draws = 0;
   uint64_t primitives[6] = {};  // by kind 1..5
@@ -259,17 +260,15 @@ public:
   // The window has been closed (frame limit, the script's quit, a signal).
   bool QuitRequested() const;
 
-  // ---- numbered operations ----
-  void Op13();              // begins a 2D frame: draws until Op14 are on top of the picture
-  void Op14();              // ends the 2D frame
-  void Op16();              // full-screen 2D state: the viewport becomes the whole screen
-  void Op35(int32_t mode);  // keyboard mode: 1 game keys, 2 text entry
-  void Op52(int32_t mode);  // mouse mode: 1 the game owns the mouse (relative movement)
-  void Op55();              // per-frame service: media objects are brought up to the clock
-  // The shift state (as GetShiftState).
-  uint32_t Op49(int32_t reserved) const { return GetShiftState(reserved); }
+  // ---- modes, 2D frames and the per-frame service ----
+  void Begin2D();          // begins a 2D frame: draws until End2D are on top of the picture
+  void End2D();            // ends the 2D frame
+  void SetFullScreen2D();  // full-screen 2D state: the viewport becomes the whole screen
+  void SetKeyboardMode(int32_t mode);  // keyboard mode: 1 game keys, 2 text entry
+  void SetMouseMode(int32_t mode);     // mouse mode: 1 the game owns the mouse (relative movement)
+  void UpdateMedia();  // per-frame service: media objects are brought up to the clock
   // The character a key types under the given shift state.
-  int32_t Op50(int32_t scan_code, uint32_t shift_state) const;
+  int32_t GetCharForShift(int32_t scan_code, uint32_t shift_state) const;
   int32_t GetKeyboardMode() const { return keyboard_mode_; }
   int32_t GetMouseMode() const { return mouse_mode_; }
   bool In2dFrame() const { return in_2d_; }

@@ -65,7 +65,7 @@ int32_t YGraph_image::Pause() {
 
 int32_t YGraph_image::Stop() { return player_.Stop() ? yres::kOk : yres::kNotLoaded; }
 
-int32_t YGraph_image::Op20() {
+int32_t YGraph_image::PlayToEnd() {
   if (!player_.IsOpen()) return yres::kNotLoaded;
   if (player_.State() != kMediaPlaying) Play();
   player_.PlayToEnd();

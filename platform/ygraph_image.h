@@ -37,7 +37,7 @@ public:
   int32_t Stop();
   // Plays through to the end and returns then (starting it when it does not
   // play); yres::kNotLoaded when nothing is open.
-  int32_t Op20();
+  int32_t PlayToEnd();
   // kMediaPlaying 0, kMediaEnded 1, kMediaStopped 2, kMediaPaused 3, kMediaClosed 4.
   int32_t GetState();
   // Position in milliseconds.
@@ -73,5 +73,5 @@ private:
   Y3D_texture* picture_ = nullptr;
 };
 
-// Brings every open image up to the clock (YGraph::Op55).
+// Brings every open image up to the clock (YGraph::UpdateMedia).
 void ServiceMediaImages();

@@ -95,7 +95,7 @@ bool YJoy_effect::SetDuration(int32_t duration_us) {
   return true;
 }
 
-int32_t YJoy_effect::Op19() {
+int32_t YJoy_effect::Download() {
   if (!device_->acquired_) return yres::kNotInitialized;
   downloaded_ = true;
   return yres::kOk;
@@ -245,13 +245,13 @@ YJoy_effect* YJoy_device::CreateEffect(int32_t kind) {
   return new YJoy_effect(this, kind);
 }
 
-int32_t YJoy_device::Op12(int32_t access, int32_t background) {
+int32_t YJoy_device::SetCooperativeLevel(int32_t access, int32_t background) {
   if (access != 1 || background != 2) return yres::kInvalidParam;
   acquired_ = true;
   return yres::kOk;
 }
 
-int32_t YJoy_device::Op33(int32_t property) {
+int32_t YJoy_device::SetProperty(int32_t property) {
   if (property < 3 || property > 6) return yres::kInvalidParam;
   properties_ |= 1u << property;
   return yres::kOk;

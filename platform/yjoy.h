@@ -78,7 +78,7 @@ public:
   bool SetDuration(int32_t duration_us);
   // Downloads the parameters to the device (the effect is ready to start);
   // 0, or yres::kNotInitialized when the device cannot be read.
-  int32_t Op19();
+  int32_t Download();
   // Plays from the beginning (iterations: 0 or 1 once; flags reserved). False
   // when the device cannot be read or every effect slot of the device is taken
   // by a playing effect. A playing effect restarts in its own slot.
@@ -164,16 +164,16 @@ public:
   YJoy_effect* CreateEffect(int32_t kind);
   // Cooperative level: (1, 2) shared and in the background. A device whose
   // exclusive access was refused (CreateDevice gave false) becomes readable.
-  int32_t Op12(int32_t access, int32_t background);
+  int32_t SetCooperativeLevel(int32_t access, int32_t background);
   // Sets a device property, kept for observation: 3 axis ranges -1..1 and 0..1
   // (headless readings always have them), 4 dead zone, 5 saturation, 6
   // auto-centre spring off. Other numbers: yres::kInvalidParam.
-  int32_t Op33(int32_t property);
+  int32_t SetProperty(int32_t property);
 
   // ---- observation ----
   int32_t GetIndex() const { return index_; }
   bool IsAcquired() const { return acquired_; }
-  uint32_t GetProperties() const { return properties_; }  // bit n = Op33(n) was called
+  uint32_t GetProperties() const { return properties_; }  // bit n = SetProperty(n) was called
   int32_t PlayingEffects();
   int32_t GetEffectSlots() const { return desc_.effect_slots; }
   static int64_t LiveCount();
@@ -205,7 +205,7 @@ public:
   int32_t GetNumDevices() const;
   // A device for an index below GetNumDevices, with one reference. exclusive 1
   // asks for exclusive access: refused (false, the device still given, not
-  // readable until Op12) for a device the script marks busy. An index out of
+  // readable until SetCooperativeLevel) for a device the script marks busy. An index out of
   // range gives false and null.
   bool CreateDevice(YJoy_device** out, int32_t index, int32_t exclusive);
   static int64_t LiveCount();

@@ -278,11 +278,11 @@ void ForEachVisual(Y3D_frame* frame, Op op) {
 }  // namespace
 
 void ResetVisualsA(Y3D_frame* frame) {
-  ForEachVisual(frame, [](Y3D_visual* v) { v->Op23(0); });
+  ForEachVisual(frame, [](Y3D_visual* v) { v->SetReceiveMarks(0); });
 }
 
 void ResetVisualsB(Y3D_frame* frame) {
-  ForEachVisual(frame, [](Y3D_visual* v) { v->Op21(0); });
+  ForEachVisual(frame, [](Y3D_visual* v) { v->SetDrawWord(0); });
 }
 
 // ---- binding and mission start and end ----
@@ -503,7 +503,7 @@ bool C_actor::LoadFromBuffer(ByteReader& in) {
     if (!in.Ok()) return false;
     Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
     if (!model) return false;
-    if (frame && frame->GetType() == Y3DFRAME_MODEL) static_cast<Y3D_model*>(frame)->Op22(model);
+    if (frame && frame->GetType() == Y3DFRAME_MODEL) static_cast<Y3D_model*>(frame)->AddPart(model);
     g_model_cache.Load(model, file.c_str(), 0, nullptr, nullptr);
     model->SetName(name.c_str());
     if (Y3D_frame* parent =

@@ -260,7 +260,7 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
       Y3D_frame* f = p.GetFrm(n);
       p.frm[n] = nullptr;
       const int32_t i = ScriptFloatToInt(value);
-      if (f && i >= 0 && static_cast<uint32_t>(i) < f->NumChildren()) p.frm[n] = f->Op12(i);
+      if (f && i >= 0 && static_cast<uint32_t>(i) < f->NumChildren()) p.frm[n] = f->GetChild(i);
       break;
     }
     case OP_FRM_LINKTO: {

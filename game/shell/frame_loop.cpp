@@ -306,7 +306,7 @@ void RunFrameLoop() {
   while (s.MissionRunning()) {
     ++frames;
     s.GraphProcessMessages(graph);
-    s.GraphOp55(graph);
+    s.GraphUpdateMedia(graph);
     s.GraphReadInput(graph);
     int32_t key = s.GraphGetKey(graph);
     int32_t dt = s.GraphGetTimeDelta(graph, kMinFrameMs, kMaxFrameMs);
@@ -314,8 +314,8 @@ void RunFrameLoop() {
     s.ControlsUpdate(0);
 
     if (int32_t typed_key = s.GraphGetKey(graph); typed_key != 0) {
-      const auto typed =
-          static_cast<char>(s.GraphOp50(graph, typed_key, s.GraphOp49(graph, 0) & 15));
+      const auto typed = static_cast<char>(
+          s.GraphGetCharForShift(graph, typed_key, s.GraphGetShiftState(graph, 0) & 15));
       if (s.MissionMatchTypedCode(typed)) {
         key = 0;
         s.ControlsZeroValues();
@@ -413,9 +413,9 @@ void InputStartup(InstanceHandle instance) {
     YJoy_device* device = nullptr;
     const bool exclusive = s.JoyCreateDevice(g_yjoy_base, &device, i, 1);
     if (!device) continue;
-    if (!exclusive) s.JoyDeviceOp12(device, 1, 2);
+    if (!exclusive) s.JoyDeviceSetCooperativeLevel(device, 1, 2);
     g_input_devices.push_back(device);
-    for (int32_t property : {3, 6, 4, 5}) s.JoyDeviceOp33(device, property);
+    for (int32_t property : {3, 6, 4, 5}) s.JoyDeviceSetProperty(device, property);
   }
 }
 

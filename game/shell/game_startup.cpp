@@ -220,7 +220,7 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   char caption[127] = {};
   LoadResString(instance, kCaptionStringId, caption, sizeof caption);
   s.GraphSetCaption(g_ygraph, caption);
-  s.GraphOp16(g_ygraph);
+  s.GraphSetFullScreen2D(g_ygraph);
   for (int i = 0; i < 3; ++i) {
     s.GraphClear(g_ygraph, 0, 1.0f, 3);
     s.GraphFlip(g_ygraph);
@@ -258,8 +258,8 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   // The world, input and the long-lived services.
   s.GameInit();
   s.SceneSetCallback(s.GameScene(), SceneEventCallback, 6);
-  s.GraphOp35(g_ygraph, 1);
-  s.GraphOp52(g_ygraph, 1);
+  s.GraphSetKeyboardMode(g_ygraph, 1);
+  s.GraphSetMouseMode(g_ygraph, 1);
   s.ShowCursor(false);
   InputStartup(instance);
   s.ControlsInit(g_ygraph, g_input_devices.data(), static_cast<int32_t>(g_input_devices.size()));

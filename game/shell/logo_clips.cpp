@@ -50,7 +50,7 @@ bool ShowLogos(const char* name, float native_width, float native_height) {
                                  native_width, native_height);
   image->Draw(S_image_rect{r.x, r.y, r.width, r.height});
   image->Play();
-  image->Op20();
+  image->PlayToEnd();
   dbgPrintf("ShowLogos(%s): %s, %u ms", name, path.c_str(),
             static_cast<unsigned>(image->GetLengthMs()));
   image->Release();

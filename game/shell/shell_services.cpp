@@ -220,9 +220,9 @@ void C_shell_services::GraphSetCaption(YGraph* graph, const char* caption) {
   Note("YGraph::SetCaption", caption);
   graph->SetCaption(caption);
 }
-void C_shell_services::GraphOp16(YGraph* graph) {
-  Note("YGraph::Op16");
-  graph->Op16();
+void C_shell_services::GraphSetFullScreen2D(YGraph* graph) {
+  Note("YGraph::SetFullScreen2D");
+  graph->SetFullScreen2D();
 }
 void C_shell_services::GraphClear(YGraph* graph, uint32_t colour, float depth, uint32_t flags) {
   Note("YGraph::Clear");
@@ -233,13 +233,13 @@ void C_shell_services::GraphFlip(YGraph* graph) {
   if (graph) graph->Flip();
 }
 void* C_shell_services::GraphGetHWND(YGraph* graph) { return graph ? graph->GetHWND() : nullptr; }
-void C_shell_services::GraphOp35(YGraph* graph, int32_t mode) {
-  Note("YGraph::Op35", {}, mode);
-  graph->Op35(mode);
+void C_shell_services::GraphSetKeyboardMode(YGraph* graph, int32_t mode) {
+  Note("YGraph::SetKeyboardMode", {}, mode);
+  graph->SetKeyboardMode(mode);
 }
-void C_shell_services::GraphOp52(YGraph* graph, int32_t mode) {
-  Note("YGraph::Op52", {}, mode);
-  graph->Op52(mode);
+void C_shell_services::GraphSetMouseMode(YGraph* graph, int32_t mode) {
+  Note("YGraph::SetMouseMode", {}, mode);
+  graph->SetMouseMode(mode);
 }
 void C_shell_services::GraphAddDirectory(YGraph* graph, const char* folder, int32_t flags) {
   Note("YGraph::AddDirectory", folder);
@@ -261,9 +261,9 @@ bool C_shell_services::GraphProcessMessages(YGraph* graph) {
   Note("YGraph::ProcessMessages");
   return graph && graph->ProcessMessages();
 }
-void C_shell_services::GraphOp55(YGraph* graph) {
-  Note("YGraph::Op55");
-  if (graph) graph->Op55();
+void C_shell_services::GraphUpdateMedia(YGraph* graph) {
+  Note("YGraph::UpdateMedia");
+  if (graph) graph->UpdateMedia();
 }
 void C_shell_services::GraphReadInput(YGraph* graph) {
   Note("YGraph::ReadInput");
@@ -277,13 +277,13 @@ int32_t C_shell_services::GraphGetTimeDelta(YGraph* graph, int32_t min_ms, int32
   Note("YGraph::GetTimeDelta", {}, min_ms, max_ms);
   return graph ? graph->GetTimeDelta(min_ms, max_ms) : min_ms;
 }
-uint32_t C_shell_services::GraphOp49(YGraph* graph, int32_t reserved) {
-  Note("YGraph::Op49");
-  return graph ? graph->Op49(reserved) : 0;
+uint32_t C_shell_services::GraphGetShiftState(YGraph* graph, int32_t reserved) {
+  Note("YGraph::GetShiftState");
+  return graph ? graph->GetShiftState(reserved) : 0;
 }
-int32_t C_shell_services::GraphOp50(YGraph* graph, int32_t key, uint32_t shift) {
-  Note("YGraph::Op50", {}, key, shift);
-  return graph ? graph->Op50(key, shift) : 0;
+int32_t C_shell_services::GraphGetCharForShift(YGraph* graph, int32_t key, uint32_t shift) {
+  Note("YGraph::GetCharForShift", {}, key, shift);
+  return graph ? graph->GetCharForShift(key, shift) : 0;
 }
 
 // ---- sound driver ----
@@ -388,13 +388,13 @@ bool C_shell_services::JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32
   Note("YJoy_base::CreateDevice", {}, index, exclusive);
   return base->CreateDevice(out, index, exclusive);
 }
-void C_shell_services::JoyDeviceOp12(YJoy_device* device, int32_t a, int32_t b) {
-  Note("YJoy_device::Op12", {}, a, b);
-  device->Op12(a, b);
+void C_shell_services::JoyDeviceSetCooperativeLevel(YJoy_device* device, int32_t a, int32_t b) {
+  Note("YJoy_device::SetCooperativeLevel", {}, a, b);
+  device->SetCooperativeLevel(a, b);
 }
-void C_shell_services::JoyDeviceOp33(YJoy_device* device, int32_t property) {
-  Note("YJoy_device::Op33", {}, property);
-  device->Op33(property);
+void C_shell_services::JoyDeviceSetProperty(YJoy_device* device, int32_t property) {
+  Note("YJoy_device::SetProperty", {}, property);
+  device->SetProperty(property);
 }
 void C_shell_services::JoyDeviceUpdate(YJoy_device* device, int32_t flags) {
   Note("YJoy_device::Update", {}, flags);

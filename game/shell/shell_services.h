@@ -88,23 +88,23 @@ public:
   virtual YGraph* GetYGraph();
   virtual int32_t GraphInit(YGraph* graph, const S_ygraph_init& init);
   virtual void GraphSetCaption(YGraph* graph, const char* caption);
-  virtual void GraphOp16(YGraph* graph);
+  virtual void GraphSetFullScreen2D(YGraph* graph);
   virtual void GraphClear(YGraph* graph, uint32_t colour, float depth, uint32_t flags);
   virtual void GraphFlip(YGraph* graph);
   virtual void* GraphGetHWND(YGraph* graph);  // not noted
-  virtual void GraphOp35(YGraph* graph, int32_t mode);
-  virtual void GraphOp52(YGraph* graph, int32_t mode);
+  virtual void GraphSetKeyboardMode(YGraph* graph, int32_t mode);
+  virtual void GraphSetMouseMode(YGraph* graph, int32_t mode);
   virtual void GraphAddDirectory(YGraph* graph, const char* folder, int32_t flags);
   virtual void GraphSetRenderMode(YGraph* graph, int32_t mode, int32_t value);
   virtual void GraphClose(YGraph* graph);
   virtual void GraphResetTimer(YGraph* graph);
   virtual bool GraphProcessMessages(YGraph* graph);
-  virtual void GraphOp55(YGraph* graph);
+  virtual void GraphUpdateMedia(YGraph* graph);
   virtual void GraphReadInput(YGraph* graph);
   virtual int32_t GraphGetKey(YGraph* graph);
   virtual int32_t GraphGetTimeDelta(YGraph* graph, int32_t min_ms, int32_t max_ms);
-  virtual uint32_t GraphOp49(YGraph* graph, int32_t reserved);
-  virtual int32_t GraphOp50(YGraph* graph, int32_t key, uint32_t shift);
+  virtual uint32_t GraphGetShiftState(YGraph* graph, int32_t reserved);
+  virtual int32_t GraphGetCharForShift(YGraph* graph, int32_t key, uint32_t shift);
 
   // ---- sound driver ----
   virtual YSnd_driver* SndGetDriver();
@@ -139,8 +139,8 @@ public:
   virtual int32_t JoyNumDevices(YJoy_base* base);
   virtual bool JoyCreateDevice(YJoy_base* base, YJoy_device** out, int32_t index,
                                int32_t exclusive);
-  virtual void JoyDeviceOp12(YJoy_device* device, int32_t a, int32_t b);
-  virtual void JoyDeviceOp33(YJoy_device* device, int32_t property);
+  virtual void JoyDeviceSetCooperativeLevel(YJoy_device* device, int32_t a, int32_t b);
+  virtual void JoyDeviceSetProperty(YJoy_device* device, int32_t property);
   virtual void JoyDeviceUpdate(YJoy_device* device, int32_t flags);
   virtual void JoyDeviceRelease(YJoy_device* device);
   virtual void JoyBaseRelease(YJoy_base* base);

@@ -77,7 +77,7 @@ int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) {
       break;
     }
     graph->ProcessMessages();
-    graph->Op55();
+    graph->UpdateMedia();
     graph->ReadInput();
     const int32_t dt = graph->GetTimeDelta(kMenuMinFrameMs, kMenuMaxFrameMs);
     if (draw_game && g_game) g_game->Tick(dt);

@@ -231,7 +231,8 @@ void C_game::AddTicked(Y3D_frame* object, uint8_t remove_at_mission_end) {
   for (const auto& t : ticked_)
     if (t.object == object) return;
   // Only a model that holds an animation on stage 0 is ticked.
-  if (object->GetType() != Y3DFRAME_MODEL || static_cast<Y3D_model*>(object)->Op25(0) == 0) return;
+  if (object->GetType() != Y3DFRAME_MODEL || static_cast<Y3D_model*>(object)->HasAnimation(0) == 0)
+    return;
   ticked_.push_back({object, remove_at_mission_end});
 }
 

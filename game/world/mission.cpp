@@ -579,7 +579,7 @@ void C_mission::UpdateGrowingMarks(int32_t dt) {
     m.visual->Update();
     // This mark settles, as a mark made at full size does at once; the
     // oldest mark of the ring (next_mark) has nothing to do with it.
-    if (finished) m.visual->Op35(3);
+    if (finished) m.visual->SetBlendStage(3);
   }
 }
 

@@ -61,13 +61,13 @@ void ShowWaitingText() {
   if (!g_ygraph) return;
   // On side-by-side screens the text keeps to the HUD's screen.
   const S_hud_layout layout = HudLayoutFor(g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
-  g_ygraph->Op16();
+  g_ygraph->SetFullScreen2D();
   g_ygraph->Clear(0, 1.0f, 3);
-  g_ygraph->Op13();
+  g_ygraph->Begin2D();
   g_ygraph->SetRenderMode(0, 1);
   g_hud.DrawText(g_text_db.GetText(1409), 780.0f * layout.scale_x + layout.offset_x,
                  545.0f * layout.scale_y, 0.0f, 40.0f * layout.scale_y, 0xFFFFFFFFu, 4, 1, 0);
-  g_ygraph->Op14();
+  g_ygraph->End2D();
   g_ygraph->Flip();
 }
 }  // namespace

@@ -170,8 +170,8 @@ bool C_mission::GameInit() {
 
   script_ended = 0;
   blink_count = 0;
-  weather_on = scene && scene->Op59(0) != 0 ? 1 : 0;
-  weather_count = scene ? static_cast<int32_t>(scene->Op59(10)) : 0;
+  weather_on = scene && scene->GetWeatherParam(0) != 0 ? 1 : 0;
+  weather_count = scene ? static_cast<int32_t>(scene->GetWeatherParam(10)) : 0;
   weather_request = -1;
 
   if (g_ysnd_driver) {
@@ -597,7 +597,7 @@ bool C_mission::GameInit() {
   }
   if (game) game->ClearRegistries();
   if (g_ygraph) {
-    g_ygraph->Op16();
+    g_ygraph->SetFullScreen2D();
     g_ygraph->Clear(0, 1.0f, 3);
     g_ygraph->Flip();
   }
@@ -630,16 +630,16 @@ void C_mission::BuildPools() {
     m.visual = NewVisual(Y3DVISUAL_PROJECTOR);
     if (!m.visual) continue;
     m.visual->SetOn(false);
-    m.visual->Op34(1);
-    m.visual->Op30(1);
+    m.visual->SetProjectionMode(1);
+    m.visual->SetProjecting(1);
   }
   for (S_contact_slot& slot : contact_slots) {
     slot = S_contact_slot{};
     slot.visual = NewVisual(Y3DVISUAL_PROJECTOR);
     if (!slot.visual) continue;
     slot.visual->SetOn(false);
-    slot.visual->Op34(1);
-    slot.visual->Op30(1);
+    slot.visual->SetProjectionMode(1);
+    slot.visual->SetProjecting(1);
   }
   ReportInitProgress(0.78f);
 
@@ -647,7 +647,7 @@ void C_mission::BuildPools() {
   next_stone = 0;
   if (anim_preload) {
     if (Y3D_frame* model = LoadModel("2stone.y3d", 0x10)) {
-      Y3D_frame* child = model->Op12(0);
+      Y3D_frame* child = model->GetChild(0);
       if (child && child->GetType() == Y3DFRAME_VISUAL) FillPool(stone_pool, child, true);
       model->Release();
     }
@@ -712,7 +712,7 @@ void C_mission::BuildPools() {
     whiz.sound = static_cast<Y3D_sound*>(NewFrame(Y3DFRAME_SOUND));
     if (!whiz.sound) continue;
     ConstructSound(&g_sound_table, whiz.sound, 191);
-    whiz.sound->Op27(0);
+    whiz.sound->SetLooping(0);
     whiz.sound->SetOn(false);
   }
 }

@@ -57,7 +57,7 @@ void ResetSectorTree(Y3D_frame* frame) {
   while (!stack.empty()) {
     Y3D_frame* f = stack.back();
     stack.pop_back();
-    if (f->GetType() == Y3DFRAME_SECTOR) static_cast<Y3D_sector*>(f)->Op27(-1);
+    if (f->GetType() == Y3DFRAME_SECTOR) static_cast<Y3D_sector*>(f)->SetEnvironment(-1);
     for (Y3D_frame* child : f->Children()) stack.push_back(child);
   }
 }

@@ -310,7 +310,7 @@ void C_scene2_reader::SetUpCamera() {
     camera->Release();
     camera_ = scene_->GetCamera();
   }
-  camera_->Op25(0);
+  camera_->SetOrthographic(0);
   camera_->SetRange(0.05f, 250.0f);
   game_.GetOptions().view_distance = 250.0f;
   g_hud.SetCameraFov(camera_, 1.5707964f);
@@ -354,10 +354,10 @@ void C_scene2_reader::TopChunk(uint16_t id) {
       }
       break;
     case kCameraOrtho:
-      if (camera_) camera_->Op25(1);
+      if (camera_) camera_->SetOrthographic(1);
       break;
     case kCameraBackdrop:
-      if (camera_ && Fields(b, 4)) camera_->Op24(ByteReader(b, 4).U32());
+      if (camera_ && Fields(b, 4)) camera_->SetBackdropMode(ByteReader(b, 4).U32());
       break;
     case kSceneColour:
       // The payload is not used: the colour is cleared whatever it holds.
@@ -368,7 +368,7 @@ void C_scene2_reader::TopChunk(uint16_t id) {
         ByteReader r(b, 8);
         float start = r.F32();
         float end = r.F32();
-        scene_->Op46(start, end < 3000.0f ? 3000.0f : end);
+        scene_->SetFogRange(start, end < 3000.0f ? 3000.0f : end);
       }
       break;
     case kFrames:
@@ -582,7 +582,7 @@ void C_scene2_reader::ChangeVisual(S_record& rec) {
   visual->SetName(name.c_str());
   Y3D_frame* parent = old_visual->GetParent();
   visual->LinkTo(parent, 0);
-  while (old_visual->NumChildren() > 0) old_visual->Op12(0)->LinkTo(visual, 0);
+  while (old_visual->NumChildren() > 0) old_visual->GetChild(0)->LinkTo(visual, 0);
   old_visual->LinkTo(nullptr, 0);
   Enter(name, visual);
   Y3D_model* model = nullptr;
@@ -592,8 +592,8 @@ void C_scene2_reader::ChangeVisual(S_record& rec) {
       break;
     }
   if (model) {
-    model->Op23(old_visual);
-    model->Op22(visual);
+    model->RemovePart(old_visual);
+    model->AddPart(visual);
   } else if (scene_) {
     scene_->RemoveFrame(old_visual);
     scene_->AddFrame(visual);
@@ -613,7 +613,7 @@ void C_scene2_reader::FinishRecord(S_record& rec) {
   f->Update();
   // A model the file set playing is ticked by the game; listed once, however
   // many records name it.
-  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->Op25(0) != 0)
+  if (f->GetType() == Y3DFRAME_MODEL && static_cast<Y3D_model*>(f)->HasAnimation(0) != 0)
     game_.AddTicked(f, 0);
   if ((rec.flags & kRecCreated) && !(rec.flags & kRecParent) && scene_) scene_->UpdateFrame(f);
 }
@@ -680,7 +680,7 @@ void C_scene2_reader::LightSettings(Y3D_light* light) {
 
 void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
   sound->SetOn(false);
-  sound->Op27(0);
+  sound->SetLooping(0);
   Children([this, sound](uint16_t id) {
     uint8_t b[16];
     switch (id) {
@@ -713,7 +713,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
           sound->SetRange(v[0], v[1], v[2], 1.0f);
         }
         break;
-      case kSoundLooping: sound->Op27(1); break;
+      case kSoundLooping: sound->SetLooping(1); break;
       case kSoundRange4:
         if (Fields(b, 16)) {
           ByteReader r(b, 16);
@@ -739,7 +739,7 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
         break;
       }
       case kSoundPitch:
-        if (Fields(b, 4)) sound->Op29(ByteReader(b, 4).F32());
+        if (Fields(b, 4)) sound->SetPitchFactor(ByteReader(b, 4).F32());
         break;
       default: break;
     }
@@ -807,7 +807,8 @@ void C_scene2_reader::Geometry(Y3D_frame* frame) {
 // chunk like every other field.
 void C_scene2_reader::LightmapChunk(Y3D_visual* visual) {
   const int64_t end = static_cast<int64_t>(file_.Tell()) + file_.BytesLeft();
-  visual->Op38(file_.GetHandle(), static_cast<int32_t>(std::clamp<int64_t>(end, 0, INT32_MAX)));
+  visual->LoadLightmaps(file_.GetHandle(),
+                        static_cast<int32_t>(std::clamp<int64_t>(end, 0, INT32_MAX)));
 }
 
 // ---- scrollers, objects, programs, scene values ----

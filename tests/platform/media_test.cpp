@@ -167,18 +167,18 @@ TEST_F(MediaImage, PlaysStopsPausesAndEndsWithTheClock) {
 TEST_F(MediaImage, Op20PlaysTheClipToItsEnd) {
   WriteData("logo2.bik", Own(2500, 704, 400));
   YGraph_image* image = Graph().CreateImage();
-  EXPECT_EQ(image->Op20(), yres::kNotLoaded);
+  EXPECT_EQ(image->PlayToEnd(), yres::kNotLoaded);
   ASSERT_EQ(image->Open("logo2.bik", 0), 0);
   image->Draw(S_image_rect{0, 72, 800, 455});
   EXPECT_EQ(image->Play(), 0);
   const uint32_t start = clock_.Peek();
-  EXPECT_EQ(image->Op20(), 0);
+  EXPECT_EQ(image->PlayToEnd(), 0);
   EXPECT_EQ(image->GetState(), kMediaEnded);
   EXPECT_EQ(clock_.Peek() - start, 2500u) << "the manual clock moved to the clip's end";
   EXPECT_EQ(image->GetRect().y, 72);
   EXPECT_EQ(image->GetRect().height, 455);
   image->SetPosition(2000);
-  EXPECT_EQ(image->Op20(), 0) << "Op20 also starts a clip that does not play";
+  EXPECT_EQ(image->PlayToEnd(), 0) << "PlayToEnd also starts a clip that does not play";
   EXPECT_EQ(clock_.Peek() - start, 3000u);
   image->Release();
 }

@@ -223,11 +223,11 @@ TEST_F(Y3DFrame, PartNamesFollowTheirModelAndMatchWithWildcards) {
   Y3D_frame* body = New(Y3DFRAME_VISUAL);
   body->SetName("car.BODY");
   body->LinkTo(model);
-  model->Op22(body);
+  model->AddPart(body);
   Y3D_frame* wheel = New(Y3DFRAME_JOINT);
   wheel->SetName("car.wheel.L");
   wheel->LinkTo(body);
-  model->Op22(wheel);
+  model->AddPart(wheel);
 
   struct Case {
     const char* pattern;
@@ -246,16 +246,16 @@ TEST_F(Y3DFrame, PartNamesFollowTheirModelAndMatchWithWildcards) {
   // A part added under another name keeps it.
   Y3D_frame* other = New(Y3DFRAME_DUMMY);
   other->SetName("loose");
-  model->Op22(other);
+  model->AddPart(other);
   model->SetName("van");
   EXPECT_STREQ(other->GetName(), "loose");
-  EXPECT_EQ(model->Op23(other), Y3D_OK);
-  EXPECT_EQ(model->Op23(other), Y3DERR_OBJECTNOTFOUND);
+  EXPECT_EQ(model->RemovePart(other), Y3D_OK);
+  EXPECT_EQ(model->RemovePart(other), Y3DERR_OBJECTNOTFOUND);
   // A model cannot take itself or a frame above it into its parts.
-  EXPECT_EQ(model->Op22(model), Y3DERR_CYCLICLINK);
+  EXPECT_EQ(model->AddPart(model), Y3DERR_CYCLICLINK);
   Y3D_frame* holder = New(Y3DFRAME_DUMMY);
   model->LinkTo(holder);
-  EXPECT_EQ(model->Op22(holder), Y3DERR_CYCLICLINK);
+  EXPECT_EQ(model->AddPart(holder), Y3DERR_CYCLICLINK);
   model->LinkTo(nullptr);
   holder->Release();
   other->Release();
@@ -333,9 +333,9 @@ TEST_F(Y3DFrame, LinkingKeepsWorldPlacementAndRefusesCycles) {
   EXPECT_EQ(p->LinkTo(p), Y3DERR_CYCLICLINK);
   EXPECT_EQ(p->GetParent(), nullptr);
   // Child by index, and detaching every child.
-  EXPECT_EQ(p->Op12(0), c);
-  EXPECT_EQ(p->Op12(1), nullptr);
-  EXPECT_EQ(p->Op12(-1), nullptr);
+  EXPECT_EQ(p->GetChild(0), c);
+  EXPECT_EQ(p->GetChild(1), nullptr);
+  EXPECT_EQ(p->GetChild(-1), nullptr);
   DetachChildren(p);
   EXPECT_EQ(p->NumChildren(), 0u);
   EXPECT_EQ(c->ref_count, 1);

@@ -168,7 +168,8 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_EQ(mesh->GetVertexCount(), 24u);
   EXPECT_EQ(mesh->GetFaceGroup(0)->GetFaceCount(), 12u);
   EXPECT_EQ(mesh->GetFaceGroup(0)->GetMaterial(0)->flags, 0x4000000u);
-  EXPECT_EQ(reinterpret_cast<S_y3d_vertex*>(window->GetMesh()->Op1(1)), mesh->LockVertices());
+  EXPECT_EQ(reinterpret_cast<S_y3d_vertex*>(window->GetMesh()->GetAddress(1)),
+            mesh->LockVertices());
   auto* paint = static_cast<Y3D_visual*>(body)->GetMesh()->GetGroup(0)->GetMaterial(0);
   EXPECT_EQ(paint->GetTextureRef()->GetName(), "maps\\paint.bmp");
   EXPECT_TRUE(Near(paint->color, S_vector(0.5f, 0.25f, 1)));
@@ -201,7 +202,7 @@ TEST_F(Y3DLoader, ModelFileGivesNamedPartsMeshesAndSettings) {
   EXPECT_FALSE(lm->SetLightmapLevel(3));
   EXPECT_EQ(lm->GetLightmapLevel(), 2);
   // The model's own animation plays on stage 0 and reaches the notify part.
-  EXPECT_EQ(car->Op25(0), 1u);
+  EXPECT_EQ(car->HasAnimation(0), 1u);
   static int notes;
   notes = 0;
   car->FindPart("notify")->SetCallback(
@@ -257,8 +258,8 @@ TEST_F(Y3DLoader, SceneFileFillsSectorsCameraWeatherAndAnimations) {
   ASSERT_TRUE(scene->GetCamera());
   EXPECT_STREQ(scene->GetCamera()->GetName(), "GameCamera");
   EXPECT_EQ(scene->GetCamera()->range_far, 500.0f);
-  EXPECT_EQ(scene->Op59(0), 1u);
-  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene->Op59(3))).AsFloat(), 0.5f);
+  EXPECT_EQ(scene->GetWeatherParam(0), 1u);
+  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene->GetWeatherParam(3))).AsFloat(), 0.5f);
   EXPECT_EQ(scene->fog_end, 2500.0f);
   EXPECT_TRUE(Near(scene->back_color, S_vector(0.1f, 0.2f, 0.3f)));
   EXPECT_EQ(scene->FindFrame("sky", 0x1)->GetParent(), scene->GetBackdropSector());
@@ -527,14 +528,14 @@ TEST_F(Y3DLoader, LightmapDataIsReadFromAnOpenFile) {
     int32_t h = dtaOpen("lm.bin", 0);
     ASSERT_GE(h, 0);
     dtaSeek(h, 6, 0);
-    EXPECT_EQ(lm->Op38(h), c.result);
+    EXPECT_EQ(lm->LoadLightmaps(h), c.result);
     if (c.result == Y3D_OK) {
       EXPECT_EQ(lm->LightmapLevels().size(), c.levels);
     }
     dtaClose(h);
   }
   Y3D_visual* obj = driver_->CreateVisual(Y3DVISUAL_OBJECT);
-  EXPECT_EQ(obj->Op38(0), Y3DERR_UNSUPPORTED);
+  EXPECT_EQ(obj->LoadLightmaps(0), Y3DERR_UNSUPPORTED);
   obj->Release();
   lm->Release();
 }

@@ -27,7 +27,7 @@ protected:
     EXPECT_EQ(m->Build(), Y3D_OK);
     Y3D_mesh_object* mo = driver_->CreateMeshObject();
     mo->SetMesh(m, 0);
-    EXPECT_EQ(mo->Op5(), Y3D_OK);
+    EXPECT_EQ(mo->BuildMeshes(), Y3D_OK);
     m->Release();
     g->Release();
     return mo;
@@ -40,11 +40,11 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
   Y3D_material* mat = driver_->CreateMaterial();
   Y3D_texture* tex = Y3D_texture::Create("paint.bmp", "", 0, 64, 64, 32, false);
   mat->SetTexture(tex);
-  mat->Op1(S_vector(1, 0, 0));
-  mat->Op2(S_vector(0, 1, 0));
+  mat->SetDiffuseColor(S_vector(1, 0, 0));
+  mat->SetAmbientColor(S_vector(0, 1, 0));
   Y3D_mesh_object* own = Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, mat);
-  Y3D_mesh_object* dented = driver_->Op26();
-  ASSERT_EQ(dented->Op3(own), Y3D_OK);
+  Y3D_mesh_object* dented = driver_->CreateMeshObject();
+  ASSERT_EQ(dented->CopyFrom(own), Y3D_OK);
   S_y3d_vertex* v = dented->GetMesh(0)->LockVertices(0);
   v[1].pos = S_vector(0.5f, -0.2f, 0);
   dented->GetMesh(0)->UnlockVertices();
@@ -79,18 +79,18 @@ TEST_F(Y3DMesh, CopiedMeshObjectsCanBeDentedAlone) {
 TEST_F(Y3DMesh, VisualSettingsReadBack) {
   Y3D_visual* v = driver_->CreateVisual(Y3DVISUAL_OBJECT);
   Y3D_texture* tex = Y3D_texture::Create("mark.tga", "", 0, 32, 32, 32, true);
-  v->Op20(1);
-  v->Op21(0);
-  v->Op23(1);
-  v->Op28(tex);
-  v->Op30(1);
-  v->Op31(0.4f);
-  v->Op32(0.6f);
-  v->Op33(S_vector(0.5f, 0.5f, 0.5f));
-  v->Op34(4);
-  v->Op35(3);
+  v->SetPinned(1);
+  v->SetDrawWord(0);
+  v->SetReceiveMarks(1);
+  v->SetProjectedTexture(tex);
+  v->SetProjecting(1);
+  v->SetProjectionFactor(0.4f);
+  v->SetLightLevel(0.6f);
+  v->SetProjectionColor(S_vector(0.5f, 0.5f, 0.5f));
+  v->SetProjectionMode(4);
+  v->SetBlendStage(3);
   EXPECT_EQ(v->IsPinned(), 1u);
-  EXPECT_EQ(v->Op24(), 1u);
+  EXPECT_EQ(v->GetReceiveMarks(), 1u);
   EXPECT_EQ(v->GetProjectedTexture(), tex);
   EXPECT_EQ(v->GetProjecting(), 1u);
   EXPECT_EQ(v->GetProjectionFactor(), 0.4f);
@@ -146,7 +146,8 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
   for (const Case& c : cases) {
     SetFramePos(proj, c.at);
     proj->Update();
-    EXPECT_EQ(proj->Op36(c.flags, floor), c.fitted) << c.at.x << " " << c.at.y << " " << c.flags;
+    EXPECT_EQ(proj->FitToSurface(c.flags, floor), c.fitted)
+        << c.at.x << " " << c.at.y << " " << c.flags;
     EXPECT_EQ(proj->fit_triangles, c.fitted);
     EXPECT_EQ(proj->fit_surfaces, c.fitted ? 1u : 0u);
   }
@@ -154,8 +155,8 @@ TEST_F(Y3DMesh, ProjectorsFitOntoTheSurfacesInTheirBox) {
   proj->SetDir(S_vector(0, 1, 0), 0);
   SetFramePos(proj, S_vector(0, -0.5f, 0));
   proj->Update();
-  EXPECT_EQ(proj->Op36(0x10, floor), 1u);
-  EXPECT_EQ(proj->Op36(0, nullptr), 0u);
+  EXPECT_EQ(proj->FitToSurface(0x10, floor), 1u);
+  EXPECT_EQ(proj->FitToSurface(0, nullptr), 0u);
   proj->Release();
   floor->Release();
   mat->Release();
@@ -178,7 +179,7 @@ TEST_F(Y3DMesh, ParticleEmittersCountWhatTheyEmit) {
   e->Tick(1);
   EXPECT_EQ(e->emitted, 9u);
   EXPECT_EQ(e->GetParam(20), 0u);
-  e->Op23();
+  e->Restart();
   EXPECT_EQ(e->emitted, 0u);
   EXPECT_EQ(e->restarts, 1u);
   // An emitter takes over a visual's mesh; other kinds are refused.

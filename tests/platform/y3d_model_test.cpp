@@ -21,7 +21,7 @@ protected:
       Y3D_frame* f = New(std::string(part) == "notify" ? Y3DFRAME_DUMMY : Y3DFRAME_JOINT);
       f->SetName((std::string("man.") + part).c_str());
       f->LinkTo(model_);
-      model_->Op22(f);
+      model_->AddPart(f);
       f->Release();
     }
   }
@@ -108,8 +108,7 @@ TEST_F(Y3DModel, PlayOnceStagesEndAndLoopsWrap) {
   EXPECT_NEAR(Yaw("spine"), 30, 0.01f);
   model_->Tick(250);
   EXPECT_FALSE(model_->IsAnimationRunning(0));
-  EXPECT_FALSE(model_->Op34(0));
-  EXPECT_EQ(model_->Op25(0), 1u);  // the set is still held, with its last pose
+  EXPECT_EQ(model_->HasAnimation(0), 1u);  // the set is still held, with its last pose
   EXPECT_EQ(model_->GetAnimTime(0), 300);
   EXPECT_NEAR(Yaw("spine"), 90, 0.01f);
   EXPECT_TRUE(model_->IsAnimationRunning(1));
@@ -127,11 +126,11 @@ TEST_F(Y3DModel, PlayOnceStagesEndAndLoopsWrap) {
   EXPECT_TRUE(model_->IsAnimationRunning(2));
   EXPECT_EQ(model_->GetAnimTime(2), 100);
   // Frozen time (slot 40 at 0) moves nothing.
-  model_->Op40(0.0f);
+  model_->SetTimeFactor(0.0f);
   model_->Tick(100);
   EXPECT_EQ(model_->GetAnimTime(2), 100);
   model_->StopAnimation(0);
-  EXPECT_EQ(model_->Op25(0), 0u);
+  EXPECT_EQ(model_->HasAnimation(0), 0u);
   EXPECT_EQ(model_->GetAnimation(0), nullptr);
   EXPECT_EQ(model_->GetAnimation(1), loop);
   EXPECT_EQ(model_->SetAnimation(loop, 8, 1.0f), Y3DERR_INVALIDPARAM);
@@ -181,9 +180,9 @@ TEST_F(Y3DModel, OneNoteCallbackPerNoteCrossed) {
        [](Y3D_model* m, Y3D_anim_set* l, Y3D_anim_set*) {
          m->SetAnimation(l, 0, 1.0f);
          m->Tick(10);
-         m->Op40(0.0f);
+         m->SetTimeFactor(0.0f);
          m->Tick(700);
-         m->Op40(1.0f);
+         m->SetTimeFactor(1.0f);
        },
        {1}},
       {"without the note bit in the mask",
@@ -215,7 +214,7 @@ TEST_F(Y3DModel, NoteCallbacksMayReleaseTheModel) {
   Y3D_frame* notify = New(Y3DFRAME_DUMMY);
   notify->SetName(".notify");
   notify->LinkTo(doomed);
-  doomed->Op22(notify);
+  doomed->AddPart(notify);
   notify->Release();
   Y3D_anim_set* loop = Anim("length 100\ntrack \"notify\" {\nnote 10 1\nnote 20 2\n}\n");
   doomed->SetAnimation(loop, 0, 1.0f);
@@ -244,7 +243,7 @@ TEST_F(Y3DModel, JointAnimationsTurnTheirJointAfterTheStages) {
   Y3D_animation* look = driver_->CreateAnimation();
   EXPECT_EQ(model_->SetJointAnim("neck", look), Y3DERR_OBJECTNOTFOUND);
   ASSERT_EQ(model_->SetJointAnim("spine", look), Y3D_OK);
-  look->Op6(S_vector(-1, 0, 0), 0);  // a quarter turn to one side
+  look->SetDir(S_vector(-1, 0, 0), 0);  // a quarter turn to one side
   model_->Tick(0);
   EXPECT_NEAR(Yaw("spine"), 90, 0.01f);
   Y3D_anim_set* turned = Turn("spine", 30);
@@ -266,7 +265,7 @@ TEST_F(Y3DModel, CopiesTakePartsRenamedAndTheStages) {
   hand->SetName("man.hand");
   hand->SetUserText("[DEFORM GLASS]");
   hand->LinkTo(spine);
-  model_->Op22(hand);
+  model_->AddPart(hand);
   hand->Release();
   Y3D_anim_set* turned = Turn("spine", 45);
   model_->SetAnimation(turned, 0, 1.0f);
@@ -282,7 +281,7 @@ TEST_F(Y3DModel, CopiesTakePartsRenamedAndTheStages) {
   EXPECT_STREQ(twin_hand->GetUserText(), "[DEFORM GLASS]");
   EXPECT_STREQ(twin_hand->GetParent()->GetName(), "twin.spine");
   EXPECT_TRUE(Near(copy->FindPart("spine")->pos, S_vector(0, 1, 0)));
-  EXPECT_EQ(copy->Op25(0), 1u);
+  EXPECT_EQ(copy->HasAnimation(0), 1u);
   EXPECT_EQ(copy->GetAnimation(0), turned);
   copy->Tick(0);
   EXPECT_NEAR(YawOf(copy->FindPart("spine")->rot) * 180 / kPi, 45, 0.01f);

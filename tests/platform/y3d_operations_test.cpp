@@ -1,6 +1,8 @@
 // The list of engine operations in docs/engine-operations.md against the
-// engine headers: every listed operation must be declared on its class or a
-// base class (or, without a class, anywhere in the headers).
+// engine, 2D and input headers: every listed operation must be declared on its
+// class or a base class (or, without a class, anywhere in the headers); every
+// numbered slot a class still declares must be listed; and a slot listed as
+// renamed is no longer declared under its number on that class.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,7 +50,7 @@ struct ClassInfo {
 // Classes of the headers with the names they declare as functions.
 void ScanHeader(const std::string& text, std::map<std::string, ClassInfo>& classes,
                 std::set<std::string>& free) {
-  static const std::regex class_re(R"(class\s+(Y3D_\w+)\s*(?::\s*public\s+(\w+))?\s*\{)");
+  static const std::regex class_re(R"(class\s+(Y\w+)\s*(?::\s*public\s+(\w+))?\s*\{)");
   static const std::regex fn_re(R"(([A-Za-z_]\w*)\s*\()");
   std::string outside = text;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), class_re);
@@ -88,35 +90,63 @@ bool Declares(const std::map<std::string, ClassInfo>& classes, std::string cls,
   return false;
 }
 
+bool IsSlotName(const std::string& name) {
+  static const std::regex slot_re(R"(Op\d+)");
+  return std::regex_match(name, slot_re);
+}
+
 }  // namespace
 
-TEST(Y3DOperations, EveryListedOperationIsDeclared) {
+TEST(Y3DOperations, ListAndHeadersAgree) {
   const fs::path root = KAVRA_SOURCE_DIR;
   std::map<std::string, ClassInfo> classes;
   std::set<std::string> free;
   for (const auto& e : fs::directory_iterator(root / "platform")) {
     const std::string name = e.path().filename().string();
-    if (name.rfind("y3d", 0) == 0 && e.path().extension() == ".h")
+    const bool engine =
+        name.rfind("y3d", 0) == 0 || name.rfind("ygraph", 0) == 0 || name.rfind("yjoy", 0) == 0;
+    if (engine && e.path().extension() == ".h")
       ScanHeader(StripComments(ReadAll(e.path())), classes, free);
   }
   ASSERT_TRUE(classes.count("Y3D_frame"));
+  ASSERT_TRUE(classes.count("YGraph"));
 
+  // "- `Class::Name` (slot `OpNN`...)" or "(also slot `OpNN`)": our name and
+  // the slot number it stands for.
   const std::string doc = ReadAll(root / "docs" / "engine-operations.md");
-  static const std::regex entry_re(R"(^- `([A-Za-z0-9_]+)(?:::([A-Za-z0-9_]+))?`)",
-                                   std::regex::multiline);
+  static const std::regex entry_re(
+      R"(^- `([A-Za-z0-9_]+)(?:::([A-Za-z0-9_]+))?`(?: \((?:also )?slot `(Op\d+)`)?)",
+      std::regex::multiline);
   size_t listed = 0;
+  std::set<std::string> listed_names;
   for (auto it = std::sregex_iterator(doc.begin(), doc.end(), entry_re);
        it != std::sregex_iterator(); ++it) {
     ++listed;
-    const std::string first = (*it)[1], second = (*it)[2];
+    const std::string first = (*it)[1], second = (*it)[2], slot = (*it)[3];
     if (second.empty()) {
       EXPECT_TRUE(free.count(first)) << first << " is listed but not declared";
-    } else {
-      EXPECT_TRUE(classes.count(first)) << "class " << first << " is listed but not declared";
-      EXPECT_TRUE(Declares(classes, first, second))
-          << first << "::" << second << " is listed but not declared";
+      continue;
+    }
+    listed_names.insert(first + "::" + second);
+    EXPECT_TRUE(classes.count(first)) << "class " << first << " is listed but not declared";
+    EXPECT_TRUE(Declares(classes, first, second))
+        << first << "::" << second << " is listed but not declared";
+    if (!slot.empty() && classes.count(first)) {
+      EXPECT_FALSE(classes.at(first).members.count(slot))
+          << first << "::" << slot << " is listed as " << second << " but still declared";
     }
   }
   // The list holds every operation the game calls (about 175) and the helpers.
   EXPECT_GE(listed, 175u);
+
+  // A slot still called by its number is one whose meaning depends on the frame
+  // kind; each class that declares one says here what it means there.
+  for (const auto& [cls, info] : classes) {
+    for (const std::string& member : info.members) {
+      if (IsSlotName(member)) {
+        EXPECT_TRUE(listed_names.count(cls + "::" + member))
+            << cls << "::" << member << " is declared but not listed";
+      }
+    }
+  }
 }

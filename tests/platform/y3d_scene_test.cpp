@@ -54,7 +54,7 @@ protected:
     EXPECT_EQ(mesh->Build(), Y3D_OK);
     Y3D_mesh_object* mo = driver_->CreateMeshObject();
     mo->SetMesh(mesh, 0);
-    mo->Op5();
+    mo->BuildMeshes();
     v->SetMeshObject(mo, 0);
     v->LinkTo(parent);
     for (Y3D_object* o : std::initializer_list<Y3D_object*>{mo, mesh, g, v}) o->Release();
@@ -278,12 +278,12 @@ TEST_F(Y3DScene, WeatherLightLevelAndClosing) {
   scene_->SetWeatherParam(0, 1);
   scene_->SetWeatherParam(10, 250);
   scene_->SetWeatherParam(3, 0.5f);
-  EXPECT_EQ(scene_->Op59(0), 1u);
-  EXPECT_EQ(scene_->Op59(10), 250u);
-  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene_->Op59(3))).AsFloat(), 0.5f);
-  EXPECT_EQ(scene_->Op59(7), 0u);
+  EXPECT_EQ(scene_->GetWeatherParam(0), 1u);
+  EXPECT_EQ(scene_->GetWeatherParam(10), 250u);
+  EXPECT_EQ(Y3D_arg(static_cast<unsigned long>(scene_->GetWeatherParam(3))).AsFloat(), 0.5f);
+  EXPECT_EQ(scene_->GetWeatherParam(7), 0u);
   scene_->ResetWeather();
-  EXPECT_EQ(scene_->Op59(10), 0u);
+  EXPECT_EQ(scene_->GetWeatherParam(10), 0u);
 
   auto* lamp = New<Y3D_light>(Y3DFRAME_LIGHT);
   lamp->SetPower(0.6f);
@@ -292,11 +292,11 @@ TEST_F(Y3DScene, WeatherLightLevelAndClosing) {
   SetFramePos(lamp, S_vector(0, 0, 0));
   lamp->Update();
   scene_->ambient = 0.1f;
-  EXPECT_NEAR(scene_->Op26(S_vector(0.5f, 0, 0)), 0.7f, 1e-5f);
-  EXPECT_NEAR(scene_->Op26(S_vector(6, 0, 0)), 0.1f + 0.3f, 1e-5f);
-  EXPECT_NEAR(scene_->Op26(S_vector(20, 0, 0)), 0.1f, 1e-5f);
+  EXPECT_NEAR(scene_->GetLightLevelAt(S_vector(0.5f, 0, 0)), 0.7f, 1e-5f);
+  EXPECT_NEAR(scene_->GetLightLevelAt(S_vector(6, 0, 0)), 0.1f + 0.3f, 1e-5f);
+  EXPECT_NEAR(scene_->GetLightLevelAt(S_vector(20, 0, 0)), 0.1f, 1e-5f);
   lamp->SetOn(false);
-  EXPECT_NEAR(scene_->Op26(S_vector(0.5f, 0, 0)), 0.1f, 1e-5f);
+  EXPECT_NEAR(scene_->GetLightLevelAt(S_vector(0.5f, 0, 0)), 0.1f, 1e-5f);
 
   // Sector light and sound lists hold references; Close empties everything.
   auto* sector = New<Y3D_sector>(Y3DFRAME_SECTOR);

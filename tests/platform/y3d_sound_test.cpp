@@ -89,7 +89,6 @@ TEST_F(Y3DSound, PlayStateMachine) {
   EXPECT_STREQ(s->GetFileName(), "sounds\\s.wav");
   EXPECT_EQ(s->GetOpenFlags(), 0x10u);
   EXPECT_EQ(s->GetLength(), 500u);
-  EXPECT_EQ(s->Op33(), 500u);
 
   struct Step {
     const char* what;
@@ -120,7 +119,7 @@ TEST_F(Y3DSound, PlayStateMachine) {
        false, 100, false},
       {"and starts from it",
        [](Y3D_sound* s, Y3D_driver* d) {
-         s->Op34(1, 1);
+         s->Play(1, 1);
          d->Tick(50);
        },
        true, 150, true},
@@ -128,19 +127,19 @@ TEST_F(Y3DSound, PlayStateMachine) {
        true, 150, true},
       {"a looping sound wraps",
        [](Y3D_sound* s, Y3D_driver* d) {
-         s->Op27(1);
+         s->SetLooping(1);
          d->Tick(1000);
        },
        true, 150, true},
       {"the loop word does not loop",
        [](Y3D_sound* s, Y3D_driver* d) {
-         s->Op27(0);
+         s->SetLooping(0);
          s->SetLoop(1.0f);
          d->Tick(400);
        },
        false, 0, true},
-      {"position set while stopped", [](Y3D_sound* s, Y3D_driver*) { s->Op28(9999); }, false, 500,
-       true},
+      {"position set while stopped", [](Y3D_sound* s, Y3D_driver*) { s->SetPosition(9999); }, false,
+       500, true},
       {"switched off: stopped and rewound",
        [](Y3D_sound* s, Y3D_driver* d) {
          s->SetPosition(300);
@@ -153,7 +152,6 @@ TEST_F(Y3DSound, PlayStateMachine) {
   for (const Step& st : steps) {
     st.act(s, driver_);
     EXPECT_EQ(s->IsPlaying(0), st.playing) << st.what;
-    EXPECT_EQ(s->Op21(0), st.playing) << st.what;
     EXPECT_EQ(s->GetPosition(), st.position) << st.what;
     EXPECT_EQ(s->IsOn(), st.on) << st.what;
   }

@@ -65,9 +65,9 @@ TEST_F(YGraphDraw, RecordsAFrameOf2dDrawing) {
   Y3D_texture* paper = nullptr;
   ASSERT_EQ(g.LoadTexture("papir3.tga", nullptr, 2, &paper), 0);
 
-  g.Op16();
+  g.SetFullScreen2D();
   g.Clear(0, 1.0f, 3);
-  g.Op13();
+  g.Begin2D();
   g.SetRenderMode(0, 1);
   g.SetTexture(paper);
   S_screen_vertex quad[4] = {V(10, 20, 0xFF00FF00, 0, 0), V(110, 20), V(10, 70),
@@ -76,14 +76,14 @@ TEST_F(YGraphDraw, RecordsAFrameOf2dDrawing) {
   g.SetTexture(nullptr);
   S_screen_vertex frame[5] = {V(0, 0), V(5, 0), V(5, 5), V(0, 5), V(0, 0)};
   EXPECT_EQ(g.DrawPrimitives(kPrimLineStrip, 4, frame, kVertexScreen), 0);
-  g.Op14();
+  g.End2D();
   g.Flip();
 
   const S_ygraph_counts& n = g.Counts();
-  EXPECT_EQ(n.op16, 1u);
+  EXPECT_EQ(n.full_screen_2d_calls, 1u);
   EXPECT_EQ(n.clears, 1u);
-  EXPECT_EQ(n.op13, 1u);
-  EXPECT_EQ(n.op14, 1u);
+  EXPECT_EQ(n.begin_2d_calls, 1u);
+  EXPECT_EQ(n.end_2d_calls, 1u);
   EXPECT_EQ(n.flips, 1u);
   EXPECT_EQ(n.draw_calls, 2u);
   EXPECT_EQ(n.primitives[kPrimTriangleStrip], 2u);
@@ -198,14 +198,14 @@ TEST_F(YGraphDraw, StateCallsAndNumberedOperations) {
   g.GetViewport(saved);
   EXPECT_EQ(saved.width, 96);
   EXPECT_EQ(g.SetViewport(S_ygraph_viewport{0, 0, -1, 5, 0, 1}), yres::kInvalidParam);
-  g.Op16();
+  g.SetFullScreen2D();
   g.GetViewport(saved);
   EXPECT_EQ(saved.x, 0);
-  EXPECT_EQ(saved.width, 800) << "Op16 gives 2D drawing the whole screen";
+  EXPECT_EQ(saved.width, 800) << "SetFullScreen2D gives 2D drawing the whole screen";
 
-  g.Op35(2);
+  g.SetKeyboardMode(2);
   EXPECT_EQ(g.GetKeyboardMode(), 2);
-  g.Op52(1);
+  g.SetMouseMode(1);
   EXPECT_EQ(g.GetMouseMode(), 1);
   g.SetCaption("Kavra");
   EXPECT_EQ(g.GetCaption(), "Kavra");

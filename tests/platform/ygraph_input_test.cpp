@@ -13,7 +13,7 @@ TEST_F(YGraphInput, GetKeyKeepsItsAnswerUntilTheNextReadInput) {
   const int expect[] = {scan::kEscape, scan::kEnter, 0, 0};  // the last frame is past the script
   for (int want : expect) {
     g.ProcessMessages();
-    g.Op55();
+    g.UpdateMedia();
     g.ReadInput();
     EXPECT_EQ(g.GetKey(), want);
     EXPECT_EQ(g.GetKey(), want) << "asked twice in one frame";
@@ -73,7 +73,7 @@ TEST_F(YGraphInput, HeldKeysModifiersAndCharacters) {
   EXPECT_EQ(g.GetModifierKeys(0), 0x20u | 0x100u);
   EXPECT_EQ(g.GetShiftState(0), kShiftStateShift | kShiftStateControl);
   EXPECT_EQ(g.GetChar(0x1E), 'A');
-  EXPECT_EQ(g.Op50(0x1E, g.Op49(0) & 15), 'A');
+  EXPECT_EQ(g.GetCharForShift(0x1E, g.GetShiftState(0) & 15), 'A');
 
   g.ReadInput();  // caps lock toggles on
   EXPECT_EQ(g.GetShiftState(0), kShiftStateCapsLock);
@@ -96,7 +96,7 @@ TEST_F(YGraphInput, HeldKeysModifiersAndCharacters) {
                {0x59, 0, 0},
                {0, 0, 0},
                {300, 0, 0}};
-  for (const auto& c : chars) EXPECT_EQ(g.Op50(c.code, c.shift), c.expect) << c.code;
+  for (const auto& c : chars) EXPECT_EQ(g.GetCharForShift(c.code, c.shift), c.expect) << c.code;
 }
 
 TEST_F(YGraphInput, KeyNamesAreNeverNull) {

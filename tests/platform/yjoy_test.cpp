@@ -37,9 +37,9 @@ protected:
       if (!base_->CreateDevice(&d, i, 1)) {
         ASSERT_NE(d, nullptr) << "a refused device is still given";
         EXPECT_FALSE(d->IsAcquired());
-        EXPECT_EQ(d->Op12(1, 2), 0);
+        EXPECT_EQ(d->SetCooperativeLevel(1, 2), 0);
       }
-      for (int p : {3, 6, 4, 5}) EXPECT_EQ(d->Op33(p), 0);
+      for (int p : {3, 6, 4, 5}) EXPECT_EQ(d->SetProperty(p), 0);
       devices_.push_back(d);
     }
   }
@@ -57,7 +57,7 @@ TEST_F(YJoy, DevicesComeFromTheScriptWithTheirDescription) {
   YJoy_device& wheel = *devices_[0];
   EXPECT_TRUE(wheel.IsAcquired());
   EXPECT_EQ(wheel.GetProperties(), 0b1111000u);
-  EXPECT_EQ(wheel.Op33(9), yres::kInvalidParam);
+  EXPECT_EQ(wheel.SetProperty(9), yres::kInvalidParam);
   uint32_t info[7] = {};
   ASSERT_TRUE(wheel.GetInfo(info));
   EXPECT_EQ(info[kJoyInfoAxes], 3u);
@@ -145,7 +145,7 @@ TEST_F(YJoy, AFullDeviceRefusesStart) {
   YJoy_effect* jolt = wheel.CreateEffect(2);
   for (YJoy_effect* e : {weight, pull, jolt}) ASSERT_NE(e, nullptr);
   EXPECT_TRUE(weight->SetParams(10, 0.0f, 0, 1.0f, 0, 0));
-  EXPECT_EQ(weight->Op19(), 0);
+  EXPECT_EQ(weight->Download(), 0);
   EXPECT_TRUE(weight->IsDownloaded());
   EXPECT_TRUE(jolt->SetParams(2, 1.5708f, 300000, 1.0f, 0, 0));
   EXPECT_TRUE(jolt->SetPeriodic(1.0f, 0.0f, 0.0f, 90000, 1));
@@ -188,7 +188,7 @@ TEST_F(YJoy, AnUnreadableDeviceGivesRestAndNoEffects) {
   devices_.push_back(wheel);
   YJoy_effect* e = wheel->CreateEffect(0);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->Op19(), yres::kNotInitialized);
+  EXPECT_EQ(e->Download(), yres::kNotInitialized);
   EXPECT_FALSE(e->Start(0, 0));
   NextFrame();
   EXPECT_EQ(wheel->GetAxis(0), 0.0f);

@@ -537,17 +537,17 @@ TEST_F(ActorTest, PlainActorsResetTheirVisualsAtGameInit) {
   Y3D_frame* root = AddFrame(Y3DFRAME_DUMMY, "sign");
   auto* v1 = static_cast<Y3D_visual*>(AddFrame(Y3DFRAME_VISUAL, "v1", root));
   auto* v2 = static_cast<Y3D_visual*>(AddFrame(Y3DFRAME_VISUAL, "v2", v1));
-  v1->Op21(7);
-  v2->Op21(7);
-  v1->Op23(1);
-  v2->Op23(1);
+  v1->SetDrawWord(7);
+  v2->SetDrawWord(7);
+  v1->SetReceiveMarks(1);
+  v2->SetReceiveMarks(1);
   Owned<C_actor> a(new C_actor);
   ASSERT_TRUE(a->SetFrame(root));
   a->GameInit();
   EXPECT_EQ(v1->GetDrawWord(), 0u);
   EXPECT_EQ(v2->GetDrawWord(), 0u);
-  EXPECT_EQ(v1->Op24(), 0u);
-  EXPECT_EQ(v2->Op24(), 0u);
+  EXPECT_EQ(v1->GetReceiveMarks(), 0u);
+  EXPECT_EQ(v2->GetReceiveMarks(), 0u);
   a->GameDone();
 }
 

@@ -178,10 +178,10 @@ TEST_F(MissionCommands, WeatherParameters) {
     std::string text =
         std::string("DIM_FLT 1\nLET flt[0] = 7.9\nWEATHER_SETPARAM ") + c.args + "\nEND";
     RunMission(text.c_str());
-    EXPECT_EQ(scene->Op59(c.parameter), c.value);
+    EXPECT_EQ(scene->GetWeatherParam(c.parameter), c.value);
   }
   RunMission("WEATHER_RESET\nEND");
-  EXPECT_EQ(scene->Op59(11), 0u);
+  EXPECT_EQ(scene->GetWeatherParam(11), 0u);
 }
 
 TEST_F(MissionCommands, MissionSwitches) {
@@ -310,7 +310,7 @@ TEST_F(MissionCommands, AMissionProgramEndsItsMission) {
   ASSERT_NE(flag, nullptr);
   EXPECT_EQ(flag->GetParent(), goal);
   EXPECT_EQ(mission->night_mission, 1);
-  EXPECT_EQ(scene->Op59(0), 1u);
+  EXPECT_EQ(scene->GetWeatherParam(0), 1u);
   EXPECT_EQ(g_game->GetNextMissionNumber(), 3);
   EXPECT_EQ(mission->end_state, 1);
   EXPECT_EQ(mission->script_ended, 1);

@@ -41,7 +41,7 @@ TEST_F(FrameLoopTest, OneFrameInOrderWithItsTimeClamped) {
 
   const Log frame = {
       "YGraph::ProcessMessages",
-      "YGraph::Op55",
+      "YGraph::UpdateMedia",
       "YGraph::ReadInput",
       "YGraph::GetKey",
       "YGraph::GetTimeDelta 16 83",
@@ -166,10 +166,10 @@ TEST_F(FrameLoopTest, TypedCodeMatchSwallowsTheKey) {
   shell_.typed_match = true;
   EndAtTick(2);
   RunFrameLoop();
-  EXPECT_EQ(shell_.Only({"YGraph::Op49", "YGraph::Op50", "C_mission::MatchTypedCode",
-                         "C_controls::ZeroValues", "RunMenu"}),
-            Log({"YGraph::Op49", "YGraph::Op50 1 0", "C_mission::MatchTypedCode 27",
-                 "C_controls::ZeroValues"}));
+  EXPECT_EQ(shell_.Only({"YGraph::GetShiftState", "YGraph::GetCharForShift",
+                         "C_mission::MatchTypedCode", "C_controls::ZeroValues", "RunMenu"}),
+            Log({"YGraph::GetShiftState", "YGraph::GetCharForShift 1 0",
+                 "C_mission::MatchTypedCode 27", "C_controls::ZeroValues"}));
 }
 
 TEST_F(FrameLoopTest, EndStatesSkippedFramesAndFramesWithoutKeys) {
@@ -180,7 +180,7 @@ TEST_F(FrameLoopTest, EndStatesSkippedFramesAndFramesWithoutKeys) {
   };
   RunFrameLoop();
   EXPECT_EQ(shell_.Only({"ClearMissionCounters", "C_profile::LoadGame", "C_game::SetSkipFrames",
-                         "YGraph::Flip", "YGraph::Op50", "C_game::Tick"}),
+                         "YGraph::Flip", "YGraph::GetCharForShift", "C_game::Tick"}),
             Log({"C_game::Tick 33", "ClearMissionCounters", "C_profile::LoadGame",
                  "C_game::SetSkipFrames 0", "C_game::Tick 33", "YGraph::Flip", "C_game::Tick 33"}));
 }

@@ -28,12 +28,12 @@ Log StartupSequence() {
     e.push_back("dtaRead 2");
     e.push_back("dtaClose");
   }
-  e.insert(e.end(),
-           {"GetYGraph", "YGraph::Init 800 600", "LoadString 3", "YGraph::SetCaption Kavra",
-            "YGraph::Op16", "YGraph::Clear", "YGraph::Flip", "YGraph::Clear", "YGraph::Flip",
-            "YGraph::Clear", "YGraph::Flip", "LoadIcon 1", "SetClassIcon", "YSndGetDriver",
-            "YSnd_driver::Init 22050 2066",  // 0x2 | no EAX 0x10 | stereo speakers 0x800
-            "Y3DGetDriver", "Y3D_driver::Init 0"});
+  e.insert(e.end(), {"GetYGraph", "YGraph::Init 800 600", "LoadString 3",
+                     "YGraph::SetCaption Kavra", "YGraph::SetFullScreen2D", "YGraph::Clear",
+                     "YGraph::Flip", "YGraph::Clear", "YGraph::Flip", "YGraph::Clear",
+                     "YGraph::Flip", "LoadIcon 1", "SetClassIcon", "YSndGetDriver",
+                     "YSnd_driver::Init 22050 2066",  // 0x2 | no EAX 0x10 | stereo speakers 0x800
+                     "Y3DGetDriver", "Y3D_driver::Init 0"});
   for (auto [state, value] : {std::pair{49, 1},
                               {13, 1},
                               {19, 1},
@@ -55,21 +55,21 @@ Log StartupSequence() {
                      "Y3D_driver::SetState 21 0",
                      "C_game::Init",
                      "Y3D_scene::SetCallback 6",
-                     "YGraph::Op35 1",
-                     "YGraph::Op52 1",
+                     "YGraph::SetKeyboardMode 1",
+                     "YGraph::SetMouseMode 1",
                      "ShowCursor 0",
                      "CreateJoyBase",
                      "YJoy_base::CreateDevice 0 1",
-                     "YJoy_device::Op33 3",
-                     "YJoy_device::Op33 6",
-                     "YJoy_device::Op33 4",
-                     "YJoy_device::Op33 5",
+                     "YJoy_device::SetProperty 3",
+                     "YJoy_device::SetProperty 6",
+                     "YJoy_device::SetProperty 4",
+                     "YJoy_device::SetProperty 5",
                      "YJoy_base::CreateDevice 1 1",
-                     "YJoy_device::Op12 1 2",  // the busy device is shared instead
-                     "YJoy_device::Op33 3",
-                     "YJoy_device::Op33 6",
-                     "YJoy_device::Op33 4",
-                     "YJoy_device::Op33 5",
+                     "YJoy_device::SetCooperativeLevel 1 2",  // the busy device is shared instead
+                     "YJoy_device::SetProperty 3",
+                     "YJoy_device::SetProperty 6",
+                     "YJoy_device::SetProperty 4",
+                     "YJoy_device::SetProperty 5",
                      "C_controls::Init 2",
                      "C_force_feedback::ResetIds",
                      "YGraph::AddDirectory Maps",

@@ -339,8 +339,8 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
   scene->SetWeatherParam(0, 0);
   scene->SetWeatherParam(10, 2);
   ASSERT_TRUE(mission->GameDone());
-  EXPECT_EQ(scene->Op59(0), 1u);
-  EXPECT_EQ(scene->Op59(10), 40u);
+  EXPECT_EQ(scene->GetWeatherParam(0), 1u);
+  EXPECT_EQ(scene->GetWeatherParam(10), 40u);
   g_game->DeleteActor(player);
   frame->Release();
   scene->SetCamera(nullptr);

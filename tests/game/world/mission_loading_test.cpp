@@ -1084,8 +1084,8 @@ TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
   EXPECT_EQ(Frame<Y3D_visual>("Water")->GetMesh()->tex_offset[1], S_vector2(0.5f, -0.25f));
 
   EXPECT_EQ(g_game->GetPrograms().size(), 2u);
-  EXPECT_EQ(scene_->Op59(7), 70u);
-  EXPECT_EQ(scene_->Op59(8), 80u);
+  EXPECT_EQ(scene_->GetWeatherParam(7), 70u);
+  EXPECT_EQ(scene_->GetWeatherParam(8), 80u);
   EXPECT_EQ(scene_->GetExtraFrames(), std::vector<Y3D_frame*>{Frame("Spot")});
   EXPECT_EQ(g_game->scene_word_a, 0xAu);
   EXPECT_EQ(g_game->scene_word_b, 0xBu);
@@ -1096,8 +1096,8 @@ TEST(MissionLoading, ResetSectorTreeReachesEverySectorBelow) {
   auto* a = static_cast<Y3D_sector*>(Y3DNewFrame(Y3DFRAME_SECTOR));
   auto* b = static_cast<Y3D_sector*>(Y3DNewFrame(Y3DFRAME_SECTOR));
   Y3D_frame* mid = Y3DNewFrame(Y3DFRAME_DUMMY);
-  a->Op27(3);
-  b->Op27(4);
+  a->SetEnvironment(3);
+  b->SetEnvironment(4);
   a->LinkTo(root);
   mid->LinkTo(root);
   b->LinkTo(mid);

@@ -592,17 +592,17 @@ TEST_F(MissionTest, WeatherBufferIsOnForOneTick) {
   mission->weather_request = 5;
 
   mission->Tick(16);
-  EXPECT_EQ(scene->Op59(0), 1u);
-  EXPECT_EQ(scene->Op59(10), 5u);
+  EXPECT_EQ(scene->GetWeatherParam(0), 1u);
+  EXPECT_EQ(scene->GetWeatherParam(10), 5u);
   EXPECT_EQ(mission->weather_request, 0);
 
   mission->Tick(16);
-  EXPECT_EQ(scene->Op59(0), 0u);
+  EXPECT_EQ(scene->GetWeatherParam(0), 0u);
   EXPECT_EQ(mission->weather_request, -1);
 
   scene->SetWeatherParam(0, 7);
   mission->Tick(16);
-  EXPECT_EQ(scene->Op59(0), 7u);
+  EXPECT_EQ(scene->GetWeatherParam(0), 7u);
 }
 
 TEST_F(MissionTest, WarmUpViewsTurnTheSceneCameraRound) {
