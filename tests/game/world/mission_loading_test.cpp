@@ -761,10 +761,7 @@ TEST_F(MissionLoadingTest, AnEmptyModelNameTakesTheModelOutOfTheScene) {
     w.End();
     // Records after it may still name it.
     w.BeginObjects();
-    w.ObjectRecord([&] {
-      w.String(kObjectFrame, "Gone");
-      w.U32s(kObjectType, {1});
-    });
+    w.Object("Gone", 1);
     w.End();
   });
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -791,10 +788,7 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
   WriteScene2("m", [](fixtures::SceneBuilder& w) {
     // An actor bound to the visual before it is swapped.
     w.BeginObjects();
-    w.ObjectRecord([&] {
-      w.String(kObjectFrame, "Sign");
-      w.U32s(kObjectType, {1});
-    });
+    w.Object("Sign", 1);
     w.End();
     w.BeginFrames();
     w.Record(0, "Sign", [&] {
