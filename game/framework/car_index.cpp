@@ -31,6 +31,11 @@ const char* StripFmv(const char* name) {
 
 }  // namespace
 
+// The records are read field by field in offset order; the last fields end the records.
+static_assert(car_field::kClassRow + 4 == kCarRecordSize);
+static_assert(player_field::kValue + 4 == kPlayerRecordSize);
+static_assert(car_info_field::kDescriptionText + 4 == kCarInfoRecordSize);
+
 S_car_record S_car_record::FromBytes(std::span<const uint8_t, kCarRecordSize> bytes) {
   S_car_record c{};
   ByteReader r(bytes.data(), bytes.size());

@@ -22,6 +22,31 @@ constexpr uint32_t kCarRecordSize = 168;
 constexpr uint32_t kPlayerRecordSize = 36;
 constexpr uint32_t kCarInfoRecordSize = 204;
 
+// Field offsets of a car index record (S_car_record).
+namespace car_field {
+constexpr uint32_t kName = 0, kWreckModel = 32, kEffectName = 64, kMenuName = 96;
+constexpr uint32_t kNameWidth = 32;  // every text field
+constexpr uint32_t kGroupBits = 128, kUnlockBits = 132, kClassBits = 136, kStealBits = 140;
+constexpr uint32_t kTakeTime = 144, kValue148 = 148, kParam = 152, kValue156 = 156;
+constexpr uint32_t kFlagBits = 160, kClassRow = 164;
+}  // namespace car_field
+
+// Field offsets of a player index record (S_player_record).
+namespace player_field {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kNameWidth = 32;
+constexpr uint32_t kValue = 32;
+}  // namespace player_field
+
+// Field offsets of a car encyclopedia record (S_car_info), in bytes.
+namespace car_info_field {
+constexpr uint32_t kVariantCount = 168;
+constexpr uint32_t kInfoBits = 176;
+constexpr uint32_t kVariantValues = 180;  // five u32
+constexpr uint32_t kVariantValueCount = 5;
+constexpr uint32_t kDescriptionText = 200;
+}  // namespace car_info_field
+
 inline uint32_t MakeCarId(uint32_t index, uint32_t variant) {
   return (index & 0xffff) | (variant << 24);
 }
@@ -62,10 +87,12 @@ struct S_player_record {
 struct S_car_info {
   uint32_t words[kCarInfoRecordSize / 4];
 
-  uint32_t VariantCount() const { return words[42]; }  // offset 168
-  uint32_t InfoBits() const { return words[44]; }      // offset 176, listed by ListCarInfo
-  uint32_t VariantValue(uint32_t v) const { return words[45 + v]; }  // 180.., v 0 to 4
-  uint32_t DescriptionText() const { return words[50]; }             // offset 200
+  uint32_t VariantCount() const { return words[car_info_field::kVariantCount / 4]; }
+  // Listed by ListCarInfo.
+  uint32_t InfoBits() const { return words[car_info_field::kInfoBits / 4]; }
+  // v 0 to 4.
+  uint32_t VariantValue(uint32_t v) const { return words[car_info_field::kVariantValues / 4 + v]; }
+  uint32_t DescriptionText() const { return words[car_info_field::kDescriptionText / 4]; }
 };
 
 class C_game_tables {

@@ -31,7 +31,7 @@ C_def_record GetVoiceRecord(uint32_t n) {
 
 uint32_t GetVoiceSound(uint32_t line, uint32_t voice) {
   if (voice >= kVoiceColumns - 1) return 0;
-  return GetVoiceRecord(line).U32((voice + 1) * 4);
+  return GetVoiceRecord(line).U32(voice_field::kSounds + voice * 4);
 }
 
 bool TestBitInSets(const S_bit_sets& sets, uint32_t n, int select) {

@@ -55,6 +55,10 @@ constexpr uint32_t kParams = 32;
 // Voice record: 41 u32; word 0 a threshold, words 1 to 40 speech file numbers
 // ("%08lu.wav", 0 = none).
 constexpr uint32_t kVoiceColumns = 41;
+namespace voice_field {
+constexpr uint32_t kThreshold = 0;
+constexpr uint32_t kSounds = 4;  // kVoiceColumns - 1 u32
+}  // namespace voice_field
 
 extern C_def_table g_item_table;
 extern C_def_table g_material_table;

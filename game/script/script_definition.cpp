@@ -7,6 +7,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
 #include "game/script/program.h"
+#include "game/script/script_definition.h"
 #include "game/script/script_patch.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kDefinitionVersion = 1;
 constexpr uint8_t kRunStateVersion = 2;
 constexpr size_t kRunStateHead = 39;
 
@@ -44,14 +44,18 @@ std::string FrameName(const Y3D_frame* frame) {
 
 }  // namespace
 
-bool C_program::WriteDefinition(C_chunk_file& file) {
-  if (!file.IsWriting()) return true;
-  ByteWriter out;
-  out.U8(kDefinitionVersion);
+void WriteScriptDefinition(ByteWriter& out, std::string_view name, std::string_view text) {
+  out.U8(kScriptDefinitionVersion);
   out.U32(static_cast<uint32_t>(name.size()));
   out.Bytes(name.data(), name.size());
   out.U32(static_cast<uint32_t>(text.size()));
   out.Bytes(text.data(), text.size());
+}
+
+bool C_program::WriteDefinition(C_chunk_file& file) {
+  if (!file.IsWriting()) return true;
+  ByteWriter out;
+  WriteScriptDefinition(out, name, text);
   file.Write(out.Data().data(), static_cast<uint32_t>(out.Size()));
   return true;
 }

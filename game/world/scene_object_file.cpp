@@ -1,7 +1,8 @@
 // The scene object file "%s\scene2.bin": the game's own description of a
 // mission on top of the engine scene (camera settings, extra frames, light,
 // sound and sector settings, texture scrollers, actors bound to frames, graph
-// data, the mission programs and a few scene-wide values).
+// data, the mission programs and a few scene-wide values). The chunk ids and
+// the writer are in scene_object_format.h.
 //
 // Every field is read from inside its chunk: a count or length never reaches
 // past the chunk's end, and a chunk too short for the fields it needs is
@@ -26,6 +27,7 @@
 #include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission_loading.h"
+#include "game/world/scene_object_format.h"
 #include "game/world/tex_scroll_list.h"
 #include "platform/bytes.h"
 #include "platform/y3d_frame.h"
@@ -38,70 +40,7 @@
 
 namespace {
 
-// Chunk ids.
-enum : uint16_t {
-  kName = 0x0010,
-  kVersion = 0x0001,
-  kLightDir = 0x0026,
-  kPosition = 0x0020,
-  kRotation = 0x0022,
-  kSparePosition = 0x002C,
-  kScale = 0x002D,
-  kModelFile = 0x2012,
-  kCameraFov = 0x3010,
-  kCameraFar = 0x3011,
-  kCameraOrtho = 0x3012,
-  kCameraBackdrop = 0x3013,
-  kSceneColour = 0x3200,
-  kFog = 0x3211,
-  kFrames = 0x4000,
-  kFrameRecord = 0x4010,
-  kFrameType = 0x4011,
-  kVisualType = 0x4012,
-  kParent = 0x4020,
-  kHidden = 0x4033,
-  kLight = 0x4040,
-  kLightType = 0x4041,
-  kLightPower = 0x4042,
-  kLightCone = 0x4043,
-  kLightRange = 0x4044,
-  kLightMode = 0x4045,
-  kLightSector = 0x4046,
-  kDummyBox = 0x4050,
-  kSound = 0x4060,
-  kSoundType = 0x4061,
-  kSoundVolume = 0x4062,
-  kSoundLoop = 0x4063,
-  kSoundCone = 0x4064,
-  kSoundRange = 0x4065,
-  kSoundLooping = 0x4066,
-  kSoundRange4 = 0x4068,
-  kGeometry = 0x4083,
-  kChangeVisual = 0x4090,
-  kLightmap = 0x40A0,
-  kSectorValues = 0xB110,
-  kZoneGeometry = 0xB151,
-  kSoundSector = 0xB200,
-  kSoundZone = 0xB201,
-  kSectorParams = 0xB400,
-  kSectorParamsB = 0xB401,
-  kSoundPitch = 0xB800,
-  kScrollers = 0xAE02,
-  kScroller = 0xAE03,
-  kObjects = 0xAE20,
-  kObject = 0xAE21,
-  kObjectType = 0xAE22,
-  kObjectFrame = 0xAE23,
-  kObjectParams = 0xAE24,
-  kWalkGraph = 0xAE40,
-  kRoadGraph = 0xAE41,
-  kPrograms = 0xAE50,
-  kProgram = 0xAE51,
-  kWeather = 0xAEF0,
-  kExtraFrames = 0xAEF1,
-  kSceneWords = 0xAFFF,
-  kTop = 0x4C53,
-};
+using namespace scene_object_chunk;
 
 // What a frame record has said so far.
 enum : uint32_t {
@@ -750,20 +689,20 @@ void C_scene2_reader::SoundSettings(Y3D_sound* sound) {
 void C_scene2_reader::SectorValues(Y3D_sector* sector) {
   Children([this, sector](uint16_t id) {
     uint8_t b[4];
-    if (id < 0xB112 || id > 0xB117 || !Fields(b, 4)) return;
+    if (id < kSectorValue12 || id > kSectorValue17 || !Fields(b, 4)) return;
     const float v = ByteReader(b, 4).F32();
     switch (id) {
-      case 0xB112: sector->value_12 = v; break;
-      case 0xB113: sector->value_13 = v; break;
-      case 0xB114:
+      case kSectorValue12: sector->value_12 = v; break;
+      case kSectorValue13: sector->value_13 = v; break;
+      case kSectorValue14:
         // Stored as an integer, the fraction cut off; a value no integer
         // holds leaves the field as it was.
         if (std::isfinite(v) && v > -2147483648.0f && v < 2147483648.0f)
           sector->value_14 = static_cast<int32_t>(v);
         break;
-      case 0xB115: sector->value_15 = v; break;
-      case 0xB116: sector->value_16 = v; break;
-      case 0xB117: sector->value_17 = v; break;
+      case kSectorValue15: sector->value_15 = v; break;
+      case kSectorValue16: sector->value_16 = v; break;
+      case kSectorValue17: sector->value_17 = v; break;
       default: break;
     }
   });

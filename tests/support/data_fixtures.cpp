@@ -1,5 +1,6 @@
 #include "tests/support/data_fixtures.h"
 
+#include "game/framework/comp_block.h"
 #include "platform/bytes.h"
 
 namespace fixtures {
@@ -7,9 +8,9 @@ namespace fixtures {
 std::vector<uint8_t> RawCompBlock(uint32_t unpacked_size, uint8_t marker,
                                   const std::vector<uint8_t>& codes, uint32_t block_size) {
   ByteWriter w;
-  w.U32(0x504D4F43);
+  w.U32(kCompMagic);
   w.U32(unpacked_size);
-  w.U32(block_size ? block_size : static_cast<uint32_t>(13 + codes.size()));
+  w.U32(block_size ? block_size : static_cast<uint32_t>(kCompHeaderSize + codes.size()));
   w.U8(marker);
   w.Bytes(codes.data(), codes.size());
   return w.Take();

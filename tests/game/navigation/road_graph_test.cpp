@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "game/framework/chunk_file.h"
-#include "game/framework/chunk_writer.h"
 #include "game/navigation/road_graph.h"
 #include "platform/bytes.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scene_builder.h"
 
 namespace {
 
-constexpr uint16_t kNone = 0xffff;
+constexpr uint16_t kNone = kRoadNone;
 constexpr float kPi = 3.14159265f;
 
-uint16_t P(size_t i) { return static_cast<uint16_t>(i | 0x8000); }
+uint16_t P(size_t i) { return static_cast<uint16_t>(i | kRoadPointBit); }
 
 // Builds graphs by hand: nodes, and chains of points between two nodes (or
 // from a node to an open end), linked from both end nodes.
@@ -390,7 +390,7 @@ TEST_F(RoadGraphTest, AnotherVersionKeepsTheGraphAndShortDataEmptiesIt) {
   } counts[] = {{0xffffffffu, 0}, {0x10000000u, 0}, {0, 0xffffffffu}, {1, 0}};
   for (const auto& c : counts) {
     ByteWriter w;
-    w.U32(2);
+    w.U32(kRoadGraphVersion);
     w.U32(c.n);
     w.U32(c.m);
     w.Zeros(100);
@@ -398,7 +398,7 @@ TEST_F(RoadGraphTest, AnotherVersionKeepsTheGraphAndShortDataEmptiesIt) {
     EXPECT_TRUE(g.nodes.empty());
   }
   ByteWriter empty;
-  empty.U32(2);
+  empty.U32(kRoadGraphVersion);
   empty.U32(0);
   empty.U32(0);
   EXPECT_TRUE(LoadBytes(g, empty.Data()));
@@ -407,11 +407,10 @@ TEST_F(RoadGraphTest, AnotherVersionKeepsTheGraphAndShortDataEmptiesIt) {
 TEST_F(RoadGraphTest, ReadsStopAtTheEndOfTheChunk) {
   const std::vector<uint8_t> graph = Bytes(Junction().g);
   for (const bool whole : {true, false}) {
-    C_chunk_writer w;
-    w.Begin(0x4C53);
-    w.Chunk(0xAE41, std::vector<uint8_t>(graph.begin(), graph.end() - (whole ? 0 : 24)));
+    fixtures::SceneBuilder w;
+    w.Chunk(scene_object_chunk::kRoadGraph,
+            std::vector<uint8_t>(graph.begin(), graph.end() - (whole ? 0 : kRoadPointSize)));
     w.Out().Bytes(std::vector<uint8_t>(64, 0));  // what follows the chunk is not read
-    w.End();
     Write("scene2.bin", w.Take());
     C_chunk_file file;
     ASSERT_TRUE(file.Open("scene2.bin"));

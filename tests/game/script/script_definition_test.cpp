@@ -8,6 +8,7 @@
 #include "game/framework/chunk_writer.h"
 #include "game/objects/detector.h"
 #include "game/script/program.h"
+#include "game/script/script_definition.h"
 #include "game/script/script_patch.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
@@ -39,11 +40,7 @@ protected:
 
 std::vector<uint8_t> Definition(const std::string& name, const std::string& text) {
   ByteWriter w;
-  w.U8(1);
-  w.U32(static_cast<uint32_t>(name.size()));
-  w.Bytes(name.data(), name.size());
-  w.U32(static_cast<uint32_t>(text.size()));
-  w.Bytes(text.data(), text.size());
+  WriteScriptDefinition(w, name, text);
   return w.Take();
 }
 
@@ -94,7 +91,7 @@ TEST_F(ScriptDefinition, ADefinitionCutByItsChunkKeepsWhatFits) {
   }
   // A length far beyond the file reads nothing and allocates nothing.
   ByteWriter w;
-  w.U8(1);
+  w.U8(kScriptDefinitionVersion);
   w.U32(0xFFFFFFF0u);
   C_chunk_file in;
   OpenChunk(in, w.Take());

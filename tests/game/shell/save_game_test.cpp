@@ -8,7 +8,6 @@
 #include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
-#include "game/framework/chunk_writer.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/profile.h"
@@ -28,6 +27,7 @@
 #include "platform/y3d_writer.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/scene_builder.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
@@ -499,10 +499,7 @@ TEST_F(SaveGameTest, OnlyADifferentMissionIsLoadedAgain) {
   EXPECT_EQ(g_game->GetMissionName(), "mise05");
 
   // Another mission runs: the saved one is loaded first.
-  C_chunk_writer scene2;
-  scene2.Begin(0x4C53);
-  scene2.End();
-  const std::vector<uint8_t> bytes = scene2.Take();
+  const std::vector<uint8_t> bytes = fixtures::SceneBuilder().Take();
   data.Write("missions/mise05/scene2.bin", std::string(bytes.begin(), bytes.end()));
   g_game->SetMissionName("mise06");
   g_game->SetActorIdCounter(1000);

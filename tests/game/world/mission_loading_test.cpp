@@ -10,7 +10,6 @@
 
 #include "game/framework/actor.h"
 #include "game/framework/chunk_file.h"
-#include "game/framework/chunk_writer.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
@@ -31,64 +30,11 @@
 #include "platform/ysnd_driver.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/scene_builder.h"
 
 namespace {
 
-// ---- scene2.bin building ----
-
-void F32s(C_chunk_writer& w, uint16_t id, std::initializer_list<float> values) {
-  w.Begin(id);
-  for (float v : values) w.Out().F32(v);
-  w.End();
-}
-
-void U32s(C_chunk_writer& w, uint16_t id, std::initializer_list<uint32_t> values) {
-  w.Begin(id);
-  for (uint32_t v : values) w.Out().U32(v);
-  w.End();
-}
-
-void Version(C_chunk_writer& w, int16_t major, int16_t minor) {
-  w.Begin(0x0001);
-  w.Out().S16(major);
-  w.Out().S16(minor);
-  w.End();
-}
-
-// A frame record: frame type 0 selects a frame of the map, another type
-// creates one (visual_type for type 1).
-void Record(C_chunk_writer& w, uint32_t type, const char* name,
-            const std::function<void()>& body = {}, uint32_t visual_type = 0) {
-  w.Begin(0x4010);
-  if (type) U32s(w, 0x4011, {type});
-  if (visual_type) U32s(w, 0x4012, {visual_type});
-  w.String(0x0010, name);
-  if (body) body();
-  w.End();
-}
-
-void Parent(C_chunk_writer& w, const char* name) {
-  w.Begin(0x4020);
-  w.String(0x0010, name);
-  w.End();
-}
-
-// An object record with its chunks in the order given.
-void Object(C_chunk_writer& w, const std::function<void()>& body) {
-  w.Begin(0xAE21);
-  body();
-  w.End();
-}
-
-void Program(C_chunk_writer& w, const char* name, const char* text) {
-  w.Begin(0xAE51);
-  w.Out().U8(1);
-  w.Out().U32(static_cast<uint32_t>(std::string(name).size()));
-  w.Out().Bytes(name, std::string(name).size());
-  w.Out().U32(static_cast<uint32_t>(std::string(text).size()));
-  w.Out().Bytes(text, std::string(text).size());
-  w.End();
-}
+using namespace scene_object_chunk;
 
 // ---- the fixture: the world container started on the engine ----
 
@@ -122,15 +68,11 @@ protected:
     Write(std::string("missions\\") + mission + "\\scene.y3d",
           std::vector<uint8_t>(text.begin(), text.end()));
   }
-  void WriteScene2(const char* mission, C_chunk_writer& w) {
-    Write(std::string("missions\\") + mission + "\\scene2.bin", w.Take());
-  }
   // A scene2.bin whose top chunk holds what body writes.
-  void WriteScene2(const char* mission, const std::function<void(C_chunk_writer&)>& body) {
-    C_chunk_writer w;
-    w.Begin(0x4C53);
+  void WriteScene2(const char* mission, const std::function<void(fixtures::SceneBuilder&)>& body) {
+    fixtures::SceneBuilder w;
     body(w);
-    WriteScene2(mission, w);
+    Write(std::string("missions\\") + mission + "\\scene2.bin", w.Take());
   }
 
   template <class T = Y3D_frame>
@@ -170,40 +112,39 @@ Y3D_writer SampleScene() {
 
 // A valid scene2.bin that reaches every depth the reader walks.
 std::vector<uint8_t> RichScene2() {
-  C_chunk_writer w;
-  w.Begin(0x4C53);
-  Version(w, 5, 12);
-  F32s(w, 0x3011, {400});
-  w.Begin(0x4000);
-  Record(w, 2, "NewLight", [&] {
-    w.Begin(0x4040);
-    F32s(w, 0x4044, {1, 5});
-    w.String(0x4046, "Later");
+  fixtures::SceneBuilder w;
+  w.Version(5, 12);
+  w.CameraFar(400);
+  w.BeginFrames();
+  w.Record(2, "NewLight", [&] {
+    w.Begin(kLight);
+    w.F32s(kLightRange, {1, 5});
+    w.String(kLightSector, "Later");
     w.End();
   });
-  Record(w, 4, "Hum", [&] {
-    w.Begin(0x4060);
-    U32s(w, 0x4061, {2});
-    w.String(0xB200, "Hall");
-    w.String(0xB201, "Room");
+  w.Record(4, "Hum", [&] {
+    w.Begin(kSound);
+    w.U32s(kSoundType, {2});
+    w.String(kSoundSector, "Hall");
+    w.String(kSoundZone, "Room");
     w.End();
   });
-  Record(w, 6, "Box", [&] {
-    F32s(w, 0x0020, {1, 2, 3});
-    F32s(w, 0x002D, {2, 2, 2});
-    Parent(w, "Spot");
-    F32s(w, 0x4050, {-1, -1, -1, 1, 1, 1});
+  w.Record(6, "Box", [&] {
+    w.Position({1, 2, 3});
+    w.Scale({2, 2, 2});
+    w.Parent("Spot");
+    w.DummyBox({-1, -1, -1}, {1, 1, 1});
   });
-  Record(w, 5, "Later", [&] {
-    w.Begin(0xB110);
-    F32s(w, 0xB112, {0.5f});
+  w.Record(5, "Later", [&] {
+    w.Begin(kSectorValues);
+    w.F32s(kSectorValue12, {0.5f});
     w.End();
-    w.Begin(0xB400);
-    U32s(w, 0, {7});
+    w.Begin(kSectorParams);
+    w.U32s(0, {7});
     w.End();
   });
-  Record(w, 14, "Zone2", [&] {
-    w.Begin(0xB151);
+  w.Record(14, "Zone2", [&] {
+    w.Begin(kZoneGeometry);
     w.Out().U32(3);
     for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) w.Out().F32(f);
     w.Out().U32(1);
@@ -211,34 +152,28 @@ std::vector<uint8_t> RichScene2() {
     w.End();
   });
   w.End();
-  w.Begin(0xAE02);
-  w.Begin(0xAE03);
-  w.Out().U16(1);
-  w.Out().F32(0.5f);
-  w.Out().F32(0.0f);
-  w.Out().U32(6);
-  w.Out().Bytes("Water", 6);
+  w.Begin(kScrollers);
+  w.Scroller(1, 0.5f, 0.0f, 6, std::string_view("Water", 6));
   w.End();
-  w.End();
-  w.Begin(0xAE20);
-  Object(w, [&] {
-    w.String(0xAE23, "Spot");
-    U32s(w, 0xAE22, {1});
-    w.Begin(0xAE24);
+  w.BeginObjects();
+  w.ObjectRecord([&] {
+    w.String(kObjectFrame, "Spot");
+    w.U32s(kObjectType, {1});
+    w.Begin(kObjectParams);
     w.Out().U32(0);
     w.End();
   });
   w.End();
-  w.Begin(0xAE50);
-  Program(w, "main", "wait 1");
+  w.BeginPrograms();
+  w.Program("main", "wait 1");
   w.End();
-  U32s(w, 0xAEF0, {3, 1, 4});
-  w.Begin(0xAEF1);
+  w.U32s(kWeather, {3, 1, 4});
+  w.Begin(kExtraFrames);
   w.Out().U32(1);
   w.Out().U32(5);
   w.Out().Bytes("Spot", 5);
   w.End();
-  U32s(w, 0xAFFF, {0x11, 0x22});
+  w.U32s(kSceneWords, {0x11, 0x22});
   return w.Take();
 }
 
@@ -248,7 +183,7 @@ TEST_F(MissionLoadingTest, LoadingWhileLoadedClosesTheLoadedMissionFirst) {
   Y3D_writer scene = SampleScene();
   WriteScene("one", scene);
   Write("missions\\one\\scene2.bin", RichScene2());
-  WriteScene2("two", [](C_chunk_writer&) {});
+  WriteScene2("two", [](fixtures::SceneBuilder&) {});
   ASSERT_EQ(g_game->LoadMission("one", 0, 1), 0);
   EXPECT_TRUE(g_game->IsMissionLoaded());
   EXPECT_EQ(g_game->GetMissionName(), "one");
@@ -274,8 +209,8 @@ TEST_F(MissionLoadingTest, LoadingWhileLoadedClosesTheLoadedMissionFirst) {
 // The menu comes back through a load of its own, without a close first: the
 // running mission's pools must not be lost.
 TEST_F(MissionLoadingTest, LoadingOverARunningMissionReleasesItsPools) {
-  WriteScene2("one", [](C_chunk_writer&) {});
-  WriteScene2("two", [](C_chunk_writer&) {});
+  WriteScene2("one", [](fixtures::SceneBuilder&) {});
+  WriteScene2("two", [](fixtures::SceneBuilder&) {});
   ASSERT_EQ(g_game->LoadMission("one", 0, 0), 0);
   C_mission* mission = g_game->GetMission();
   ASSERT_TRUE(mission->GameInit());
@@ -293,8 +228,8 @@ TEST_F(MissionLoadingTest, LoadingOverARunningMissionReleasesItsPools) {
 
 TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCache) {
   // An empty chunk last: the reader's last report is at the file's end.
-  auto body = [](C_chunk_writer& w) {
-    U32s(w, 0xAFFF, {1, 2});
+  auto body = [](fixtures::SceneBuilder& w) {
+    w.U32s(kSceneWords, {1, 2});
     w.Begin(0x7777);
     w.End();
   };
@@ -359,7 +294,7 @@ TEST_F(MissionLoadingTest, VolumeIsSilentDuringTheLoadAndBackOnTheFirstPresented
         return 0;
       },
       6);
-  WriteScene2("m", [](C_chunk_writer&) {});
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
   ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
   EXPECT_EQ(volume_at_render, 0.0f);
   const float option = 0.75f;
@@ -404,14 +339,14 @@ TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothin
   Write("missions\\m\\scene2.bin", std::vector<uint8_t>(valid.begin(), valid.end() - 1));
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 1);
   ASSERT_EQ(g_game->GetActors().size(), 1u);
-  WriteScene2("empty", [](C_chunk_writer&) {});
+  WriteScene2("empty", [](fixtures::SceneBuilder&) {});
   EXPECT_EQ(g_game->LoadMission("empty", 0, 1), 0);
   EXPECT_TRUE(g_actor_list.empty());
   EXPECT_EQ(Frame("Lamp"), nullptr);
   Write("missions\\m\\scene2.bin", valid);
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
   // A file whose first chunk is not the top chunk reads as empty.
-  WriteScene2("m", [](C_chunk_writer&) {});
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
   std::vector<uint8_t> other = {0x34, 0x12, 6, 0, 0, 0};
   Write("missions\\m\\scene2.bin", other);
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -438,46 +373,45 @@ TEST_F(MissionLoadingTest, RandomDamageToASceneObjectFileNeverBreaksTheWorld) {
 TEST_F(MissionLoadingTest, FrameRecordsCreateSelectAndPlaceFrames) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  WriteScene2("m", [](C_chunk_writer& w) {
-    w.Begin(0x4000);
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.BeginFrames();
     // An existing name creates nothing, and the rest of the record has no frame.
-    Record(w, 4, "Lamp", [&] {
-      w.Begin(0x4060);
-      U32s(w, 0x4061, {3});
+    w.Record(4, "Lamp", [&] {
+      w.Begin(kSound);
+      w.U32s(kSoundType, {3});
       w.End();
-      F32s(w, 0x0020, {9, 9, 9});
+      w.Position({9, 9, 9});
     });
     // Selected by name: placed, scaled, hidden.
-    Record(w, 0, "Spot", [&] {
-      F32s(w, 0x0020, {1, 2, 3});
-      F32s(w, 0x0022, {0, 0, 1, 0});
-      F32s(w, 0x002D, {2, 3, 4});
-      w.Begin(0x4033);
-      w.End();
+    w.Record(0, "Spot", [&] {
+      w.Position({1, 2, 3});
+      w.Rotation({0, 0, 1, 0});
+      w.Scale({2, 3, 4});
+      w.Hidden();
     });
     // Created, placed below a parent of the map.
-    Record(w, 6, "Child", [&] {
-      F32s(w, 0x0020, {1, 0, 0});
-      Parent(w, "Spot");
+    w.Record(6, "Child", [&] {
+      w.Position({1, 0, 0});
+      w.Parent("Spot");
     });
     // A parent that is not there: the spare position stands in.
-    Record(w, 6, "Orphan", [&] {
-      F32s(w, 0x0020, {5, 5, 5});
-      F32s(w, 0x002C, {7, 7, 7});
-      Parent(w, "Nowhere");
+    w.Record(6, "Orphan", [&] {
+      w.Position({5, 5, 5});
+      w.F32s(kSparePosition, {7, 7, 7});
+      w.Parent("Nowhere");
     });
     // Short payloads are skipped whole.
-    Record(w, 6, "Short", [&] {
-      F32s(w, 0x0020, {5, 5});
-      F32s(w, 0x002D, {2});
+    w.Record(6, "Short", [&] {
+      w.F32s(kPosition, {5, 5});
+      w.F32s(kScale, {2});
     });
     // No visual without a visual type; one with a type.
-    Record(w, 1, "NoType");
-    Record(w, 1, "Typed", {}, Y3DVISUAL_LIGHTMAP);
+    w.Record(1, "NoType");
+    w.Record(1, "Typed", {}, Y3DVISUAL_LIGHTMAP);
     // Later records of type 1 keep the last visual type.
-    Record(w, 1, "Typed2");
+    w.Record(1, "Typed2");
     // Unknown record chunks and unknown kinds are skipped.
-    Record(w, 99, "Unknown", [&] { U32s(w, 0x7777, {1}); });
+    w.Record(99, "Unknown", [&] { w.U32s(0x7777, {1}); });
     w.End();
   });
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -516,10 +450,10 @@ TEST_F(MissionLoadingTest, APlayingModelIsTickedOnceHoweverManyRecordsNameIt) {
   scene.Root().Frame("model", "Still");
   WriteScene("m", scene);
   for (int records : {0, 1, 3}) {
-    WriteScene2("m", [&](C_chunk_writer& w) {
-      w.Begin(0x4000);
-      for (int i = 0; i < records; ++i) Record(w, 0, "Fan");
-      Record(w, 0, "Still");
+    WriteScene2("m", [&](fixtures::SceneBuilder& w) {
+      w.BeginFrames();
+      for (int i = 0; i < records; ++i) w.Record(0, "Fan");
+      w.Record(0, "Still");
       w.End();
     });
     ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -544,18 +478,18 @@ TEST_F(MissionLoadingTest, LightsTakeTheirRangeModeAndSectorEvenOneDefinedLater)
       {5, 12, -1.0f, 1.0f, 0.1f, 1.0f, 0x1},
   };
   for (const Case& c : cases) {
-    WriteScene2("m", [&](C_chunk_writer& w) {
-      if (c.major || c.minor) Version(w, c.major, c.minor);
-      w.Begin(0x4000);
-      Record(w, 2, "L", [&] {
-        w.Begin(0x4040);
-        F32s(w, 0x4044, {c.near_in, c.far_in});
-        U32s(w, 0x4045, {0x1});
-        U32s(w, 0x4041, {2});
-        w.String(0x4046, "Late");
+    WriteScene2("m", [&](fixtures::SceneBuilder& w) {
+      if (c.major || c.minor) w.Version(c.major, c.minor);
+      w.BeginFrames();
+      w.Record(2, "L", [&] {
+        w.Begin(kLight);
+        w.F32s(kLightRange, {c.near_in, c.far_in});
+        w.U32s(kLightMode, {0x1});
+        w.U32s(kLightType, {2});
+        w.String(kLightSector, "Late");
         w.End();
       });
-      Record(w, 5, "Late");
+      w.Record(5, "Late");
       w.End();
     });
     ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -573,16 +507,16 @@ TEST_F(MissionLoadingTest, LightsTakeTheirRangeModeAndSectorEvenOneDefinedLater)
 TEST_F(MissionLoadingTest, LightSettingsTakeTheLightOutOfItsOldSectors) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  WriteScene2("m", [](C_chunk_writer& w) {
-    w.Begin(0x4000);
-    Record(w, 0, "Lamp", [&] {
-      w.Begin(0x4040);
-      w.String(0x4046, "Hall");
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.BeginFrames();
+    w.Record(0, "Lamp", [&] {
+      w.Begin(kLight);
+      w.String(kLightSector, "Hall");
       w.End();
     });
-    Record(w, 0, "Lamp", [&] {
-      w.Begin(0x4040);
-      w.String(0x4046, "NoSuchSector");
+    w.Record(0, "Lamp", [&] {
+      w.Begin(kLight);
+      w.String(kLightSector, "NoSuchSector");
       w.End();
     });
     w.End();
@@ -598,32 +532,32 @@ TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
   WriteScene("m", scene);
   Write("sounds\\hum.wav", WriteMediaHeader(1500));
   g_sound_cache.AddDir("sounds");
-  WriteScene2("m", [](C_chunk_writer& w) {
-    w.Begin(0x4000);
-    Record(w, 4, "Hum", [&] {
-      w.Begin(0x4060);
-      w.String(0x0010, "hum.wav");
-      U32s(w, 0x4061, {2});
-      F32s(w, 0x4062, {0.5f});
-      U32s(w, 0x4063, {0x3f800000});
-      F32s(w, 0x4064, {1, 2});
-      F32s(w, 0x4065, {3, 4, 5});
-      w.Begin(0x4066);
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.BeginFrames();
+    w.Record(4, "Hum", [&] {
+      w.Begin(kSound);
+      w.String(kName, "hum.wav");
+      w.U32s(kSoundType, {2});
+      w.F32s(kSoundVolume, {0.5f});
+      w.U32s(kSoundLoop, {0x3f800000});
+      w.F32s(kSoundCone, {1, 2});
+      w.F32s(kSoundRange, {3, 4, 5});
+      w.Begin(kSoundLooping);
       w.End();
-      F32s(w, 0xB800, {1.5f});
-      w.String(0xB200, "Hall");
-      w.String(0xB200, "Cellar");
-      w.String(0xB201, "Room");
-      w.String(0xB201, "Attic");
+      w.F32s(kSoundPitch, {1.5f});
+      w.String(kSoundSector, "Hall");
+      w.String(kSoundSector, "Cellar");
+      w.String(kSoundZone, "Room");
+      w.String(kSoundZone, "Attic");
       w.End();
     });
-    Record(w, 5, "Cellar");
-    Record(w, 14, "Attic");
+    w.Record(5, "Cellar");
+    w.Record(14, "Attic");
     // A sector name that is no sector is no link.
-    Record(w, 4, "Buzz", [&] {
-      w.Begin(0x4060);
-      w.String(0xB200, "Spot");
-      F32s(w, 0x4068, {1, 2, 3, 4});
+    w.Record(4, "Buzz", [&] {
+      w.Begin(kSound);
+      w.String(kSoundSector, "Spot");
+      w.F32s(kSoundRange4, {1, 2, 3, 4});
       w.End();
     });
     w.End();
@@ -654,38 +588,38 @@ TEST_F(MissionLoadingTest, SoundSettingsAndTheirLinks) {
 TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  auto sector_values = [](C_chunk_writer& w) {
-    w.Begin(0xB110);
-    F32s(w, 0xB112, {0.25f});
-    F32s(w, 0xB114, {3.75f});
-    F32s(w, 0xB117, {-2.0f});
+  auto sector_values = [](fixtures::SceneBuilder& w) {
+    w.Begin(kSectorValues);
+    w.F32s(kSectorValue12, {0.25f});
+    w.F32s(kSectorValue14, {3.75f});
+    w.F32s(kSectorValue17, {-2.0f});
     w.End();
   };
   for (int16_t major : {2, 5}) {
-    WriteScene2("m", [&](C_chunk_writer& w) {
-      Version(w, major, 0);
-      w.Begin(0x4000);
-      Record(w, 0, "Hall", [&] {
+    WriteScene2("m", [&](fixtures::SceneBuilder& w) {
+      w.Version(major, 0);
+      w.BeginFrames();
+      w.Record(0, "Hall", [&] {
         sector_values(w);
-        w.Begin(0xB400);
-        U32s(w, 0, {7});
-        U32s(w, 3, {9});
+        w.Begin(kSectorParams);
+        w.U32s(0, {7});
+        w.U32s(3, {9});
         w.Begin(4);  // short: skipped
         w.Out().U16(1);
         w.End();
         w.End();
-        w.Begin(0xB401);
-        F32s(w, 20, {1, 2, 3});
-        U32s(w, 5, {6});
+        w.Begin(kSectorParamsB);
+        w.F32s(20, {1, 2, 3});
+        w.U32s(5, {6});
         w.End();
       });
       // Sector values on a frame that is no sector go nowhere.
-      Record(w, 0, "Spot", [&] { sector_values(w); });
+      w.Record(0, "Spot", [&] { sector_values(w); });
       // A lightmap visual reads its levels from the file itself.
-      Record(
-          w, 1, "Baked",
+      w.Record(
+          1, "Baked",
           [&] {
-            w.Begin(0x40A0);
+            w.Begin(kLightmap);
             w.Out().U32(1);
             w.Out().S32(2);
             w.Out().U16(1);
@@ -696,18 +630,18 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
           Y3DVISUAL_LIGHTMAP);
       // Two levels claimed, one in the chunk: the chunk after it, whose
       // bytes would read as a level, is not taken for the second.
-      Record(w, 1, "Overrun", [&] {
-        w.Begin(0x40A0);
+      w.Record(1, "Overrun", [&] {
+        w.Begin(kLightmap);
         w.Out().U32(2);
         w.Out().S32(2);
         w.Out().U16(1);
         w.Out().U16(1);
         w.Out().Bytes("rgb", 3);
         w.End();
-        U32s(w, 0x7777, {1});
+        w.U32s(0x7777, {1});
       });
-      Record(w, 12, "Ground", [&] {
-        w.Begin(0x4083);
+      w.Record(12, "Ground", [&] {
+        w.Begin(kGeometry);
         w.Out().U32(3);
         for (float f : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f}) w.Out().F32(f);
         w.Out().U32(1);
@@ -715,8 +649,8 @@ TEST_F(MissionLoadingTest, SectorValuesLightmapsParametersAndGeometry) {
         w.End();
       });
       // Counts beyond the chunk: nothing is set.
-      Record(w, 14, "Liar", [&] {
-        w.Begin(0xB151);
+      w.Record(14, "Liar", [&] {
+        w.Begin(kZoneGeometry);
         w.Out().U32(1000000);
         w.Out().F32(1.0f);
         w.End();
@@ -754,20 +688,20 @@ TEST_F(MissionLoadingTest, ShortVersionAndColourChunks) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
   struct Case {
-    std::vector<uint8_t> version;  // payload of 0x0001
+    std::vector<uint8_t> version;  // payload of kVersion
     bool sector_values;            // major 5 reached
   } cases[] = {{{5, 0}, true}, {{5}, false}, {{4, 0}, false}};
   for (const Case& c : cases) {
-    WriteScene2("m", [&](C_chunk_writer& w) {
-      w.Begin(0x0001);
+    WriteScene2("m", [&](fixtures::SceneBuilder& w) {
+      w.Begin(kVersion);
       w.Out().Bytes(c.version.data(), c.version.size());
       w.End();
-      w.Begin(0x3200);
+      w.Begin(kSceneColour);
       w.End();
-      w.Begin(0x4000);
-      Record(w, 0, "Hall", [&] {
-        w.Begin(0xB110);
-        F32s(w, 0xB112, {0.25f});
+      w.BeginFrames();
+      w.Record(0, "Hall", [&] {
+        w.Begin(kSectorValues);
+        w.F32s(kSectorValue12, {0.25f});
         w.End();
       });
       w.End();
@@ -800,11 +734,11 @@ TEST_F(MissionLoadingTest, ModelNamesLoseTheirLastExtension) {
       {"truck.i3d", nullptr},
   };
   for (const Case& c : cases) {
-    WriteScene2("m", [&](C_chunk_writer& w) {
-      w.Begin(0x4000);
-      Record(w, 9, "M", [&] { w.String(0x2012, c.in); });
+    WriteScene2("m", [&](fixtures::SceneBuilder& w) {
+      w.BeginFrames();
+      w.Record(9, "M", [&] { w.ModelFile(c.in); });
       // A part of the loaded model is in the map for the records that follow.
-      Record(w, 0, "M.body", [&] { F32s(w, 0x0020, {0, 5, 0}); });
+      w.Record(0, "M.body", [&] { w.Position({0, 5, 0}); });
       w.End();
     });
     ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0) << c.in;
@@ -820,19 +754,16 @@ TEST_F(MissionLoadingTest, ModelNamesLoseTheirLastExtension) {
 }
 
 TEST_F(MissionLoadingTest, AnEmptyModelNameTakesTheModelOutOfTheScene) {
-  WriteScene2("m", [](C_chunk_writer& w) {
-    w.Begin(0x4000);
-    Record(w, 9, "Gone", [&] {
-      w.String(0x2012, "");
-      F32s(w, 0x0020, {1, 1, 1});  // the record has no frame any more
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.BeginFrames();
+    w.Record(9, "Gone", [&] {
+      w.ModelFile("");
+      w.Position({1, 1, 1});  // the record has no frame any more
     });
     w.End();
     // Records after it may still name it.
-    w.Begin(0xAE20);
-    Object(w, [&] {
-      w.String(0xAE23, "Gone");
-      U32s(w, 0xAE22, {1});
-    });
+    w.BeginObjects();
+    w.Object("Gone", 1);
     w.End();
   });
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -856,32 +787,23 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
       .Frame("visual", "glass")
       .BoxMesh({0, 0, 0}, {1, 1, 1}, "paint");
   WriteScene("m", scene);
-  WriteScene2("m", [](C_chunk_writer& w) {
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
     // An actor bound to the visual before it is swapped.
-    w.Begin(0xAE20);
-    Object(w, [&] {
-      w.String(0xAE23, "Sign");
-      U32s(w, 0xAE22, {1});
-    });
+    w.BeginObjects();
+    w.Object("Sign", 1);
     w.End();
-    w.Begin(0x4000);
-    Record(w, 0, "Sign", [&] {
-      U32s(w, 0x4090, {Y3DVISUAL_LIGHTMAP});
-      F32s(w, 0x0020, {0, 3, 0});
+    w.BeginFrames();
+    w.Record(0, "Sign", [&] {
+      w.U32s(kChangeVisual, {Y3DVISUAL_LIGHTMAP});
+      w.Position({0, 3, 0});
     });
-    Record(w, 0, "Sign", [&] { U32s(w, 0x4090, {0}); });  // no visual of type 0
+    w.Record(0, "Sign", [&] { w.U32s(kChangeVisual, {0}); });  // no visual of type 0
     // Inside a model the model swaps its parts.
-    Record(w, 0, "Car.glass", [&] { U32s(w, 0x4090, {Y3DVISUAL_LIGHTMAP}); });
+    w.Record(0, "Car.glass", [&] { w.U32s(kChangeVisual, {Y3DVISUAL_LIGHTMAP}); });
     w.End();
     // The map leads to the new visual.
-    w.Begin(0xAE02);
-    w.Begin(0xAE03);
-    w.Out().U16(1);
-    w.Out().F32(1.0f);
-    w.Out().F32(0.0f);
-    w.Out().U32(4);
-    w.Out().Bytes("Sign", 4);
-    w.End();
+    w.Begin(kScrollers);
+    w.Scroller(1, 1.0f, 0.0f, 4, "Sign");
     w.End();
   });
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
@@ -912,34 +834,34 @@ TEST_F(MissionLoadingTest, ChangingAVisualsTypeSwapsItInPlace) {
 TEST_F(MissionLoadingTest, ObjectRecordsBindActorsToFrames) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  WriteScene2("m", [](C_chunk_writer& w) {
-    w.Begin(0xAE20);
-    Object(w, [&] {
-      w.String(0xAE23, "Spot");
-      U32s(w, 0xAE22, {1});
-      w.Begin(0xAE24);
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.BeginObjects();
+    w.ObjectRecord([&] {
+      w.String(kObjectFrame, "Spot");
+      w.U32s(kObjectType, {1});
+      w.Begin(kObjectParams);
       w.Out().U32(0);
       w.End();
     });
-    Object(w, [&] {  // the type before the frame: nothing
-      U32s(w, 0xAE22, {1});
-      w.String(0xAE23, "Lamp");
+    w.ObjectRecord([&] {  // the type before the frame: nothing
+      w.U32s(kObjectType, {1});
+      w.String(kObjectFrame, "Lamp");
     });
-    Object(w, [&] {  // a frame that carries an actor already
-      w.String(0xAE23, "Spot");
-      U32s(w, 0xAE22, {4});
+    w.ObjectRecord([&] {  // a frame that carries an actor already
+      w.String(kObjectFrame, "Spot");
+      w.U32s(kObjectType, {4});
     });
-    Object(w, [&] {  // a type the factory does not make
-      w.String(0xAE23, "Water");
-      U32s(w, 0xAE22, {3});
+    w.ObjectRecord([&] {  // a type the factory does not make
+      w.String(kObjectFrame, "Water");
+      w.U32s(kObjectType, {3});
     });
-    Object(w, [&] {  // a frame that is not there
-      w.String(0xAE23, "Nobody");
-      U32s(w, 0xAE22, {1});
+    w.ObjectRecord([&] {  // a frame that is not there
+      w.String(kObjectFrame, "Nobody");
+      w.U32s(kObjectType, {1});
     });
-    Object(w, [&] {  // a short type chunk
-      w.String(0xAE23, "Bare");
-      w.Begin(0xAE22);
+    w.ObjectRecord([&] {  // a short type chunk
+      w.String(kObjectFrame, "Bare");
+      w.Begin(kObjectType);
       w.Out().U16(1);
       w.End();
     });
@@ -957,6 +879,62 @@ TEST_F(MissionLoadingTest, ObjectRecordsBindActorsToFrames) {
   EXPECT_EQ(g_actor_list.size(), 1u);
 }
 
+// The game's writer alone, in the order the data tool calls it: what it
+// writes is read back as meant.
+TEST_F(MissionLoadingTest, WhatTheSceneObjectWriterWritesReadsBack) {
+  Y3D_writer scene = SampleScene();
+  WriteScene("m", scene);
+  C_scene_object_writer w;
+  w.Version(5, 10);
+  w.CameraFar(300.0f);
+  w.Fog(50.0f, 4000.0f);
+  w.BeginFrames();
+  w.BeginFrameRecord();
+  w.FrameType(0);  // a frame of the scene
+  w.Name("Spot");
+  w.Position({1, 2, 3});
+  w.End();
+  w.BeginFrameRecord();
+  w.FrameType(Y3DFRAME_DUMMY);
+  w.Name("Post");
+  w.Rotation({0, 0, 1, 0});
+  w.Scale({2, 2, 2});
+  w.Parent("Spot");
+  w.Hidden();
+  w.DummyBox({-1, 0, -1}, {1, 2, 1});
+  w.End();
+  w.End();
+  w.BeginObjects();
+  w.Object("Post", 1);
+  w.End();
+  w.BeginPrograms();
+  w.Program("main", "WAIT 1");
+  w.End();
+  Write("missions\\m\\scene2.bin", w.Take());
+
+  ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
+  Y3D_camera* camera = scene_->GetCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_FLOAT_EQ(camera->range_far, 300.0f);
+  EXPECT_FLOAT_EQ(scene_->fog_start, 50.0f);
+  EXPECT_FLOAT_EQ(scene_->fog_end, 4000.0f);
+  Y3D_frame* spot = Frame("Spot");
+  EXPECT_EQ(spot->pos, S_vector(1, 2, 3));
+  Y3D_frame* post = Frame("Post", Y3DMASK_DUMMY);
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->GetParent(), spot);
+  EXPECT_FLOAT_EQ(post->rot.y, 1.0f);
+  EXPECT_EQ(post->scale, S_vector(2, 2, 2));
+  EXPECT_FALSE(post->IsOn());
+  EXPECT_EQ(post->box.min, S_vector(-1, 0, -1));
+  EXPECT_EQ(post->box.max, S_vector(1, 2, 1));
+  ASSERT_EQ(g_game->GetActors().size(), 1u);
+  EXPECT_EQ(g_game->GetActors()[0]->GetFrame(), post);
+  ASSERT_EQ(g_game->GetPrograms().size(), 1u);
+  EXPECT_STREQ(g_game->GetPrograms()[0]->GetName(), "main");
+  EXPECT_STREQ(g_game->GetPrograms()[0]->GetText(), "WAIT 1");
+}
+
 // A road graph of n nodes in a row, a point between each two.
 std::vector<uint8_t> RoadGraphBytes(uint16_t n) {
   C_road_graph g;
@@ -971,7 +949,7 @@ std::vector<uint8_t> RoadGraphBytes(uint16_t n) {
     p.neighbour_a = i;
     p.neighbour_b = static_cast<uint16_t>(i + 1);
     g.points.push_back(p);
-    const uint16_t ref = static_cast<uint16_t>(0x8000 | i);
+    const uint16_t ref = static_cast<uint16_t>(kRoadPointBit | i);
     g.nodes[i].first_point[1] = ref;
     g.nodes[i].links[1].target = static_cast<uint16_t>(i + 1);
     g.nodes[i].links[1].entries[0][6] = 1;
@@ -988,9 +966,9 @@ TEST_F(MissionLoadingTest, GraphChunksReplaceTheGraphsFromTheirFiles) {
   Write("missions\\m\\road.bin", RoadGraphBytes(3));
   // A road-graph chunk of another version keeps the graph of road.bin; no
   // walk graph in its chunk empties the walk graph.
-  WriteScene2("m", [](C_chunk_writer& w) {
-    U32s(w, 0xAE40, {99});
-    U32s(w, 0xAE41, {3, 0, 0});
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.U32s(kWalkGraph, {99});
+    w.U32s(kRoadGraph, {3, 0, 0});
   });
   debug_log::Clear();
   ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
@@ -1003,14 +981,14 @@ TEST_F(MissionLoadingTest, GraphChunksReplaceTheGraphsFromTheirFiles) {
   EXPECT_EQ(g_game->GetWalkGraph()->GetNodeCount(), 0u);
 
   // A valid chunk replaces it.
-  WriteScene2("m", [](C_chunk_writer& w) { w.Chunk(0xAE41, RoadGraphBytes(5)); });
+  WriteScene2("m", [](fixtures::SceneBuilder& w) { w.Chunk(kRoadGraph, RoadGraphBytes(5)); });
   ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
   EXPECT_EQ(road->nodes.size(), 5u);
   EXPECT_EQ(road->points.size(), 4u);
 
   // A damaged road.bin leaves no graph and says so.
   Write("missions\\m\\road.bin", {2, 0, 0, 0, 9});
-  WriteScene2("m", [](C_chunk_writer&) {});
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
   debug_log::Clear();
   ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
   EXPECT_TRUE(road->nodes.empty());
@@ -1023,37 +1001,29 @@ TEST_F(MissionLoadingTest, GraphChunksReplaceTheGraphsFromTheirFiles) {
 TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
-  WriteScene2("m", [](C_chunk_writer& w) {
-    F32s(w, 0x3011, {600});
-    w.Begin(0x3012);
+  WriteScene2("m", [](fixtures::SceneBuilder& w) {
+    w.CameraFar(600);
+    w.Begin(kCameraOrtho);
     w.End();
-    U32s(w, 0x3013, {2});
-    F32s(w, 0x3211, {10, 20});
-    F32s(w, 0x3200, {5, 5, 5});
-    w.Begin(0xAE02);
-    auto scroller = [&](const char* name, uint32_t n) {
-      w.Begin(0xAE03);
-      w.Out().U16(3);
-      w.Out().F32(0.5f);
-      w.Out().F32(-0.25f);
-      w.Out().U32(n);
-      w.Out().Bytes(name, std::string(name).size());
-      w.End();
-    };
+    w.U32s(kCameraBackdrop, {2});
+    w.Fog(10, 20);
+    w.F32s(kSceneColour, {5, 5, 5});
+    w.Begin(kScrollers);
+    auto scroller = [&](const char* name, uint32_t n) { w.Scroller(3, 0.5f, -0.25f, n, name); };
     scroller("Water", 5);   // no terminating zero in the file
     scroller("Bare", 5);    // no mesh
     scroller("Spot", 5);    // no visual
     scroller("Water", 50);  // longer than its chunk
     w.End();
-    w.Begin(0xAE50);
-    Program(w, "one", "");
-    Program(w, "two", "");
+    w.BeginPrograms();
+    w.Program("one", "");
+    w.Program("two", "");
     w.End();
-    w.Begin(0xAEF0);
+    w.Begin(kWeather);
     for (uint32_t v : {7u, 70u, 8u, 80u}) w.Out().U32(v);
     w.Out().U16(9);  // half a pair
     w.End();
-    w.Begin(0xAEF1);
+    w.Begin(kExtraFrames);
     w.Out().U32(3);
     for (const char* n : {"Spot", "", "Lamp"}) {
       const uint32_t len = *n ? static_cast<uint32_t>(std::string(n).size() + 1) : 0;
@@ -1061,7 +1031,7 @@ TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
       w.Out().Bytes(n, len);
     }
     w.End();
-    U32s(w, 0xAFFF, {0xA, 0xB});
+    w.U32s(kSceneWords, {0xA, 0xB});
   });
   ASSERT_EQ(g_game->LoadMission("m", 0, 1), 0);
   Y3D_camera* camera = scene_->GetCamera();

@@ -1,0 +1,104 @@
+// The data set being built: every file of it in memory, checked against the
+// rest of the description, then placed into the archives and written. One
+// source file per area fills it: tables.cpp (tables, texts), models.cpp
+// (models), scripts.cpp (script files, patch files), missions.cpp (missions and
+// their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
+// graphs) and archives.cpp (archives, placing and writing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/shell/game_startup.h"
+#include "platform/vorpak_writer.h"
+#include "tools/make_sample_data/description.h"
+
+namespace sample_data {
+
+inline constexpr char kMenuMission[] = "00menu";
+
+struct S_archive {
+  std::string name;
+  S_archive_key key;
+  std::vector<std::string>
+      holds;  // lower-case files or folders (a folder holds what lies below it)
+  std::vector<vorpak_writer::Entry> entries;
+};
+
+struct S_logo {
+  std::string name;
+  uint32_t length_ms;
+  uint16_t width, height;
+};
+
+struct S_mission_summary {
+  std::string name;
+  size_t actors = 0, programs = 0;
+  std::set<std::string> program_names;  // lower case
+};
+
+// A script patch's target, checked once every mission is read.
+struct S_patch_target {
+  std::string mission, program, where;
+};
+
+class C_data_set {
+public:
+  explicit C_data_set(const std::filesystem::path& description) : desc_(description) {}
+
+  void Build();
+  void Write(const std::filesystem::path& program_folder) const;
+  std::string Summary() const;
+
+private:
+  void TopLevel(const S_source& src, bool in_dataset);
+  void Archive(const S_source& src, const S_y3d_node& n);
+  void Table(const S_source& src, const S_y3d_node& n);
+  void Texts(const S_source& src, const S_y3d_node& n);
+  void Model(const S_source& src, const S_y3d_node& n);
+  void PatchFile(const S_source& src, const S_y3d_node& n);
+  void Mission(const S_source& src, const S_y3d_node& n);
+  // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
+  void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);
+  // The rest of mission.txt made into the scene object file (and road.bin);
+  // names gets the frames it makes.
+  std::vector<uint8_t> SceneObjects(const S_source& ms, const std::string& folder,
+                                    const std::string& out, std::set<std::string>& names,
+                                    S_mission_summary& summary);
+  // Adds a file of the data set; a name given twice is an error.
+  void AddFile(const std::string& name, std::vector<uint8_t> bytes, const std::string& where);
+  void Place();
+
+  C_description desc_;
+  std::string language_;
+  std::vector<S_archive> archives_;
+  std::vector<S_logo> logos_;
+  std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>
+      files_;  // lower name -> name, bytes
+  std::set<std::string> included_;
+  std::set<std::string> models_;
+  std::set<std::string> text_languages_;
+  std::vector<S_mission_summary> missions_;
+  std::vector<S_patch_target> patch_targets_;
+};
+
+// ---- helpers shared by the areas ----
+
+// Copies statements into a document, making a box mesh of every
+// "boxmesh x0 y0 z0 x1 y1 z1 "material"" statement (models.cpp).
+void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from, std::vector<S_y3d_node>& to);
+// The names of the frames the statements make (models.cpp).
+void FrameNames(const std::vector<S_y3d_node>& nodes, std::set<std::string>& out);
+// The text of a script file; every line must compile (scripts.cpp).
+std::string ScriptText(const C_description& desc, const std::string& file,
+                       const std::string& where);
+// The road graph of a "road { ... }" statement as road.bin (road_graph.cpp).
+std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
+
+}  // namespace sample_data

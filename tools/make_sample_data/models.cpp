@@ -1,0 +1,69 @@
+// .y3d files: "model" statements (models\<name>.y3d) and the statement copying
+// that scenes share, with the "boxmesh" shorthand.
+#include "platform/y3d_driver.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_writer.h"
+#include "tools/make_sample_data/data_set.h"
+
+namespace sample_data {
+
+void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from,
+             std::vector<S_y3d_node>& to) {
+  for (const S_y3d_node& n : from) {
+    if (n.key != "boxmesh") {
+      S_y3d_node copy = n;
+      copy.children.clear();
+      CopyY3d(src, n.children, copy.children);
+      to.push_back(std::move(copy));
+      continue;
+    }
+    C_args a(src, n);
+    a.Expect(7, 7);
+    Y3D_writer w("model");
+    w.Root()
+        .Frame("visual", "box")
+        .BoxMesh(S_vector(a.Float(0), a.Float(1), a.Float(2)),
+                 S_vector(a.Float(3), a.Float(4), a.Float(5)), a.Text(6).c_str());
+    to.push_back(w.Doc().body[0].children.back());
+  }
+}
+
+namespace {
+
+bool IsFrameKeyword(const std::string& key) {
+  static const std::set<std::string> kinds = {"frame",  "visual", "light",   "camera", "sound",
+                                              "sector", "dummy",  "joint",   "model",  "geometry",
+                                              "zone",   "shadow", "particle"};
+  return kinds.count(key) != 0;
+}
+
+}  // namespace
+
+void FrameNames(const std::vector<S_y3d_node>& nodes, std::set<std::string>& out) {
+  for (const S_y3d_node& n : nodes) {
+    if (IsFrameKeyword(n.key) && !n.args.empty() && n.args[0].kind == S_y3d_value::kString)
+      out.insert(n.args[0].text);
+    FrameNames(n.children, out);
+  }
+}
+
+void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const std::string& name = a.Text(0);
+  if (!IsPlainName(name)) a.Bad("needs a plain name");
+  S_y3d_doc doc;
+  doc.kind = "model";
+  CopyY3d(src, n.children, doc.body);
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  std::string error;
+  const Y3DRESULT r =
+      Y3DBuildModel(static_cast<Y3D_model*>(model), doc, name.c_str(), 0, nullptr, nullptr, &error);
+  model->Release();
+  if (Y3D_FAILED(r)) a.Bad("does not make a model: " + error);
+  const std::string text = Y3DWriteText(doc);
+  AddFile("models/" + name + ".y3d", std::vector<uint8_t>(text.begin(), text.end()), Where(src, n));
+  models_.insert(LowerName(name));
+}
+
+}  // namespace sample_data

@@ -1,0 +1,176 @@
+// The scene object file of a mission (scene2.bin, docs/mission-loading.md):
+// the statements of mission.txt besides its scene, translated into calls of
+// the game's writer. Frame records are written where they stand (a run of
+// "frame" statements shares one list); weather, actors and programs are
+// gathered and written after them.
+#include "game/framework/actor.h"
+#include "game/world/game.h"
+#include "game/world/scene_object_format.h"
+#include "platform/y3d_frame.h"
+#include "tools/make_sample_data/data_set.h"
+
+namespace sample_data {
+
+namespace {
+
+std::vector<float> FloatsOf(const C_args& a, size_t first, size_t count) {
+  std::vector<float> v;
+  for (size_t i = first; i < first + count; ++i) v.push_back(a.Float(i));
+  return v;
+}
+
+// One frame record: "frame KIND "name" { ... }".
+void FrameRecord(const S_source& src, const S_y3d_node& n, C_scene_object_writer& w,
+                 const std::set<std::string>& models, std::set<std::string>& names) {
+  C_args a(src, n);
+  a.Expect(2, 2, true);
+  const std::string& kind = a.Word(0);
+  const std::string& name = a.Text(1);
+  uint32_t type;
+  if (kind == "existing") {
+    type = 0;
+    if (!names.count(name)) a.Bad("names no frame of the scene: \"" + name + "\"");
+  } else if (kind == "dummy") {
+    type = Y3DFRAME_DUMMY;
+  } else if (kind == "model") {
+    type = Y3DFRAME_MODEL;
+  } else {
+    a.Bad("makes frames of the kinds existing, dummy and model, not " + kind);
+  }
+  if (type != 0 && !names.insert(name).second) a.Bad("\"" + name + "\" exists already");
+  w.BeginFrameRecord();
+  w.FrameType(type);
+  w.Name(name);
+  bool has_model = false;
+  for (const S_y3d_node& c : n.children) {
+    C_args ca(src, c);
+    if (c.key == "pos") {
+      ca.Expect(3, 3);
+      const std::vector<float> v = FloatsOf(ca, 0, 3);
+      w.Position(S_vector(v[0], v[1], v[2]));
+    } else if (c.key == "rot") {
+      ca.Expect(4, 4);
+      const std::vector<float> v = FloatsOf(ca, 0, 4);
+      w.Rotation(S_quat(v[0], v[1], v[2], v[3]));
+    } else if (c.key == "scale") {
+      ca.Expect(3, 3);
+      const std::vector<float> v = FloatsOf(ca, 0, 3);
+      w.Scale(S_vector(v[0], v[1], v[2]));
+    } else if (c.key == "parent") {
+      ca.Expect(1, 1);
+      if (!names.count(ca.Text(0))) ca.Bad("names no frame made before: \"" + ca.Text(0) + "\"");
+      w.Parent(ca.Text(0));
+    } else if (c.key == "hidden") {
+      ca.Expect(0, 0);
+      w.Hidden();
+    } else if (c.key == "box" && type == Y3DFRAME_DUMMY) {
+      ca.Expect(6, 6);
+      const std::vector<float> v = FloatsOf(ca, 0, 6);
+      w.DummyBox(S_vector(v[0], v[1], v[2]), S_vector(v[3], v[4], v[5]));
+    } else if (c.key == "model" && type == Y3DFRAME_MODEL) {
+      ca.Expect(1, 1);
+      if (!models.count(LowerName(ca.Text(0))))
+        ca.Bad("names no model of the data set: \"" + ca.Text(0) + "\"");
+      w.ModelFile(ca.Text(0));
+      has_model = true;
+    } else {
+      ca.Bad("is not a statement of a " + kind + " frame");
+    }
+  }
+  if (type == Y3DFRAME_MODEL && !has_model) a.Bad("a model frame needs its model");
+  w.End();
+}
+
+}  // namespace
+
+std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::string& folder,
+                                              const std::string& out, std::set<std::string>& names,
+                                              S_mission_summary& summary) {
+  C_scene_object_writer w;
+  std::vector<std::pair<std::string, uint32_t>> objects;      // frame, actor type
+  std::vector<std::pair<std::string, std::string>> programs;  // name, text
+  std::vector<std::pair<uint32_t, uint32_t>> weather;
+  std::set<std::string> actor_frames;
+  bool frames_open = false;
+  bool has_road = false;
+  for (const S_y3d_node& s : ms.doc.body) {
+    C_args sa(ms, s);
+    if (s.key != "frame" && frames_open) {
+      w.End();
+      frames_open = false;
+    }
+    if (s.key == "scene") continue;
+    if (s.key == "version") {
+      sa.Expect(2, 2);
+      const auto major = static_cast<int16_t>(sa.Whole(0, 0, 99));
+      const auto minor = static_cast<int16_t>(sa.Whole(1, 0, 99));
+      w.Version(major, minor);
+    } else if (s.key == "fov") {
+      sa.Expect(1, 1);
+      w.CameraFov(sa.Float(0));
+    } else if (s.key == "viewdistance") {
+      sa.Expect(1, 1);
+      w.CameraFar(sa.Float(0));
+    } else if (s.key == "fog") {
+      sa.Expect(2, 2);
+      const float start = sa.Float(0);
+      const float end = sa.Float(1);
+      w.Fog(start, end);
+    } else if (s.key == "weather") {
+      sa.Expect(2, 2);
+      const auto parameter = static_cast<uint32_t>(sa.Whole(0, 0, 14));
+      weather.emplace_back(parameter, sa.U32(1));
+    } else if (s.key == "frame") {
+      if (!frames_open) w.BeginFrames();
+      frames_open = true;
+      FrameRecord(ms, s, w, models_, names);
+    } else if (s.key == "actor") {
+      sa.Expect(2, 2);
+      const std::string frame = sa.Text(0);
+      uint32_t type;
+      if (sa.IsNumber(1)) {
+        type = static_cast<uint32_t>(sa.Whole(1, 1, 38));
+      } else {
+        const int32_t named = FindActorTypeByName(sa.Word(1).c_str());
+        if (named < 0) sa.Bad("knows no actor kind \"" + sa.Word(1) + "\"");
+        type = static_cast<uint32_t>(named);
+      }
+      C_actor* made = g_game->CreateActor(type);
+      if (!made) sa.Bad("the game makes no actor of type " + std::to_string(type));
+      made->Release();
+      if (!names.count(frame)) sa.Bad("names no frame of the scene: \"" + frame + "\"");
+      if (!actor_frames.insert(frame).second) sa.Bad("\"" + frame + "\" carries an actor already");
+      objects.emplace_back(frame, type);
+      ++summary.actors;
+    } else if (s.key == "road") {
+      if (has_road) sa.Bad("given twice");
+      has_road = true;
+      AddFile(out + "road.bin", RoadGraph(ms, s), Where(ms, s));
+    } else if (s.key == "program") {
+      sa.Expect(2, 2);
+      const std::string name = sa.Text(0);
+      if (name.empty()) sa.Bad("needs a name");
+      if (!summary.program_names.insert(LowerName(name)).second)
+        sa.Bad("\"" + name + "\" is given twice");
+      programs.emplace_back(name, ScriptText(desc_, folder + sa.Text(1), Where(ms, s)));
+      ++summary.programs;
+    } else {
+      sa.Bad("is not a statement of a mission");
+    }
+  }
+  if (frames_open) w.End();
+  if (!weather.empty()) w.Weather(weather);
+  if (!objects.empty()) {
+    w.BeginObjects();
+    for (const auto& [frame, type] : objects) w.Object(frame, type);
+    w.End();
+  }
+  if (!programs.empty()) {
+    w.BeginPrograms();
+    for (const auto& [name, text] : programs) w.Program(name, text);
+    w.End();
+  }
+  return w.Take();
+}
+
+}  // namespace sample_data

@@ -1,0 +1,57 @@
+// Script files (every line must compile) and script patch files
+// ("patchfile "patch/a1.bin" { replace ... }").
+#include "game/script/program.h"
+#include "game/script/script_patch.h"
+#include "platform/debug_print.h"
+#include "tools/make_sample_data/data_set.h"
+
+namespace sample_data {
+
+std::string ScriptText(const C_description& desc, const std::string& file,
+                       const std::string& where) {
+  const std::string text = desc.ReadText(file);
+  C_program program;
+  program.SetName(file.c_str());
+  debug_log::Clear();
+  const int32_t failures = program.CompileText(text.c_str());
+  program.Clear();
+  if (failures > 0) {
+    std::string lines;
+    for (const std::string& line : debug_log::Lines()) lines += "\n  " + line;
+    Fail(where + ": " + std::to_string(failures) + " line(s) of " + file +
+         " do not compile:" + lines);
+  }
+  if (program.GetCommands().empty() && text.find_first_not_of(" \t\r\n") == std::string::npos)
+    Fail(where + ": " + file + " is empty");
+  return text;
+}
+
+void C_data_set::PatchFile(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const std::string name = LowerName(a.Text(0));
+  if (name != "patch/a1.bin" && name != "patch/a2.bin" && name != "patch/a3.bin" &&
+      name != "patch/a4.bin")
+    a.Bad("must be one of patch/a1.bin to patch/a4.bin");
+  std::vector<S_script_patch> records;
+  for (const S_y3d_node& r : n.children) {
+    C_args ra(src, r);
+    if (r.key != "replace") ra.Bad("is not a statement of a patch file (replace ...)");
+    ra.Expect(3, 3, true);
+    S_script_patch patch;
+    patch.mission_file = ra.Text(0);
+    patch.program_name = ra.Text(1);
+    patch.text = ScriptText(desc_, ra.Text(2), Where(src, r));
+    patch_targets_.push_back({ra.Text(0), ra.Text(1), Where(src, r)});
+    for (const S_y3d_node& o : r.children) {
+      C_args oa(src, o);
+      if (o.key != "owner") oa.Bad("is not a statement of a replacement (owner \"frame\")");
+      oa.Expect(1, 1);
+      patch.owner_frame = oa.Text(0);
+    }
+    records.push_back(std::move(patch));
+  }
+  AddFile(a.Text(0), BuildScriptPatchFile(records), Where(src, n));
+}
+
+}  // namespace sample_data

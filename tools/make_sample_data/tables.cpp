@@ -1,0 +1,166 @@
+// Definition tables ("table KIND { record { field value ... } ... }") and the
+// text database ("texts "xx" { text ID "..." ... }").
+#include <algorithm>
+
+#include "game/framework/car_index.h"
+#include "game/framework/item_tables.h"
+#include "game/framework/table_writer.h"
+#include "game/framework/text_db.h"
+#include "tools/make_sample_data/data_set.h"
+
+namespace sample_data {
+
+namespace {
+
+struct S_field {
+  const char* name;
+  uint32_t offset;
+  enum Kind : uint8_t { kU32, kS32, kF32, kText } kind;
+  uint32_t size;  // text width, or the number of values
+};
+
+struct S_table_kind {
+  const char* word;
+  const char* file;
+  uint32_t record_size;
+  std::vector<S_field> fields;
+};
+
+const std::vector<S_table_kind>& TableKinds() {
+  using F = S_field;
+  static const std::vector<S_table_kind> kinds = {
+      {"items",
+       kItemTableFile,
+       kItemRecordSize,
+       {{"value4", item_field::kValue4, F::kU32, 1},
+        {"value8", item_field::kValue8, F::kU32, 1},
+        {"value12", item_field::kValue12, F::kU32, 1},
+        {"flags", item_field::kFlags, F::kU32, 1},
+        {"model", item_field::kModelName, F::kText, item_field::kModelNameWidth},
+        {"sound", item_field::kSoundId, F::kU32, 1},
+        {"capacity", item_field::kCapacity, F::kU32, 1},
+        {"ammo2", item_field::kAmmo2, F::kU32, 1},
+        {"actions", item_field::kActionList, F::kU32,
+         (kItemRecordSize - item_field::kActionList) / 4}}},
+      {"materials",
+       kMaterialTableFile,
+       kMaterialRecordSize,
+       {{"impact_sound", material_field::kImpactSound, F::kS32, 1},
+        {"hole_kind", material_field::kHoleKind, F::kS32, 1},
+        {"impact_effect", material_field::kImpactEffect, F::kS32, 1},
+        {"surface", material_field::kSurfaceValues, F::kU32, material_field::kSurfaceValueCount},
+        {"impact_value", material_field::kImpactValue, F::kU32, 1}}},
+      {"particles",
+       kParticleTableFile,
+       kParticleRecordSize,
+       {{"name", particle_field::kName, F::kText, particle_field::kNameWidth},
+        {"params", particle_field::kParams, F::kF32,
+         (kParticleRecordSize - particle_field::kParams) / 4}}},
+      {"voices",
+       kVoiceTableFile,
+       kVoiceRecordSize,
+       {{"threshold", voice_field::kThreshold, F::kU32, 1},
+        {"sounds", voice_field::kSounds, F::kU32, kVoiceColumns - 1}}},
+      {"cars",
+       kCarIndexFile,
+       kCarRecordSize,
+       {{"name", car_field::kName, F::kText, car_field::kNameWidth},
+        {"wreck", car_field::kWreckModel, F::kText, car_field::kNameWidth},
+        {"effect", car_field::kEffectName, F::kText, car_field::kNameWidth},
+        {"menu_name", car_field::kMenuName, F::kText, car_field::kNameWidth},
+        {"group_bits", car_field::kGroupBits, F::kU32, 1},
+        {"unlock_bits", car_field::kUnlockBits, F::kU32, 1},
+        {"class_bits", car_field::kClassBits, F::kU32, 1},
+        {"steal_bits", car_field::kStealBits, F::kU32, 1},
+        {"take_time", car_field::kTakeTime, F::kU32, 1},
+        {"value148", car_field::kValue148, F::kU32, 1},
+        {"param", car_field::kParam, F::kU32, 1},
+        {"value156", car_field::kValue156, F::kU32, 1},
+        {"flag_bits", car_field::kFlagBits, F::kU32, 1},
+        {"class_row", car_field::kClassRow, F::kU32, 1}}},
+      {"players",
+       kPlayerIndexFile,
+       kPlayerRecordSize,
+       {{"name", player_field::kName, F::kText, player_field::kNameWidth},
+        {"value", player_field::kValue, F::kU32, 1}}},
+      {"carcyclopedia",
+       kCarInfoFile,
+       kCarInfoRecordSize,
+       {{"words", 0, F::kU32, kCarInfoRecordSize / 4},
+        {"variants", car_info_field::kVariantCount, F::kU32, 1},
+        {"info_bits", car_info_field::kInfoBits, F::kU32, 1},
+        {"variant_values", car_info_field::kVariantValues, F::kU32,
+         car_info_field::kVariantValueCount},
+        {"description_text", car_info_field::kDescriptionText, F::kU32, 1}}},
+  };
+  return kinds;
+}
+
+}  // namespace
+
+void C_data_set::Table(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const std::string& word = a.Word(0);
+  const auto& kinds = TableKinds();
+  auto kind = std::find_if(kinds.begin(), kinds.end(),
+                           [&](const S_table_kind& k) { return word == k.word; });
+  if (kind == kinds.end()) a.Bad("knows no table \"" + word + "\"");
+  std::vector<C_record_builder> records;
+  for (const S_y3d_node& r : n.children) {
+    C_args ra(src, r);
+    if (r.key != "record") ra.Bad("is not a statement of a table (record { ... })");
+    ra.Expect(0, 0, true);
+    C_record_builder record(kind->record_size);
+    for (const S_y3d_node& f : r.children) {
+      C_args fa(src, f);
+      auto field = std::find_if(kind->fields.begin(), kind->fields.end(),
+                                [&](const S_field& d) { return f.key == d.name; });
+      if (field == kind->fields.end()) fa.Bad("is not a field of " + word);
+      if (field->kind == S_field::kText) {
+        fa.Expect(1, 1);
+        if (fa.Text(0).size() > field->size)
+          fa.Bad("is longer than " + std::to_string(field->size) + " characters");
+        record.Text(field->offset, field->size, fa.Text(0));
+        continue;
+      }
+      fa.Expect(1, field->size);
+      for (size_t i = 0; i < fa.Count(); ++i) {
+        const uint32_t at = field->offset + 4 * static_cast<uint32_t>(i);
+        if (field->kind == S_field::kF32)
+          record.F32(at, fa.Float(i));
+        else if (field->kind == S_field::kS32)
+          record.S32(at, static_cast<int32_t>(fa.Whole(i, INT32_MIN, INT32_MAX)));
+        else
+          record.U32(at, fa.U32(i));
+      }
+    }
+    records.push_back(record);
+  }
+  AddFile(kind->file, JoinRecords(records), Where(src, n));
+}
+
+void C_data_set::Texts(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const std::string& code = a.Text(0);
+  if (code.size() != 2) a.Bad("needs a two-letter language code");
+  if (!text_languages_.insert(code).second) a.Bad("the texts of \"" + code + "\" are given twice");
+  std::vector<std::pair<uint32_t, std::string>> texts;
+  std::set<uint32_t> ids;
+  for (const S_y3d_node& t : n.children) {
+    C_args ta(src, t);
+    if (t.key != "text") ta.Bad("is not a statement of texts (text ID \"...\")");
+    ta.Expect(2, 2);
+    const uint32_t id = ta.U32(0);
+    if (!ids.insert(id).second) ta.Bad("gives the text " + std::to_string(id) + " twice");
+    texts.emplace_back(id, ta.Text(1));
+  }
+  const uint16_t language =
+      static_cast<uint16_t>(static_cast<uint8_t>(code[0]) << 8 | static_cast<uint8_t>(code[1]));
+  char file[21];
+  TextDbFileName(language, file);
+  AddFile(file, BuildTextDb(std::move(texts)), Where(src, n));
+}
+
+}  // namespace sample_data
