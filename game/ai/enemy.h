@@ -63,3 +63,11 @@ public:
   // The volume the enemy steers round; borrowed, dropped when it leaves the world.
   const S_coll_volume* obstacle_volume = nullptr;
 };
+
+// The actor as an AI-driven human (type 27), or null.
+inline C_enemy* AsEnemy(C_actor* actor) {
+  return actor && actor->type == kActorEnemy ? static_cast<C_enemy*>(actor) : nullptr;
+}
+inline const C_enemy* AsEnemy(const C_actor* actor) {
+  return actor && actor->type == kActorEnemy ? static_cast<const C_enemy*>(actor) : nullptr;
+}

@@ -58,13 +58,6 @@ void CopyName(char (&out)[kMissionNameSize], const char* name) {
   out[n] = '\0';
 }
 
-C_car* AsCar(C_actor* actor) {
-  return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr;
-}
-C_player* AsPlayer(C_actor* actor) {
-  return actor && actor->type == kActorPlayer ? static_cast<C_player*>(actor) : nullptr;
-}
-
 int32_t HealthPercent(const C_human& human) {
   const float max = human.params[1];
   auto percent = max > 0.0f ? static_cast<int32_t>(human.live[1] / max * 100.0f) : 0;

@@ -100,3 +100,16 @@ public:
   S_position_trail trail;
   S_waypoint_tracker tracker;
 };
+
+// The actor as a human, or null. Every person counts: the player (2), the
+// enemy (27) and a bare C_human (3); the factory never makes the last, but
+// only C_human's constructor gives that type word.
+inline bool IsHumanType(int32_t type) {
+  return type == kActorPlayer || type == kActorHuman || type == kActorEnemy;
+}
+inline C_human* AsHuman(C_actor* actor) {
+  return actor && IsHumanType(actor->type) ? static_cast<C_human*>(actor) : nullptr;
+}
+inline const C_human* AsHuman(const C_actor* actor) {
+  return actor && IsHumanType(actor->type) ? static_cast<const C_human*>(actor) : nullptr;
+}

@@ -78,6 +78,14 @@ public:
   int32_t last_reset_flags = -1;
 };
 
+// The actor as a car (type 4, trucks included), or null.
+inline C_car* AsCar(C_actor* actor) {
+  return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr;
+}
+inline const C_car* AsCar(const C_actor* actor) {
+  return actor && actor->type == kActorCar ? static_cast<const C_car*>(actor) : nullptr;
+}
+
 // Sector frames that vehicle sounds use.
 extern std::vector<Y3D_frame*> g_sector_registry;
 extern std::vector<Y3D_frame*> g_sector_registry_2;

@@ -87,6 +87,26 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
   }
 }
 
+// Every person leaves its seat when forgotten: the player, the enemy and a
+// bare C_human (type 3) alike.
+TEST_F(MissionForget, AForgottenPersonOfEveryKindLeavesItsSeat) {
+  C_player player;
+  C_enemy enemy;
+  C_human human;
+  C_human* people[] = {&player, &enemy, &human};
+  for (C_human* person : people) {
+    SCOPED_TRACE(person->GetType());
+    C_car car;
+    car.seats.resize(2);
+    car.SetSeatOccupant(person, 1, 0);
+    person->vehicle = &car;
+    person->seat = 1;
+    m->ForgetActor(person, false);
+    EXPECT_EQ(car.GetSeatOccupant(1), nullptr);
+    person->vehicle = nullptr;
+  }
+}
+
 // Shots keep no shooter and fires no burning spot of an actor that has gone.
 TEST_F(MissionForget, ShotsAndFiresLetGoOfAForgottenActor) {
   Y3D_frame* frame = Y3DGetDriver()->CreateFrame(Y3DFRAME_DUMMY);
