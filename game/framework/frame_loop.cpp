@@ -198,7 +198,7 @@ bool ChangeMission() {
   if (player) {
     player->inventory = saved_inventory;
     s.HumanUpdateWeaponModel(player);
-    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon_frame);
+    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon.weapon_frame);
   }
 
   // Place the carried actor at the entry frame as it stood to the program's frame.
@@ -241,7 +241,7 @@ bool ChangeMission() {
       ShowHandAmmo(s, *rider);
     }
   } else if (C_player* walker = AsPlayer(carried)) {
-    walker->anim_restart = 0;
+    walker->anim.anim_restart = 0;
     if (walker->frame) {
       walker->pos = s.FrameWorldMatrix(walker->frame).GetPos();
       walker->dir = s.FrameWorldDir(walker->frame);

@@ -42,7 +42,7 @@ bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SE
 const C_actor* PlayerCar() {
   C_mission* mission = Mission();
   const C_human* player = AsHuman(mission ? mission->GetPlayer() : nullptr);
-  return player ? AsCar(player->vehicle) : nullptr;
+  return player ? AsCar(player->car.vehicle) : nullptr;
 }
 
 void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
@@ -67,7 +67,7 @@ void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
     if (!mission) return;
     if (!on)
       mission->DetachFrameEffect(frame, 0);
-    else if (!human->vehicle)
+    else if (!human->car.vehicle)
       mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
   } else if (actor->GetType() == kActorCar) {
     actor->Tick(1);

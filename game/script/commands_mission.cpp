@@ -41,7 +41,7 @@ bool WeatherTakesInteger(int32_t parameter) {
 // The car a human sits in, if any.
 C_car* CarOf(const C_actor* actor) {
   const C_human* human = AsHuman(actor);
-  return human ? AsCar(human->vehicle) : nullptr;
+  return human ? AsCar(human->car.vehicle) : nullptr;
 }
 
 S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {

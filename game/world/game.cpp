@@ -324,7 +324,7 @@ bool IsPlayerOrPlayerCar(const C_actor* actor, const C_mission* mission) {
   if (!mission || !mission->player) return false;
   if (actor == mission->player) return true;
   const C_player* player = AsPlayer(mission->player);
-  return player && player->vehicle == actor;
+  return player && player->car.vehicle == actor;
 }
 
 void ClearSeats(C_car* car) {

@@ -468,7 +468,7 @@ void C_mission::ShadowPass() {
     if (players) {
       reference = player->frame;
     } else if (const C_human* human = AsHuman(player)) {
-      if (const C_car* car = AsCar(human->vehicle)) reference = car->frame;
+      if (const C_car* car = AsCar(human->car.vehicle)) reference = car->frame;
     }
   }
   shadow_list_toggle = players ? 0 : 1;

@@ -59,8 +59,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       enemy->obstacle_volume = nullptr;
     }
     if (C_human* human = AsHuman(other)) {
-      if (human->vehicle == actor) human->vehicle = nullptr;
-      if (human->fire_target == actor) human->fire_target = nullptr;
+      if (human->car.vehicle == actor) human->car.vehicle = nullptr;
+      if (human->weapon.fire_target == actor) human->weapon.fire_target = nullptr;
     }
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
   }
@@ -100,8 +100,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (is_car) chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.
   if (C_human* human = AsHuman(actor)) {
-    C_car* car = AsCar(human->vehicle);
-    if (car && human->seat >= 0) car->SetSeatOccupant(nullptr, human->seat, 0);
+    C_car* car = AsCar(human->car.vehicle);
+    if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
     StopSpeechOf(actor);
   }
   ListRemoveAll(animated_humans, actor);

@@ -36,7 +36,7 @@ public:
     car_->speed_limit = 16.0f;  // limiter on
     player_ = new C_player;
     player_->frame = NewFrame("Tommy", car_->frame, Ref::kTest);
-    player_->seat = 0;
+    player_->car.seat = 0;
     player_->inventory.hand.item = 3;
     player_->inventory.hand.ammo = 6;
     player_->inventory.hand.spare = 12;
@@ -241,7 +241,7 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
   // He stands in the old mission: the car stays behind.
   car_->seats[0].occupant = nullptr;
   player_->frame->LinkTo(Sector(), 0);
-  player_->seat = -1;
+  player_->car.seat = -1;
   player_->alive = 1;
   player_->live[1] = 0.4f;  // 0.2 % rounds down to 0: shown as 1 while alive
   g_player_car = player_;

@@ -54,9 +54,9 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     }
     g_game->AddProgram(&mission_program);
     m->diff_programs.push_back(&diff_program);
-    player.vehicle = &car;
-    enemy.vehicle = &car;
-    enemy.fire_target = &car;
+    player.car.vehicle = &car;
+    enemy.car.vehicle = &car;
+    enemy.weapon.fire_target = &car;
     m->player = &player;
     m->view_actor = &car;
     m->taxi_passenger = &car;
@@ -72,9 +72,9 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
       EXPECT_EQ(p->GetAct(2), keep_scripts ? &car : nullptr);
       EXPECT_EQ(p->GetAct(1), &player);
     }
-    EXPECT_EQ(player.vehicle, nullptr);
-    EXPECT_EQ(enemy.vehicle, nullptr);
-    EXPECT_EQ(enemy.fire_target, nullptr);
+    EXPECT_EQ(player.car.vehicle, nullptr);
+    EXPECT_EQ(enemy.car.vehicle, nullptr);
+    EXPECT_EQ(enemy.weapon.fire_target, nullptr);
     EXPECT_EQ(m->player, &player);
     EXPECT_EQ(m->view_actor, nullptr);
     EXPECT_EQ(m->taxi_passenger, nullptr);
@@ -99,11 +99,11 @@ TEST_F(MissionForget, AForgottenPersonOfEveryKindLeavesItsSeat) {
     C_car car;
     car.seats.resize(2);
     car.SetSeatOccupant(person, 1, 0);
-    person->vehicle = &car;
-    person->seat = 1;
+    person->car.vehicle = &car;
+    person->car.seat = 1;
     m->ForgetActor(person, false);
     EXPECT_EQ(car.GetSeatOccupant(1), nullptr);
-    person->vehicle = nullptr;
+    person->car.vehicle = nullptr;
   }
 }
 

@@ -36,7 +36,7 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
   C_car* car = OnModel<C_car>("car1", "Models\\taxi.y3d");
   C_player* player = OnModel<C_player>("hero", "Models\\hero.y3d");
   C_car* players_car = OnModel<C_car>("car2", "Models\\taxi.y3d");
-  player->vehicle = players_car;
+  player->car.vehicle = players_car;
   mission->player = player;
   C_actor* no_frame = new C_actor;
   C_actor* dummy = new C_actor;
