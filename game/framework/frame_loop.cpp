@@ -235,7 +235,7 @@ bool ChangeMission() {
     s.VehicleAddPartObjects(car);
     s.VehicleAddFrameObjects(car);
     s.ProfileSetLastStolenCar(car);
-    if (car->speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
+    if (car->drive.speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
     if (C_player* rider = AsPlayer(g_player)) {
       s.PlayerUpdateHudFlags(rider);
       ShowHandAmmo(s, *rider);

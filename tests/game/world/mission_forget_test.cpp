@@ -97,7 +97,7 @@ TEST_F(MissionForget, AForgottenPersonOfEveryKindLeavesItsSeat) {
   for (C_human* person : people) {
     SCOPED_TRACE(person->GetType());
     C_car car;
-    car.seats.resize(2);
+    car.seating.seats.resize(2);
     car.SetSeatOccupant(person, 1, 0);
     person->car.vehicle = &car;
     person->car.seat = 1;
