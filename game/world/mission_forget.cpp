@@ -56,7 +56,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     } else if (C_enemy* enemy = AsEnemy(other)) {
       if (!keep_scripts) enemy->C_program::ForgetActor(actor);
       enemy->ForgetActor(actor);
-      enemy->obstacle_volume = nullptr;
+      enemy->obstacles.obstacle_volume = nullptr;
     }
     if (C_human* human = AsHuman(other)) {
       if (human->car.vehicle == actor) human->car.vehicle = nullptr;
@@ -136,8 +136,8 @@ void C_mission::ForgetProgram(const C_program* program) {
 void C_mission::ForgetVolume(const S_coll_volume* volume) {
   for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
     for (C_actor* a : *list)
-      if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacle_volume == volume)
-        enemy->obstacle_volume = nullptr;
+      if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacles.obstacle_volume == volume)
+        enemy->obstacles.obstacle_volume = nullptr;
 }
 
 void C_mission::SendTimeoutEvent() { Send(timeout_event); }

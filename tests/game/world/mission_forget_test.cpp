@@ -164,20 +164,20 @@ TEST_F(MissionForget, ScrapeMarksOfAForgottenCarGoDark) {
 TEST_F(MissionForget, EnemiesLetGoOfAVolumeThatLeavesTheWorld) {
   S_coll_volume volume, other_volume;
   C_enemy near, far, idle;
-  near.obstacle_volume = &volume;
-  far.obstacle_volume = &other_volume;
-  idle.obstacle_volume = &volume;
+  near.obstacles.obstacle_volume = &volume;
+  far.obstacles.obstacle_volume = &other_volume;
+  idle.obstacles.obstacle_volume = &volume;
   m->active_actors = {&near, &far};
   m->idle_actors = {&idle};
   m->ForgetVolume(&volume);
-  EXPECT_EQ(near.obstacle_volume, nullptr);
-  EXPECT_EQ(far.obstacle_volume, &other_volume);
-  EXPECT_EQ(idle.obstacle_volume, nullptr);
+  EXPECT_EQ(near.obstacles.obstacle_volume, nullptr);
+  EXPECT_EQ(far.obstacles.obstacle_volume, &other_volume);
+  EXPECT_EQ(idle.obstacles.obstacle_volume, nullptr);
 
   // Any forgotten actor clears the enemies' volumes, whatever they hold.
   C_detector gone;
   m->ForgetActor(&gone, false);
-  EXPECT_EQ(far.obstacle_volume, nullptr);
+  EXPECT_EQ(far.obstacles.obstacle_volume, nullptr);
 }
 
 TEST_F(MissionForget, StoredEventsOfAForgottenProgramAreDropped) {

@@ -81,7 +81,7 @@ TEST_F(RegistryTest, TakeStoredActorReturnsTheLastParkedOfThatModelAndType) {
   second->SetMode(kModeHeld);
   second->setup.fuel_setting = 30.0f;
   second->vehicle.drive.tank_size = 60.0f;
-  thug->main_state = 5;
+  thug->state.main_state = 5;
 
   EXPECT_EQ(g_game->TakeStoredActor("TAXI.Y3D", kActorEnemy), nullptr);  // wrong type
   EXPECT_EQ(g_game->TakeStoredActor("van.y3d", kActorCar), nullptr);
@@ -91,7 +91,7 @@ TEST_F(RegistryTest, TakeStoredActorReturnsTheLastParkedOfThatModelAndType) {
   EXPECT_EQ(g_game->TakeStoredActor("taxi.y3d", kActorCar), first);
   EXPECT_EQ(g_game->TakeStoredActor("taxi.y3d", kActorCar), nullptr);
   EXPECT_EQ(g_game->TakeStoredActor("thug.y3d", kActorEnemy), thug);
-  EXPECT_EQ(thug->main_state, 0u);  // state reset
+  EXPECT_EQ(thug->state.main_state, 0u);  // state reset
   EXPECT_TRUE(thug->IsAlive());
   EXPECT_EQ(g_game->GetParked().size(), 1u);
   for (C_actor* a :
