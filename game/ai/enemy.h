@@ -26,40 +26,71 @@ enum : int32_t {
 
 struct S_coll_volume;
 
+// The fields of an enemy beside its two bases, grouped by area; each area's
+// operations live in their own file (enemy_<area>.cpp). The fields other
+// subsystems use so far; the full set joins its area as the AI is built.
+
+// Events and state switches of the state machine (enemy_states.cpp).
+struct S_enemy_state {
+  uint32_t main_state = 0;
+  uint32_t enemy_flags = 0;  // bit 0 disabled, bit 1 leaving
+};
+
+// Sight, senses and perception memory (enemy_senses.cpp).
+struct S_enemy_perception {
+  C_ai_senses senses;
+  float hearing = 0.0f;
+};
+
+// Bump lists of the steering code.
+struct S_enemy_obstacles {
+  // The volume the enemy steers round; borrowed, dropped when it leaves the world.
+  const S_coll_volume* obstacle_volume = nullptr;
+};
+
 class C_enemy : public C_human, public C_program {
 public:
   // Type 27.
   C_enemy();
   ~C_enemy() override;
 
+  // ---- the enemy as a whole (enemy.cpp) ----
   // The command array of the embedded program.
   std::vector<S_command>* GetProgram() override { return &commands; }
-
+  void CreateUseArea();
+  // ---- events and state switches (enemy_states.cpp) ----
   void Block(bool hide);
   void Unblock();
-  bool ChooseWeapon(uint16_t item);
-  void CreateUseArea();
   void Enable(bool on);
   // Back to the scripted state: event 60003 and the actions cleared.
   void ForceScript(int32_t flags);
-  void ForgetActor(C_actor* actor);
-  float GetHearing() const { return hearing; }
   void ResetState();
   void SetLeaving(bool on);
   void SetState(uint32_t state);
   // The main state word as the script reads it: 10000 taken off once when above
   // 9999, then reduced modulo 666.
   uint32_t GetScriptState() const;
+  // ---- sight, senses and perception memory (enemy_senses.cpp) ----
+  void ForgetActor(C_actor* actor);
+  float GetHearing() const { return perception.hearing; }
   void ClearPerceptionMemory();
   void ResetPerceptionBanks();
   void ResetSightList();
+  // ---- weapons, targets and state choice (enemy_weapons.cpp) ----
+  bool ChooseWeapon(uint16_t item);
 
-  // The fields other subsystems use so far.
-  uint32_t main_state = 0;
-  uint32_t enemy_flags = 0;
-  float hearing = 0.0f;
+  // ---- fields by area ----
+  S_enemy_state state;
+  S_enemy_perception perception;
+  // The action queue is its area's record.
   C_action_queue actions;
-  C_ai_senses senses;
-  // The volume the enemy steers round; borrowed, dropped when it leaves the world.
-  const S_coll_volume* obstacle_volume = nullptr;
+  S_enemy_obstacles obstacles;
 };
+
+// The actor as an AI-driven human (type 27), or null.
+inline C_enemy* AsEnemy(C_actor* actor) {
+  return actor && actor->type == kActorEnemy ? static_cast<C_enemy*>(actor) : nullptr;
+}
+inline const C_enemy* AsEnemy(const C_actor* actor) {
+  return actor && actor->type == kActorEnemy ? static_cast<const C_enemy*>(actor) : nullptr;
+}

@@ -3,6 +3,7 @@
 #include "game/city/chase_manager.h"
 
 #include "game/framework/growable_list.h"
+#include "game/vehicle/car.h"
 #include "platform/bytes.h"
 
 void C_chase_manager::Done() { entries.clear(); }
@@ -17,7 +18,7 @@ bool C_chase_manager::Load(ByteReader& in) {
 }
 void C_chase_manager::InitBridges() {}
 void C_chase_manager::OnActorRemoved(C_actor* car) {
-  ListRemoveIf(entries, [&](const auto& e) { return reinterpret_cast<C_actor*>(e.car) == car; });
+  ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });
 }
 void C_chase_manager::RemoveCar(C_car* car) {
   ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });

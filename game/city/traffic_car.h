@@ -12,5 +12,14 @@ public:
   void RemoveAllCars();
 };
 
+// The actor as the traffic manager (type 12), or null.
+inline C_traffic_car* AsTrafficCar(C_actor* actor) {
+  return actor && actor->type == kActorTrafficCar ? static_cast<C_traffic_car*>(actor) : nullptr;
+}
+inline const C_traffic_car* AsTrafficCar(const C_actor* actor) {
+  return actor && actor->type == kActorTrafficCar ? static_cast<const C_traffic_car*>(actor)
+                                                  : nullptr;
+}
+
 // Shows (when the mission allows) or hides every traffic car.
 void SetTrafficVisible(bool on);

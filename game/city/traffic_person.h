@@ -18,3 +18,13 @@ public:
   float radius = 0.0f;   // m
   uint8_t selected = 0;  // the selected manager spawns pedestrians
 };
+
+// The actor as a pedestrian population (type 18), or null.
+inline C_traffic_person* AsTrafficPerson(C_actor* actor) {
+  return actor && actor->type == kActorTrafficPerson ? static_cast<C_traffic_person*>(actor)
+                                                     : nullptr;
+}
+inline const C_traffic_person* AsTrafficPerson(const C_actor* actor) {
+  return actor && actor->type == kActorTrafficPerson ? static_cast<const C_traffic_person*>(actor)
+                                                     : nullptr;
+}

@@ -6,7 +6,7 @@ C_player::C_player() {
   live[1] = params[1] = 200.0f;
   for (int i = 2; i <= 5; ++i) live[i] = params[i] = 40.0f;
   live[10] = params[10] = 1.0f;
-  voice = 3;
+  speech.voice = 3;
 }
 
 C_player::~C_player() = default;

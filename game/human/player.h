@@ -29,3 +29,11 @@ public:
   C_actor* remembered_actor = nullptr;
   uint8_t controls_locked = 0;
 };
+
+// The actor as the user's human (type 2), or null.
+inline C_player* AsPlayer(C_actor* actor) {
+  return actor && actor->type == kActorPlayer ? static_cast<C_player*>(actor) : nullptr;
+}
+inline const C_player* AsPlayer(const C_actor* actor) {
+  return actor && actor->type == kActorPlayer ? static_cast<const C_player*>(actor) : nullptr;
+}

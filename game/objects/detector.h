@@ -37,3 +37,11 @@ public:
   uint8_t waiting_for_use = 0;
   uint8_t waiting_for_hit = 0;
 };
+
+// The actor as a detector (type 5), or null.
+inline C_detector* AsDetector(C_actor* actor) {
+  return actor && actor->type == kActorDetector ? static_cast<C_detector*>(actor) : nullptr;
+}
+inline const C_detector* AsDetector(const C_actor* actor) {
+  return actor && actor->type == kActorDetector ? static_cast<const C_detector*>(actor) : nullptr;
+}

@@ -25,3 +25,11 @@ public:
   uint8_t locked = 0;
   int32_t state_words[3] = {};
 };
+
+// The actor as a door (type 6), or null.
+inline C_door* AsDoor(C_actor* actor) {
+  return actor && actor->type == kActorDoor ? static_cast<C_door*>(actor) : nullptr;
+}
+inline const C_door* AsDoor(const C_actor* actor) {
+  return actor && actor->type == kActorDoor ? static_cast<const C_door*>(actor) : nullptr;
+}

@@ -12,3 +12,12 @@ public:
 
   S_inventory_item item;
 };
+
+// The actor as a dropped item (type 37), or null.
+inline C_dropped_item* AsDroppedItem(C_actor* actor) {
+  return actor && actor->type == kActorDroppedItem ? static_cast<C_dropped_item*>(actor) : nullptr;
+}
+inline const C_dropped_item* AsDroppedItem(const C_actor* actor) {
+  return actor && actor->type == kActorDroppedItem ? static_cast<const C_dropped_item*>(actor)
+                                                   : nullptr;
+}

@@ -14,5 +14,13 @@ public:
   uint8_t busy = 0;
 };
 
+// The actor as a gas station attendant (type 25), or null.
+inline C_pumper* AsPumper(C_actor* actor) {
+  return actor && actor->type == kActorPumper ? static_cast<C_pumper*>(actor) : nullptr;
+}
+inline const C_pumper* AsPumper(const C_actor* actor) {
+  return actor && actor->type == kActorPumper ? static_cast<const C_pumper*>(actor) : nullptr;
+}
+
 // Whether the attendant with that number is free.
 bool PumperCanWork(int32_t number);

@@ -34,5 +34,18 @@ public:
   float friction = 0.0f;
 };
 
+// The actor as a rigid body, or null: car parts (17), glass (26), physical
+// objects (32), mass objects (35) and dropped items (37).
+inline bool IsRigidBodyType(int32_t type) {
+  return type == kActorCarPart || type == kActorGlass || type == kActorPhysObject ||
+         type == kActorMassObject || type == kActorDroppedItem;
+}
+inline C_rigid_body* AsRigidBody(C_actor* actor) {
+  return actor && IsRigidBodyType(actor->type) ? static_cast<C_rigid_body*>(actor) : nullptr;
+}
+inline const C_rigid_body* AsRigidBody(const C_actor* actor) {
+  return actor && IsRigidBodyType(actor->type) ? static_cast<const C_rigid_body*>(actor) : nullptr;
+}
+
 // Every rigid body alive; GameInit empties it.
 extern std::vector<C_rigid_body*> g_rigid_bodies;

@@ -13,6 +13,7 @@
 #include "game/script/commands.h"
 #include "game/script/flt_groups.h"
 #include "game/script/opcodes.h"
+#include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -40,11 +41,8 @@ bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SE
 // The car the player sits in, if any.
 const C_actor* PlayerCar() {
   C_mission* mission = Mission();
-  const C_actor* player = mission ? mission->GetPlayer() : nullptr;
-  if (!player || (player->GetType() != kActorPlayer && player->GetType() != kActorEnemy))
-    return nullptr;
-  const C_actor* vehicle = static_cast<const C_human*>(player)->vehicle;
-  return vehicle && vehicle->GetType() == kActorCar ? vehicle : nullptr;
+  const C_human* player = AsHuman(mission ? mission->GetPlayer() : nullptr);
+  return player ? AsCar(player->car.vehicle) : nullptr;
 }
 
 void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
@@ -65,11 +63,11 @@ void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
   }
   if (!on && mission) mission->HideMarksOf(frame);
   if (!actor) return;
-  if (actor->GetType() == kActorPlayer || actor->GetType() == kActorEnemy) {
+  if (const C_human* human = AsHuman(actor)) {
     if (!mission) return;
     if (!on)
       mission->DetachFrameEffect(frame, 0);
-    else if (!static_cast<C_human*>(actor)->vehicle)
+    else if (!human->car.vehicle)
       mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
   } else if (actor->GetType() == kActorCar) {
     actor->Tick(1);

@@ -37,15 +37,10 @@ bool WeatherTakesInteger(int32_t parameter) {
   return (parameter >= 0 && parameter <= 4) || parameter == 10 || parameter == 14;
 }
 
-bool IsHumanActor(const C_actor* actor) {
-  return actor && (actor->GetType() == kActorPlayer || actor->GetType() == kActorEnemy);
-}
-
 // The car a human sits in, if any.
-C_actor* CarOf(const C_actor* human) {
-  if (!IsHumanActor(human)) return nullptr;
-  C_actor* vehicle = static_cast<const C_human*>(human)->vehicle;
-  return vehicle && vehicle->GetType() == kActorCar ? vehicle : nullptr;
+C_car* CarOf(const C_actor* actor) {
+  const C_human* human = AsHuman(actor);
+  return human ? AsCar(human->car.vehicle) : nullptr;
 }
 
 S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
@@ -148,12 +143,12 @@ void WeatherSetParam(const C_program& p, C_mission* mission, const S_script_args
 }
 
 void RacingChangeModel(const C_program& p, const S_script_args& args) {
-  C_actor* actor = p.GetAct(args.a[0].i);
-  if (!g_race_manager || !IsHumanActor(actor)) return;
+  C_human* human = AsHuman(p.GetAct(args.a[0].i));
+  if (!g_race_manager || !human) return;
   C_racer* racers = g_race_manager->GetRacers();
   for (int32_t i = g_race_manager->GetRacerCount(); i-- > 0;) {
     if (racers[i].GetId() == args.a[1].i) {
-      static_cast<C_human*>(actor)->ChangeModel(
+      human->ChangeModel(
           g_game_tables.GetPlayerModel(static_cast<uint32_t>(racers[i].player_index)));
       return;
     }
@@ -235,10 +230,9 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
       C_actor* car = p.GetAct(args->a[0].i);
       C_actor* player = mission ? mission->GetPlayer() : nullptr;
       const int32_t r = args->a[1].i;
-      if (!car || car->GetType() != kActorCar || !player || !p.IsFltIndex(r)) break;
-      const C_car* stealing = player->GetType() == kActorPlayer
-                                  ? static_cast<C_player*>(player)->stealing_car
-                                  : nullptr;
+      if (!AsCar(car) || !player || !p.IsFltIndex(r)) break;
+      const C_player* walker = AsPlayer(player);
+      const C_car* stealing = walker ? walker->stealing_car : nullptr;
       p.flt[r] = stealing == car ? 1.0f : 0.0f;
       break;
     }

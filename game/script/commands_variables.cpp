@@ -22,10 +22,7 @@ C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 
 // The program embedded in act[index] when that is a Detector or an Enemy.
 C_program* RemoteProgram(const C_program& p, int32_t index) {
-  C_actor* actor = p.GetAct(index);
-  if (!actor || (actor->GetType() != kActorDetector && actor->GetType() != kActorEnemy))
-    return nullptr;
-  return GetActorProgram(actor);
+  return GetActorProgram(p.GetAct(index));
 }
 
 void Let(C_program& p, const S_script_args& args) {

@@ -27,10 +27,6 @@ int g_subroutine_depth = 0;
 // budget, so subroutines that keep starting each other still end.
 uint32_t g_shared_steps = 0;
 
-bool IsScriptedActor(const C_actor* actor) {
-  return actor && (actor->GetType() == kActorEnemy || actor->GetType() == kActorDetector);
-}
-
 C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 
 }  // namespace
@@ -273,8 +269,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return S_command_end::Advance();
     }
     case OP_SETEVENT: {
-      C_actor* actor = GetAct(args->a[0].i);
-      C_program* target = IsScriptedActor(actor) ? GetActorProgram(actor) : nullptr;
+      C_program* target = GetActorProgram(GetAct(args->a[0].i));
       if (target && !target->SendEvent(args->a[1].i))
         return S_command_end::Jump(args->a[2].text.c_str());
       return S_command_end::Advance();
@@ -297,9 +292,9 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       C_program* target = nullptr;
       int32_t event = 0;
       if (actor) {
-        if (!IsScriptedActor(actor)) return S_command_end::Advance();
         target = GetActorProgram(actor);
-        event = target ? args->a[1].i : 0;
+        if (!target) return S_command_end::Advance();
+        event = args->a[1].i;
       }
       if (opcode == OP_SETTIMEOUTEVENT)
         mission->SetTimeoutEvent(target, event);
@@ -313,14 +308,12 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
     }
     case OP_SETNPCKILLEVENT: {
       C_mission* mission = Mission();
-      C_actor* actor = GetAct(args->a[0].i);
-      C_program* target = IsScriptedActor(actor) ? GetActorProgram(actor) : nullptr;
+      C_program* target = GetActorProgram(GetAct(args->a[0].i));
       if (mission && target) mission->AddKillEvent(target, args->a[1].i, args->a[2].text.c_str());
       return S_command_end::Advance();
     }
     case OP_ENEMY_FORCESCRIPT: {
-      C_actor* actor = GetAct(args->a[0].i);
-      if (actor && actor->GetType() == kActorEnemy) static_cast<C_enemy*>(actor)->ForceScript(0);
+      if (C_enemy* enemy = AsEnemy(GetAct(args->a[0].i))) enemy->ForceScript(0);
       return S_command_end::Advance();
     }
     case OP_EVENT:

@@ -102,10 +102,8 @@ void C_program::FormatCommand(const S_command&, std::string&) {}
 void C_program::OnEventState(int32_t) {}
 
 C_program* GetActorProgram(C_actor* actor) {
-  if (!actor) return nullptr;
-  if (actor->GetType() == kActorDetector) return &static_cast<C_detector*>(actor)->program;
-  if (actor->GetType() == kActorEnemy) return static_cast<C_enemy*>(actor);
-  return nullptr;
+  if (C_detector* detector = AsDetector(actor)) return &detector->program;
+  return AsEnemy(actor);
 }
 
 uint32_t ScriptMissionClock() {

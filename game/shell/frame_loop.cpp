@@ -42,13 +42,6 @@ constexpr uint32_t kInputModeCleared = 0x2000;
 // Below this a car's speed limit means its limiter is on.
 constexpr float kLimiterThreshold = 800.0f;
 
-C_car* AsCar(C_actor* actor) {
-  return actor && actor->type == kActorCar ? static_cast<C_car*>(actor) : nullptr;
-}
-C_player* AsPlayer(C_actor* actor) {
-  return actor && actor->type == kActorPlayer ? static_cast<C_player*>(actor) : nullptr;
-}
-
 int32_t HealthPercent(const C_human& human) {
   const float max = human.params[1];
   auto percent = max > 0.0f ? static_cast<int32_t>(human.live[1] / max * 100.0f) : 0;
@@ -189,7 +182,7 @@ bool ChangeMission() {
   if (player) {
     player->inventory = saved_inventory;
     s.HumanUpdateWeaponModel(player);
-    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon_frame);
+    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon.weapon_frame);
   }
 
   // Place the carried actor at the entry frame as it stood to the program's frame.
@@ -226,13 +219,13 @@ bool ChangeMission() {
     s.VehicleAddPartObjects(car);
     s.VehicleAddFrameObjects(car);
     s.ProfileSetLastStolenCar(car);
-    if (car->speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
+    if (car->drive.speed_limit < kLimiterThreshold) g_input_mode |= kInputLimiter;
     if (C_player* rider = AsPlayer(mc.player)) {
       s.PlayerUpdateHudFlags(rider);
       ShowHandAmmo(s, *rider);
     }
   } else if (C_player* walker = AsPlayer(carried)) {
-    walker->anim_restart = 0;
+    walker->anim.anim_restart = 0;
     if (walker->frame) {
       walker->pos = s.FrameWorldMatrix(walker->frame).GetPos();
       walker->dir = s.FrameWorldDir(walker->frame);

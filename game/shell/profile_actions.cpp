@@ -79,8 +79,8 @@ void C_profile::ShowMarks() {
 }
 
 void C_profile::AddGarageActor(C_actor* car) {
-  if (!car || GarageSlotOf(car) >= 0) return;
-  const C_car* c = static_cast<const C_car*>(car);
+  const C_car* c = AsCar(car);
+  if (!c || GarageSlotOf(car) >= 0) return;
   uint32_t id = g_game_tables.CarIdByName(c->name.c_str(), c->colour_variant);
   for (S_garage_slot& g : garage_)
     if (g.car_id == 0 && !g.actor) {

@@ -24,7 +24,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/framework/safe_name.h"
 #include "game/framework/save_stream.h"
-#include "game/human/human.h"
+#include "game/human/player.h"
 #include "game/navigation/collision_world.h"
 #include "game/ui/freeride.h"
 #include "game/ui/hud.h"
@@ -205,8 +205,8 @@ std::string ModelFileOf(Y3D_frame* frame) {
 uint32_t PlayerHealthPercent() {
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   C_actor* player = mission && mission->running ? mission->player : nullptr;
-  if (!player || player->GetType() != kActorPlayer) return 100;
-  const C_human* human = static_cast<const C_human*>(player);
+  const C_player* human = AsPlayer(player);
+  if (!human) return 100;
   float maximum = human->params[1] > 0.0f ? human->params[1] : kPlayerMaxHealth;
   float percent = human->live[1] / maximum * 100.0f;
   uint32_t value = percent > 0.0f ? static_cast<uint32_t>(std::min(percent, 1.0e6f)) : 0;

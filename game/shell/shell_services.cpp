@@ -797,7 +797,7 @@ void C_shell_services::HumanUpdateWeaponModel(C_human* human) {
 }
 void C_shell_services::HumanResetAnimPlayer(C_human* human) {
   Note("C_anim_player::Reset");
-  human->anim_player.Reset();
+  human->anim.anim_player.Reset();
 }
 void C_shell_services::HumanClearTrail(C_human* human) {
   Note("S_position_trail::Clear");

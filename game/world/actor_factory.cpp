@@ -7,6 +7,7 @@
 #include "game/city/traffic_car.h"
 #include "game/city/traffic_person.h"
 #include "game/framework/actor.h"
+#include "game/framework/kstring.h"
 #include "game/human/player.h"
 #include "game/objects/airplane.h"
 #include "game/objects/bottle.h"
@@ -31,72 +32,67 @@
 #include "game/vehicle/truck.h"
 #include "game/world/game.h"
 
-const S_actor_type_name kActorTypeNames[16] = {
-    {"Player", kActorPlayer},
-    {"Enemy", kActorEnemy},
-    {"Car", kActorCar},
-    {"Detector", kActorDetector},
-    {"Door", kActorDoor},
-    {"Railway", kActorRailway},
-    {"Box", kActorBox},
-    {"Bottle", kActorBottle},
-    {"Traffic_person", kActorTrafficPerson},
-    {"Traffic_car", kActorTrafficCar},
-    {"Bridge", kActorBridge},
-    {"Dog", kActorDog},
-    {"Airplane", kActorAirplane},
-    {"Turnout", kActorTurnout},
-    {"Pumper", kActorPumper},
-    {"Race camera", kActorRaceCamera},
+namespace {
+
+template <class T>
+C_actor* Make() {
+  return new (std::nothrow) T;
+}
+
+// Every kind number, in order. A row without maker is a kind that the code
+// needing it constructs itself; a row without name is one that scripts cannot
+// name. A truck's row makes a C_truck whose type word reads kActorCar.
+constexpr S_actor_kind kActorKinds[] = {
+    {kActorPlain, nullptr, Make<C_actor>},
+    {kActorPlayer, "Player", Make<C_player>},
+    {kActorHuman, nullptr, nullptr},
+    {kActorCar, "Car", Make<C_car>},
+    {kActorDetector, "Detector", Make<C_detector>},
+    {kActorDoor, "Door", Make<C_door>},
+    {kActorRailway, "Railway", Make<C_railway>},
+    {kActorBox, "Box", Make<C_box>},
+    {kActorBottle, "Bottle", Make<C_bottle>},
+    {kActorTrafficCar, "Traffic_car", Make<C_traffic_car>},
+    {kActorGrenade, nullptr, nullptr},
+    {kActorStone, nullptr, nullptr},
+    {kActorShellCase, nullptr, nullptr},
+    {kActorCarPart, nullptr, nullptr},
+    {kActorTrafficPerson, "Traffic_person", Make<C_traffic_person>},
+    {kActorCrowd, nullptr, nullptr},
+    {kActorBridge, "Bridge", Make<C_bridge>},
+    {kActorDog, "Dog", Make<C_dog>},
+    {kActorAirplane, "Airplane", Make<C_airplane>},
+    {kActorGulls, nullptr, Make<C_gulls>},
+    {kActorTurnout, "Turnout", Make<C_turnout>},
+    {kActorPumper, "Pumper", Make<C_pumper>},
+    {kActorGlass, nullptr, nullptr},
+    {kActorEnemy, "Enemy", Make<C_enemy>},
+    {kActorRaceCamera, "Race camera", Make<C_race_camera>},
+    {kActorHangingChain, nullptr, Make<C_hanging_chain>},
+    {kActorElevatedTrain, nullptr, Make<C_elevated_train>},
+    {kActorBarrier, nullptr, Make<C_barrier>},
+    {kActorPhysObject, nullptr, Make<C_phys_object>},
+    {kActorWeaponTrigger, nullptr, Make<C_weapon_trigger>},
+    {kActorClock, nullptr, Make<C_clock>},
+    {kActorMassObject, nullptr, Make<C_mass_object>},
+    {kActorTruck, nullptr, Make<C_truck>},
+    {kActorDroppedItem, nullptr, nullptr},
+    {kActorRailLineManager, nullptr, Make<C_rail_line_manager>},
 };
+
+}  // namespace
+
+std::span<const S_actor_kind> ActorKinds() { return kActorKinds; }
 
 int32_t FindActorTypeByName(const char* name) {
   if (!name) return -1;
-  for (const auto& entry : kActorTypeNames) {
-    // The table names are zero-padded to 16 characters; compare within them.
-    size_t i = 0;
-    for (; i < sizeof(entry.name); ++i) {
-      char a = entry.name[i];
-      char b = name[i];
-      if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-      if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-      if (a != b) break;
-      if (!a) return entry.type;
-    }
-    if (i == sizeof(entry.name) && name[i] == 0) return entry.type;
-  }
+  for (const S_actor_kind& kind : kActorKinds)
+    if (kind.script_name && EqualNoCase(kind.script_name, name)) return kind.type;
   return -1;
 }
 
 C_actor* C_game::CreateActor(uint32_t type) {
-  switch (type) {
-    case 1: return new (std::nothrow) C_actor;
-    case 2: return new (std::nothrow) C_player;
-    case 4: return new (std::nothrow) C_car;
-    case 5: return new (std::nothrow) C_detector;
-    case 6: return new (std::nothrow) C_door;
-    case 8: return new (std::nothrow) C_railway;
-    case 9: return new (std::nothrow) C_box;
-    case 10: return new (std::nothrow) C_bottle;
-    case 12: return new (std::nothrow) C_traffic_car;
-    case 18: return new (std::nothrow) C_traffic_person;
-    case 20: return new (std::nothrow) C_bridge;
-    case 21: return new (std::nothrow) C_dog;
-    case 22: return new (std::nothrow) C_airplane;
-    case 23: return new (std::nothrow) C_gulls;
-    case 24: return new (std::nothrow) C_turnout;
-    case 25: return new (std::nothrow) C_pumper;
-    case 27: return new (std::nothrow) C_enemy;
-    case 28: return new (std::nothrow) C_race_camera;
-    case 29: return new (std::nothrow) C_hanging_chain;
-    case 30: return new (std::nothrow) C_elevated_train;
-    case 31: return new (std::nothrow) C_barrier;
-    case 32: return new (std::nothrow) C_phys_object;
-    case 33: return new (std::nothrow) C_weapon_trigger;
-    case 34: return new (std::nothrow) C_clock;
-    case 35: return new (std::nothrow) C_mass_object;
-    case 36: return new (std::nothrow) C_truck;
-    case 38: return new (std::nothrow) C_rail_line_manager;
-    default: return nullptr;  // 0, 3, 7, 11, 13-17, 19, 26, 37 and above 38
-  }
+  for (const S_actor_kind& kind : kActorKinds)
+    if (static_cast<uint32_t>(kind.type) == type) return kind.create ? kind.create() : nullptr;
+  return nullptr;
 }

@@ -12,7 +12,7 @@
 #include "game/framework/kstring.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
-#include "game/human/human.h"
+#include "game/human/player.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/effects.h"
@@ -335,11 +335,8 @@ namespace {
 bool IsPlayerOrPlayerCar(const C_actor* actor, const C_mission* mission) {
   if (!mission || !mission->player) return false;
   if (actor == mission->player) return true;
-  if (mission->player->GetType() == kActorPlayer) {
-    auto* human = static_cast<const C_human*>(mission->player);
-    if (human->vehicle == actor) return true;
-  }
-  return false;
+  const C_player* player = AsPlayer(mission->player);
+  return player && player->car.vehicle == actor;
 }
 
 void ClearSeats(C_car* car) {
@@ -352,10 +349,9 @@ bool C_game::StoreActor(C_actor* actor, uint8_t release_frame) {
   if (IsPlayerOrPlayerCar(actor, mission_)) return false;
   for (const auto& p : parked_)
     if (p.actor == actor) return false;
-  if (actor->type == kActorPlayer || actor->type == kActorEnemy) {
-    static_cast<C_human*>(actor)->Deactivate();
-  } else if (actor->type == kActorCar) {
-    auto* car = static_cast<C_car*>(actor);
+  if (C_human* human = AsHuman(actor)) {
+    human->Deactivate();
+  } else if (C_car* car = AsCar(actor)) {
     car->Reset(2);
     ClearSeats(car);
   }
@@ -380,16 +376,12 @@ C_actor* C_game::TakeStoredActor(const char* model_name, int32_t type) {
     actor->UnlockMode();
     parked_[i] = std::move(parked_.back());
     parked_.pop_back();
-    if (type == kActorPlayer) {
-      static_cast<C_human*>(actor)->Reactivate();
-    } else if (type == kActorCar) {
-      auto* car = static_cast<C_car*>(actor);
+    if (C_human* human = AsHuman(actor)) {
+      if (C_enemy* enemy = AsEnemy(actor)) enemy->ResetState();
+      human->Reactivate();
+    } else if (C_car* car = AsCar(actor)) {
       car->SetSpeed(0.0f, 1);
       car->vehicle.SetFuel(car->GetFuelSetting());
-    } else if (type == kActorEnemy) {
-      auto* enemy = static_cast<C_enemy*>(actor);
-      enemy->ResetState();
-      enemy->Reactivate();
     }
     return actor;
   }
@@ -428,8 +420,7 @@ Y3D_frame* C_game::TakeKeyedFrame(uint32_t key_a, uint32_t key_b) {
 
 bool C_game::HoldActor(C_actor* actor) {
   if (!actor || IsPlayerOrPlayerCar(actor, mission_) || ListContains(held_, actor)) return false;
-  if (actor->type == kActorCar) {
-    auto* car = static_cast<C_car*>(actor);
+  if (C_car* car = AsCar(actor)) {
     ClearSeats(car);
     car->Reset(2);
   }
@@ -452,8 +443,7 @@ bool C_game::ReleaseHeldActor(C_actor* actor) {
 bool C_game::UnholdActor(C_actor* actor) {
   for (size_t i = held_.size(); i-- > 0;) {
     if (held_[i] != actor) continue;
-    if (actor->type == kActorCar) {
-      auto* car = static_cast<C_car*>(actor);
+    if (C_car* car = AsCar(actor)) {
       car->SetSpeed(0.0f, 1);
       car->vehicle.SetFuel(car->GetFuelSetting());
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -248,11 +249,15 @@ private:
 
 extern C_game* g_game;
 
-// The script names of the actor kinds that scripts may refer to.
-struct S_actor_type_name {
-  char name[16];
+// One actor kind of the factory's table: its type number, the name scripts
+// know it by (null: none) and the maker of its class (null: the code that
+// needs such an actor constructs it, the factory makes none).
+struct S_actor_kind {
   int32_t type;
+  const char* script_name;
+  C_actor* (*create)();
 };
-extern const S_actor_type_name kActorTypeNames[16];
+// Every kind number, in ascending order; a new kind is one row there.
+std::span<const S_actor_kind> ActorKinds();
 // The type of a script name, compared without regard to case; -1 when none.
 int32_t FindActorTypeByName(const char* name);

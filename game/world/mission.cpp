@@ -155,8 +155,7 @@ void C_mission::Tick(int32_t dt) {
   if (modes_changed) ApplyModeChanges();
 
   // Camera.
-  if (player && player->type == kActorPlayer) {
-    const C_player* p = static_cast<const C_player*>(player);
+  if (const C_player* p = AsPlayer(player)) {
     camera.look_height = p->look_height - 0.1f * p->recoil;
   } else {
     camera.look_height = 0.5f;
@@ -392,8 +391,8 @@ void C_mission::ChooseActivePedestrianManager() {
   bool found = false;
   float best = 1e30f;
   for (size_t i = actors.size(); i-- > 0;) {
-    if (actors[i]->type != kActorTrafficPerson) continue;
-    C_traffic_person* manager = static_cast<C_traffic_person*>(actors[i]);
+    C_traffic_person* manager = AsTrafficPerson(actors[i]);
+    if (!manager) continue;
     manager->selected = 0;
     S_vector p = manager->frame ? manager->frame->GetWorldPos() : manager->pos;
     float distance = (p - c).Length();
@@ -467,10 +466,8 @@ void C_mission::ShadowPass() {
   if (player) {
     if (players) {
       reference = player->frame;
-    } else if (player->type == kActorPlayer || player->type == kActorEnemy ||
-               player->type == kActorHuman) {
-      C_actor* car = static_cast<C_human*>(player)->vehicle;
-      if (car && car->type == kActorCar) reference = car->frame;
+    } else if (const C_human* human = AsHuman(player)) {
+      if (const C_car* car = AsCar(human->car.vehicle)) reference = car->frame;
     }
   }
   shadow_list_toggle = players ? 0 : 1;
@@ -547,7 +544,9 @@ void C_mission::UpdateSteeringWheels() {
     S_steering_wheel& w = steering_wheels[i];
     if (!w.model || !w.car) continue;
     // A car without a steering range stands straight.
-    float ratio = w.car->max_steering != 0.0f ? w.car->steering / w.car->max_steering : 0.0f;
+    float ratio = w.car->drive.max_steering != 0.0f
+                      ? w.car->drive.steering / w.car->drive.max_steering
+                      : 0.0f;
     float t = (ratio + 1.0f) * 0.5f * wheel_anim_length[w.formula ? 1 : 0];
     w.model->SetAnimTime(w.stage, static_cast<int32_t>(t));
     w.model->Tick(0);
@@ -708,7 +707,7 @@ bool C_mission::RestartDiffProgram(const char* name) {
 }
 
 void C_mission::SetViewActor(C_actor* actor) {
-  if (!actor || (actor->type != kActorPlayer && actor->type != kActorEnemy)) return;
+  if (!AsHuman(actor)) return;
   view_actor = actor;
   camera.SetTarget(actor);
 }

@@ -6,7 +6,7 @@
 void C_mission::StopCarContactEffects(const C_actor* car) {
   if (!car) return;
   for (S_contact_slot& slot : contact_slots) {
-    if (!slot.visual || static_cast<const C_actor*>(slot.car) != car) continue;
+    if (!slot.visual || slot.car != car) continue;
     slot.visual->LinkTo(nullptr, 0);
     slot.visual->SetOn(false);
   }

@@ -125,9 +125,10 @@ bool C_mission::GameDone() {
   {
     std::vector<C_actor*> copy = g_actor_list;
     for (size_t i = copy.size(); i-- > 0;) {
-      if (copy[i]->type != kActorTrafficCar) continue;
+      C_traffic_car* traffic = AsTrafficCar(copy[i]);
+      if (!traffic) continue;
       MissionTrace("C_traffic_car::RemoveAllCars");
-      static_cast<C_traffic_car*>(copy[i])->RemoveAllCars();
+      traffic->RemoveAllCars();
     }
   }
 
@@ -137,17 +138,14 @@ bool C_mission::GameDone() {
   for (size_t i = temporary_actors.size(); i-- > 0;) {
     C_actor* actor = temporary_actors[i];
     // Erased in place: the rest are deleted in list order at the end.
-    if (actor->type == kActorCar && g_garage.IsGarageCar(static_cast<C_car*>(actor)))
+    if (C_car* car = AsCar(actor); car && g_garage.IsGarageCar(car))
       temporary_actors.erase(temporary_actors.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  C_actor* carried = g_game->mission_change.player_car;
-  C_car* player_car =
-      carried && carried->type == kActorCar ? static_cast<C_car*>(carried) : nullptr;
   MissionTrace("C_garage::StoreCars");
-  g_garage.StoreCars(player_car);
+  g_garage.StoreCars(AsCar(g_game->mission_change.player_car));
   MissionTrace("C_drop_list::Clear");
   drops.Clear();
-  if (player && player->type == kActorPlayer) static_cast<C_player*>(player)->SetSniperView(false);
+  if (C_player* p = AsPlayer(player)) p->SetSniperView(false);
 
   if (g_race_manager && anim_preload) {
     MissionTrace("C_race_manager::MissionDone");
@@ -326,7 +324,7 @@ bool C_mission::GameDone() {
     std::vector<C_actor*>& actors = game->GetActors();
     for (size_t i = 0; i < actors.size();) {
       C_actor* actor = actors[i];
-      if (actor->type == kActorCar && static_cast<C_car*>(actor)->delete_at_mission_end) {
+      if (C_car* car = AsCar(actor); car && car->delete_at_mission_end) {
         game->ReleaseHeldActor(actor);
         if (game->DeleteActor(actor)) {
           i = 0;

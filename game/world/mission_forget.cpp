@@ -25,19 +25,6 @@
 
 namespace {
 
-bool IsHuman(const C_actor* a) { return a->type == kActorPlayer || a->type == kActorEnemy; }
-
-bool IsRigidBody(const C_actor* a) {
-  switch (a->type) {
-    case kActorCarPart:
-    case kActorGlass:
-    case kActorPhysObject:
-    case kActorMassObject:
-    case kActorDroppedItem: return true;
-    default: return false;
-  }
-}
-
 void ClearIf(S_stored_event& slot, const C_program* program) {
   if (slot.program && slot.program == program) slot = {};
 }
@@ -58,29 +45,24 @@ bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
 // that a later subsystem adds gets its line in this list.
 void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
-  const bool is_car = actor->type == kActorCar;
-  const bool is_human = IsHuman(actor);
-  C_program* own_program = (actor->type == kActorDetector || actor->type == kActorEnemy)
-                               ? GetActorProgram(actor)
-                               : nullptr;
+  const bool is_car = AsCar(actor) != nullptr;
+  C_program* own_program = GetActorProgram(actor);
 
   // 1. The other actors: scripts, the enemies' AI, the humans' references, rigid bodies.
   for (size_t i = g_actor_list.size(); i-- > 0;) {
     C_actor* other = g_actor_list[i];
-    if (other->type == kActorDetector) {
-      if (!keep_scripts) static_cast<C_detector*>(other)->program.ForgetActor(actor);
-    } else if (other->type == kActorEnemy) {
-      C_enemy* enemy = static_cast<C_enemy*>(other);
-      if (!keep_scripts) static_cast<C_program*>(enemy)->ForgetActor(actor);
+    if (C_detector* detector = AsDetector(other)) {
+      if (!keep_scripts) detector->program.ForgetActor(actor);
+    } else if (C_enemy* enemy = AsEnemy(other)) {
+      if (!keep_scripts) enemy->C_program::ForgetActor(actor);
       enemy->ForgetActor(actor);
-      enemy->obstacle_volume = nullptr;
+      enemy->obstacles.obstacle_volume = nullptr;
     }
-    if (IsHuman(other)) {
-      C_human* human = static_cast<C_human*>(other);
-      if (human->vehicle == actor) human->vehicle = nullptr;
-      if (human->fire_target == actor) human->fire_target = nullptr;
+    if (C_human* human = AsHuman(other)) {
+      if (human->car.vehicle == actor) human->car.vehicle = nullptr;
+      if (human->weapon.fire_target == actor) human->weapon.fire_target = nullptr;
     }
-    if (IsRigidBody(other)) static_cast<C_rigid_body*>(other)->ForgetActor(actor);
+    if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {
@@ -95,8 +77,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   noise.ForgetActor(actor);
   // 4. A car: the player forgets it; its scrape marks go dark.
   if (is_car) {
-    if (player && player != actor && player->type == kActorPlayer)
-      static_cast<C_player*>(player)->ForgetActor(actor);
+    if (C_player* p = player != actor ? AsPlayer(player) : nullptr) p->ForgetActor(actor);
     StopCarContactEffects(actor);
   }
   // 5. Fires burning on the actor's frame go out with it.
@@ -118,10 +99,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   // 7. The chase cars.
   if (is_car) chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.
-  if (is_human) {
-    C_human* human = static_cast<C_human*>(actor);
-    if (human->vehicle && human->vehicle->type == kActorCar && human->seat >= 0)
-      static_cast<C_car*>(human->vehicle)->SetSeatOccupant(nullptr, human->seat, 0);
+  if (C_human* human = AsHuman(actor)) {
+    C_car* car = AsCar(human->car.vehicle);
+    if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
     StopSpeechOf(actor);
   }
   ListRemoveAll(animated_humans, actor);
@@ -156,8 +136,8 @@ void C_mission::ForgetProgram(const C_program* program) {
 void C_mission::ForgetVolume(const S_coll_volume* volume) {
   for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
     for (C_actor* a : *list)
-      if (a->type == kActorEnemy && static_cast<C_enemy*>(a)->obstacle_volume == volume)
-        static_cast<C_enemy*>(a)->obstacle_volume = nullptr;
+      if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacles.obstacle_volume == volume)
+        enemy->obstacles.obstacle_volume = nullptr;
 }
 
 void C_mission::SendTimeoutEvent() { Send(timeout_event); }

@@ -394,9 +394,8 @@ bool C_mission::GameInit() {
   modes_changed = 0;
   ClearPedestrians();
   for (C_actor* actor : actors) {
-    if (actor->type != kActorDoor) continue;
-    C_door* door = static_cast<C_door*>(actor);
-    door->state_words[0] = door->state_words[1] = door->state_words[2] = 0;
+    if (C_door* door = AsDoor(actor))
+      door->state_words[0] = door->state_words[1] = door->state_words[2] = 0;
   }
 
   // Actor start.
@@ -417,7 +416,7 @@ bool C_mission::GameInit() {
       MissionTrace("C_actor::GameInit");
       actor->GameInit();
     }
-    if (actor->type == kActorCar) static_cast<C_car*>(actor)->vehicle.Settle(20);
+    if (C_car* car = AsCar(actor)) car->vehicle.Settle(20);
     if ((i + 1) * steps / n != i * steps / n)
       ReportInitProgress(0.1f + static_cast<float>(i) * 0.6f / static_cast<float>(n));
   }
@@ -539,8 +538,7 @@ bool C_mission::GameInit() {
 
   if (g_y3d_driver) g_y3d_driver->SetState(kDriverStateSaved, saved_state);
   g_hud.SetShowFlags(4);
-  if (player && player->type == kActorPlayer) {
-    C_player* p = static_cast<C_player*>(player);
+  if (C_player* p = AsPlayer(player)) {
     float& health = p->live[1];
     const float maximum = p->params[1];
     if (health > maximum) health = maximum;
@@ -550,7 +548,7 @@ bool C_mission::GameInit() {
     g_hud.SetHealth(100);
   }
   g_hud.SetHandItem(1.0f);
-  if (player && player->type == kActorPlayer) static_cast<C_player*>(player)->ApplySteeringOption();
+  if (C_player* p = AsPlayer(player)) p->ApplySteeringOption();
   camera.RequestSnap();
   if (g_race_manager && anim_preload) {
     MissionTrace("C_race_manager::MissionStart");
@@ -590,8 +588,7 @@ bool C_mission::GameInit() {
 
   running = 1;
   RefreshWeather(false, -1);
-  if (player && player->type == kActorPlayer) {
-    C_player* p = static_cast<C_player*>(player);
+  if (C_player* p = AsPlayer(player)) {
     p->transparency[0] = p->transparency[1] = 1.0f;
     p->SetTransparency(1.0f);
   }

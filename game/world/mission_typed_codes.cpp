@@ -7,7 +7,7 @@
 void C_mission::RefreshPlayers() {
   if (!running || !game) return;
   for (C_actor* actor : game->GetActors())
-    if (actor->type == kActorPlayer) static_cast<C_player*>(actor)->ApplySteeringOption();
+    if (C_player* p = AsPlayer(actor)) p->ApplySteeringOption();
 }
 
 bool C_mission::MatchTypedCode(char) { return false; }

@@ -195,8 +195,9 @@ std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list)
   }
   for (size_t i = g_actor_list.size(); i-- > 0;) {
     C_actor* actor = g_actor_list[i];
-    if (actor->GetType() != kActorDroppedItem || !actor->GetFrame()) continue;
-    const S_inventory_item& item = static_cast<C_dropped_item*>(actor)->item;
+    const C_dropped_item* dropped = AsDroppedItem(actor);
+    if (!dropped || !actor->GetFrame()) continue;
+    const S_inventory_item& item = dropped->item;
     if (item.item <= 1) continue;
     S_dropped_weapon w;
     w.payload[0] = item.item;

@@ -10,8 +10,10 @@
 #include "game/framework/save_stream.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/objects/door.h"
 #include "game/presentation/controls.h"
 #include "game/shell/game_startup.h"
+#include "game/vehicle/car.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
@@ -480,6 +482,22 @@ TEST(ProfileGarage, CarsAndUnlockBits) {
   EXPECT_TRUE(p.CanStealCar("sedan"));
   EXPECT_FALSE(p.CanStealCar("truck"));
   g_game_tables.ParseCarIndex({});
+}
+
+// Only a car goes into the garage, and only once; any other actor is left out.
+TEST(ProfileGarage, TakesACarActorOnceAndNothingElse) {
+  C_profile p;
+  C_car car;
+  car.name = "sedan";
+  C_door door;
+  C_actor plain;
+  for (C_actor* other : {static_cast<C_actor*>(nullptr), static_cast<C_actor*>(&door), &plain})
+    p.AddGarageActor(other);
+  for (int i = 0; i < kGarageSlots; ++i) EXPECT_EQ(p.Garage()[i].actor, nullptr) << i;
+  p.AddGarageActor(&car);
+  p.AddGarageActor(&car);
+  EXPECT_EQ(p.GarageSlotOf(&car), 0);
+  EXPECT_EQ(p.Garage()[1].actor, nullptr);
 }
 
 TEST(ProfileOptions, ApplyGroupsReachTheirServices) {

@@ -112,7 +112,7 @@ TEST_F(FrameCommands, ThePlayersCarStaysHiddenInTheChaseView) {
   Y3D_frame* body = AddFrame(Y3DFRAME_DUMMY, "car");
   ASSERT_TRUE(car.SetFrame(body));
   LinkFrameToActor(body, &car);
-  player.vehicle = &car;
+  player.car.vehicle = &car;
   mission->player = &player;
   mission->GetCamera()->mode = kCameraModeChase;
   body->SetOn(false);

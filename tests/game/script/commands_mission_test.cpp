@@ -263,9 +263,9 @@ TEST_F(MissionCommands, TheInternalCarStandsAtItsPlace) {
   RunMission("RYL_INTERNAL_1\nRYL_INTERNAL_2\nEND");
   ASSERT_EQ(mission->registered_actors.size(), 1u);
   C_actor* car = mission->registered_actors[0];
-  EXPECT_EQ(car->GetType(), kActorCar);
+  ASSERT_NE(AsCar(car), nullptr);
   EXPECT_TRUE(car->IsTransient());
-  EXPECT_EQ(static_cast<C_car*>(car)->state_flag, 1);
+  EXPECT_EQ(AsCar(car)->state_flag, 1);
   ASSERT_NE(car->GetFrame(), nullptr);
   EXPECT_STREQ(car->GetFrame()->GetName(), "cheat_car");
   EXPECT_EQ(car->GetFrame()->GetWorldPos(), S_vector(-841.0f, -6.5f, -637.0f));

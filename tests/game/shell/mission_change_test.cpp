@@ -32,17 +32,17 @@ public:
     // The player drives his car in the old mission; a passenger sits beside him.
     car_ = new C_car;
     car_->frame = NewFrame("car_red", Sector());
-    car_->seats.resize(2);
-    car_->speed_limit = 16.0f;  // limiter on
+    car_->seating.seats.resize(2);
+    car_->drive.speed_limit = 16.0f;  // limiter on
     player_ = new C_player;
     player_->frame = NewFrame("Tommy", car_->frame, Ref::kTest);
-    player_->seat = 0;
+    player_->car.seat = 0;
     player_->inventory.hand.item = 3;
     player_->inventory.hand.ammo = 6;
     player_->inventory.hand.spare = 12;
     passenger_ = new C_human;
-    car_->seats[0].occupant = player_;
-    car_->seats[1].occupant = passenger_;
+    car_->seating.seats[0].occupant = player_;
+    car_->seating.seats[1].occupant = passenger_;
     g_game->AddActor(passenger_, 0);
 
     // The request of "CHANGE_MISSION": both are out of the game's lists.
@@ -239,9 +239,9 @@ TEST_F(MissionChangeTest, SpeedRuleOfACarriedCar) {
 
 TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
   // He stands in the old mission: the car stays behind.
-  car_->seats[0].occupant = nullptr;
+  car_->seating.seats[0].occupant = nullptr;
   player_->frame->LinkTo(Sector(), 0);
-  player_->seat = -1;
+  player_->car.seat = -1;
   player_->alive = 1;
   player_->live[1] = 0.4f;  // 0.2 % rounds down to 0: shown as 1 while alive
   g_game->mission_change.player_car = player_;

@@ -1,8 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "game/ai/enemy.h"
+#include "game/city/traffic_car.h"
+#include "game/city/traffic_person.h"
 #include "game/framework/actor.h"
+#include "game/human/player.h"
+#include "game/objects/car_part.h"
+#include "game/objects/detector.h"
+#include "game/objects/door.h"
+#include "game/objects/dropped_item.h"
+#include "game/objects/glass.h"
+#include "game/objects/pumper.h"
 #include "game/vehicle/truck.h"
 #include "game/world/game.h"
 
@@ -45,7 +57,7 @@ TEST(ActorFactory, EveryTypeNumberMakesItsClassOrNothing) {
     EXPECT_EQ(g_actor_count, count_before);
   }
   std::unique_ptr<C_actor> truck(game.CreateActor(36));
-  EXPECT_NE(dynamic_cast<C_truck*>(truck.get()), nullptr);
+  EXPECT_NE(AsTruck(truck.get()), nullptr);
 }
 
 TEST(ActorFactory, ScriptNamesMapToTheirTypesIgnoringCase) {
@@ -79,8 +91,87 @@ TEST(ActorFactory, ScriptNamesMapToTheirTypesIgnoringCase) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FindActorTypeByName(c.name), c.type) << (c.name ? c.name : "null");
-  EXPECT_STREQ(kActorTypeNames[0].name, "Player");
-  EXPECT_STREQ(kActorTypeNames[15].name, "Race camera");
+  // The sixteen named kinds, in table order; each name made by the factory
+  // gives an actor of its own type.
+  std::vector<std::string> names;
+  C_game game;
+  for (const S_actor_kind& kind : ActorKinds()) {
+    if (!kind.script_name) continue;
+    names.push_back(kind.script_name);
+    std::unique_ptr<C_actor> actor(game.CreateActor(static_cast<uint32_t>(kind.type)));
+    ASSERT_NE(actor, nullptr) << kind.script_name;
+    EXPECT_EQ(actor->GetType(), kind.type);
+  }
+  ASSERT_EQ(names.size(), 16u);
+  EXPECT_EQ(names.front(), "Player");
+  EXPECT_EQ(names.back(), "Race camera");
+}
+
+// The kind helpers that accept the actor, by name, each checked against the
+// actor's real class.
+template <class T>
+void Note(std::string& out, const char* name, C_actor* actor, T* (*as)(C_actor*),
+          const T* (*as_const)(const C_actor*)) {
+  T* got = as(actor);
+  EXPECT_EQ(got, dynamic_cast<T*>(actor)) << name;
+  EXPECT_EQ(as_const(actor), got) << name;
+  EXPECT_EQ(as(nullptr), nullptr) << name;
+  if (got) out += out.empty() ? name : std::string(" ") + name;
+}
+
+std::string KindsOf(C_actor* actor) {
+  std::string out;
+  Note<C_human>(out, "Human", actor, AsHuman, AsHuman);
+  Note<C_player>(out, "Player", actor, AsPlayer, AsPlayer);
+  Note<C_enemy>(out, "Enemy", actor, AsEnemy, AsEnemy);
+  Note<C_car>(out, "Car", actor, AsCar, AsCar);
+  Note<C_truck>(out, "Truck", actor, AsTruck, AsTruck);
+  Note<C_detector>(out, "Detector", actor, AsDetector, AsDetector);
+  Note<C_door>(out, "Door", actor, AsDoor, AsDoor);
+  Note<C_pumper>(out, "Pumper", actor, AsPumper, AsPumper);
+  Note<C_traffic_car>(out, "TrafficCar", actor, AsTrafficCar, AsTrafficCar);
+  Note<C_traffic_person>(out, "TrafficPerson", actor, AsTrafficPerson, AsTrafficPerson);
+  Note<C_rigid_body>(out, "RigidBody", actor, AsRigidBody, AsRigidBody);
+  Note<C_dropped_item>(out, "DroppedItem", actor, AsDroppedItem, AsDroppedItem);
+  return out;
+}
+
+// Every helper accepts exactly the actors of its class: a bare C_human (type
+// 3, made by no factory row) is a human like the player and the enemy.
+TEST(ActorKinds, EachHelperAcceptsTheActorsOfItsClass) {
+  C_game game;
+  struct Case {
+    uint32_t number;
+    const char* kinds;
+  } made[] = {
+      {1, ""},
+      {2, "Human Player"},
+      {4, "Car"},
+      {5, "Detector"},
+      {6, "Door"},
+      {8, ""},
+      {12, "TrafficCar"},
+      {18, "TrafficPerson"},
+      {25, "Pumper"},
+      {27, "Human Enemy"},
+      {32, "RigidBody"},
+      {35, "RigidBody"},
+      {36, "Car Truck"},
+  };
+  for (const Case& c : made) {
+    std::unique_ptr<C_actor> actor(game.CreateActor(c.number));
+    ASSERT_NE(actor, nullptr) << c.number;
+    EXPECT_EQ(KindsOf(actor.get()), c.kinds) << c.number;
+  }
+  C_human human;
+  C_car_part part;
+  C_glass glass;
+  C_dropped_item item;
+  EXPECT_EQ(human.GetType(), kActorHuman);
+  EXPECT_EQ(KindsOf(&human), "Human");
+  EXPECT_EQ(KindsOf(&part), "RigidBody");
+  EXPECT_EQ(KindsOf(&glass), "RigidBody");
+  EXPECT_EQ(KindsOf(&item), "RigidBody DroppedItem");
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     }
     g_game->AddProgram(&mission_program);
     m->diff_programs.push_back(&diff_program);
-    player.vehicle = &car;
-    enemy.vehicle = &car;
-    enemy.fire_target = &car;
+    player.car.vehicle = &car;
+    enemy.car.vehicle = &car;
+    enemy.weapon.fire_target = &car;
     m->player = &player;
     m->view_actor = &car;
     m->taxi_passenger = &car;
@@ -72,9 +72,9 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
       EXPECT_EQ(p->GetAct(2), keep_scripts ? &car : nullptr);
       EXPECT_EQ(p->GetAct(1), &player);
     }
-    EXPECT_EQ(player.vehicle, nullptr);
-    EXPECT_EQ(enemy.vehicle, nullptr);
-    EXPECT_EQ(enemy.fire_target, nullptr);
+    EXPECT_EQ(player.car.vehicle, nullptr);
+    EXPECT_EQ(enemy.car.vehicle, nullptr);
+    EXPECT_EQ(enemy.weapon.fire_target, nullptr);
     EXPECT_EQ(m->player, &player);
     EXPECT_EQ(m->view_actor, nullptr);
     EXPECT_EQ(m->taxi_passenger, nullptr);
@@ -84,6 +84,26 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     m->diff_programs.clear();
     m->active_actors.clear();
     m->player = nullptr;
+  }
+}
+
+// Every person leaves its seat when forgotten: the player, the enemy and a
+// bare C_human (type 3) alike.
+TEST_F(MissionForget, AForgottenPersonOfEveryKindLeavesItsSeat) {
+  C_player player;
+  C_enemy enemy;
+  C_human human;
+  C_human* people[] = {&player, &enemy, &human};
+  for (C_human* person : people) {
+    SCOPED_TRACE(person->GetType());
+    C_car car;
+    car.seating.seats.resize(2);
+    car.SetSeatOccupant(person, 1, 0);
+    person->car.vehicle = &car;
+    person->car.seat = 1;
+    m->ForgetActor(person, false);
+    EXPECT_EQ(car.GetSeatOccupant(1), nullptr);
+    person->car.vehicle = nullptr;
   }
 }
 
@@ -144,20 +164,20 @@ TEST_F(MissionForget, ScrapeMarksOfAForgottenCarGoDark) {
 TEST_F(MissionForget, EnemiesLetGoOfAVolumeThatLeavesTheWorld) {
   S_coll_volume volume, other_volume;
   C_enemy near, far, idle;
-  near.obstacle_volume = &volume;
-  far.obstacle_volume = &other_volume;
-  idle.obstacle_volume = &volume;
+  near.obstacles.obstacle_volume = &volume;
+  far.obstacles.obstacle_volume = &other_volume;
+  idle.obstacles.obstacle_volume = &volume;
   m->active_actors = {&near, &far};
   m->idle_actors = {&idle};
   m->ForgetVolume(&volume);
-  EXPECT_EQ(near.obstacle_volume, nullptr);
-  EXPECT_EQ(far.obstacle_volume, &other_volume);
-  EXPECT_EQ(idle.obstacle_volume, nullptr);
+  EXPECT_EQ(near.obstacles.obstacle_volume, nullptr);
+  EXPECT_EQ(far.obstacles.obstacle_volume, &other_volume);
+  EXPECT_EQ(idle.obstacles.obstacle_volume, nullptr);
 
   // Any forgotten actor clears the enemies' volumes, whatever they hold.
   C_detector gone;
   m->ForgetActor(&gone, false);
-  EXPECT_EQ(far.obstacle_volume, nullptr);
+  EXPECT_EQ(far.obstacles.obstacle_volume, nullptr);
 }
 
 TEST_F(MissionForget, StoredEventsOfAForgottenProgramAreDropped) {

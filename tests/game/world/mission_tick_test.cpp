@@ -378,8 +378,8 @@ TEST_F(MissionTest, SteeringWheelFollowsTheCarsSteering) {
   mission->wheel_anim_length[0] = 1000.0f;
   mission->steering_wheels.push_back({model, car, 2, 0});
   for (const Case& c : cases) {
-    car->steering = c.steering;
-    car->max_steering = c.max_steering;
+    car->drive.steering = c.steering;
+    car->drive.max_steering = c.max_steering;
     mission->Tick(16);
     EXPECT_EQ(model->GetAnimTime(2), c.time) << c.steering << " of " << c.max_steering;
   }

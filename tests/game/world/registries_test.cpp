@@ -36,7 +36,7 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
   C_car* car = OnModel<C_car>("car1", "Models\\taxi.y3d");
   C_player* player = OnModel<C_player>("hero", "Models\\hero.y3d");
   C_car* players_car = OnModel<C_car>("car2", "Models\\taxi.y3d");
-  player->vehicle = players_car;
+  player->car.vehicle = players_car;
   mission->player = player;
   C_actor* no_frame = new C_actor;
   C_actor* dummy = new C_actor;
@@ -59,10 +59,10 @@ TEST_F(RegistryTest, StoreActorRefusesWhatCannotBeParked) {
 
 TEST_F(RegistryTest, StoringACarResetsItAndEmptiesItsSeats) {
   C_car* car = OnModel<C_car>("car1", "taxi.y3d");
-  car->seats.resize(2);
+  car->seating.seats.resize(2);
   C_human driver_man, passenger;
-  car->seats[0].occupant = &driver_man;
-  car->seats[1].occupant = &passenger;
+  car->seating.seats[0].occupant = &driver_man;
+  car->seating.seats[1].occupant = &passenger;
   SetFramePos(car->GetFrame(), S_vector(50, 0, 50));  // moved in play
   ASSERT_TRUE(g_game->StoreActor(car, 1));
   EXPECT_EQ(car->GetSeatOccupant(0), nullptr);
@@ -79,19 +79,19 @@ TEST_F(RegistryTest, TakeStoredActorReturnsTheLastParkedOfThatModelAndType) {
                      static_cast<C_actor*>(other), static_cast<C_actor*>(thug)})
     ASSERT_TRUE(g_game->StoreActor(a, 0));
   second->SetMode(kModeHeld);
-  second->fuel_setting = 30.0f;
-  second->vehicle.tank_size = 60.0f;
-  thug->main_state = 5;
+  second->setup.fuel_setting = 30.0f;
+  second->vehicle.drive.tank_size = 60.0f;
+  thug->state.main_state = 5;
 
   EXPECT_EQ(g_game->TakeStoredActor("TAXI.Y3D", kActorEnemy), nullptr);  // wrong type
   EXPECT_EQ(g_game->TakeStoredActor("van.y3d", kActorCar), nullptr);
   EXPECT_EQ(g_game->TakeStoredActor("TAXI.Y3D", kActorCar), second);
   EXPECT_EQ(second->GetMode(), kModeActive);  // unlocked
-  EXPECT_EQ(second->vehicle.fuel, 30.0f);
+  EXPECT_EQ(second->vehicle.drive.fuel, 30.0f);
   EXPECT_EQ(g_game->TakeStoredActor("taxi.y3d", kActorCar), first);
   EXPECT_EQ(g_game->TakeStoredActor("taxi.y3d", kActorCar), nullptr);
   EXPECT_EQ(g_game->TakeStoredActor("thug.y3d", kActorEnemy), thug);
-  EXPECT_EQ(thug->main_state, 0u);  // state reset
+  EXPECT_EQ(thug->state.main_state, 0u);  // state reset
   EXPECT_TRUE(thug->IsAlive());
   EXPECT_EQ(g_game->GetParked().size(), 1u);
   for (C_actor* a :
@@ -143,9 +143,9 @@ TEST_F(RegistryTest, KeyedFramesKeepTheFirstFrameOfAKeyPair) {
 
 TEST_F(RegistryTest, HeldActorsComeBackThroughUnholdOrEndThroughRelease) {
   C_car* car = OnModel<C_car>("c1", "taxi.y3d");
-  car->seats.resize(1);
+  car->seating.seats.resize(1);
   C_human rider;
-  car->seats[0].occupant = &rider;
+  car->seating.seats[0].occupant = &rider;
   C_player* player = OnModel<C_player>("hero", "hero.y3d");
   mission->player = player;
   car->SetMode(kModeHeld);

@@ -1,0 +1,9 @@
+// A person getting into, riding and leaving cars; least form until built.
+#include "game/human/human.h"
+
+void C_human::LeaveCarAt(Y3D_frame*) {
+  car.vehicle = nullptr;
+  car.seat = -1;
+}
+void C_human::RideOnTruck(C_car*, bool) {}
+void C_human::SitInCar(C_car*, int32_t new_seat) { car.seat = new_seat; }
