@@ -103,10 +103,10 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
   EXPECT_EQ(mission->running, 1);
   EXPECT_EQ(mission->fresh_load, 0);
   EXPECT_EQ(mission->resources_built, 1);
-  EXPECT_EQ(mission->one_shot_period, 813u);
-  EXPECT_EQ(mission->shadow_period, 823u);
-  EXPECT_EQ(mission->pedestrian_period, 6000u);
-  EXPECT_EQ(mission->light_step_period, 3000u);
+  EXPECT_EQ(mission->one_shot_timer.period, 813u);
+  EXPECT_EQ(mission->shadow_timer.period, 823u);
+  EXPECT_EQ(mission->pedestrian_timer.period, 6000u);
+  EXPECT_EQ(mission->light_step_timer.period, 3000u);
   EXPECT_EQ(mission->death_countdown, 7000);
   EXPECT_EQ(mission->light_phase_b, 5);
   EXPECT_EQ(mission->anim_preload, 1);
