@@ -121,7 +121,7 @@ void C_mission::TickWeatherBuffer() {
 
 // Drowning and death end in the "gamefailed" screen, never during a race.
 void C_mission::TickFailureScreens(int32_t dt) {
-  if (g_race_manager) return;
+  if (game && game->race_manager) return;
   if (failed_request) FailedScreenCheck(kTextDrowned);
   if (player && player->dead) {
     if (death_countdown >= 0)
@@ -244,7 +244,7 @@ void C_mission::TickManagers(int32_t dt) {
   MissionTrace("C_drop_list::Update");
   drops.Update(dt);
   MissionTrace("C_force_feedback::Tick");
-  g_force_feedback.Tick(dt);
+  if (game) game->force_feedback.Tick(dt);
   MissionTrace("C_police_manager::Tick");
   police.Tick(dt);
 
@@ -256,13 +256,13 @@ void C_mission::TickManagers(int32_t dt) {
   }
 
   MissionTrace("C_hunt_manager::Tick");
-  g_hunt_manager.Tick(dt);
+  hunts.Tick(dt);
   MissionTrace("C_ai_group_manager::Tick");
-  g_ai_group_manager.Update();
+  ai_groups.Update();
   MissionTrace("C_ai_car_trips::Tick");
-  g_ai_car_trips.Update();
+  car_trips.Update();
   MissionTrace("C_ai_car_crews::Tick");
-  g_ai_car_crews.Update();
+  car_crews.Update();
 }
 
 // Effects of glass panes and the scream zones.
@@ -326,9 +326,10 @@ void C_mission::TickFiresAndRaces(int32_t dt) {
     fires.pop_back();
   }
 
-  if (g_race_manager && anim_preload && (!g_race_manager->running || race6_state != 0)) {
+  C_race_manager* race = game ? game->race_manager.get() : nullptr;
+  if (race && anim_preload && (!race->running || race6_state != 0)) {
     MissionTrace("C_race_manager::Tick");
-    g_race_manager->Tick(dt);
+    race->Tick(dt);
   }
 
   UpdateSteeringWheels();
@@ -358,7 +359,7 @@ void C_mission::TickEndOfFrame(int32_t dt) {
   }
 
   MissionTrace("C_collision_world::Tick");
-  g_collision_world.EndFrame();
+  collision_world.EndFrame();
   MissionTrace("C_text_console::Tick");
   g_mission_consoles[0].Tick(dt);
 }

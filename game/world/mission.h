@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_car_trips.h"
+#include "game/ai/ai_group_manager.h"
+#include "game/ai/hunt_manager.h"
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
 #include "game/framework/period_timer.h"
@@ -636,6 +640,13 @@ public:
   std::vector<S_matrix> city_box_inverses;
   int32_t city_box_count = 0;
   std::vector<Y3D_frame*> city_box_frames;
+  // The mission's AI managers and its collision world: the static elements
+  // of its tree and the moving volumes of its actors.
+  C_hunt_manager hunts;
+  C_ai_group_manager ai_groups;
+  C_ai_car_trips car_trips;
+  C_ai_car_crews car_crews;
+  C_collision_world collision_world;
 
   // ---- save games: the mission block ----
   // The block of a save game written by the mission: clock, mission number,

@@ -186,13 +186,11 @@ void C_mission::EndPoliceAndStoreCars() {
 
 // A race that has run ends with the mission.
 void C_mission::EndRace() {
-  if (g_race_manager && anim_preload) {
+  C_race_manager* race = game ? game->race_manager.get() : nullptr;
+  if (race && anim_preload) {
     MissionTrace("C_race_manager::MissionDone");
-    g_race_manager->MissionDone();
-    if (g_race_manager->running) {
-      delete g_race_manager;
-      g_race_manager = nullptr;
-    }
+    race->MissionDone();
+    if (race->running) game->race_manager.reset();
   }
 }
 
@@ -204,9 +202,12 @@ void C_mission::EndEffectsAndDiff() {
   MissionTrace("C_mission::UndoDiff");
   UndoDiff();
   MissionTrace("C_force_feedback::GameDone");
-  g_force_feedback.GameDone();
-  if (g_force_feedback.human_effects_bound) ReleaseHumanForceFeedback();
-  if (g_force_feedback.car_effects_bound) ReleaseCarForceFeedback();
+  if (game) {
+    C_force_feedback& feedback = game->force_feedback;
+    feedback.GameDone();
+    if (feedback.human_effects_bound) ReleaseHumanForceFeedback();
+    if (feedback.car_effects_bound) ReleaseCarForceFeedback();
+  }
   g_recorder.SetMode(0);
   MissionTrace("TrimMotionCache");
   TrimMotionCache();
@@ -290,10 +291,10 @@ void C_mission::EndManagers() {
     game->DeleteTemporaryActors();
   }
   MissionTrace("AI GameDone");
-  g_hunt_manager.GameDone();
-  g_ai_car_trips.GameDone();
-  g_ai_car_crews.GameDone();
-  g_ai_group_manager.GameDone();
+  hunts.GameDone();
+  car_trips.GameDone();
+  car_crews.GameDone();
+  ai_groups.GameDone();
   g_ai_clusters.Clear();
   if (game) game->PurgeTicked();
   player = nullptr;
@@ -313,7 +314,7 @@ void C_mission::EndManagers() {
 void C_mission::TakePoolsOutOfScene() {
   MissionTrace("pools out of the scene");
   for (S_mark& m : marks) {
-    if (m.volume_in_use) g_collision_world.RemoveObject(&m.volume);
+    if (m.volume_in_use) collision_world.RemoveObject(&m.volume);
     Unlink(m.visual);
   }
   for (S_contact_slot& slot : contact_slots) Unlink(slot.visual);
@@ -355,12 +356,12 @@ void C_mission::RemoveBoxesAndFrames() {
 
 void C_mission::ClearCollisionAndMarkers() {
   MissionTrace("C_collision_world::Clear");
-  g_collision_world.Clear();
+  collision_world.Clear();
   road_blocks.clear();
   alarms.clear();
   taxi_points.clear();
   traffic_signs.clear();
-  if (g_city_cache.IsEnabled()) g_city_cache.ResetView();
+  if (game && game->city_cache.IsEnabled()) game->city_cache.ResetView();
 }
 
 // "GameDoneEnd" runs after the frames are restored; the programs clear and
@@ -436,7 +437,7 @@ void C_mission::ReleaseMissionResources() {
   }
   for (S_mark& m : marks) {
     if (m.volume_in_use) {
-      g_collision_world.RemoveObject(&m.volume);
+      collision_world.RemoveObject(&m.volume);
       m.volume_in_use = 0;
     }
     UnlinkAndRelease(m.visual);

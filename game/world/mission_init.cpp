@@ -205,7 +205,7 @@ bool C_mission::GameInit() {
   mesh_morph.Load();
   StartPlayerAndRace(saved_state);
   EndScripts();
-  if (g_city_cache.IsEnabled()) StartCityCache();
+  if (game && game->city_cache.IsEnabled()) StartCityCache();
   SetRunning();
   FixUpScene();
   MissionTrace("running");
@@ -247,13 +247,13 @@ void C_mission::ResetMissionValues() {
 
 void C_mission::StartAiManagers() {
   MissionTrace("C_hunt_manager::GameInit");
-  g_hunt_manager.GameInit();
+  hunts.GameInit();
   MissionTrace("C_ai_group_manager::GameInit");
-  g_ai_group_manager.GameInit();
+  ai_groups.GameInit();
   MissionTrace("C_ai_car_trips::GameInit");
-  g_ai_car_trips.GameInit();
+  car_trips.GameInit();
   MissionTrace("C_ai_car_crews::GameInit");
-  g_ai_car_crews.GameInit();
+  car_crews.GameInit();
   ReportInitProgress(0.0f);
   SetCompassTarget(nullptr);
   g_car_damage_visible = 0;
@@ -339,9 +339,12 @@ void C_mission::StartEffects() {
   }
   if (C_walk_graph* walk = game ? game->GetWalkGraph() : nullptr) walk->ResetDynamicFlags();
   MissionTrace("C_force_feedback::GameInit");
-  g_force_feedback.GameInit();
-  if (g_force_feedback.human_effects_bound) CreateHumanForceFeedback();
-  if (g_force_feedback.car_effects_bound) CreateCarForceFeedback();
+  if (game) {
+    C_force_feedback& feedback = game->force_feedback;
+    feedback.GameInit();
+    if (feedback.human_effects_bound) CreateHumanForceFeedback();
+    if (feedback.car_effects_bound) CreateCarForceFeedback();
+  }
 }
 
 void C_mission::ResetDiffAndFrames() {
@@ -646,9 +649,9 @@ void C_mission::StartPlayerAndRace(uintptr_t saved_state) {
   g_hud.SetHandItem(1.0f);
   if (player && player->type == kActorPlayer) static_cast<C_player*>(player)->ApplySteeringOption();
   camera.RequestSnap();
-  if (g_race_manager && anim_preload) {
+  if (C_race_manager* race = game ? game->race_manager.get() : nullptr; race && anim_preload) {
     MissionTrace("C_race_manager::MissionStart");
-    g_race_manager->MissionStart();
+    race->MissionStart();
   }
   MissionTrace("C_garage::SetupMission");
   g_garage.SetupMission();
@@ -678,9 +681,9 @@ void C_mission::EndScripts() {
 
 void C_mission::StartCityCache() {
   MissionTrace("C_city_cache::ResetView");
-  g_city_cache.ResetView();
+  game->city_cache.ResetView();
   camera.Update(1);
-  g_city_cache.Tick(268435455u);
+  game->city_cache.Tick(268435455u);
   if (game) game->FinishFades();
   MissionTrace("C_mission::CreateCityDetector");
   CreateCityDetector();
@@ -716,7 +719,7 @@ void C_mission::FixUpScene() {
     }
   }
 
-  if (g_city_cache.IsEnabled() && scene) {
+  if (game && game->city_cache.IsEnabled() && scene) {
     if (Y3D_frame* occluder = scene->FindFrame("occluder198", Y3DMASK_ANY)) occluder->SetOn(false);
   }
 }

@@ -29,7 +29,6 @@ protected:
   void TearDown() override {
     GetInputFeed().Reset();
     g_hud.faded_out = 0;
-    g_hunt_manager.counter = 0;
     g_game->mission_change.pending = false;
     g_game->mission_change.SetNextMission("");
     g_game->mission_change.SetEntryFrameName("");
@@ -118,7 +117,7 @@ TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame)
   EXPECT_EQ(gate.program.pc, 0u);
   EXPECT_FALSE(g_game->mission_change.pending);
 
-  g_hunt_manager.counter = 1;
+  mission->hunts.counter = 1;
   Steps(gate, 1);
   EXPECT_EQ(gate.program.pc, 1u);
   EXPECT_TRUE(g_game->mission_change.pending);

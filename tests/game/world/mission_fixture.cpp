@@ -55,8 +55,7 @@ void MissionTest::TearDown() {
   mission->ReleaseMissionResources();
   g_game->DeleteAllActors();
   g_game->Done();
-  delete g_race_manager;
-  g_race_manager = nullptr;
+  g_game->race_manager.reset();
   delete g_loading_screen;
   g_loading_screen = nullptr;
   g_game->mission_change.player = g_game->mission_change.player_car = nullptr;

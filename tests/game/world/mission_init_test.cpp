@@ -347,9 +347,9 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
 }
 
 TEST_F(MissionTest, CityCacheMissionGetsItsDetector) {
-  g_city_cache.enabled = 1;
+  g_game->city_cache.enabled = 1;
   ASSERT_TRUE(StartMission(false));
-  g_city_cache.enabled = 0;
+  g_game->city_cache.enabled = 0;
 
   ASSERT_EQ(mission->registered_actors.size(), 1u);
   C_actor* actor = mission->registered_actors[0];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
   mission->actor_lightness_on = 1;
   mission->lit_visuals.push_back({});
   mission->light_step_timer.elapsed = mission->light_step_timer.period;
-  g_race_manager = new C_race_manager;
+  g_game->race_manager = std::make_unique<C_race_manager>();
   mission->race6_state = 2;
   log.Clear();
 
@@ -283,7 +284,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     g_game->AddActor(player, 0);
     ASSERT_TRUE(StartMission(false));
     ASSERT_EQ(mission->player, player);
-    if (c.race) g_race_manager = new C_race_manager;
+    if (c.race) g_game->race_manager = std::make_unique<C_race_manager>();
     player->dead = c.dead ? 1 : 0;
     mission->failed_request = c.drowned ? 1 : 0;
 
@@ -302,8 +303,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     EXPECT_EQ(mission->end_state, c.end_state);
 
     mission->GameDone();
-    delete g_race_manager;
-    g_race_manager = nullptr;
+    g_game->race_manager.reset();
     g_hud.faded_out = 0;
     g_game->DeleteActor(player);
     GetInputFeed().Reset();
