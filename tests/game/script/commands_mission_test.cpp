@@ -23,19 +23,10 @@ class MissionCommands : public fixtures::CommandTest {
 protected:
   void SetUp() override {
     CommandTest::SetUp();
-    g_hud.faded_out = 0;
     debug_log::Clear();
   }
   void TearDown() override {
     GetInputFeed().Reset();
-    g_hud.faded_out = 0;
-    g_game->mission_change.pending = false;
-    g_game->mission_change.SetNextMission("");
-    g_game->mission_change.SetEntryFrameName("");
-    g_game->mission_change.player_car = g_game->mission_change.player = nullptr;
-    mission->player = nullptr;
-    mission->race6_state = 0;
-    mission->race6_result = {};
     CommandTest::TearDown();
   }
   // A detector program run one step per frame.

@@ -252,10 +252,8 @@ TEST_F(MissionTest, MotionPreloadLoadsBothSidesAndCutsAtTheFirstDot) {
   static const S_anim_table_entry table[] = {
       {"walk?.abc", 1}, {"run.a.b", 2}, {"idle", 3}, {"", 0xffff}, {"never", 4},
   };
-  const S_anim_table_entry* saved = g_anim_table;
   g_anim_table = table;
   ASSERT_TRUE(StartMission(false));
-  g_anim_table = saved;
 
   std::vector<std::string> loaded;
   for (const std::string& call : log.Calls())
@@ -349,7 +347,6 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
 TEST_F(MissionTest, CityCacheMissionGetsItsDetector) {
   g_game->city_cache.enabled = 1;
   ASSERT_TRUE(StartMission(false));
-  g_game->city_cache.enabled = 0;
 
   ASSERT_EQ(mission->registered_actors.size(), 1u);
   C_actor* actor = mission->registered_actors[0];

@@ -64,7 +64,6 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
   log.Clear();
 
   mission->Tick(16);
-  g_glass_count = 0;
 
   const std::vector<std::string> expected = {
       "TickGlass",
