@@ -523,7 +523,7 @@ public:
   int32_t lit_visual_cursor = 0;
   uint8_t actor_lightness_on = 0;
   std::vector<Y3D_light*> light_cache;
-  S_countdown_timer light_cache_timer{-1, 2023, 1};
+  S_countdown_timer light_cache_timer{-1, 2023, 1};  // the light-cache pass; out at 0
   std::vector<S_auto_hide> auto_hide_actors;
   S_period_timer pedestrian_timer;  // the active pedestrian manager, 6000 ms from GameInit
   S_period_timer light_step_timer;  // traffic-light steps, 3000 ms from GameInit
@@ -607,7 +607,7 @@ public:
   std::vector<int32_t> effects_to_end;
   uint8_t anim_preload = 0;
   std::vector<Y3D_volume*> city_music_frames;
-  S_countdown_timer city_music_timer{-1, 10000, 0};
+  S_countdown_timer city_music_timer{-1, 10000, 0};  // the zone check of the city music
   Y3D_frame* current_city_zone = nullptr;
   int32_t current_city_stream = -1;
   int32_t previous_city_stream = -1;
@@ -617,7 +617,7 @@ public:
   std::array<S_contact_slot, kContactSlotCount> contact_slots{};
   std::vector<S_scream_zone> scream_zones;
   uint16_t scream_mask = 1;
-  S_countdown_timer scream_timer{-1, 513, 0};
+  S_countdown_timer scream_timer{-1, 513, 0};  // the scream-zone pass
   uint8_t weather_on = 0;
   int32_t weather_count = 0;
   int32_t weather_request = -1;
