@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
@@ -551,233 +552,310 @@ bool ReadShadowStatement(Checker& chk, const S_y3d_node& s, Y3D_shadow* shadow) 
   return false;
 }
 
-Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
+// The statement readers of ReadFrameBody, one per group of statements: each
+// gives nothing when the statement is not of its group, else the result of
+// reading it.
+using StatementResult = std::optional<Y3DRESULT>;
+
+// A frame nested in this one (a model's parts name the model as theirs).
+StatementResult ReadChildFrame(Build& b, const S_y3d_node& s, Y3D_frame* f, Y3D_model* model) {
+  uint32_t child_kind;
+  if (!KindOf(s.key, child_kind)) return std::nullopt;
+  return ReadFrame(b, s, f, f->GetType() == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(f) : model);
+}
+
+// Placement, user text, visibility, lock and bounding box: every kind has them.
+StatementResult ReadPlacementStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
+  S_vector v;
+  std::string str;
+  if (s.key == "pos") {
+    if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+    f->pos = v;
+    f->flags = (f->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
+  } else if (s.key == "rot") {
+    float q[4];
+    if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
+    for (size_t i = 0; i < 4; ++i)
+      if (!b.chk.Num(s, i, q[i])) return Y3DERR_FILECORRUPTED;
+    SetFrameRot(f, S_quat(q[0], q[1], q[2], q[3]));
+  } else if (s.key == "scale") {
+    if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+    f->SetScale(v);
+  } else if (s.key == "user") {
+    if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
+    f->SetUserText(str.c_str());
+  } else if (s.key == "hidden") {
+    if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+    f->flags &= ~Y3DFF_ON;
+  } else if (s.key == "locked") {
+    if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+    f->flags |= Y3DFF_LOCKED;
+  } else if (s.key == "box") {
+    S_vector lo, hi;
+    if (!b.chk.Count(s, 6) || !b.chk.Vec(s, 0, lo) || !b.chk.Vec(s, 3, hi))
+      return Y3DERR_FILECORRUPTED;
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return b.chk.Fail(s, "minimum above maximum");
+    f->box.min = lo;
+    f->box.max = hi;
+  } else {
+    return std::nullopt;
+  }
+  return Y3D_OK;
+}
+
+StatementResult ReadVisualStatement(Build& b, const S_y3d_node& s, Y3D_visual* visual) {
+  float x;
+  int64_t w;
+  if (s.key == "type") {
+    // Read before the frame was made (ReadFrame); only checked here.
+  } else if (s.key == "mesh") {
+    return ReadMesh(b, s, visual);
+  } else if (s.key == "alpha") {
+    if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+    visual->SetAlpha(x);
+  } else if (s.key == "lightmap") {
+    if (s.block || s.args.empty() || s.args.size() > 64)
+      return b.chk.Fail(s, "expected 1 to 64 levels");
+    std::vector<int32_t> levels;
+    for (size_t i = 0; i < s.args.size(); ++i) {
+      if (!b.chk.Int(s, i, INT32_MIN, INT32_MAX, w)) return Y3DERR_FILECORRUPTED;
+      levels.push_back(static_cast<int32_t>(w));
+    }
+    visual->SetLightmapLevels(levels);
+  } else if (s.key == "morph" && visual->GetVisualType() == Y3DVISUAL_MORPH) {
+    int64_t c, t;
+    if (!b.chk.Count(s, 2) || !b.chk.Int(s, 0, 0, 64, c) || !b.chk.Int(s, 1, 0, 64, t))
+      return Y3DERR_FILECORRUPTED;
+    static_cast<Y3D_morph*>(visual)->SetCounts(static_cast<uint32_t>(c), static_cast<uint32_t>(t));
+  } else {
+    return std::nullopt;
+  }
+  return Y3D_OK;
+}
+
+// Every statement of a light is its own: an unknown one is an error.
+Y3DRESULT ReadLightStatement(Build& b, const S_y3d_node& s, Y3D_light* l) {
+  S_vector v;
+  float x;
+  int64_t w;
+  std::string str;
+  if (s.key == "lighttype") {
+    if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+    l->SetLightType(static_cast<uint32_t>(w));
+  } else if (s.key == "color") {
+    if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+    l->SetColor(v.x, v.y, v.z);
+  } else if (s.key == "power") {
+    if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+    l->SetPower(x);
+  } else if (s.key == "range" || s.key == "cone") {
+    float a, c;
+    if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
+      return Y3DERR_FILECORRUPTED;
+    if (s.key == "range")
+      l->SetRange(a, c);
+    else
+      l->SetCone(a, c);
+  } else if (s.key == "mode") {
+    if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+    l->SetMode(static_cast<uint32_t>(w));
+  } else if (s.key == "dir") {
+    if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
+    l->SetDir(&v);
+  } else if (s.key == "sectors") {
+    Build::Deferred d{l, {}, s.line, 0};
+    for (size_t i = 0; i < s.args.size(); ++i) {
+      if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
+      d.names.push_back(str);
+    }
+    if (s.block) return b.chk.Fail(s, "unexpected block");
+    b.deferred.push_back(std::move(d));
+  } else {
+    return b.chk.Fail(s, "unknown light statement");
+  }
+  return Y3D_OK;
+}
+
+// Every statement of a camera is its own: an unknown one is an error.
+Y3DRESULT ReadCameraStatement(Build& b, const S_y3d_node& s, Y3D_camera* c) {
+  float x;
+  if (s.key == "range") {
+    float a, d;
+    if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, d))
+      return Y3DERR_FILECORRUPTED;
+    c->SetRange(a, d);
+  } else if (s.key == "fov" || s.key == "aspect") {
+    if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+    if (s.key == "fov")
+      c->SetFov(x);
+    else
+      c->SetAspect(x);
+  } else {
+    return b.chk.Fail(s, "unknown camera statement");
+  }
+  return Y3D_OK;
+}
+
+// Every statement of a sound is its own: an unknown one is an error.
+Y3DRESULT ReadSoundStatement(Build& b, const S_y3d_node& s, Y3D_sound* snd) {
+  float x;
+  int64_t w;
+  std::string str;
+  if (s.key == "file") {
+    if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
+    b.sound_files.push_back({snd, str, false});
+  } else if (s.key == "play") {
+    if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
+    if (b.sound_files.empty() || b.sound_files.back().sound != snd)
+      return b.chk.Fail(s, "play without a file");
+    b.sound_files.back().play = true;
+  } else if (s.key == "soundtype") {
+    if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+    snd->SetSoundType(static_cast<uint32_t>(w));
+  } else if (s.key == "volume") {
+    if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
+    snd->SetVolume(x);
+  } else if (s.key == "loopword") {
+    if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
+    snd->SetLoop(Y3D_arg::Word(static_cast<uint32_t>(w)));
+  } else if (s.key == "looping") {
+    if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 1, w)) return Y3DERR_FILECORRUPTED;
+    snd->SetLooping(static_cast<int32_t>(w));
+  } else if (s.key == "cone") {
+    float a, c;
+    if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
+      return Y3DERR_FILECORRUPTED;
+    snd->SetCone(a, c);
+  } else if (s.key == "range") {
+    float r[4];
+    if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
+    for (size_t i = 0; i < 4; ++i)
+      if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
+    snd->SetRange(r[0], r[1], r[2], r[3]);
+  } else if (s.key == "sectors" || s.key == "inzone") {
+    Build::Deferred d{snd, {}, s.line, s.key == "inzone" ? 2 : 1};
+    if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
+      return b.chk.Fail(s, "expected names");
+    for (size_t i = 0; i < s.args.size(); ++i) {
+      if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
+      d.names.push_back(str);
+    }
+    b.deferred.push_back(std::move(d));
+  } else {
+    return b.chk.Fail(s, "unknown sound statement");
+  }
+  return Y3D_OK;
+}
+
+// The word parameters of a sector or a particle system, and a sector's two
+// vector parameters.
+StatementResult ReadParamStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
   const uint32_t kind = f->GetType();
-  for (const S_y3d_node& s : n.children) {
-    uint32_t child_kind;
-    if (KindOf(s.key, child_kind)) {
-      Y3DRESULT r = ReadFrame(b, s, f, kind == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(f) : model);
-      if (Y3D_FAILED(r)) return r;
-      continue;
-    }
+  if (s.key == "param") {
+    int64_t id, val;
+    if (!b.chk.Count(s, 2)) return Y3DERR_FILECORRUPTED;
+    if (!b.chk.Int(s, 0, 0, kind == Y3DFRAME_PARTICLE ? 31 : 0xffffffffLL, id))
+      return Y3DERR_FILECORRUPTED;
+    if (!b.chk.Int(s, 1, INT32_MIN, 0xffffffffLL, val)) return Y3DERR_FILECORRUPTED;
+    if (kind == Y3DFRAME_SECTOR && (id == 20 || id == 21))
+      return b.chk.Fail(s, "parameters 20 and 21 are vectors");
+    Y3D_arg a = Y3D_arg::Word(static_cast<uint32_t>(val));
+    if (kind == Y3DFRAME_SECTOR)
+      static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), a);
+    else
+      static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), a);
+    return Y3D_OK;
+  }
+  if (kind == Y3DFRAME_SECTOR && s.key == "vector") {
+    int64_t id;
     S_vector v;
-    float x;
-    int64_t w;
-    std::string str;
-    if (s.key == "pos") {
-      if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
-      f->pos = v;
-      f->flags = (f->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
-    } else if (s.key == "rot") {
-      float q[4];
-      if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
-      for (size_t i = 0; i < 4; ++i)
-        if (!b.chk.Num(s, i, q[i])) return Y3DERR_FILECORRUPTED;
-      SetFrameRot(f, S_quat(q[0], q[1], q[2], q[3]));
-    } else if (s.key == "scale") {
-      if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
-      f->SetScale(v);
-    } else if (s.key == "user") {
-      if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
-      f->SetUserText(str.c_str());
-    } else if (s.key == "hidden") {
-      if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
-      f->flags &= ~Y3DFF_ON;
-    } else if (s.key == "locked") {
-      if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
-      f->flags |= Y3DFF_LOCKED;
-    } else if (s.key == "box") {
-      S_vector lo, hi;
-      if (!b.chk.Count(s, 6) || !b.chk.Vec(s, 0, lo) || !b.chk.Vec(s, 3, hi))
-        return Y3DERR_FILECORRUPTED;
-      if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return b.chk.Fail(s, "minimum above maximum");
-      f->box.min = lo;
-      f->box.max = hi;
-    } else if (kind == Y3DFRAME_VISUAL && s.key == "type") {
-      // Read before the frame was made (ReadFrame); only checked here.
-    } else if (kind == Y3DFRAME_VISUAL && s.key == "mesh") {
-      Y3DRESULT r = ReadMesh(b, s, static_cast<Y3D_visual*>(f));
-      if (Y3D_FAILED(r)) return r;
-    } else if (kind == Y3DFRAME_VISUAL && s.key == "alpha") {
-      if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
-      static_cast<Y3D_visual*>(f)->SetAlpha(x);
-    } else if (kind == Y3DFRAME_VISUAL && s.key == "lightmap") {
-      if (s.block || s.args.empty() || s.args.size() > 64)
-        return b.chk.Fail(s, "expected 1 to 64 levels");
-      std::vector<int32_t> levels;
-      for (size_t i = 0; i < s.args.size(); ++i) {
-        if (!b.chk.Int(s, i, INT32_MIN, INT32_MAX, w)) return Y3DERR_FILECORRUPTED;
-        levels.push_back(static_cast<int32_t>(w));
-      }
-      static_cast<Y3D_visual*>(f)->SetLightmapLevels(levels);
-    } else if (kind == Y3DFRAME_VISUAL && s.key == "morph" &&
-               static_cast<Y3D_visual*>(f)->GetVisualType() == Y3DVISUAL_MORPH) {
-      int64_t c, t;
-      if (!b.chk.Count(s, 2) || !b.chk.Int(s, 0, 0, 64, c) || !b.chk.Int(s, 1, 0, 64, t))
-        return Y3DERR_FILECORRUPTED;
-      static_cast<Y3D_morph*>(f)->SetCounts(static_cast<uint32_t>(c), static_cast<uint32_t>(t));
-    } else if (kind == Y3DFRAME_LIGHT) {
-      auto* l = static_cast<Y3D_light*>(f);
-      if (s.key == "lighttype") {
-        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
-        l->SetLightType(static_cast<uint32_t>(w));
-      } else if (s.key == "color") {
-        if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
-        l->SetColor(v.x, v.y, v.z);
-      } else if (s.key == "power") {
-        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
-        l->SetPower(x);
-      } else if (s.key == "range" || s.key == "cone") {
-        float a, c;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
-          return Y3DERR_FILECORRUPTED;
-        if (s.key == "range")
-          l->SetRange(a, c);
-        else
-          l->SetCone(a, c);
-      } else if (s.key == "mode") {
-        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
-        l->SetMode(static_cast<uint32_t>(w));
-      } else if (s.key == "dir") {
-        if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
-        l->SetDir(&v);
-      } else if (s.key == "sectors") {
-        Build::Deferred d{f, {}, s.line, 0};
-        for (size_t i = 0; i < s.args.size(); ++i) {
-          if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
-          d.names.push_back(str);
-        }
-        if (s.block) return b.chk.Fail(s, "unexpected block");
-        b.deferred.push_back(std::move(d));
-      } else {
-        return b.chk.Fail(s, "unknown light statement");
-      }
-    } else if (kind == Y3DFRAME_CAMERA) {
-      auto* c = static_cast<Y3D_camera*>(f);
-      if (s.key == "range") {
-        float a, d;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, d))
-          return Y3DERR_FILECORRUPTED;
-        c->SetRange(a, d);
-      } else if (s.key == "fov" || s.key == "aspect") {
-        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
-        if (s.key == "fov")
-          c->SetFov(x);
-        else
-          c->SetAspect(x);
-      } else {
-        return b.chk.Fail(s, "unknown camera statement");
-      }
-    } else if (kind == Y3DFRAME_SOUND) {
-      auto* snd = static_cast<Y3D_sound*>(f);
-      if (s.key == "file") {
-        if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, str)) return Y3DERR_FILECORRUPTED;
-        b.sound_files.push_back({snd, str, false});
-      } else if (s.key == "play") {
-        if (!b.chk.Count(s, 0)) return Y3DERR_FILECORRUPTED;
-        if (b.sound_files.empty() || b.sound_files.back().sound != snd)
-          return b.chk.Fail(s, "play without a file");
-        b.sound_files.back().play = true;
-      } else if (s.key == "soundtype") {
-        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
-        snd->SetSoundType(static_cast<uint32_t>(w));
-      } else if (s.key == "volume") {
-        if (!b.chk.Count(s, 1) || !b.chk.Num(s, 0, x)) return Y3DERR_FILECORRUPTED;
-        snd->SetVolume(x);
-      } else if (s.key == "loopword") {
-        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, w)) return Y3DERR_FILECORRUPTED;
-        snd->SetLoop(Y3D_arg::Word(static_cast<uint32_t>(w)));
-      } else if (s.key == "looping") {
-        if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 1, w)) return Y3DERR_FILECORRUPTED;
-        snd->SetLooping(static_cast<int32_t>(w));
-      } else if (s.key == "cone") {
-        float a, c;
-        if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, a) || !b.chk.Num(s, 1, c))
-          return Y3DERR_FILECORRUPTED;
-        snd->SetCone(a, c);
-      } else if (s.key == "range") {
-        float r[4];
-        if (!b.chk.Count(s, 4)) return Y3DERR_FILECORRUPTED;
-        for (size_t i = 0; i < 4; ++i)
-          if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
-        snd->SetRange(r[0], r[1], r[2], r[3]);
-      } else if (s.key == "sectors" || s.key == "inzone") {
-        Build::Deferred d{f, {}, s.line, s.key == "inzone" ? 2 : 1};
-        if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
-          return b.chk.Fail(s, "expected names");
-        for (size_t i = 0; i < s.args.size(); ++i) {
-          if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
-          d.names.push_back(str);
-        }
-        b.deferred.push_back(std::move(d));
-      } else {
-        return b.chk.Fail(s, "unknown sound statement");
-      }
-    } else if ((kind == Y3DFRAME_SECTOR || kind == Y3DFRAME_PARTICLE) && s.key == "param") {
-      int64_t id, val;
-      if (!b.chk.Count(s, 2)) return Y3DERR_FILECORRUPTED;
-      if (!b.chk.Int(s, 0, 0, kind == Y3DFRAME_PARTICLE ? 31 : 0xffffffffLL, id))
-        return Y3DERR_FILECORRUPTED;
-      if (!b.chk.Int(s, 1, INT32_MIN, 0xffffffffLL, val)) return Y3DERR_FILECORRUPTED;
-      if (kind == Y3DFRAME_SECTOR && (id == 20 || id == 21))
-        return b.chk.Fail(s, "parameters 20 and 21 are vectors");
-      Y3D_arg a = Y3D_arg::Word(static_cast<uint32_t>(val));
-      if (kind == Y3DFRAME_SECTOR)
-        static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), a);
-      else
-        static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), a);
-    } else if (kind == Y3DFRAME_SECTOR && s.key == "vector") {
-      int64_t id;
-      if (!b.chk.Count(s, 4) || !b.chk.Int(s, 0, 20, 21, id) || !b.chk.Vec(s, 1, v))
-        return Y3DERR_FILECORRUPTED;
-      static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
-    } else if ((kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) &&
-               (s.key == "points" || s.key == "faces")) {
-      // Read together below.
-    } else if (kind == Y3DFRAME_SHADOW) {
+    if (!b.chk.Count(s, 4) || !b.chk.Int(s, 0, 20, 21, id) || !b.chk.Vec(s, 1, v))
+      return Y3DERR_FILECORRUPTED;
+    static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(&v));
+    return Y3D_OK;
+  }
+  return std::nullopt;
+}
+
+// A scene model's own animation block.
+StatementResult ReadModelStatement(Build& b, const S_y3d_node& s, Y3D_model* model) {
+  if (s.key != "anim") return std::nullopt;
+  if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
+  if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
+  auto* set = new Y3D_anim_set();
+  Y3DRESULT r = ReadAnimBody(b, s.children, set);
+  if (Y3D_FAILED(r)) {
+    set->Release();
+    return r;
+  }
+  model->AddRef();
+  b.animations.emplace_back(model, set);
+  return Y3D_OK;
+}
+
+// The statements that belong to the frame's kind.
+StatementResult ReadKindStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
+  switch (f->GetType()) {
+    case Y3DFRAME_VISUAL: return ReadVisualStatement(b, s, static_cast<Y3D_visual*>(f));
+    case Y3DFRAME_LIGHT: return ReadLightStatement(b, s, static_cast<Y3D_light*>(f));
+    case Y3DFRAME_CAMERA: return ReadCameraStatement(b, s, static_cast<Y3D_camera*>(f));
+    case Y3DFRAME_SOUND: return ReadSoundStatement(b, s, static_cast<Y3D_sound*>(f));
+    case Y3DFRAME_SECTOR:
+    case Y3DFRAME_PARTICLE: return ReadParamStatement(b, s, f);
+    case Y3DFRAME_VOLUME:
+    case Y3DFRAME_GEOMETRY:
+      // Read together by ReadZoneShape.
+      if (s.key == "points" || s.key == "faces") return Y3D_OK;
+      return std::nullopt;
+    case Y3DFRAME_SHADOW:
       if (!ReadShadowStatement(b.chk, s, static_cast<Y3D_shadow*>(f))) return Y3DERR_FILECORRUPTED;
-    } else if (kind == Y3DFRAME_MODEL && s.key == "anim") {
-      if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
-      if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
-      auto* set = new Y3D_anim_set();
-      Y3DRESULT r = ReadAnimBody(b, s.children, set);
-      if (Y3D_FAILED(r)) {
-        set->Release();
-        return r;
-      }
-      f->AddRef();
-      b.animations.emplace_back(static_cast<Y3D_model*>(f), set);
-    } else {
-      return b.chk.Fail(s, "unknown statement for this kind of frame");
-    }
+      return Y3D_OK;
+    case Y3DFRAME_MODEL: return ReadModelStatement(b, s, static_cast<Y3D_model*>(f));
+    default: return std::nullopt;
   }
-  if (kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) {
-    std::vector<S_vector> pts;
-    std::vector<uint16_t> faces;
-    for (const S_y3d_node& s : n.children) {
-      if (s.key == "points") {
-        if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
-          return b.chk.Fail(s, "expected x y z triples");
-        for (size_t i = 0; i < s.args.size(); i += 3) {
-          S_vector p;
-          if (!b.chk.Vec(s, i, p)) return Y3DERR_FILECORRUPTED;
-          pts.push_back(p);
-        }
-      } else if (s.key == "faces") {
-        if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
-          return b.chk.Fail(s, "expected index triples");
-        for (size_t i = 0; i < s.args.size(); ++i) {
-          int64_t idx;
-          if (!b.chk.Int(s, i, 0, 65535, idx)) return Y3DERR_FILECORRUPTED;
-          faces.push_back(static_cast<uint16_t>(idx));
-        }
+}
+
+// The points and faces of a zone or a collision geometry, from all of its
+// "points" and "faces" statements together.
+Y3DRESULT ReadZoneShape(Build& b, const S_y3d_node& n, Y3D_frame* f) {
+  std::vector<S_vector> pts;
+  std::vector<uint16_t> faces;
+  for (const S_y3d_node& s : n.children) {
+    if (s.key == "points") {
+      if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
+        return b.chk.Fail(s, "expected x y z triples");
+      for (size_t i = 0; i < s.args.size(); i += 3) {
+        S_vector p;
+        if (!b.chk.Vec(s, i, p)) return Y3DERR_FILECORRUPTED;
+        pts.push_back(p);
+      }
+    } else if (s.key == "faces") {
+      if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
+        return b.chk.Fail(s, "expected index triples");
+      for (size_t i = 0; i < s.args.size(); ++i) {
+        int64_t idx;
+        if (!b.chk.Int(s, i, 0, 65535, idx)) return Y3DERR_FILECORRUPTED;
+        faces.push_back(static_cast<uint16_t>(idx));
       }
     }
-    if (pts.size() > 65536 || faces.size() / 3 > 65536) return b.chk.Fail(n, "zone too large");
-    if (Y3D_FAILED(f->Op20(pts.data(), static_cast<uint32_t>(pts.size()), faces.data(),
-                           static_cast<uint32_t>(faces.size() / 3), sizeof(S_vector))))
-      return b.chk.Fail(n, "a face uses a point that does not exist");
   }
+  if (pts.size() > 65536 || faces.size() / 3 > 65536) return b.chk.Fail(n, "zone too large");
+  if (Y3D_FAILED(f->Op20(pts.data(), static_cast<uint32_t>(pts.size()), faces.data(),
+                         static_cast<uint32_t>(faces.size() / 3), sizeof(S_vector))))
+    return b.chk.Fail(n, "a face uses a point that does not exist");
+  return Y3D_OK;
+}
+
+Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
+  for (const S_y3d_node& s : n.children) {
+    StatementResult r = ReadChildFrame(b, s, f, model);
+    if (!r) r = ReadPlacementStatement(b, s, f);
+    if (!r) r = ReadKindStatement(b, s, f);
+    if (!r) return b.chk.Fail(s, "unknown statement for this kind of frame");
+    if (Y3D_FAILED(*r)) return *r;
+  }
+  const uint32_t kind = f->GetType();
+  if (kind == Y3DFRAME_VOLUME || kind == Y3DFRAME_GEOMETRY) return ReadZoneShape(b, n, f);
   return Y3D_OK;
 }
 

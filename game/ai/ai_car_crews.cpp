@@ -1,8 +1,6 @@
 // Least form until the car crews are built.
 #include "game/ai/ai_car_crews.h"
 
-C_ai_car_crews g_ai_car_crews;
-
 void C_ai_car_crews::ForgetActor(C_actor*) {}
 void C_ai_car_crews::GameInit() {}
 void C_ai_car_crews::GameDone() {}

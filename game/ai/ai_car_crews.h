@@ -1,4 +1,5 @@
-// AI car crews: enemies that fight the same target and follow it by car.
+// AI car crews: enemies that fight the same target and follow it by car. The
+// running mission holds them (C_mission::car_crews).
 #pragma once
 
 class C_actor;
@@ -10,5 +11,3 @@ public:
   void GameDone();
   void Update();
 };
-
-extern C_ai_car_crews g_ai_car_crews;

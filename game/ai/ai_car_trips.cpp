@@ -3,8 +3,6 @@
 
 #include "platform/bytes.h"
 
-C_ai_car_trips g_ai_car_trips;
-
 S_ai_car_trip* C_ai_car_trips::FindTripOf(const C_actor*, void*, int32_t* out_index) {
   if (out_index) *out_index = -1;
   return nullptr;

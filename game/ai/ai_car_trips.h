@@ -1,4 +1,5 @@
-// AI car trips: a driver and the AI humans who ride with him.
+// AI car trips: a driver and the AI humans who ride with him. The running
+// mission holds them (C_mission::car_trips).
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,3 @@ public:
 
   std::vector<S_ai_car_trip> trips;
 };
-
-extern C_ai_car_trips g_ai_car_trips;

@@ -3,8 +3,6 @@
 
 #include "platform/bytes.h"
 
-C_ai_group_manager g_ai_group_manager;
-
 S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
   for (size_t i = groups.size(); i-- > 0;)
     if (groups[i].id == id) return &groups[i];

@@ -1,4 +1,5 @@
-// AI groups: enemies that belong together.
+// AI groups: enemies that belong together. The running mission holds them
+// (C_mission::ai_groups).
 #pragma once
 
 #include <cstdint>
@@ -31,5 +32,3 @@ public:
   std::vector<S_ai_group> groups;
   std::vector<C_actor*> release_list;
 };
-
-extern C_ai_group_manager g_ai_group_manager;

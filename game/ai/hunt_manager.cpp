@@ -1,8 +1,6 @@
 // Least form until the hunts are built: no hunt runs.
 #include "game/ai/hunt_manager.h"
 
-C_hunt_manager g_hunt_manager;
-
 void C_hunt_manager::GameInit() { counter = 0; }
 void C_hunt_manager::GameDone() { counter = 0; }
 void C_hunt_manager::Tick(int32_t) {}

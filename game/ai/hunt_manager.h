@@ -1,4 +1,4 @@
-// The hunts of AI groups on a target.
+// The hunts of AI groups on a target; the running mission's is C_mission::hunts.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +20,3 @@ public:
   uint8_t police_itch = 0;
   int32_t counter = 0;  // busy time, ms (capped at 12000 by the hunts); 0 when idle
 };
-
-extern C_hunt_manager g_hunt_manager;

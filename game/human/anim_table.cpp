@@ -9,7 +9,7 @@ const S_anim_table_entry* g_anim_table = kEmptyTable;
 int32_t g_motion_keep_count = 0;
 
 void BuildAnimIndex() {}
-void FreeAnimIndex() {}
+void FreeAnimIndex() { g_anim_table = kEmptyTable; }
 void LoadMotionFile(const char*) {}
 void TrimMotionCache() {}
 int32_t GetMotionCacheCount() { return 0; }

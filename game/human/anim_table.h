@@ -14,6 +14,7 @@ extern const S_anim_table_entry* g_anim_table;
 extern int32_t g_motion_keep_count;
 
 void BuildAnimIndex();
+// The table is the empty one again.
 void FreeAnimIndex();
 // Loads a motion file (".tck") into the motion cache unless it is there.
 void LoadMotionFile(const char* name);

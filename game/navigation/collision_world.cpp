@@ -2,8 +2,6 @@
 // every query misses.
 #include "game/navigation/collision_world.h"
 
-C_collision_world g_collision_world;
-
 C_collision_world::C_collision_world() = default;
 C_collision_world::~C_collision_world() = default;
 

@@ -1,5 +1,6 @@
 // The game's own collision world: the static elements of the mission's
-// tree.klz and the grid of moving collision volumes, with line queries.
+// tree.klz and the grid of moving collision volumes, with line queries. The
+// running mission holds it (C_mission::collision_world).
 #pragma once
 
 #include <cstdint>
@@ -90,8 +91,6 @@ public:
 
   C_actor* querying_actor = nullptr;
 };
-
-extern C_collision_world g_collision_world;
 
 // First element hit on the segment (a static element or a moving volume,
 // told apart by bit 0x40 of the first byte), or null.

@@ -1,8 +1,6 @@
 // Least form until the force-feedback service is built.
 #include "game/presentation/force_feedback.h"
 
-C_force_feedback g_force_feedback;
-
 void C_force_feedback::GameInit() {}
 void C_force_feedback::GameDone() {}
 void C_force_feedback::ResetIds() { next_id = 0; }

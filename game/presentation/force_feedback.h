@@ -1,4 +1,5 @@
-// Force-feedback effects of the mission.
+// Force-feedback effects: the game holds one (C_game::force_feedback) for the
+// program's life; the mission starts, ticks and ends its effects.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,3 @@ public:
   uint8_t human_effects_bound = 0;
   uint8_t car_effects_bound = 0;
 };
-
-extern C_force_feedback g_force_feedback;

@@ -1,7 +1,7 @@
 // Least form until the racing championship is built.
 #include "game/racing/race_manager.h"
 
-C_race_manager* g_race_manager = nullptr;
+#include "game/world/game.h"
 
 C_race_manager::C_race_manager() = default;
 C_race_manager::~C_race_manager() = default;
@@ -12,7 +12,8 @@ void C_race_manager::Tick(int32_t) {}
 void C_race_manager::StartScriptRace(int32_t, int32_t, int32_t, int32_t) {}
 
 int32_t RunMissionRace() {
-  if (!g_race_manager || !g_race_manager->running) return 3;
+  const C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;
+  if (!race || !race->running) return 3;
   return 0;
 }
 void RunRaceMenu() {}

@@ -1,4 +1,5 @@
-// C_race_manager: the racing mode; exists only while a race runs.
+// C_race_manager: the racing mode; exists only while a race runs, held by the
+// game (C_game::race_manager), none otherwise.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,6 @@ public:
   uint8_t running = 0;  // the second byte
   std::vector<C_racer> racers;
 };
-
-extern C_race_manager* g_race_manager;
 
 // 3 when no race runs; otherwise runs the race loop and returns 1, 2 or 0.
 int32_t RunMissionRace();

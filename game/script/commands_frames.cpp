@@ -346,9 +346,9 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
       if (mission) mission->actor_lightness_on = 1;
       break;
     case OP_CITYCACHING_TICK:
-      if (g_city_cache.IsEnabled()) {
+      if (g_game && g_game->city_cache.IsEnabled()) {
         // Long enough for the cache's update interval to have passed.
-        g_city_cache.Tick(268435455u);
+        g_game->city_cache.Tick(268435455u);
         if (g_game) g_game->FinishFades();
       }
       break;

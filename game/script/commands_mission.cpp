@@ -97,7 +97,7 @@ S_command_end ChangeMissionCommand(C_program& p, C_mission& mission, const S_scr
   C_actor* player = mission.GetPlayer();
   // A player's mission waits while the hunts keep the hunt manager busy (an
   // arrest under way); an idle manager lets the change go ahead.
-  if (player && !g_hunt_manager.IsIdle()) return S_command_end::Stay();
+  if (player && !mission.hunts.IsIdle()) return S_command_end::Stay();
   S_mission_change& mc = g_game->mission_change;
   mission.SetScriptEnded(true);
   mc.SetNextMission(args.a[0].text.c_str());
@@ -144,9 +144,10 @@ void WeatherSetParam(const C_program& p, C_mission* mission, const S_script_args
 
 void RacingChangeModel(const C_program& p, const S_script_args& args) {
   C_human* human = AsHuman(p.GetAct(args.a[0].i));
-  if (!g_race_manager || !human) return;
-  C_racer* racers = g_race_manager->GetRacers();
-  for (int32_t i = g_race_manager->GetRacerCount(); i-- > 0;) {
+  C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;
+  if (!race || !human) return;
+  C_racer* racers = race->GetRacers();
+  for (int32_t i = race->GetRacerCount(); i-- > 0;) {
     if (racers[i].GetId() == args.a[1].i) {
       human->ChangeModel(
           g_game_tables.GetPlayerModel(static_cast<uint32_t>(racers[i].player_index)));
@@ -198,7 +199,7 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
       path += g_game ? g_game->GetMissionName() : std::string();
       path += "\\";
       path += args->a[0].text;
-      g_collision_world.LoadTree(path.c_str(), 0);
+      if (mission) mission->collision_world.LoadTree(path.c_str(), 0);
       break;
     }
     case OP_LOADDIFFERENCES:

@@ -102,110 +102,124 @@ void RenameClashingFrame(C_shell_services& s, C_car* car) {
   }
 }
 
-}  // namespace
-
-std::string MissionTreePath(const char* mission) {
-  return std::string("missions\\") + (mission ? mission : "") + "\\tree.klz";
-}
-
-bool ChangeMission() {
-  S_mission_change& mc = g_game->mission_change;
-  C_shell_services& s = Shell();
-  YGraph* graph = g_ygraph;
-  s.GraphClear(graph, 0, 1.0f, 3);
-  s.GraphFlip(graph);
-  dbgPrintf("ChangeMission: \"%s\" at \"%s\"", mc.next_mission, mc.entry_frame_name);
-
-  if (!mc.entry_frame_name[0]) {
-    s.MissionGameDone();
-    s.CloseMission();
-    if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
-      dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
-      return false;
-    }
-    s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
-    s.MissionGameInit();
-    return true;
-  }
-
-  // Take the carried actor out of the old scene.
-  C_actor* carried = mc.player_car;
-  C_car* car = AsCar(carried);
-  if (car) {
-    s.VehicleRemovePartObjects(car);
-    s.VehicleRemoveFrameObjects(car);
-    s.CarReset(car, 1);
-    s.VehicleSetSoundsOn(car, false);
-  } else if (C_player* walker = AsPlayer(carried)) {
-    s.HumanRemoveCollisionVolumes(walker, false);
-  }
+// What a mission change carries across: the actor, the frame it hangs from
+// while between the scenes, and the player's inventory set aside.
+struct S_carried {
+  C_actor* actor = nullptr;  // the player's car, or the player on foot
+  C_car* car = nullptr;
   // While it hangs nowhere the frame is kept by a reference of our own, so an
   // unlink that drops the last one cannot free it under the actor.
-  Y3D_frame* const held_frame = carried ? carried->frame : nullptr;
-  if (held_frame) {
-    s.FrameAddRef(held_frame);
-    s.FrameLinkTo(held_frame, nullptr);
+  Y3D_frame* held_frame = nullptr;
+  C_player* player = nullptr;
+  C_inventory saved_inventory;
+  C_actor* list[2] = {};  // the carried actor and the player riding in it
+};
+
+// Without an entry frame nothing is carried: the missions only change.
+bool ChangeWithoutCarrying(C_shell_services& s, const S_mission_change& mc) {
+  s.MissionGameDone();
+  s.CloseMission();
+  if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
+    dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
+    return false;
+  }
+  s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
+  s.MissionGameInit();
+  return true;
+}
+
+// Takes the carried actor out of the old scene and sets the player's
+// inventory aside.
+void TakeOutOfOldScene(C_shell_services& s, const S_mission_change& mc, S_carried& c) {
+  c.actor = mc.player_car;
+  c.car = AsCar(c.actor);
+  if (c.car) {
+    s.VehicleRemovePartObjects(c.car);
+    s.VehicleRemoveFrameObjects(c.car);
+    s.CarReset(c.car, 1);
+    s.VehicleSetSoundsOn(c.car, false);
+  } else if (C_player* walker = AsPlayer(c.actor)) {
+    s.HumanRemoveCollisionVolumes(walker, false);
+  }
+  c.held_frame = c.actor ? c.actor->frame : nullptr;
+  if (c.held_frame) {
+    s.FrameAddRef(c.held_frame);
+    s.FrameLinkTo(c.held_frame, nullptr);
   }
 
   // The player's inventory waits aside while the missions change.
-  C_player* player = AsPlayer(mc.player_car) ? AsPlayer(mc.player_car) : AsPlayer(mc.player);
-  C_inventory saved_inventory;
-  if (player) {
-    saved_inventory = player->inventory;
-    player->inventory.Clear();
-    s.HumanUpdateWeaponModel(player);
+  c.player = AsPlayer(mc.player_car) ? AsPlayer(mc.player_car) : AsPlayer(mc.player);
+  if (c.player) {
+    c.saved_inventory = c.player->inventory;
+    c.player->inventory.Clear();
+    s.HumanUpdateWeaponModel(c.player);
   }
+}
 
+// The old mission ends and the next one starts, without players of its own
+// and without a frame that clashes with the carried car's. False when it did
+// not load: the carried actors are released.
+bool EnterNextMission(C_shell_services& s, const S_mission_change& mc, const S_carried& c) {
   s.MissionGameDone();
   s.CloseMission();
   if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
     dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
     ReleaseCarried(s);
-    if (held_frame) s.FrameRelease(held_frame);
+    if (c.held_frame) s.FrameRelease(c.held_frame);
     return false;
   }
   s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
   DeleteNewPlayers(s);
-  RenameClashingFrame(s, car);
+  RenameClashingFrame(s, c.car);
   s.MissionGameInit();
+  return true;
+}
 
+// The carried actors become temporary actors of the new mission; the player
+// gets his inventory back.
+void HandToNextMission(C_shell_services& s, const S_mission_change& mc, S_carried& c) {
   C_mission* mission = g_game->GetMission();
-  C_actor* const carried_list[2] = {mc.player_car,
-                                    mc.player != mc.player_car ? mc.player : nullptr};
-  for (C_actor* actor : carried_list) {
+  c.list[0] = mc.player_car;
+  c.list[1] = mc.player != mc.player_car ? mc.player : nullptr;
+  for (C_actor* actor : c.list) {
     if (!actor) continue;
     if (mission) mission->temporary_actors.push_back(actor);
     actor->init_parent = nullptr;
     if (actor->type != kActorCar) actor->owns_frame = 1;
   }
 
-  if (player) {
-    player->inventory = saved_inventory;
-    s.HumanUpdateWeaponModel(player);
-    if (mission && !mission->player) s.PlayerRegisterVisuals(player, player->weapon.weapon_frame);
+  if (c.player) {
+    c.player->inventory = c.saved_inventory;
+    s.HumanUpdateWeaponModel(c.player);
+    if (mission && !mission->player) s.PlayerRegisterVisuals(c.player, c.player->weapon.weapon_frame);
   }
+}
 
-  // Place the carried actor at the entry frame as it stood to the program's frame.
+// Places the carried actor at the entry frame as it stood to the program's frame.
+void PlaceAtEntryFrame(C_shell_services& s, const S_mission_change& mc, const S_carried& c) {
   Y3D_scene* scene = s.GameScene();
   Y3D_frame* sector = s.ScenePrimarySector(scene);
   Y3D_frame* entry = s.FrameFindChild(sector, mc.entry_frame_name);
-  if (held_frame) {
-    Y3D_frame* frame = held_frame;
-    s.FrameLinkTo(frame, sector);
+  if (!c.held_frame) return;
+  Y3D_frame* frame = c.held_frame;
+  s.FrameLinkTo(frame, sector);
+  s.FrameUpdate(frame);
+  if (entry) {
+    const S_matrix m = s.FrameWorldMatrix(entry);
+    s.SetFramePos(frame, mc.carried_pos * m);
+    s.SetFrameDir(frame, mc.carried_dir.RotateByMatrix(m), mc.carried_up.RotateByMatrix(m));
     s.FrameUpdate(frame);
-    if (entry) {
-      const S_matrix m = s.FrameWorldMatrix(entry);
-      s.SetFramePos(frame, mc.carried_pos * m);
-      s.SetFrameDir(frame, mc.carried_dir.RotateByMatrix(m), mc.carried_up.RotateByMatrix(m));
-      s.FrameUpdate(frame);
-    } else {
-      dbgPrintf("ChangeMission: no entry frame \"%s\"", mc.entry_frame_name);
-    }
-    s.FrameRelease(held_frame);
+  } else {
+    dbgPrintf("ChangeMission: no entry frame \"%s\"", mc.entry_frame_name);
   }
+  s.FrameRelease(c.held_frame);
+}
 
+// The carried car or walker takes up the new scene: input mode, seats, parts,
+// HUD and collision volumes.
+void ResumeCarried(C_shell_services& s, const S_mission_change& mc, const S_carried& c) {
   g_input_mode &= ~kInputModeCleared;
-  if (car) {
+  if (C_car* car = c.car) {
     s.CarAfterPlacement(car);
     s.VehicleSetSoundsOn(car, true);
     for (int32_t seat = car->GetSeatCount(); seat-- > 0;) {
@@ -224,7 +238,7 @@ bool ChangeMission() {
       s.PlayerUpdateHudFlags(rider);
       ShowHandAmmo(s, *rider);
     }
-  } else if (C_player* walker = AsPlayer(carried)) {
+  } else if (C_player* walker = AsPlayer(c.actor)) {
     walker->anim.anim_restart = 0;
     if (walker->frame) {
       walker->pos = s.FrameWorldMatrix(walker->frame).GetPos();
@@ -238,8 +252,13 @@ bool ChangeMission() {
     s.HumanInsertCollisionVolumes(walker, false);
     ShowHandAmmo(s, *walker);
   }
+}
 
-  for (C_actor* actor : carried_list) {
+// The carried actors join the game's and the mission's lists; the player
+// becomes the mission's player and the camera's target.
+void AddCarriedToLists(C_shell_services& s, const S_carried& c) {
+  C_mission* mission = g_game->GetMission();
+  for (C_actor* actor : c.list) {
     if (!actor) continue;
     s.ActorStoreInitialPose(actor);
     s.AddActor(actor, 0);
@@ -258,22 +277,49 @@ bool ChangeMission() {
   }
 
   s.CameraReset();
-  s.CameraSetFrame(s.SceneCamera(scene));
-  for (C_actor* actor : carried_list)
+  s.CameraSetFrame(s.SceneCamera(s.GameScene()));
+  for (C_actor* actor : c.list)
     if (C_player* p = AsPlayer(actor)) s.CameraSetTarget(p);
+}
 
-  if (car) {
-    if (mc.carried_speed > 0.0f) {
-      s.VehicleSyncToFrame(car, 0);
-      s.CarSetSpeed(car, mc.carried_speed / 3.6f, true);
-    } else if (mc.carried_speed == 0.0f) {
-      s.VehicleSyncToFrame(car, 0);
-      s.CarSetSpeed(car, 0.0f, true);
-      s.VehicleSettle(car, 20);
-    }
-    s.CameraSetCar(car);
+// A carried car drives on (speed above 0), is settled (0) or keeps what it has.
+void SetCarriedSpeed(C_shell_services& s, const S_mission_change& mc, const S_carried& c) {
+  C_car* car = c.car;
+  if (!car) return;
+  if (mc.carried_speed > 0.0f) {
+    s.VehicleSyncToFrame(car, 0);
+    s.CarSetSpeed(car, mc.carried_speed / 3.6f, true);
+  } else if (mc.carried_speed == 0.0f) {
+    s.VehicleSyncToFrame(car, 0);
+    s.CarSetSpeed(car, 0.0f, true);
+    s.VehicleSettle(car, 20);
   }
+  s.CameraSetCar(car);
+}
 
+}  // namespace
+
+std::string MissionTreePath(const char* mission) {
+  return std::string("missions\\") + (mission ? mission : "") + "\\tree.klz";
+}
+
+bool ChangeMission() {
+  S_mission_change& mc = g_game->mission_change;
+  C_shell_services& s = Shell();
+  YGraph* graph = g_ygraph;
+  s.GraphClear(graph, 0, 1.0f, 3);
+  s.GraphFlip(graph);
+  dbgPrintf("ChangeMission: \"%s\" at \"%s\"", mc.next_mission, mc.entry_frame_name);
+  if (!mc.entry_frame_name[0]) return ChangeWithoutCarrying(s, mc);
+
+  S_carried carried;
+  TakeOutOfOldScene(s, mc, carried);
+  if (!EnterNextMission(s, mc, carried)) return false;
+  HandToNextMission(s, mc, carried);
+  PlaceAtEntryFrame(s, mc, carried);
+  ResumeCarried(s, mc, carried);
+  AddCarriedToLists(s, carried);
+  SetCarriedSpeed(s, mc, carried);
   mc.player_car = nullptr;
   mc.player = nullptr;
   return true;

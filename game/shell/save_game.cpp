@@ -243,8 +243,8 @@ bool C_profile::SaveGame(bool full) {
     return false;
   }
   ByteWriter group_blob, trips_blob;
-  if (g_ai_group_manager.GetSaveSize() > 0) g_ai_group_manager.SaveToBuffer(group_blob);
-  if (g_ai_car_trips.GetSaveSize() > 0) g_ai_car_trips.SaveToBuffer(trips_blob);
+  if (mission->ai_groups.GetSaveSize() > 0) mission->ai_groups.SaveToBuffer(group_blob);
+  if (mission->car_trips.GetSaveSize() > 0) mission->car_trips.SaveToBuffer(trips_blob);
 
   C_save_stream stream;
   stream.SetFormat(kSaveGameStreamMagic);
@@ -357,7 +357,7 @@ bool C_profile::LoadGame() {
   }
   char tree[96];
   std::snprintf(tree, sizeof tree, "missions\\%s\\tree.klz", file.block.mission_name.c_str());
-  g_collision_world.LoadTree(tree, 1);
+  mission->collision_world.LoadTree(tree, 1);
 
   g_game_tables.LoadCarInfo();
   for (int32_t i = 0; i < kGarageSlots; ++i) {
@@ -405,11 +405,11 @@ bool C_profile::LoadGame() {
   }
   if (!file.group_blob.empty()) {
     ByteReader in(file.group_blob);
-    g_ai_group_manager.LoadFromBuffer(in);
+    mission->ai_groups.LoadFromBuffer(in);
   }
   if (!file.trips_blob.empty()) {
     ByteReader in(file.trips_blob);
-    g_ai_car_trips.LoadFromBuffer(in);
+    mission->car_trips.LoadFromBuffer(in);
   }
 
   // The checkpoint that the restarted script reaches first must not save again.

@@ -487,12 +487,13 @@ bool C_shell_services::MissionMatchTypedCode(char typed) {
 }
 int32_t C_shell_services::LoadTree(const char* path, int32_t flag) {
   Note("C_collision_world::LoadTree", path);
-  return g_collision_world.LoadTree(path, flag);
+  C_mission* m = Mission();
+  return m ? m->collision_world.LoadTree(path, flag) : -1;
 }
-bool C_shell_services::CityCacheActive() { return g_city_cache.IsEnabled(); }
+bool C_shell_services::CityCacheActive() { return g_game->city_cache.IsEnabled(); }
 void C_shell_services::CityCacheTick(int32_t dt_ms) {
   Note("C_city_cache::Tick", {}, dt_ms);
-  g_city_cache.Tick(static_cast<uint32_t>(dt_ms));
+  g_game->city_cache.Tick(static_cast<uint32_t>(dt_ms));
 }
 
 // ---- input actions, effects, recorder, texts ----
@@ -511,7 +512,7 @@ void C_shell_services::ControlsZeroValues() {
 }
 void C_shell_services::ForceFeedbackResetIds() {
   Note("C_force_feedback::ResetIds");
-  g_force_feedback.ResetIds();
+  g_game->force_feedback.ResetIds();
 }
 void C_shell_services::RecorderAdvanceTime(int32_t& dt_ms) {
   Note("C_recorder::AdvanceTime", {}, dt_ms);
@@ -687,8 +688,7 @@ void C_shell_services::ProgressDraw(C_load_progress_screen* screen) {
 }
 void C_shell_services::RaceManagerCreate() {
   Note("C_race_manager::C_race_manager");
-  delete g_race_manager;
-  g_race_manager = new C_race_manager;
+  g_game->race_manager = std::make_unique<C_race_manager>();
 }
 void C_shell_services::RunRaceMenu() {
   Note("RunRaceMenu");
@@ -696,8 +696,7 @@ void C_shell_services::RunRaceMenu() {
 }
 void C_shell_services::RaceManagerDestroy() {
   Note("C_race_manager::~C_race_manager");
-  delete g_race_manager;
-  g_race_manager = nullptr;
+  g_game->race_manager.reset();
 }
 void C_shell_services::ShowCredits() {
   Note("ShowCredits");

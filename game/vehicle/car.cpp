@@ -36,6 +36,8 @@ void AddTrafficSectorSound(Y3D_frame* sound) {
     g_traffic_sound_sectors.push_back(sound);
 }
 
+void ClearTrafficSectorSounds() { g_traffic_sound_sectors.clear(); }
+
 void BuildSurfaceTable() {}
 void ClearSurfaceTable() {}
 bool LoadTyres() { return false; }

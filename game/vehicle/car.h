@@ -125,6 +125,7 @@ extern std::vector<Y3D_frame*> g_sector_registry;
 extern std::vector<Y3D_frame*> g_sector_registry_2;
 void RegisterSector(Y3D_frame* sector);
 void AddTrafficSectorSound(Y3D_frame* sound);
+void ClearTrafficSectorSounds();
 
 void BuildSurfaceTable();
 void ClearSurfaceTable();

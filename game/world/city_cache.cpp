@@ -1,8 +1,6 @@
 // Least form until the city cache is built: the cache stays disabled.
 #include "game/world/city_cache.h"
 
-C_city_cache g_city_cache;
-
 bool C_city_cache::Load(C_chunk_file*) { return false; }
 void C_city_cache::Clear() { enabled = 0; }
 void C_city_cache::ResetView() {}

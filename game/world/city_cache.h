@@ -1,4 +1,5 @@
-// The city cache: street objects shown only near the camera (cache.bin).
+// The city cache: street objects shown only near the camera (cache.bin). The
+// game holds it (C_game::city_cache); each mission load refills it.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,3 @@ public:
 
   uint8_t enabled = 0;  // set by a successful Load, cleared by Clear
 };
-
-extern C_city_cache g_city_cache;

@@ -17,6 +17,7 @@
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/effects.h"
 #include "game/presentation/recorder.h"
+#include "game/racing/race_manager.h"
 #include "game/script/opcodes.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
@@ -315,7 +316,7 @@ void C_game::FinishFades() {
 // ---- view ----
 
 void C_game::ApplyViewSettings() {
-  bool cache = g_city_cache.IsEnabled();
+  bool cache = city_cache.IsEnabled();
   ApplyCameraRange(
       scene_, cache ? options_.view_distance * options_.view_factor_b : options_.view_distance);
   float a = options_.view_factor_a;

@@ -3,18 +3,21 @@
 // It owns the engine scene, the mission runtime, the walk and road graphs, the
 // texture-scroll list, the particle effects, the actors of the current mission
 // (the actor list owns them; every other list only points), the mission
-// programs of the scene object file, the fades of the city cache, the game
-// options and the registries of objects kept for reuse. Reached everywhere
-// through g_game.
+// programs of the scene object file, the city cache and its fades, the force
+// feedback, the race manager while a race runs, the game options and the
+// registries of objects kept for reuse. Reached everywhere through g_game.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "game/framework/actor_world.h"
+#include "game/presentation/force_feedback.h"
+#include "game/world/city_cache.h"
 #include "game/world/game_options.h"
 #include "platform/math3d.h"
 
@@ -24,6 +27,7 @@ class C_effects;
 class C_load_progress_screen;
 class C_mission;
 class C_program;
+class C_race_manager;
 class C_road_graph;
 class C_tex_scroll_list;
 class C_walk_graph;
@@ -214,6 +218,11 @@ public:
   uint32_t scene_word_a = 0, scene_word_b = 0;  // chunk 0xAFFF of the scene object file
 
   S_mission_change mission_change;
+  C_city_cache city_cache;
+  C_force_feedback force_feedback;
+  // The racing mode's manager: made for the race menu or a script's race,
+  // none while no race runs.
+  std::unique_ptr<C_race_manager> race_manager;
 
 private:
   int32_t actor_id_counter_ = 0;

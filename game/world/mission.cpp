@@ -84,10 +84,28 @@ const S_game_options& OptionsOf(const C_mission* mission) {
 
 void C_mission::Tick(int32_t dt) {
   if (!running) return;
-  Y3D_scene* scene = SceneOf(this);
-  const float fdt = static_cast<float>(dt);
+  TickWeatherBuffer();
+  TickFailureScreens(dt);
+  TickClocks(dt);
+  TickActors(dt);
+  TickCamera(dt);
+  DestroyRemovalQueue();
+  TickPeopleAndObjects(dt);
+  TickManagers(dt);
+  TickDetectorsAndZones(dt);
+  // Actors queued since the first pass leave in the same frame.
+  if (modes_changed) ApplyModeChanges();
+  DestroyRemovalQueue();
+  TickSoundsAndLights(dt);
+  TickFiresAndRaces(dt);
+  TickEndOfFrame(dt);
+}
 
-  // Weather buffer: "WEATHER_PREPAREBUFFER" n switches the weather on for one tick.
+// ---- step groups of the tick ----
+
+// "WEATHER_PREPAREBUFFER" n switches the weather on for one tick.
+void C_mission::TickWeatherBuffer() {
+  Y3D_scene* scene = SceneOf(this);
   if (weather_request > 0) {
     if (scene) {
       scene->ResetWeather();
@@ -99,18 +117,23 @@ void C_mission::Tick(int32_t dt) {
     if (scene) scene->SetWeatherParam(0, 0);
     weather_request = -1;
   }
+}
 
-  // Failure screens, never during a race.
-  if (!g_race_manager) {
-    if (failed_request) FailedScreenCheck(kTextDrowned);
-    if (player && player->dead) {
-      if (death_countdown >= 0)
-        death_countdown -= dt;
-      else
-        FailedScreenCheck(kTextDied);
-    }
+// Drowning and death end in the "gamefailed" screen, never during a race.
+void C_mission::TickFailureScreens(int32_t dt) {
+  if (game && game->race_manager) return;
+  if (failed_request) FailedScreenCheck(kTextDrowned);
+  if (player && player->dead) {
+    if (death_countdown >= 0)
+      death_countdown -= dt;
+    else
+      FailedScreenCheck(kTextDied);
   }
+}
 
+// The mission clock, the current sector and the player's speed.
+void C_mission::TickClocks(int32_t dt) {
+  Y3D_scene* scene = SceneOf(this);
   time_ms += static_cast<uint32_t>(dt);
   ++saved_ticks;
   ++ticks;
@@ -118,15 +141,17 @@ void C_mission::Tick(int32_t dt) {
   if (game) game->SetCurrentSector(scene ? scene->GetCurrentSector() : nullptr);
 
   // Player speed, from the player's frame or the scene camera.
-  {
-    Y3D_frame* f = player ? player->GetFrame() : (scene ? scene->GetCamera() : nullptr);
-    S_vector p = f ? f->GetWorldPos() : last_player_pos;
-    float d2 = (p - last_player_pos).LengthSquared();
-    float distance = d2 < 1e-8f ? 0.0f : (std::fabs(d2 - 1.0f) < 1e-8f ? 1.0f : std::sqrt(d2));
-    player_speed = dt > 0 ? distance * 1000.0f / fdt : distance * 1000.0f;
-    last_player_pos = p;
-  }
+  Y3D_frame* f = player ? player->GetFrame() : (scene ? scene->GetCamera() : nullptr);
+  S_vector p = f ? f->GetWorldPos() : last_player_pos;
+  float d2 = (p - last_player_pos).LengthSquared();
+  float distance = d2 < 1e-8f ? 0.0f : (std::fabs(d2 - 1.0f) < 1e-8f ? 1.0f : std::sqrt(d2));
+  player_speed = dt > 0 ? distance * 1000.0f / static_cast<float>(dt) : distance * 1000.0f;
+  last_player_pos = p;
+}
 
+// Glass, the actors, the bodies and the pedestrians, then the lists follow
+// the modes the actors took.
+void C_mission::TickActors(int32_t dt) {
   if (g_glass_count > 20) {
     MissionTrace("TickGlass");
     TickGlass();
@@ -153,8 +178,11 @@ void C_mission::Tick(int32_t dt) {
   }
   UpdateAutoHidden();
   if (modes_changed) ApplyModeChanges();
+}
 
-  // Camera.
+// The game camera, and the warm-up views of the first ticks.
+void C_mission::TickCamera(int32_t dt) {
+  Y3D_scene* scene = SceneOf(this);
   if (const C_player* p = AsPlayer(player)) {
     camera.look_height = p->look_height - 0.1f * p->recoil;
   } else {
@@ -181,16 +209,14 @@ void C_mission::Tick(int32_t dt) {
     }
     cam->Update();
   }
+}
 
-  DestroyRemovalQueue();
+// Speech, the active pedestrian manager, bullets, loose objects, debris,
+// one-shot sounds and shadows.
+void C_mission::TickPeopleAndObjects(int32_t dt) {
   MissionTrace("UpdateSpeech");
   UpdateSpeech(dt);
-
-  pedestrian_timer += static_cast<uint32_t>(dt);
-  if (pedestrian_timer > pedestrian_period) {
-    pedestrian_timer -= pedestrian_period;
-    ChooseActivePedestrianManager();
-  }
+  if (pedestrian_timer.Advance(dt)) ChooseActivePedestrianManager();
 
   MissionTrace("C_mission::UpdateShots");
   UpdateShots(dt);
@@ -200,12 +226,12 @@ void C_mission::Tick(int32_t dt) {
   debris.Tick(dt);
   UpdateOneShotSounds(dt);
 
-  shadow_timer += static_cast<uint32_t>(dt);
-  if (shadow_timer > shadow_period) {
-    shadow_timer -= shadow_period;
-    if (!shadow_templates.empty()) ShadowPass();
-  }
+  if (shadow_timer.Advance(dt) && !shadow_templates.empty()) ShadowPass();
+}
 
+// The embedded and the global managers, light flashes, the light cache and
+// the AI.
+void C_mission::TickManagers(int32_t dt) {
   MissionTrace("C_rmorph::Tick");
   mesh_morph.Tick(dt);
   MissionTrace("C_chase_manager::Tick");
@@ -217,46 +243,39 @@ void C_mission::Tick(int32_t dt) {
   MissionTrace("C_drop_list::Update");
   drops.Update(dt);
   MissionTrace("C_force_feedback::Tick");
-  g_force_feedback.Tick(dt);
+  if (game) game->force_feedback.Tick(dt);
   MissionTrace("C_police_manager::Tick");
   police.Tick(dt);
 
   MissionTrace("C_mission::UpdateLightFlashes");
   UpdateLightFlashes(dt);
-  if (!light_cache.empty()) {
-    if (light_cache_timer > 0) {
-      light_cache_timer -= dt;
-    } else {
-      MissionTrace("C_mission::UpdateLightCache");
-      UpdateLightCache();
-      light_cache_timer = 2023;
-    }
+  if (!light_cache.empty() && light_cache_timer.Advance(dt)) {
+    MissionTrace("C_mission::UpdateLightCache");
+    UpdateLightCache();
   }
 
   MissionTrace("C_hunt_manager::Tick");
-  g_hunt_manager.Tick(dt);
+  hunts.Tick(dt);
   MissionTrace("C_ai_group_manager::Tick");
-  g_ai_group_manager.Update();
+  ai_groups.Update();
   MissionTrace("C_ai_car_trips::Tick");
-  g_ai_car_trips.Update();
+  car_trips.Update();
   MissionTrace("C_ai_car_crews::Tick");
-  g_ai_car_crews.Update();
+  car_crews.Update();
+}
 
+// Effects of glass panes and the scream zones.
+void C_mission::TickDetectorsAndZones(int32_t dt) {
   UpdateDetectorEffects();
-
-  if (!scream_zones.empty()) {
-    if (scream_timer >= 0) {
-      scream_timer -= dt;
-    } else {
-      scream_timer = 513;
-      MissionTrace("C_mission::UpdateScreamZones");
-      UpdateScreamZones();
-    }
+  if (!scream_zones.empty() && scream_timer.Advance(dt)) {
+    MissionTrace("C_mission::UpdateScreamZones");
+    UpdateScreamZones();
   }
+}
 
-  if (modes_changed) ApplyModeChanges();
-  DestroyRemovalQueue();
-
+// Nearest-car sounds, music streams, actor lightness, traffic lights and the
+// city music.
+void C_mission::TickSoundsAndLights(int32_t dt) {
   // Nearest-car sounds after the race start: on 200 ms, off 800 ms.
   if (blink_count > 0) {
     blink_timer -= dt;
@@ -279,26 +298,22 @@ void C_mission::Tick(int32_t dt) {
   }
 
   // Traffic-light clock: one phase step per tick at most.
-  light_step_timer += static_cast<uint32_t>(dt);
-  if (light_step_timer > light_step_period) {
-    light_step_timer -= light_step_period;
+  if (light_step_timer.Advance(dt)) {
     light_phase_a = light_phase_a >= 9 ? 0 : light_phase_a + 1;
     light_phase_b = light_phase_b >= 9 ? 0 : light_phase_b + 1;
     MissionTrace("C_mission::UpdateTrafficLights");
     UpdateTrafficLights();
   }
 
-  // City music: the zone check every 10 s.
-  if (!city_music_off) {
-    if (city_music_timer >= 0) {
-      city_music_timer -= dt;
-    } else {
-      city_music_timer = 10000;
-      MissionTrace("C_mission::CheckCityMusic");
-      CheckCityMusic();
-    }
+  if (!city_music_off && city_music_timer.Advance(dt)) {
+    MissionTrace("C_mission::CheckCityMusic");
+    CheckCityMusic();
   }
+}
 
+// Fires, the race, steering wheels, growing marks and the race start of
+// "RACING_MISSION6_START".
+void C_mission::TickFiresAndRaces(int32_t dt) {
   // Fires: a burnt-out spot is stopped, deleted and replaced by the last.
   for (size_t i = 0; i < fires.size();) {
     if (fires[i]->Tick(dt)) {
@@ -310,9 +325,10 @@ void C_mission::Tick(int32_t dt) {
     fires.pop_back();
   }
 
-  if (g_race_manager && anim_preload && (!g_race_manager->running || race6_state != 0)) {
+  C_race_manager* race = game ? game->race_manager.get() : nullptr;
+  if (race && anim_preload && (!race->running || race6_state != 0)) {
     MissionTrace("C_race_manager::Tick");
-    g_race_manager->Tick(dt);
+    race->Tick(dt);
   }
 
   UpdateSteeringWheels();
@@ -330,7 +346,10 @@ void C_mission::Tick(int32_t dt) {
     WriteRaceResult(static_cast<float>(result));
     race6_state = 10;
   }
+}
 
+// Bullet fly-by sounds, the collision world's frame and the text console.
+void C_mission::TickEndOfFrame(int32_t dt) {
   for (size_t i = whiz_sounds.size(); i-- > 0;) {
     S_whiz_sound& w = whiz_sounds[i];
     if (w.ms < 0) continue;
@@ -339,7 +358,7 @@ void C_mission::Tick(int32_t dt) {
   }
 
   MissionTrace("C_collision_world::Tick");
-  g_collision_world.EndFrame();
+  collision_world.EndFrame();
   MissionTrace("C_text_console::Tick");
   g_mission_consoles[0].Tick(dt);
 }
@@ -413,11 +432,8 @@ void C_mission::ChooseActivePedestrianManager() {
 }
 
 void C_mission::UpdateOneShotSounds(int32_t dt) {
-  if (fading_sounds == 0) {
-    one_shot_timer += static_cast<uint32_t>(dt);
-    if (one_shot_timer <= one_shot_period) return;
-    one_shot_timer -= one_shot_period;
-  }
+  // While a fade runs the pass runs every tick.
+  if (fading_sounds == 0 && !one_shot_timer.Advance(dt)) return;
   MissionTrace("one-shot sounds");
   for (size_t i = 0; i < one_shot_sounds.size();) {
     S_one_shot_sound& r = one_shot_sounds[i];

@@ -19,8 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_car_trips.h"
+#include "game/ai/ai_group_manager.h"
+#include "game/ai/hunt_manager.h"
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
+#include "game/framework/period_timer.h"
 #include "game/framework/screen_metrics.h"
 #include "game/human/drop_list.h"
 #include "game/navigation/collision_world.h"
@@ -518,10 +523,10 @@ public:
   int32_t lit_visual_cursor = 0;
   uint8_t actor_lightness_on = 0;
   std::vector<Y3D_light*> light_cache;
-  int32_t light_cache_timer = -1;
+  S_countdown_timer light_cache_timer{-1, 2023, 1};  // the light-cache pass; out at 0
   std::vector<S_auto_hide> auto_hide_actors;
-  uint32_t pedestrian_timer = 0, pedestrian_period = 200;
-  uint32_t light_step_timer = 0, light_step_period = 200;
+  S_period_timer pedestrian_timer;  // the active pedestrian manager, 6000 ms from GameInit
+  S_period_timer light_step_timer;  // traffic-light steps, 3000 ms from GameInit
   int32_t light_phase_a = 0, light_phase_b = 0;
   std::vector<S_traffic_light> traffic_lights;
   std::vector<S_roadblock_point> road_blocks;
@@ -535,14 +540,14 @@ public:
   S_screen_metrics screen_metrics;
   std::vector<S_shadow_template> shadow_templates;
   std::vector<S_shadow_record> player_shadows, car_shadows;
-  uint32_t shadow_timer = 0, shadow_period = 200;
+  S_period_timer shadow_timer;     // the shadow pass, 823 ms from GameInit
   uint8_t shadow_list_toggle = 0;  // 1: player_shadows next, 0: car_shadows
   C_rmorph mesh_morph;
   std::vector<S_detector_effect> detector_effects;
   std::vector<S_paused_sound> paused_sounds;
   std::vector<int32_t> paused_streams;
   std::vector<S_one_shot_sound> one_shot_sounds;
-  uint32_t one_shot_timer = 0, one_shot_period = 200;
+  S_period_timer one_shot_timer;  // the one-shot sound pass, 813 ms from GameInit
   int32_t next_sound_id = 0;
   int32_t fading_sounds = 0;
   std::vector<std::unique_ptr<C_fire_effect>> fires;
@@ -602,7 +607,7 @@ public:
   std::vector<int32_t> effects_to_end;
   uint8_t anim_preload = 0;
   std::vector<Y3D_volume*> city_music_frames;
-  int32_t city_music_timer = -1;
+  S_countdown_timer city_music_timer{-1, 10000, 0};  // the zone check of the city music
   Y3D_frame* current_city_zone = nullptr;
   int32_t current_city_stream = -1;
   int32_t previous_city_stream = -1;
@@ -612,7 +617,7 @@ public:
   std::array<S_contact_slot, kContactSlotCount> contact_slots{};
   std::vector<S_scream_zone> scream_zones;
   uint16_t scream_mask = 1;
-  int32_t scream_timer = -1;
+  S_countdown_timer scream_timer{-1, 513, 0};  // the scream-zone pass
   uint8_t weather_on = 0;
   int32_t weather_count = 0;
   int32_t weather_request = -1;
@@ -635,6 +640,13 @@ public:
   std::vector<S_matrix> city_box_inverses;
   int32_t city_box_count = 0;
   std::vector<Y3D_frame*> city_box_frames;
+  // The mission's AI managers and its collision world: the static elements
+  // of its tree and the moving volumes of its actors.
+  C_hunt_manager hunts;
+  C_ai_group_manager ai_groups;
+  C_ai_car_trips car_trips;
+  C_ai_car_crews car_crews;
+  C_collision_world collision_world;
 
   // ---- save games: the mission block ----
   // The block of a save game written by the mission: clock, mission number,
@@ -655,6 +667,68 @@ public:
   static bool CheckSaveState(ByteReader in);
 
 private:
+  // Step groups of the tick (mission.cpp), in call order.
+  void TickWeatherBuffer();
+  void TickFailureScreens(int32_t dt_ms);
+  void TickClocks(int32_t dt_ms);
+  void TickActors(int32_t dt_ms);
+  void TickCamera(int32_t dt_ms);
+  void TickPeopleAndObjects(int32_t dt_ms);
+  void TickManagers(int32_t dt_ms);
+  void TickDetectorsAndZones(int32_t dt_ms);
+  void TickSoundsAndLights(int32_t dt_ms);
+  void TickFiresAndRaces(int32_t dt_ms);
+  void TickEndOfFrame(int32_t dt_ms);
+  // Step groups of GameInit (mission_init.cpp), in call order.
+  void ReadWeatherAndMuteSound();
+  void ResetMissionValues();
+  void StartAiManagers();
+  void RegisterSectors();
+  void ResetClocksAndLists();
+  void ResetServices();
+  void StartScripts();
+  void StartEffects();
+  void ResetDiffAndFrames();
+  uintptr_t HoldDriverState();
+  void SetUpTextConsoles();
+  void LoadClustersAndCarTables();
+  void ResetSpeechAndWheels();
+  void LoadShadowTemplates();
+  void FindPlayer();
+  void StartCrowdAndDoors();
+  void StartActors();
+  void BuildTickLists();
+  void StartCameraAndMotions();
+  void StartWorldObjects();
+  void FindSceneMarkers();
+  void StartShadows();
+  void LoadMarkTextures();
+  void LoadProps();
+  void StartPlayerAndRace(uintptr_t saved_driver_state);
+  void EndScripts();
+  void StartCityCache();
+  void SetRunning();
+  void FixUpScene();
+  // Step groups of GameDone (mission_done.cpp), in call order.
+  void ResetPresentation();
+  void ClearSoundsAndLights();
+  void ResetCamera();
+  void RemoveTrafficCars();
+  void EndPoliceAndStoreCars();
+  void EndRace();
+  void EndEffectsAndDiff();
+  void ClearWheelsLightsAndConsoles();
+  void RemoveShadows();
+  void EndFiresAndActors();
+  void EndSceneActors();
+  void EndManagers();
+  void TakePoolsOutOfScene();
+  void RemoveBoxesAndFrames();
+  void ClearCollisionAndMarkers();
+  void EndScriptsAndStreams();
+  void DeleteMissionActors();
+  void PutBackPropsAndWeather();
+  // The rest of the private work.
   void FailedScreenCheck(uint32_t text_id);
   void ChooseActivePedestrianManager();
   void UpdateAutoHidden();

@@ -74,13 +74,41 @@ void ShowWaitingText() {
 
 bool C_mission::GameDone() {
   if (!running) return false;
-  Y3D_scene* scene = game ? game->GetScene() : nullptr;
-  C_effects* effects = game ? game->GetEffects() : nullptr;
-
   MissionTrace("StopAllActors");
   StopAllActors();
   ShowWaitingText();
+  ResetPresentation();
+  ClearSoundsAndLights();
+  if (game) {
+    MissionTrace("GameDoneStart");
+    game->FireNamedEvent("GameDoneStart");
+  }
+  ResetCamera();
+  RemoveTrafficCars();
+  EndPoliceAndStoreCars();
+  EndRace();
+  EndEffectsAndDiff();
+  ClearWheelsLightsAndConsoles();
+  RemoveShadows();
+  EndFiresAndActors();
+  EndSceneActors();
+  EndManagers();
+  TakePoolsOutOfScene();
+  RemoveBoxesAndFrames();
+  RestoreFrameStates();
+  ClearCollisionAndMarkers();
+  EndScriptsAndStreams();
+  DeleteMissionActors();
+  PutBackPropsAndWeather();
+  running = 0;
+  MissionTrace("stopped");
+  return true;
+}
 
+// ---- step groups of GameDone ----
+
+// The recorder, the HUD and the profile's marks.
+void C_mission::ResetPresentation() {
   if (g_recorder.IsPlaying()) {
     MissionTrace("C_recorder::Unload");
     g_recorder.Unload();
@@ -94,7 +122,9 @@ bool C_mission::GameDone() {
   MissionTrace("C_hud::ResetMissionState");
   g_hud.ResetMissionState();
   g_profile.ClearMarks();
+}
 
+void C_mission::ClearSoundsAndLights() {
   paused_sounds.clear();
   paused_streams.clear();
   MissionTrace("C_mission::ClearDetectorEffects");
@@ -105,12 +135,11 @@ bool C_mission::GameDone() {
   for (size_t i = light_cache.size(); i-- > 0;)
     if (light_cache[i]) light_cache[i]->SetOn(true);
   light_cache.clear();
+}
 
-  if (game) {
-    MissionTrace("GameDoneStart");
-    game->FireNamedEvent("GameDoneStart");
-  }
-
+// The game camera lets go; the scene camera goes back to the primary sector.
+void C_mission::ResetCamera() {
+  Y3D_scene* scene = game ? game->GetScene() : nullptr;
   MissionTrace("camera");
   if (camera.GetMode() == kCameraModeSniper) camera.SetSniper(false);
   camera.SetRideFrame(nullptr);
@@ -121,17 +150,21 @@ bool C_mission::GameDone() {
     cam->Update();
   }
   camera.Reset();
+}
 
-  {
-    std::vector<C_actor*> copy = g_actor_list;
-    for (size_t i = copy.size(); i-- > 0;) {
-      C_traffic_car* traffic = AsTrafficCar(copy[i]);
-      if (!traffic) continue;
-      MissionTrace("C_traffic_car::RemoveAllCars");
-      traffic->RemoveAllCars();
-    }
+void C_mission::RemoveTrafficCars() {
+  std::vector<C_actor*> copy = g_actor_list;
+  for (size_t i = copy.size(); i-- > 0;) {
+    C_traffic_car* traffic = AsTrafficCar(copy[i]);
+    if (!traffic) continue;
+    MissionTrace("C_traffic_car::RemoveAllCars");
+    traffic->RemoveAllCars();
   }
+}
 
+// The police end; the garage keeps its cars and the player's; dropped
+// weapons go.
+void C_mission::EndPoliceAndStoreCars() {
   MissionTrace("C_police_manager::Done");
   police.Done();
   pending_corpses.clear();
@@ -146,30 +179,38 @@ bool C_mission::GameDone() {
   MissionTrace("C_drop_list::Clear");
   drops.Clear();
   if (C_player* p = AsPlayer(player)) p->SetSniperView(false);
+}
 
-  if (g_race_manager && anim_preload) {
+// A race that has run ends with the mission.
+void C_mission::EndRace() {
+  C_race_manager* race = game ? game->race_manager.get() : nullptr;
+  if (race && anim_preload) {
     MissionTrace("C_race_manager::MissionDone");
-    g_race_manager->MissionDone();
-    if (g_race_manager->running) {
-      delete g_race_manager;
-      g_race_manager = nullptr;
-    }
+    race->MissionDone();
+    if (race->running) game->race_manager.reset();
   }
+}
 
-  if (effects) {
+void C_mission::EndEffectsAndDiff() {
+  if (C_effects* effects = game ? game->GetEffects() : nullptr) {
     MissionTrace("C_effects::GameDone");
     effects->GameDone();
   }
   MissionTrace("C_mission::UndoDiff");
   UndoDiff();
   MissionTrace("C_force_feedback::GameDone");
-  g_force_feedback.GameDone();
-  if (g_force_feedback.human_effects_bound) ReleaseHumanForceFeedback();
-  if (g_force_feedback.car_effects_bound) ReleaseCarForceFeedback();
+  if (game) {
+    C_force_feedback& feedback = game->force_feedback;
+    feedback.GameDone();
+    if (feedback.human_effects_bound) ReleaseHumanForceFeedback();
+    if (feedback.car_effects_bound) ReleaseCarForceFeedback();
+  }
   g_recorder.SetMode(0);
   MissionTrace("TrimMotionCache");
   TrimMotionCache();
+}
 
+void C_mission::ClearWheelsLightsAndConsoles() {
   for (S_steering_wheel& w : steering_wheels)
     if (w.model) w.model->StopAnimation(w.stage);
   steering_wheels.clear();
@@ -180,7 +221,9 @@ bool C_mission::GameDone() {
     UnregisterTextConsole(&console);
     console.Clear();
   }
+}
 
+void C_mission::RemoveShadows() {
   MissionTrace("shadows");
   for (std::vector<S_shadow_record>* list : {&player_shadows, &car_shadows}) {
     for (S_shadow_record& r : *list) {
@@ -194,7 +237,10 @@ bool C_mission::GameDone() {
     }
     list->clear();
   }
+}
 
+// Fires go out, use areas close and the registered actors end.
+void C_mission::EndFiresAndActors() {
   for (std::unique_ptr<C_fire_effect>& fire : fires) fire->Stop();
   fires.clear();
   use_areas.Clear();
@@ -202,7 +248,11 @@ bool C_mission::GameDone() {
   MissionTrace("C_mission::DestroyRegisteredActors");
   DestroyRegisteredActors();
   removal_queue.clear();
+}
 
+// Pedestrians and city boxes go, the actors of the game's list end, the
+// crowd goes.
+void C_mission::EndSceneActors() {
   MissionTrace("FreePedestrians");
   FreePedestrians();
   MissionTrace("C_mission::DestroyCityBoxes");
@@ -225,7 +275,11 @@ bool C_mission::GameDone() {
     crowd->Release();
     crowd = nullptr;
   }
+}
 
+// The tick lists, the temporary actors of the game, the AI, the world
+// objects, the chase, one-shot sounds and shots.
+void C_mission::EndManagers() {
   active_actors.clear();
   idle_actors.clear();
   animated_humans.clear();
@@ -234,10 +288,10 @@ bool C_mission::GameDone() {
     game->DeleteTemporaryActors();
   }
   MissionTrace("AI GameDone");
-  g_hunt_manager.GameDone();
-  g_ai_car_trips.GameDone();
-  g_ai_car_crews.GameDone();
-  g_ai_group_manager.GameDone();
+  hunts.GameDone();
+  car_trips.GameDone();
+  car_crews.GameDone();
+  ai_groups.GameDone();
   g_ai_clusters.Clear();
   if (game) game->PurgeTicked();
   player = nullptr;
@@ -251,11 +305,13 @@ bool C_mission::GameDone() {
   ScreenMetricsInit(&screen_metrics, 0);
   ResetSpeechSlots();
   shots_in_flight.clear();
+}
 
-  // The pools stay, out of the scene.
+// The pools stay, out of the scene.
+void C_mission::TakePoolsOutOfScene() {
   MissionTrace("pools out of the scene");
   for (S_mark& m : marks) {
-    if (m.volume_in_use) g_collision_world.RemoveObject(&m.volume);
+    if (m.volume_in_use) collision_world.RemoveObject(&m.volume);
     Unlink(m.visual);
   }
   for (S_contact_slot& slot : contact_slots) Unlink(slot.visual);
@@ -278,7 +334,10 @@ bool C_mission::GameDone() {
   MissionTrace("C_rmorph::Clear");
   mesh_morph.Clear();
   g_input_mode = 0;
+}
 
+// Carried boxes, the frames the mission took or hid.
+void C_mission::RemoveBoxesAndFrames() {
   for (size_t i = boxes.size(); i-- > 0;)
     if (i < boxes.size()) RemoveBox(boxes[i]->frame);
   boxes.clear();
@@ -290,17 +349,21 @@ bool C_mission::GameDone() {
   for (Y3D_frame* frame : shown_frames)
     if (frame) frame->SetOn(true);
   shown_frames.clear();
+}
 
-  RestoreFrameStates();
-
+void C_mission::ClearCollisionAndMarkers() {
   MissionTrace("C_collision_world::Clear");
-  g_collision_world.Clear();
+  collision_world.Clear();
   road_blocks.clear();
   alarms.clear();
   taxi_points.clear();
   traffic_signs.clear();
-  if (g_city_cache.IsEnabled()) g_city_cache.ResetView();
+  if (game && game->city_cache.IsEnabled()) game->city_cache.ResetView();
+}
 
+// "GameDoneEnd" runs after the frames are restored; the programs clear and
+// the streams go.
+void C_mission::EndScriptsAndStreams() {
   if (game) {
     MissionTrace("GameDoneEnd");
     game->FireNamedEvent("GameDoneEnd");
@@ -310,7 +373,10 @@ bool C_mission::GameDone() {
   DestroyAllStreams();
   if (game) game->ResetViewSettings();
   g_sector_registry_2.clear();
+}
 
+// The mission's temporary actors, then the cars marked to go at mission end.
+void C_mission::DeleteMissionActors() {
   MissionTrace("temporary actors");
   for (size_t i = temporary_actors.size(); i-- > 0;) {
     C_actor* actor = temporary_actors[i];
@@ -334,7 +400,10 @@ bool C_mission::GameDone() {
       ++i;
     }
   }
+}
 
+void C_mission::PutBackPropsAndWeather() {
+  Y3D_scene* scene = game ? game->GetScene() : nullptr;
   Unlink(sheet_model);
   Unlink(money_model);
   if (scene) {
@@ -342,10 +411,6 @@ bool C_mission::GameDone() {
     scene->SetWeatherParam(10, weather_count);
   }
   name_copies.clear();
-
-  running = 0;
-  MissionTrace("stopped");
-  return true;
 }
 
 void C_mission::ReleaseMissionResources() {
@@ -369,7 +434,7 @@ void C_mission::ReleaseMissionResources() {
   }
   for (S_mark& m : marks) {
     if (m.volume_in_use) {
-      g_collision_world.RemoveObject(&m.volume);
+      collision_world.RemoveObject(&m.volume);
       m.volume_in_use = 0;
     }
     UnlinkAndRelease(m.visual);

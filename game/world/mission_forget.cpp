@@ -92,10 +92,11 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       fires.pop_back();
     }
   }
-  // 6. The AI groups, car crews and car trips.
-  g_ai_group_manager.ForgetActor(actor);
-  g_ai_car_crews.ForgetActor(actor);
-  g_ai_car_trips.ForgetActor(actor);
+  // 6. The AI groups, car crews and car trips; the collision world's query.
+  ai_groups.ForgetActor(actor);
+  car_crews.ForgetActor(actor);
+  car_trips.ForgetActor(actor);
+  if (collision_world.querying_actor == actor) collision_world.querying_actor = nullptr;
   // 7. The chase cars.
   if (is_car) chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.

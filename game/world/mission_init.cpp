@@ -89,6 +89,16 @@ const char* const kWheelAnims[2] = {"AutoRidicVolant.Y3D", "FormuleVolant.Y3D"};
 const char* const kHoleModels[3] = {"hole1.y3d", "hole2.y3d", "hole3.y3d"};
 constexpr uint32_t kDriverStateSaved = 49;
 
+Y3D_scene* SceneOf(const C_mission* mission) {
+  return mission->game ? mission->game->GetScene() : nullptr;
+}
+
+// The game's actor list; none without a game.
+const std::vector<C_actor*>& ActorsOf(const C_mission* mission) {
+  static const std::vector<C_actor*> kNoActors;
+  return mission->game ? mission->game->GetActors() : kNoActors;
+}
+
 Y3D_frame* NewFrame(uint32_t kind) {
   return g_y3d_driver ? g_y3d_driver->CreateFrame(kind) : Y3DNewFrame(kind);
 }
@@ -163,11 +173,49 @@ void PreloadMotion(const char* name) {
 
 bool C_mission::GameInit() {
   if (running) return false;
-  Y3D_scene* scene = game ? game->GetScene() : nullptr;
-  C_effects* effects = game ? game->GetEffects() : nullptr;
-  std::vector<C_actor*> no_actors;
-  std::vector<C_actor*>& actors = game ? game->GetActors() : no_actors;
+  ReadWeatherAndMuteSound();
+  ResetMissionValues();
+  StartAiManagers();
+  if (fresh_load) RegisterSectors();
+  ResetClocksAndLists();
+  ResetServices();
+  StartScripts();
+  StartEffects();
+  ResetDiffAndFrames();
+  // Driver state 49 stays 0 while the mission starts.
+  const uintptr_t saved_state = HoldDriverState();
+  GameSrand(timeGetTime());
+  SetUpTextConsoles();
+  LoadClustersAndCarTables();
+  ResetSpeechAndWheels();
+  LoadShadowTemplates();
+  FindPlayer();
+  StartCrowdAndDoors();
+  StartActors();
+  BuildTickLists();
+  StartCameraAndMotions();
+  StartWorldObjects();
+  FindSceneMarkers();
+  StartShadows();
+  if (fresh_load) LoadMarkTextures();
+  ReportInitProgress(0.75f);
+  if (fresh_load) BuildPools();
+  if (fresh_load) LoadProps();
+  MissionTrace("C_rmorph::Load");
+  mesh_morph.Load();
+  StartPlayerAndRace(saved_state);
+  EndScripts();
+  if (game && game->city_cache.IsEnabled()) StartCityCache();
+  SetRunning();
+  FixUpScene();
+  MissionTrace("running");
+  return true;
+}
 
+// ---- step groups of GameInit ----
+
+void C_mission::ReadWeatherAndMuteSound() {
+  Y3D_scene* scene = SceneOf(this);
   script_ended = 0;
   blink_count = 0;
   weather_on = scene && scene->GetWeatherParam(0) != 0 ? 1 : 0;
@@ -179,7 +227,9 @@ bool C_mission::GameInit() {
     if (scene) scene->Render();
     if (game) game->SetVolumeRestorePending(true);
   }
+}
 
+void C_mission::ResetMissionValues() {
   paused_sounds.clear();
   paused_streams.clear();
   name_copies.clear();
@@ -193,26 +243,31 @@ bool C_mission::GameInit() {
   death_countdown = 7000;
   actor_lightness_on = 0;
   temporary_actors.clear();
+}
 
+void C_mission::StartAiManagers() {
   MissionTrace("C_hunt_manager::GameInit");
-  g_hunt_manager.GameInit();
+  hunts.GameInit();
   MissionTrace("C_ai_group_manager::GameInit");
-  g_ai_group_manager.GameInit();
+  ai_groups.GameInit();
   MissionTrace("C_ai_car_trips::GameInit");
-  g_ai_car_trips.GameInit();
+  car_trips.GameInit();
   MissionTrace("C_ai_car_crews::GameInit");
-  g_ai_car_crews.GameInit();
+  car_crews.GameInit();
   ReportInitProgress(0.0f);
   SetCompassTarget(nullptr);
   g_car_damage_visible = 0;
+}
 
-  if (fresh_load) {
-    g_sector_registry.clear();
-    g_sector_registry_2.clear();
-    MissionTrace("RegisterSectorTree");
-    if (scene) RegisterSectorTree(scene->GetPrimarySector());
-  }
+void C_mission::RegisterSectors() {
+  Y3D_scene* scene = SceneOf(this);
+  g_sector_registry.clear();
+  g_sector_registry_2.clear();
+  MissionTrace("RegisterSectorTree");
+  if (scene) RegisterSectorTree(scene->GetPrimarySector());
+}
 
+void C_mission::ResetClocksAndLists() {
   g_rigid_bodies.clear();
   typed_chars[0] = 0;
   flags = 0;
@@ -229,20 +284,21 @@ bool C_mission::GameInit() {
 
   pending_corpses.clear();
   light_cache.clear();
-  light_cache_timer = -1;
+  light_cache_timer.MakeDue();
   music_streams.clear();
   stream_fades.clear();
   next_stream_id = 0;
   next_sound_id = 0;
   fading_sounds = 0;
-  one_shot_timer = 0;
-  one_shot_period = 813;
+  one_shot_timer.Start(813);
   active_speech.clear();
   anim_preload = 1;
   film_music.clear();
   kill_events.clear();
   g_frame_tags.clear();
+}
 
+void C_mission::ResetServices() {
   MissionTrace("C_police_manager::Reset");
   police.Reset();
   SetTaxiDriverEnabled(false);
@@ -254,7 +310,10 @@ bool C_mission::GameInit() {
   ClearDetailVisuals();
   lit_visual_cursor = 0;
   auto_hide_actors.clear();
+}
 
+// The programs compile and "GameInitStart" runs before the managers start.
+void C_mission::StartScripts() {
   MissionTrace("C_hud::ResetRaceLists");
   g_hud.ResetRaceLists();
   if (game) {
@@ -265,7 +324,10 @@ bool C_mission::GameInit() {
   }
   MissionTrace("C_hud::LoadMissionTextures");
   g_hud.LoadMissionTextures();
+}
 
+void C_mission::StartEffects() {
+  C_effects* effects = game ? game->GetEffects() : nullptr;
   boxes.clear();
   box_destinations.clear();
   car_models.clear();
@@ -277,10 +339,15 @@ bool C_mission::GameInit() {
   }
   if (C_walk_graph* walk = game ? game->GetWalkGraph() : nullptr) walk->ResetDynamicFlags();
   MissionTrace("C_force_feedback::GameInit");
-  g_force_feedback.GameInit();
-  if (g_force_feedback.human_effects_bound) CreateHumanForceFeedback();
-  if (g_force_feedback.car_effects_bound) CreateCarForceFeedback();
+  if (game) {
+    C_force_feedback& feedback = game->force_feedback;
+    feedback.GameInit();
+    if (feedback.human_effects_bound) CreateHumanForceFeedback();
+    if (feedback.car_effects_bound) CreateCarForceFeedback();
+  }
+}
 
+void C_mission::ResetDiffAndFrames() {
   diff_frames.clear();
   diff_actors.clear();
   clear_diff_request = 0;
@@ -289,15 +356,19 @@ bool C_mission::GameInit() {
   frame_placements.clear();
   shown_frames.clear();
   released_frames.clear();
+}
 
-  // Driver state 49 stays 0 while the mission starts.
+// Driver state 49 as it was; it is 0 from here to StartPlayerAndRace.
+uintptr_t C_mission::HoldDriverState() {
   uintptr_t saved_state = 0;
   if (g_y3d_driver) {
     saved_state = g_y3d_driver->GetState(kDriverStateSaved);
     g_y3d_driver->SetState(kDriverStateSaved, 0);
   }
-  GameSrand(timeGetTime());
+  return saved_state;
+}
 
+void C_mission::SetUpTextConsoles() {
   {
     C_text_console& c = g_mission_consoles[0];
     c.Clear();
@@ -326,7 +397,9 @@ bool C_mission::GameInit() {
     c.lines_kept = 20;
     RegisterTextConsole(&c, 3);
   }
+}
 
+void C_mission::LoadClustersAndCarTables() {
   MissionTrace("C_ai_clusters::Load");
   g_ai_clusters.Load();
   g_game->mission_change.pending = false;
@@ -336,7 +409,9 @@ bool C_mission::GameInit() {
     BuildSurfaceTable();
     LoadCarParticles();
   }
+}
 
+void C_mission::ResetSpeechAndWheels() {
   MissionTrace("C_mission::ClearDetectorEffects");
   ClearDetectorEffects();
   ResetSpeech();
@@ -351,7 +426,9 @@ bool C_mission::GameInit() {
       set->Release();
     }
   }
+}
 
+void C_mission::LoadShadowTemplates() {
   if (fresh_load && anim_preload) {
     MissionTrace("shadow templates");
     for (const char* file : kShadowModels) LoadShadowTemplate(file);
@@ -359,7 +436,12 @@ bool C_mission::GameInit() {
   player_shadows.clear();
   car_shadows.clear();
   ReportInitProgress(0.1f);
+}
 
+// The player, the map marks of the cars, and the scene camera behind him.
+void C_mission::FindPlayer() {
+  const std::vector<C_actor*>& actors = ActorsOf(this);
+  Y3D_scene* scene = SceneOf(this);
   // The player: the last actor of type 2 that is not a recording's.
   player = nullptr;
   for (size_t i = actors.size(); i-- > 0;) {
@@ -387,18 +469,24 @@ bool C_mission::GameInit() {
     SetFramePos(scene_camera, p - d * 2.0f + S_vector(0.0f, 2.0f, 0.0f));
     scene_camera->Update();
   }
+}
 
+void C_mission::StartCrowdAndDoors() {
   view_actor = player;
   crowd = new C_crowd;
   SetPedestriansActive(true);
   modes_changed = 0;
   ClearPedestrians();
-  for (C_actor* actor : actors) {
+  for (C_actor* actor : ActorsOf(this)) {
     if (C_door* door = AsDoor(actor))
       door->state_words[0] = door->state_words[1] = door->state_words[2] = 0;
   }
+}
 
-  // Actor start.
+// Every actor of the game's list starts (or, held over from the last
+// mission, wakes), with the loading progress between 0.1 and 0.7.
+void C_mission::StartActors() {
+  const std::vector<C_actor*>& actors = ActorsOf(this);
   const size_t n = actors.size();
   if (fresh_load) {
     bullet_hole_pool.fill(nullptr);
@@ -420,8 +508,12 @@ bool C_mission::GameInit() {
     if ((i + 1) * steps / n != i * steps / n)
       ReportInitProgress(0.1f + static_cast<float>(i) * 0.6f / static_cast<float>(n));
   }
+}
 
-  // Tick lists: every actor in list 0, then sorted by mode.
+// Every actor in list 0, then sorted by mode; the city boxes; the active
+// pedestrian manager chosen at once.
+void C_mission::BuildTickLists() {
+  const std::vector<C_actor*>& actors = ActorsOf(this);
   active_actors.clear();
   idle_actors.clear();
   animated_humans.clear();
@@ -430,13 +522,15 @@ bool C_mission::GameInit() {
   MissionTrace("C_mission::CreateCityBoxes");
   CreateCityBoxes();
 
-  pedestrian_timer = 0;
-  pedestrian_period = 6000;
+  pedestrian_timer.Start(6000);
   ChooseActivePedestrianManager();
+}
 
+void C_mission::StartCameraAndMotions() {
+  Y3D_scene* scene = SceneOf(this);
   fires.clear();
   camera.Reset();
-  camera.SetFrame(scene_camera);
+  camera.SetFrame(scene ? scene->GetCamera() : nullptr);
   camera.SetTarget(player);
 
   if (anim_preload) {
@@ -460,7 +554,9 @@ bool C_mission::GameInit() {
     }
     if (g_motion_keep_count == 0) g_motion_keep_count = GetMotionCacheCount();
   }
+}
 
+void C_mission::StartWorldObjects() {
   C_dog::LoadAnims();
   MissionTrace("C_chase_manager::InitBridges");
   chase.InitBridges();
@@ -471,15 +567,18 @@ bool C_mission::GameInit() {
   failed_request = 0;
   ScreenMetricsInit(&screen_metrics, 0);
   removal_queue.clear();
+}
 
+// Traffic lights, road blocks, alarms, signs, taxi points, the city music and
+// the scream zones.
+void C_mission::FindSceneMarkers() {
   light_phase_a = 0;
   light_phase_b = 5;
   MissionTrace("C_mission::FindTrafficLights");
   FindTrafficLights();
   MissionTrace("C_mission::UpdateTrafficLights");
   UpdateTrafficLights();
-  light_step_timer = 0;
-  light_step_period = 3000;
+  light_step_timer.Start(3000);
 
   MissionTrace("C_mission::FindRoadblockPoints");
   FindRoadblockPoints();
@@ -494,48 +593,49 @@ bool C_mission::GameInit() {
   FindCityMusicFrames();
 
   current_city_zone = nullptr;
-  city_music_timer = -1;
+  city_music_timer.MakeDue();
   current_city_stream = -1;
   previous_city_stream = -1;
   city_music_off = 0;
   MissionTrace("C_mission::FindScreamZones");
   FindScreamZones();
-  scream_timer = -1;
+  scream_timer.MakeDue();
   scream_mask = 1;
+}
 
-  shadow_timer = 0;
-  shadow_period = 823;
+// The shadow pass runs once at once, on the player's list.
+void C_mission::StartShadows() {
+  shadow_timer.Start(823);
   shadow_list_toggle = 1;
   if (!shadow_templates.empty()) ShadowPass();
   ReportInitProgress(0.7f);
+}
 
-  if (fresh_load) {
-    MissionTrace("mark textures");
-    for (int k = 0; k < kMarkTextureCount; ++k) {
+void C_mission::LoadMarkTextures() {
+  MissionTrace("mark textures");
+  for (int k = 0; k < kMarkTextureCount; ++k) {
+    mark_textures[k] = nullptr;
+    if (g_ygraph && g_ygraph->LoadTexture(kMarkTextures[k].file, kMarkTextures[k].alpha,
+                                          kMarkTextures[k].flags, &mark_textures[k]) < 0)
       mark_textures[k] = nullptr;
-      if (g_ygraph && g_ygraph->LoadTexture(kMarkTextures[k].file, kMarkTextures[k].alpha,
-                                            kMarkTextures[k].flags, &mark_textures[k]) < 0)
-        mark_textures[k] = nullptr;
-    }
   }
-  ReportInitProgress(0.75f);
+}
 
-  if (fresh_load) BuildPools();
-
-  if (fresh_load) {
-    MissionTrace("props");
-    sheet_model = LoadModel("9sheet.y3d", 0);
-    money_model = LoadModel("9money.y3d", 0);
-    for (Y3D_frame* prop : {sheet_model, money_model}) {
-      if (!prop) continue;
-      ResetVisualsA(prop);
-      ResetVisualsB(prop);
-    }
+// The two props that keep their models in the cache.
+void C_mission::LoadProps() {
+  MissionTrace("props");
+  sheet_model = LoadModel("9sheet.y3d", 0);
+  money_model = LoadModel("9money.y3d", 0);
+  for (Y3D_frame* prop : {sheet_model, money_model}) {
+    if (!prop) continue;
+    ResetVisualsA(prop);
+    ResetVisualsB(prop);
   }
+}
 
-  MissionTrace("C_rmorph::Load");
-  mesh_morph.Load();
-
+// Driver state 49 back, the HUD, the player's health and steering, the race
+// and the garage.
+void C_mission::StartPlayerAndRace(uintptr_t saved_state) {
   if (g_y3d_driver) g_y3d_driver->SetState(kDriverStateSaved, saved_state);
   g_hud.SetShowFlags(4);
   if (C_player* p = AsPlayer(player)) {
@@ -550,16 +650,19 @@ bool C_mission::GameInit() {
   g_hud.SetHandItem(1.0f);
   if (C_player* p = AsPlayer(player)) p->ApplySteeringOption();
   camera.RequestSnap();
-  if (g_race_manager && anim_preload) {
+  if (C_race_manager* race = game ? game->race_manager.get() : nullptr; race && anim_preload) {
     MissionTrace("C_race_manager::MissionStart");
-    g_race_manager->MissionStart();
+    race->MissionStart();
   }
   MissionTrace("C_garage::SetupMission");
   g_garage.SetupMission();
   ReportInitProgress(0.9f);
   MissionTrace("C_game::SetWBuffer");
   if (game) game->SetWBuffer(true);
+}
 
+// "GameInitEnd" runs after the actors and pools are ready; the loading screen goes.
+void C_mission::EndScripts() {
   if (game) {
     MissionTrace("GameInitEnd");
     game->FireNamedEvent("GameInitEnd");
@@ -575,17 +678,19 @@ bool C_mission::GameInit() {
     g_loading_screen = nullptr;
   }
   if (!anim_preload) RestoreSoundVolume();
+}
 
-  if (g_city_cache.IsEnabled()) {
-    MissionTrace("C_city_cache::ResetView");
-    g_city_cache.ResetView();
-    camera.Update(1);
-    g_city_cache.Tick(268435455u);
-    if (game) game->FinishFades();
-    MissionTrace("C_mission::CreateCityDetector");
-    CreateCityDetector();
-  }
+void C_mission::StartCityCache() {
+  MissionTrace("C_city_cache::ResetView");
+  game->city_cache.ResetView();
+  camera.Update(1);
+  game->city_cache.Tick(268435455u);
+  if (game) game->FinishFades();
+  MissionTrace("C_mission::CreateCityDetector");
+  CreateCityDetector();
+}
 
+void C_mission::SetRunning() {
   running = 1;
   RefreshWeather(false, -1);
   if (C_player* p = AsPlayer(player)) {
@@ -600,7 +705,10 @@ bool C_mission::GameInit() {
   }
   fresh_load = 0;
   resources_built = 1;
+}
 
+void C_mission::FixUpScene() {
+  Y3D_scene* scene = SceneOf(this);
   // A save of the bank mission made in slot 520 keeps a car that must not be there.
   if (game && g_profile.GetSaveSlot() == 520 &&
       EqualNoCase(game->GetMissionName().c_str(), "MISE19-BANKA")) {
@@ -611,11 +719,9 @@ bool C_mission::GameInit() {
     }
   }
 
-  if (g_city_cache.IsEnabled() && scene) {
+  if (game && game->city_cache.IsEnabled() && scene) {
     if (Y3D_frame* occluder = scene->FindFrame("occluder198", Y3DMASK_ANY)) occluder->SetOn(false);
   }
-  MissionTrace("running");
-  return true;
 }
 
 // The pools, pooled frames and textures that only a new scene load rebuilds.

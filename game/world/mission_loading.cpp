@@ -135,7 +135,7 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   {
     C_chunk_file file;
     if (file.Open(cache_name.c_str())) {
-      g_city_cache.Load(&file);
+      city_cache.Load(&file);
       file.Close();
     }
   }
@@ -158,7 +158,7 @@ void C_game::CloseMission() {
   if (road_graph_) road_graph_->Clear();
   DeleteAllActors();
   ticked_.clear();
-  g_city_cache.Clear();
+  city_cache.Clear();
   // Every mission starts with empty resource caches.
   g_sound_cache.Clear();
   g_model_cache.Clear();

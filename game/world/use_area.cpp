@@ -193,6 +193,7 @@ std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list)
     w.radius2 = a.radius2;
     out.push_back(w);
   }
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   for (size_t i = g_actor_list.size(); i-- > 0;) {
     C_actor* actor = g_actor_list[i];
     const C_dropped_item* dropped = AsDroppedItem(actor);
@@ -209,7 +210,7 @@ std::vector<S_dropped_weapon> CollectDroppedWeapons(const C_use_area_list& list)
     S_vector from = w.pos + S_vector(0.0f, kGroundTestRise, 0.0f);
     S_vector down(0.0f, -kGroundTestDepth, 0.0f);
     S_vector hit, normal;
-    if (g_collision_world.TestLineStatic(&from, &down, &hit, &normal, 0))
+    if (mission && mission->collision_world.TestLineStatic(&from, &down, &hit, &normal, 0))
       w.pos.y = hit.y + kAboveGround;
     out.push_back(w);
   }

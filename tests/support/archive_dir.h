@@ -1,6 +1,7 @@
 // A temporary folder as the data root for the length of a test, so that code
 // reading through the archives finds the files the test writes as loose files
-// (and files written through the archives land there).
+// (and files written through the archives land there). The game's globals
+// start and end fresh, as in every shared fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +12,20 @@
 #include <vector>
 
 #include "platform/vorpak.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace fixtures {
 
-class DataRootTest : public ::testing::Test {
+class DataRootTest : public GlobalStateTest {
 protected:
   void SetUp() override {
+    GlobalStateTest::SetUp();
     dtaResetAll();
     dtaSetDataRoot(dir_.Str());
   }
   void TearDown() override {
+    GlobalStateTest::TearDown();
     dtaResetAll();
     dtaSetDataRoot(".");
   }

@@ -1,8 +1,6 @@
 #include "tests/support/world_fixture.h"
 
-#include "game/framework/actor.h"
 #include "game/framework/engine_handles.h"
-#include "game/script/program.h"
 #include "game/world/game.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_scene.h"
@@ -11,6 +9,7 @@
 namespace fixtures {
 
 void WorldTest::SetUp() {
+  GlobalStateTest::SetUp();
   driver = Y3DGetDriver();
   g_y3d_driver = driver;
   g_game->Init();
@@ -19,14 +18,7 @@ void WorldTest::SetUp() {
 }
 
 void WorldTest::TearDown() {
-  g_game->FinishFades();
-  g_game->DeleteAllActors();
-  for (C_program* p : g_game->GetPrograms()) delete p;
-  g_game->GetPrograms().clear();
-  g_game->ClearRegistries();
-  g_game->Done();
-  g_frame_tags.clear();
-  g_y3d_driver = nullptr;
+  GlobalStateTest::TearDown();
   if (driver) driver->Release();
 }
 

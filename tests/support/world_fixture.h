@@ -1,13 +1,12 @@
 // The world container started on the engine for one test, with helpers that
-// build named frames in its scene. TearDown deletes the actors the test left
-// in the world container and shuts the container down again.
+// build named frames in its scene. TearDown puts the game's globals back as a
+// fresh process has them, the world container with its actors included.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "platform/math3d.h"
+#include "tests/support/global_state_fixture.h"
 
 class C_mission;
 class Y3D_driver;
@@ -16,7 +15,7 @@ class Y3D_scene;
 
 namespace fixtures {
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public GlobalStateTest {
 protected:
   void SetUp() override;
   void TearDown() override;

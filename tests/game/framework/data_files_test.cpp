@@ -16,13 +16,6 @@ namespace {
 
 class DataFiles : public fixtures::DataRootTest {
 protected:
-  void TearDown() override {
-    FreeItemTables();
-    g_text_db.Free();
-    g_hud.language_code = 0;
-    fixtures::DataRootTest::TearDown();
-  }
-
   static std::vector<uint8_t> Records(uint32_t size, uint32_t count, uint32_t tag) {
     std::vector<C_record_builder> recs;
     for (uint32_t i = 0; i < count; ++i) recs.push_back(C_record_builder(size).U32(0, tag + i));

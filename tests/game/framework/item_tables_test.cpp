@@ -4,13 +4,11 @@
 
 #include "game/framework/table_writer.h"
 #include "game/ui/inventory.h"
+#include "tests/support/global_state_fixture.h"
 
 namespace {
 
-class ItemTables : public ::testing::Test {
-protected:
-  void TearDown() override { FreeItemTables(); }
-};
+class ItemTables : public fixtures::GlobalStateTest {};
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "platform/ygraph.h"
 #include "platform/ysnd_driver.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
@@ -55,9 +56,12 @@ std::vector<uint8_t> Raw(TempProgramFolder& dir, const std::string& name) {
   return raw;
 }
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public fixtures::GlobalStateTest {
 protected:
-  void SetUp() override { ASSERT_TRUE(dir.Files().CreateFolder("savegame")); }
+  void SetUp() override {
+    GlobalStateTest::SetUp();
+    ASSERT_TRUE(dir.Files().CreateFolder("savegame"));
+  }
   TempProgramFolder dir{"profile"};
   C_profile profile;
 };
@@ -430,7 +434,6 @@ TEST_F(ProfileTest, SlotListingNeedsTheCheckpointText) {
   WriteSlotFile(1, 5599 - 5000, kSlotVersion, true);  // another profile's
   dir.Folder().Write("savegame/kavra002.599", "tiny");
   profile.ScanSaveSlots();
-  g_text_db.Free();
   ASSERT_EQ(profile.GetSlots().size(), 2u);
   EXPECT_EQ(profile.GetSlots()[0].slot, 1u);  // the number comes from the file name
   EXPECT_EQ(profile.GetSlots()[1].slot, 2u);

@@ -274,11 +274,6 @@ protected:
     std::string text = w.Text();
     Write("Models\\wheel.y3d", std::vector<uint8_t>(text.begin(), text.end()));
   }
-  void TearDown() override {
-    g_model_cache.Clear();
-    g_model_cache.RemoveDir("Models");
-    DataRootTest::TearDown();
-  }
 };
 
 TEST_F(EngineCacheTest, AModelIsReadOnceAndItsCopiesLeadToNoActor) {
@@ -320,8 +315,6 @@ TEST_F(EngineCacheTest, AnimationSetsAreSharedWithTheCaller) {
   EXPECT_EQ(a->ref_count, 3);
   a->Release();
   b->Release();
-  g_anim_cache.Clear();
-  g_anim_cache.RemoveDir("Anims");
 }
 
 }  // namespace

@@ -32,10 +32,6 @@ protected:
   }
   void TearDown() override {
     programs_.clear();
-    g_model_cache.Clear();
-    g_anim_cache.Clear();
-    g_model_cache.RemoveDir("models");
-    g_anim_cache.RemoveDir("anims");
     WorldTest::TearDown();
     dtaResetAll();
     dtaSetDataRoot(".");

@@ -23,20 +23,10 @@ class MissionCommands : public fixtures::CommandTest {
 protected:
   void SetUp() override {
     CommandTest::SetUp();
-    g_hud.faded_out = 0;
     debug_log::Clear();
   }
   void TearDown() override {
     GetInputFeed().Reset();
-    g_hud.faded_out = 0;
-    g_hunt_manager.counter = 0;
-    g_game->mission_change.pending = false;
-    g_game->mission_change.SetNextMission("");
-    g_game->mission_change.SetEntryFrameName("");
-    g_game->mission_change.player_car = g_game->mission_change.player = nullptr;
-    mission->player = nullptr;
-    mission->race6_state = 0;
-    mission->race6_result = {};
     CommandTest::TearDown();
   }
   // A detector program run one step per frame.
@@ -115,12 +105,12 @@ TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame)
 
   // The player's mission waits while the hunt manager is busy, and goes on
   // once it is idle again.
-  g_hunt_manager.counter = 1;
+  mission->hunts.counter = 1;
   Steps(gate, 3);
   EXPECT_EQ(gate.program.pc, 0u);
   EXPECT_FALSE(g_game->mission_change.pending);
 
-  g_hunt_manager.counter = 0;
+  mission->hunts.counter = 0;
   Steps(gate, 1);
   EXPECT_EQ(gate.program.pc, 1u);
   EXPECT_TRUE(g_game->mission_change.pending);

@@ -11,6 +11,7 @@
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/global_state_fixture.h"
 
 namespace {
 
@@ -37,10 +38,11 @@ std::vector<int32_t> Opcodes(const C_program& p) {
 }
 
 // Every test runs with a mission whose clock it can move.
-class Script : public ::testing::Test {
+class Script : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override {
-    if (!g_game->GetMission()) g_game->Init();
+    GlobalStateTest::SetUp();
+    g_game->Init();
     mission = g_game->GetMission();
     ASSERT_NE(mission, nullptr);
     mission->time_ms = 0;

@@ -17,17 +17,12 @@
 #include "platform/y3d_scene.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/global_state_fixture.h"
 
 namespace {
 
 class ScriptDefinition : public fixtures::DataRootTest {
 protected:
-  void TearDown() override {
-    FreeScriptPatches();
-    g_game->SetMissionName("");
-    DataRootTest::TearDown();
-  }
-
   // Opens a file holding one chunk with the bytes and enters it.
   void OpenChunk(C_chunk_file& f, const std::vector<uint8_t>& contents) {
     C_chunk_writer w;
@@ -130,9 +125,10 @@ TEST_F(ScriptDefinition, ReadingAppliesTheScriptPatches) {
   frame->Release();
 }
 
-class RunState : public ::testing::Test {
+class RunState : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override {
+    GlobalStateTest::SetUp();
     g_game->Init();
     scene_ = g_game->GetScene();
     door_ = Y3DNewFrame(Y3DFRAME_DUMMY);
@@ -142,6 +138,7 @@ protected:
   void TearDown() override {
     door_->LinkTo(nullptr);
     door_->Release();
+    GlobalStateTest::TearDown();
   }
   Y3D_scene* scene_ = nullptr;
   Y3D_frame* door_ = nullptr;

@@ -19,17 +19,7 @@ S_script_patch Patch(const char* mission, const char* program, const char* owner
   return p;
 }
 
-class ScriptPatch : public fixtures::DataRootTest {
-protected:
-  void SetUp() override {
-    DataRootTest::SetUp();
-    FreeScriptPatches();
-  }
-  void TearDown() override {
-    FreeScriptPatches();
-    DataRootTest::TearDown();
-  }
-};
+class ScriptPatch : public fixtures::DataRootTest {};
 
 TEST_F(ScriptPatch, LaterFilesOverrideEarlierOnesAndMissingFilesAreSkipped) {
   Write("patch\\a1.bin", BuildScriptPatchFile({Patch("missions\\m01", "intro", nullptr, "WAIT 1"),

@@ -107,7 +107,7 @@ TEST_F(MainMenuTest, EachResultRunsItsAction) {
     calls.erase(calls.begin());  // the menu itself
     EXPECT_EQ(calls, c.calls);
     EXPECT_FALSE(g_intro_running);
-    EXPECT_EQ(g_race_manager, nullptr);
+    EXPECT_EQ(g_game->race_manager, nullptr);
   }
 }
 

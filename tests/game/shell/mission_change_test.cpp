@@ -83,9 +83,6 @@ public:
         a->Release();
     player_ = nullptr;
     car_ = nullptr;
-    // The request goes with them: closing the world reads it.
-    g_game->mission_change.player_car = nullptr;
-    g_game->mission_change.player = nullptr;
     ShellTest::TearDown();
     for (Y3D_frame* f : kept_) f->Release();
     kept_.clear();

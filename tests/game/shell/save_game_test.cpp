@@ -27,6 +27,7 @@
 #include "platform/y3d_writer.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/scene_builder.h"
 #include "tests/support/temp_program_folder.h"
 
@@ -53,9 +54,10 @@ public:
   int32_t value = 0;
 };
 
-class SaveGameTest : public ::testing::Test {
+class SaveGameTest : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override {
+    GlobalStateTest::SetUp();
     ASSERT_TRUE(dir.Files().CreateFolder("savegame"));
     boxes.SetEcho(false);
     SetMessageBoxes(&boxes);
@@ -86,12 +88,8 @@ protected:
     auto& programs = g_game->GetPrograms();
     programs.erase(std::remove(programs.begin(), programs.end(), &event), programs.end());
     ClearWorld();
-    g_game->Done();
-    g_y3d_driver = nullptr;
+    GlobalStateTest::TearDown();
     driver->Release();
-    g_model_cache.Clear();
-    g_model_cache.RemoveDir("Models");
-    FreeItemTables();
     dtaResetAll();
     dtaSetDataRoot(".");
     SetMessageBoxes(nullptr);

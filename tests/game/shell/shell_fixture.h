@@ -1,7 +1,8 @@
 // The application shell on the platform doubles: every call it makes through
 // its services is logged as one line ("C_game::Tick 83"), the settings store,
 // locks, launcher and message boxes are the in-memory ones, a manual clock
-// moves only with the input script, and the program folder is a temporary one.
+// moves only with the input script, the program folder is a temporary one and
+// the game's globals start and end fresh.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include "platform/ygraph.h"
 #include "platform/yjoy.h"
 #include "platform/ysnd_driver.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/temp_folder.h"
 
 using Log = std::vector<std::string>;
@@ -151,9 +153,10 @@ public:
   }
 };
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public fixtures::GlobalStateTest {
 public:
   void SetUp() override {
+    GlobalStateTest::SetUp();
     clock_.SetReadStep(0);
     SetClock(&clock_);
     ygraph_test::Reset();
@@ -171,23 +174,18 @@ public:
     SetShellServices(&shell_);
     SetProgramResources(&GameResources());
     debug_log::Clear();
-    g_setup = DefaultSetupRecord();
-    ClearShellGlobals();
   }
 
   void TearDown() override {
     if (g_y3d_driver) g_y3d_driver->Release();
     for (YJoy_device* d : g_input_devices) d->Release();
-    g_input_devices.clear();
     if (g_yjoy_base) g_yjoy_base->Release();
     if (g_ysnd_driver) g_ysnd_driver->Release();
-    g_game->Done();
+    GlobalStateTest::TearDown();
     dtaResetAll();
-    ClearShellGlobals();
     if (scene_) scene_->Release();
     scene_ = nullptr;
     dtaSetDataRoot(".");
-    SetShellServices(nullptr);
     SetMessageBoxes(nullptr);
     SetSettingsStore(nullptr);
     SetNamedLocks(nullptr);
@@ -210,18 +208,6 @@ public:
     for (const auto& entry : std::filesystem::directory_iterator(prog_.Path()))
       std::filesystem::remove_all(entry);
     SetUp();
-  }
-
-  static void ClearShellGlobals() {
-    g_ygraph = nullptr;
-    g_ysnd_driver = nullptr;
-    g_y3d_driver = nullptr;
-    g_yjoy_base = nullptr;
-    for (auto& a : g_archives) a = nullptr;
-    g_game->mission_change.pending = false;
-    g_game->mission_change.next_mission[0] = g_game->mission_change.entry_frame_name[0] = '\0';
-    g_game->mission_change.player_car = g_game->mission_change.player = nullptr;
-    g_intro_running = false;
   }
 
   // The 13 required archives as folders, without "b8.dta", both language

@@ -275,13 +275,13 @@ TEST_F(GameTest, ViewFactorARaisesToOneWhileTheCityCacheIsOff) {
     float far_range;
   } cases[] = {{0, 1.0f, 300.0f}, {1, 0.5f, 150.0f}};
   for (const Case& c : cases) {
-    g_city_cache.enabled = c.cache;
+    g_game->city_cache.enabled = c.cache;
     g_game->ApplyViewSettings();
     EXPECT_EQ(Y3D_arg::Word(static_cast<uint32_t>(driver->GetState(20))).AsFloat(), c.state20);
     EXPECT_EQ(camera->range_far, c.far_range);
     EXPECT_EQ(camera->range_near, 0.05f);
   }
-  g_city_cache.enabled = 0;
+  g_game->city_cache.enabled = 0;
   g_game->ResetViewSettings();
   EXPECT_EQ(Y3D_arg::Word(static_cast<uint32_t>(driver->GetState(20))).AsFloat(), 1.0f);
   EXPECT_EQ(camera->range_far, 300.0f);

@@ -1,10 +1,6 @@
 #include "tests/game/world/mission_fixture.h"
 
-#include "game/racing/race_manager.h"
-#include "game/shell/frame_loop.h"
-#include "game/shell/game_startup.h"
-#include "game/ui/hud.h"
-#include "game/ui/load_progress_screen.h"
+#include "game/framework/engine_handles.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/input_script.h"
@@ -39,6 +35,7 @@ int16_t NoteActor::Release() {
 }
 
 void MissionTest::SetUp() {
+  GlobalStateTest::SetUp();
   // A modal screen that nobody answers ends when the frames run out.
   GetInputFeed().Reset();
   GetInputFeed().SetFrameLimit(50);
@@ -51,17 +48,7 @@ void MissionTest::SetUp() {
 
 void MissionTest::TearDown() {
   log.on_call = nullptr;
-  if (mission->running) mission->GameDone();
-  mission->ReleaseMissionResources();
-  g_game->DeleteAllActors();
-  g_game->Done();
-  delete g_race_manager;
-  g_race_manager = nullptr;
-  delete g_loading_screen;
-  g_loading_screen = nullptr;
-  g_game->mission_change.player = g_game->mission_change.player_car = nullptr;
-  g_hud.faded_out = 0;
-  g_y3d_driver = nullptr;
+  GlobalStateTest::TearDown();
   GetInputFeed().Reset();
   if (driver) driver->Release();
 }

@@ -1,6 +1,5 @@
-// The world container with its mission for one test, test actors that note
-// their slots in the shared call log, and the clean-up of the globals the
-// mission touches.
+// The world container with its mission for one test and test actors that note
+// their slots in the shared call log; the game's globals start and end fresh.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "game/framework/actor.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/service_call_log.h"
 
 class C_mission;
@@ -32,7 +32,7 @@ public:
   std::function<void(NoteActor*)> on_done;
 };
 
-class MissionTest : public ::testing::Test {
+class MissionTest : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override;
   void TearDown() override;

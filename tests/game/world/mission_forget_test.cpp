@@ -14,24 +14,17 @@
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_visual.h"
+#include "tests/support/global_state_fixture.h"
 
 namespace {
 
-class MissionForget : public ::testing::Test {
+class MissionForget : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override {
-    if (!g_game->GetMission()) g_game->Init();
+    GlobalStateTest::SetUp();
+    g_game->Init();
     m = g_game->GetMission();
     ASSERT_NE(m, nullptr);
-  }
-  void TearDown() override {
-    m->active_actors.clear();
-    m->idle_actors.clear();
-    m->animated_humans.clear();
-    m->player = m->view_actor = m->taxi_passenger = nullptr;
-    m->diff_programs.clear();
-    m->kill_events.clear();
-    m->frame_placements.clear();
   }
   C_mission* m = nullptr;
 };

@@ -103,10 +103,10 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
   EXPECT_EQ(mission->running, 1);
   EXPECT_EQ(mission->fresh_load, 0);
   EXPECT_EQ(mission->resources_built, 1);
-  EXPECT_EQ(mission->one_shot_period, 813u);
-  EXPECT_EQ(mission->shadow_period, 823u);
-  EXPECT_EQ(mission->pedestrian_period, 6000u);
-  EXPECT_EQ(mission->light_step_period, 3000u);
+  EXPECT_EQ(mission->one_shot_timer.period, 813u);
+  EXPECT_EQ(mission->shadow_timer.period, 823u);
+  EXPECT_EQ(mission->pedestrian_timer.period, 6000u);
+  EXPECT_EQ(mission->light_step_timer.period, 3000u);
   EXPECT_EQ(mission->death_countdown, 7000);
   EXPECT_EQ(mission->light_phase_b, 5);
   EXPECT_EQ(mission->anim_preload, 1);
@@ -253,10 +253,8 @@ TEST_F(MissionTest, MotionPreloadLoadsBothSidesAndCutsAtTheFirstDot) {
   static const S_anim_table_entry table[] = {
       {"walk?.abc", 1}, {"run.a.b", 2}, {"idle", 3}, {"", 0xffff}, {"never", 4},
   };
-  const S_anim_table_entry* saved = g_anim_table;
   g_anim_table = table;
   ASSERT_TRUE(StartMission(false));
-  g_anim_table = saved;
 
   std::vector<std::string> loaded;
   for (const std::string& call : log.Calls())
@@ -348,9 +346,8 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
 }
 
 TEST_F(MissionTest, CityCacheMissionGetsItsDetector) {
-  g_city_cache.enabled = 1;
+  g_game->city_cache.enabled = 1;
   ASSERT_TRUE(StartMission(false));
-  g_city_cache.enabled = 0;
 
   ASSERT_EQ(mission->registered_actors.size(), 1u);
   C_actor* actor = mission->registered_actors[0];

@@ -50,17 +50,10 @@ protected:
     baseline_ = Y3D_object::LiveCount();
   }
   void TearDown() override {
-    g_game->CloseMission();
-    g_game->Done();
-    g_y3d_driver = nullptr;
-    delete g_loading_screen;
-    g_loading_screen = nullptr;
-    if (g_ysnd_driver) g_ysnd_driver->Release();
-    g_ysnd_driver = nullptr;
-    g_model_cache.RemoveDir("models");
-    g_sound_cache.RemoveDir("sounds");
-    if (driver_) driver_->Release();
+    YSnd_driver* sound = g_ysnd_driver;  // a test's own; the world goes first
     DataRootTest::TearDown();
+    if (sound) sound->Release();
+    if (driver_) driver_->Release();
   }
 
   void WriteScene(const char* mission, Y3D_writer& scene) {

@@ -13,13 +13,15 @@
 #include "platform/ygraph.h"
 #include "platform/ygraph_image.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/global_state_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-class MissionBlock : public ::testing::Test {
+class MissionBlock : public fixtures::GlobalStateTest {
 protected:
   void SetUp() override {
+    GlobalStateTest::SetUp();
     SetClock(&clock_);
     ygraph_test::Reset();
     dtaResetAll();
@@ -27,7 +29,6 @@ protected:
     auto header = WriteMediaHeader(60000);
     data_.Write("sounds/music/film.ogg", std::string(header.begin(), header.end()));
     g_profile.Options().music_volume = 0.8f;
-    g_hud = C_hud{};
     saved_.game = &game_;
     loaded_.game = &game_;
   }
@@ -37,8 +38,7 @@ protected:
     dtaResetAll();
     dtaSetDataRoot(".");
     SetClock(nullptr);
-    g_profile.Options() = S_profile_options{};
-    g_hud = C_hud{};
+    GlobalStateTest::TearDown();
   }
   static void Release(C_mission& m) {
     for (S_music_stream& s : m.music_streams)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,24 +47,23 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
   mission->animated_humans.push_back(b);
   mission->pending_corpses.push_back(b);
   mission->clear_diff_request = 1;
-  mission->pedestrian_timer = mission->pedestrian_period;
-  mission->one_shot_timer = mission->one_shot_period;
+  mission->pedestrian_timer.elapsed = mission->pedestrian_timer.period;
+  mission->one_shot_timer.elapsed = mission->one_shot_timer.period;
   mission->shadow_templates.push_back({});
-  mission->shadow_timer = mission->shadow_period;
+  mission->shadow_timer.elapsed = mission->shadow_timer.period;
   mission->light_cache.push_back(nullptr);
-  mission->light_cache_timer = 0;
+  mission->light_cache_timer.left = 0;
   mission->detector_effects.push_back({});
   mission->scream_zones.push_back({});
   mission->blink_count = 3;
   mission->actor_lightness_on = 1;
   mission->lit_visuals.push_back({});
-  mission->light_step_timer = mission->light_step_period;
-  g_race_manager = new C_race_manager;
+  mission->light_step_timer.elapsed = mission->light_step_timer.period;
+  g_game->race_manager = std::make_unique<C_race_manager>();
   mission->race6_state = 2;
   log.Clear();
 
   mission->Tick(16);
-  g_glass_count = 0;
 
   const std::vector<std::string> expected = {
       "TickGlass",
@@ -113,8 +113,8 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
   };
   EXPECT_EQ(log.Calls(), expected);
   EXPECT_EQ(mission->race6_state, 10);
-  EXPECT_EQ(mission->light_cache_timer, 2023);
-  EXPECT_EQ(mission->scream_timer, 513);
+  EXPECT_EQ(mission->light_cache_timer.left, 2023);
+  EXPECT_EQ(mission->scream_timer.left, 513);
   EXPECT_EQ(mission->light_phase_a, 1);
   EXPECT_EQ(mission->light_phase_b, 6);
 }
@@ -283,7 +283,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     g_game->AddActor(player, 0);
     ASSERT_TRUE(StartMission(false));
     ASSERT_EQ(mission->player, player);
-    if (c.race) g_race_manager = new C_race_manager;
+    if (c.race) g_game->race_manager = std::make_unique<C_race_manager>();
     player->dead = c.dead ? 1 : 0;
     mission->failed_request = c.drowned ? 1 : 0;
 
@@ -302,8 +302,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     EXPECT_EQ(mission->end_state, c.end_state);
 
     mission->GameDone();
-    delete g_race_manager;
-    g_race_manager = nullptr;
+    g_game->race_manager.reset();
     g_hud.faded_out = 0;
     g_game->DeleteActor(player);
     GetInputFeed().Reset();
@@ -468,7 +467,7 @@ TEST_F(MissionTest, OneShotSoundsFadeAndLeaveWhenTheyEndOrStartAgain) {
   Y3D_sound* out_sound = out.sound;
   mission->one_shot_sounds = {in, out, restarted};
   mission->fading_sounds = 2;
-  mission->one_shot_timer = 0;
+  mission->one_shot_timer.elapsed = 0;
 
   mission->Tick(100);
 
@@ -483,7 +482,7 @@ TEST_F(MissionTest, OneShotSoundsFadeAndLeaveWhenTheyEndOrStartAgain) {
   // With no fade running the pass waits for its period.
   mission->Tick(16);
   EXPECT_EQ(mission->one_shot_sounds.size(), 2u);
-  mission->Tick(static_cast<int32_t>(mission->one_shot_period));
+  mission->Tick(static_cast<int32_t>(mission->one_shot_timer.period));
   ASSERT_EQ(mission->one_shot_sounds.size(), 1u);
   EXPECT_EQ(mission->one_shot_sounds[0].sound, in_sound);
   EXPECT_EQ(mission->one_shot_sounds[0].last_position, 100u);
@@ -561,7 +560,7 @@ TEST_F(MissionTest, ShadowPassSwitchesOnTheNearestShadows) {
     mission->player_shadows.push_back(r);
   }
   mission->shadow_list_toggle = 1;
-  mission->shadow_timer = mission->shadow_period;
+  mission->shadow_timer.elapsed = mission->shadow_timer.period;
 
   mission->Tick(16);
 

@@ -1,0 +1,155 @@
+#include "game/shell/global_state.h"
+
+#include <algorithm>
+#include <new>
+
+#include "game/city/pedestrians.h"
+#include "game/framework/actor.h"
+#include "game/framework/actor_world.h"
+#include "game/framework/car_index.h"
+#include "game/framework/engine_handles.h"
+#include "game/framework/item_tables.h"
+#include "game/framework/profile.h"
+#include "game/framework/resource_cache.h"
+#include "game/framework/text_db.h"
+#include "game/human/anim_table.h"
+#include "game/human/input_mode.h"
+#include "game/navigation/ai_clusters.h"
+#include "game/objects/glass.h"
+#include "game/objects/shell_case.h"
+#include "game/presentation/controls.h"
+#include "game/presentation/recorder.h"
+#include "game/presentation/sound_table.h"
+#include "game/presentation/text_console.h"
+#include "game/script/script_patch.h"
+#include "game/shell/frame_loop.h"
+#include "game/shell/game_setup.h"
+#include "game/shell/shell_services.h"
+#include "game/ui/compass.h"
+#include "game/ui/freeride.h"
+#include "game/ui/garage.h"
+#include "game/ui/hud.h"
+#include "game/ui/load_progress_screen.h"
+#include "game/ui/menu_screen.h"
+#include "game/vehicle/car.h"
+#include "game/vehicle/vehicle.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "game/world/mission_loading.h"
+
+namespace {
+
+// Destroys the object and makes it anew, as a fresh process has it; for the
+// objects that cannot be assigned.
+template <class T>
+void Renew(T& object) {
+  object.~T();
+  new (&object) T();
+}
+
+// The world container closes its mission and lets go of everything it holds.
+void ResetWorld() {
+  C_game& game = *g_game;
+  // Carried actors are out of every list: their holder releases them.
+  game.mission_change.player_car = game.mission_change.player = nullptr;
+  // A loaded mission closes as the game closes it; one started without a
+  // load ends here.
+  game.CloseMission();
+  if (C_mission* mission = game.GetMission()) {
+    mission->GameDone();
+    mission->ReleaseMissionResources();
+  }
+  game.FinishFades();
+  game.ClearRegistries();
+  game.DeleteAllActors();
+  game.Done();
+  Renew(game);
+  // The world a fresh process gives its actors.
+  SetActorWorld(g_game);
+  for (C_text_console& console : g_mission_consoles) {
+    UnregisterTextConsole(&console);
+    Renew(console);
+  }
+  g_cache_phase = 0;
+}
+
+void ResetPresentation() {
+  g_hud = C_hud{};
+  Renew(g_garage);
+  g_menu_top = nullptr;
+  delete g_loading_screen;
+  g_loading_screen = nullptr;
+  g_freeride_settings = S_freeride_settings{};
+  SetGameStartOption(0);
+  SetCompassTarget(nullptr);
+  Renew(g_controls);
+  g_sound_table.Clear();
+  g_recorder.Unload();
+  Renew(g_recorder);
+  FreeConsoleFont();
+}
+
+// Characters, vehicles, objects, traffic and the AI's clusters.
+void ResetSubsystems() {
+  FreeAnimIndex();
+  ClearMotionCache();
+  g_motion_keep_count = 0;
+  g_input_mode = 0;
+  g_ai_clusters.Clear();
+  g_glass_count = 0;
+  std::fill(std::begin(g_shell_case_sounds), std::end(g_shell_case_sounds), nullptr);
+  g_pedestrian_density = 1.0f;
+  g_pedestrian_police_factor = 1.0f;
+  g_traffic_density = 1.0f;
+  g_traffic_police_factor = 1.0f;
+  SetPedestriansActive(false);
+  SetTaxiDriverEnabled(false);
+  g_sector_registry.clear();
+  g_sector_registry_2.clear();
+  ClearTrafficSectorSounds();
+  SetVehicleSoundScale(1.0f);
+  FreeTyreTable();
+  ClearSurfaceTable();
+  FreeCarParticles();
+  FreeScriptPatches();
+}
+
+// The base: actor switches, tables, texts, the profile and the resource caches.
+void ResetBase() {
+  g_frame_tags.clear();
+  SetFullRecording(0);
+  SetNpcTalk(0);
+  SetCarDamageVisible(0);
+  Renew(g_game_tables);
+  Renew(g_profile);
+  g_text_db.Free();
+  FreeItemTables();
+  Renew(g_model_cache);
+  Renew(g_sound_cache);
+  Renew(g_anim_cache);
+}
+
+// The handles and the shell's own switches; the services seam back to the
+// default one.
+void ResetShell() {
+  g_ygraph = nullptr;
+  g_ysnd_driver = nullptr;
+  g_y3d_driver = nullptr;
+  std::fill(std::begin(g_archives), std::end(g_archives), nullptr);
+  g_setup = DefaultSetupRecord();
+  g_intro_running = false;
+  g_yjoy_base = nullptr;
+  g_input_devices.clear();
+  SetShellServices(nullptr);
+}
+
+}  // namespace
+
+void ResetGlobalState() {
+  // The world first: closing the mission still uses the other globals.
+  ResetWorld();
+  ResetPresentation();
+  ResetSubsystems();
+  ResetBase();
+  ResetShell();
+}
