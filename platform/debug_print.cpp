@@ -1,5 +1,10 @@
 #include "platform/debug_print.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace {
@@ -9,6 +14,7 @@ struct DebugLog {
   std::vector<std::string> lines;
   bool echo = false;
   FILE* file = nullptr;
+  std::string path;
 };
 
 DebugLog& Log() {
@@ -55,8 +61,51 @@ bool SetFile(const std::string& path) {
     std::fclose(log.file);
     log.file = nullptr;
   }
+  log.path.clear();
   if (path.empty()) return true;
   log.file = std::fopen(path.c_str(), "a");
+  if (log.file) log.path = path;
   return log.file != nullptr;
 }
+
+bool StartRotatedFile(const std::string& path, int keep) {
+  SetFile("");
+  if (path.empty()) return false;
+  auto open_log = [&](int extra) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | extra, 0644);
+  };
+  int fd = open_log(0);
+  if (fd < 0) return false;
+  struct stat st {};
+  // Only the holder moves the logs along; a log that another process holds
+  // (a second copy of the game) is added to.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+    for (int i = keep; i > 1; --i)
+      std::rename((path + "." + std::to_string(i - 1)).c_str(),
+                  (path + "." + std::to_string(i)).c_str());
+    if (keep < 1) {
+      if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+      }
+    } else if (std::rename(path.c_str(), (path + ".1").c_str()) == 0) {
+      ::close(fd);
+      fd = open_log(O_TRUNC);
+      if (fd < 0) return false;
+      (void)::flock(fd, LOCK_EX | LOCK_NB);
+    }
+    // A log that cannot be moved aside is added to: nothing earlier is lost.
+  }
+  FILE* file = ::fdopen(fd, "a");
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
+  DebugLog& log = Log();
+  log.file = file;
+  log.path = path;
+  return true;
+}
+
+const std::string& FilePath() { return Log().path; }
 }  // namespace debug_log

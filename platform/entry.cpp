@@ -1,5 +1,6 @@
 // Game's main: reads the platform's options, sets the platform up and runs the
-// game's WinMain with an empty command line.
+// game's WinMain with an empty command line; WinMain's exit code is the
+// program's.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -19,23 +20,34 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseEntryOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "Game: %s\n%s", error.c_str(), kEntryUsage);
-    return 2;
+    return kExitBadOption;
   }
   if (options.help) {
     std::fputs(kEntryUsage, stdout);
-    return 0;
+    return kExitOk;
   }
   if (!ApplyEntryOptions(options, error)) {
     std::fprintf(stderr, "Game: %s\n", error.c_str());
-    return 2;
+    return kExitBadOption;
   }
+  // Without --log the run still leaves its trace behind.
+  if (options.log_path.empty() && StartDefaultLog(DefaultLogFolders()).empty())
+    std::fprintf(stderr, "Game: no folder takes the log file %s; the run keeps no log\n",
+                 kDefaultLogName);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   static int instance_tag;
   const int code = WinMain(&instance_tag, nullptr, "", 1);
-  const auto& lines = debug_log::Lines();
-  const std::string note = HeadlessRunNote(options, GetInputFeed().FramesLatched(),
-                                           lines.empty() ? std::string() : lines.back());
-  std::fputs(note.c_str(), stderr);
+  const std::string log = debug_log::FilePath();
+  if (code != kExitOk)
+    std::fprintf(stderr, "Game: %s (exit code %d)%s%s\n", ExitCodeMeaning(code), code,
+                 log.empty() ? "" : "; the log: ", log.c_str());
+  // A second copy says its one line; the running copy is left alone.
+  if (code != kExitAlreadyRunning) {
+    const auto& lines = debug_log::Lines();
+    const std::string note = HeadlessRunNote(options, GetInputFeed().FramesLatched(),
+                                             lines.empty() ? std::string() : lines.back());
+    std::fputs(note.c_str(), stderr);
+  }
   return code;
 }

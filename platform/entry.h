@@ -4,5 +4,15 @@
 
 using InstanceHandle = void*;
 
+// Game's exit codes (README lists them). WinMain returns one; main returns it.
+enum ExitCode : int {
+  kExitOk = 0,              // the game ran and ended as the player chose
+  kExitStartFailed = 1,     // start-up failed; its "Init error" box says why
+  kExitBadOption = 2,       // a bad option, or an input script or log file that cannot be used
+  kExitMissionFailed = 3,   // a mission the run cannot go on without did not load
+  kExitAlreadyRunning = 4,  // another copy of the game is running
+  kExitNoSettings = 5,      // no valid settings record: setup was started instead
+};
+
 // Defined by the game.
 int WinMain(InstanceHandle instance, InstanceHandle previous, const char* command_line, int show);

@@ -2,14 +2,29 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/clock.h"
 #include "platform/debug_print.h"
+#include "platform/entry.h"
 #include "platform/input_script.h"
+#include "platform/program_folder.h"
 
 const char kEntryUsage[] =
     "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] "
-    "[--help]\n";
+    "[--help]\n"
+    "  --headless      manual clock, no window (the default)\n"
+    "  --interactive   real clock\n"
+    "  --frames N      the window closes after N input frames\n"
+    "  --input FILE    the input script to play\n"
+    "  --log FILE      the game's messages are appended to FILE; without it they go to\n"
+    "                  Game.log in the program folder (or, when that folder cannot be\n"
+    "                  written, $XDG_STATE_HOME/kavra/Game.log, by default\n"
+    "                  ~/.local/state/kavra/Game.log), the three before kept as\n"
+    "                  Game.log.1 to Game.log.3\n"
+    "  --echo          the game's messages also go to standard error\n"
+    "exit codes: 0 a normal end, 1 start-up failed, 2 a bad option, 3 a mission the run\n"
+    "  needs did not load, 4 another copy is running, 5 no settings: setup was started\n";
 
 bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
                        std::string& error) {
@@ -107,4 +122,38 @@ std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
       "  On the real clock until Ctrl+C: Game --interactive (nothing is drawn yet).\n"
       "  Game --echo shows the game's messages; Game --help lists the options.\n";
   return note;
+}
+
+std::vector<std::string> DefaultLogFolders() {
+  std::vector<std::string> folders = {GetProgramFolder()};
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state && state[0] == '/')
+    folders.push_back(std::string(state) + "/kavra");
+  else if (home && home[0] == '/')
+    folders.push_back(std::string(home) + "/.local/state/kavra");
+  return folders;
+}
+
+std::string StartDefaultLog(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    if (folder.empty()) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = folder + "/" + kDefaultLogName;
+    if (debug_log::StartRotatedFile(path, kKeptLogs)) return path;
+  }
+  return {};
+}
+
+const char* ExitCodeMeaning(int code) {
+  switch (code) {
+    case kExitOk: return "the game ended normally";
+    case kExitStartFailed: return "start-up failed";
+    case kExitBadOption: return "a bad option";
+    case kExitMissionFailed: return "a mission the run needs did not load";
+    case kExitAlreadyRunning: return "another copy of the game is already running";
+    case kExitNoSettings: return "no valid settings record: setup was started instead";
+  }
+  return "an unknown exit code";
 }

@@ -4,13 +4,15 @@
 //   --interactive   real clock
 //   --frames N      the window is closed after N input frames
 //   --input FILE    the input script (platform/input_script.h)
-//   --log FILE      debug print lines are appended to FILE
+//   --log FILE      debug print lines are appended to FILE (without it they go
+//                   to the default log, see StartDefaultLog)
 //   --echo          debug print lines also go to standard error
 //   --help          prints the options
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct S_entry_options {
   bool interactive = false;
@@ -32,6 +34,20 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, 
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error);
 
 extern const char kEntryUsage[];
+
+// The log of a run without --log: "Game.log" in the first of these folders
+// where it can be written: the program folder, then the user's state folder
+// ($XDG_STATE_HOME/kavra, or ~/.local/state/kavra). The previous logs are kept
+// as "Game.log.1" to "Game.log.3".
+inline constexpr char kDefaultLogName[] = "Game.log";
+inline constexpr int kKeptLogs = 3;
+std::vector<std::string> DefaultLogFolders();
+// Starts the log in the first folder that takes it (creating a state folder
+// when needed); its path, or empty when none did.
+std::string StartDefaultLog(const std::vector<std::string>& folders);
+
+// What an exit code means, in a few words ("another copy of the game is running").
+const char* ExitCodeMeaning(int code);
 
 // What a person is told on standard error after a run that does nothing to
 // see: headless, without an input script and without --frames (a plain

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +129,49 @@ bool WriteAtomically(const std::string& path, std::span<const uint8_t> data) {
   SyncFolder(folder);
   return true;
 }
+
+bool IsStaleTempName(std::string_view name) {
+  if (!name.starts_with(kTempPrefix)) return false;
+  name.remove_prefix(kTempPrefix.size());
+  const size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9) return false;
+  long long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0 || pid == ::getpid()) return false;
+  // A process of that number that runs (or that we may not signal) keeps it.
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+namespace {
+int RemoveStaleTempsBelow(const std::string& folder, int depth) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return 0;
+  int removed = 0;
+  std::vector<std::string> folders;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      folders.emplace_back(name);
+    } else if (S_ISREG(st.st_mode) && IsStaleTempName(name) &&
+               ::unlinkat(::dirfd(d), e->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(d);
+  if (depth > 0)
+    for (const std::string& sub : folders)
+      removed += RemoveStaleTempsBelow(folder + "/" + sub, depth - 1);
+  return removed;
+}
+}  // namespace
+
+int RemoveStaleTemps(const std::string& folder) { return RemoveStaleTempsBelow(folder, 8); }
 
 bool MakeFolders(const std::string& base, const std::string& path) {
   std::error_code ec;
@@ -327,6 +371,13 @@ bool PlainFiles::List(std::string_view folder, std::string_view pattern,
   std::sort(out.begin(), out.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
+}
+
+int PlainFiles::RemoveStaleTemporaryFiles(std::string_view folder) const {
+  std::optional<std::string> path =
+      folder.empty() ? std::optional<std::string>(Root()) : Find(folder);
+  if (!path || !IsFolder(*path)) return 0;
+  return host_file::RemoveStaleTemps(*path);
 }
 
 PlainFiles& GetPlainFiles() {

@@ -97,6 +97,10 @@ public:
   // The entries of a folder ("" is the root) whose names match the pattern,
   // sorted by name; false when the folder is missing or refused.
   bool List(std::string_view folder, std::string_view pattern, std::vector<FolderEntry>& out) const;
+  // Removes the temporary files that a process which no longer runs left in
+  // the folder and the folders below it (a crash between writing and
+  // renaming); the number removed.
+  int RemoveStaleTemporaryFiles(std::string_view folder) const;
 
 private:
   std::string root_;
@@ -122,4 +126,10 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out, size_t max_size
 bool WriteAtomically(const std::string& path, std::span<const uint8_t> data);
 // Creates base when missing, then every missing folder of path below it.
 bool MakeFolders(const std::string& base, const std::string& path);
+// True for a temporary file's name (".kavra-tmp-<pid>-<n>") whose process no
+// longer runs. Names of another form, and this process's own, are not stale.
+bool IsStaleTempName(std::string_view name);
+// Removes the stale temporary files (plain files only) in folder and up to
+// eight levels of folders below it, without following links; the number removed.
+int RemoveStaleTemps(const std::string& folder);
 }  // namespace host_file

@@ -103,6 +103,8 @@ bool FileSettingsStore::Write(const std::string& key_path, const std::string& va
   return host_file::WriteAtomically(*path, data);
 }
 
+int FileSettingsStore::RemoveStaleTemporaryFiles() { return host_file::RemoveStaleTemps(Folder()); }
+
 bool MemorySettingsStore::Read(const std::string& key_path, const std::string& value_name,
                                std::vector<uint8_t>& out) {
   out.clear();

@@ -19,6 +19,9 @@ public:
   // Creates the key when needed; false when the value could not be written.
   virtual bool Write(const std::string& key_path, const std::string& value_name,
                      const std::vector<uint8_t>& data) = 0;
+  // Removes temporary files that a write of a process no longer running left
+  // behind; the number removed (stores without files have none).
+  virtual int RemoveStaleTemporaryFiles() { return 0; }
 };
 
 // Largest value either store keeps; a larger one is neither written nor read.
@@ -45,6 +48,7 @@ public:
             std::vector<uint8_t>& out) override;
   bool Write(const std::string& key_path, const std::string& value_name,
              const std::vector<uint8_t>& data) override;
+  int RemoveStaleTemporaryFiles() override;
 
 private:
   std::string folder_;

@@ -74,6 +74,7 @@ struct Handle {
 
 struct State {
   std::string root = ".";
+  std::string last_refusal;               // of the last dtaCreate
   std::vector<vorpak_archive*> archives;  // registration order
   std::vector<Handle> handles;            // index = handle - kFirstHandle
 };
@@ -286,6 +287,8 @@ void vorpak_archive::SetKey(uint32_t key1, uint32_t key2) {
   if (!c.unlocked) dbgPrintf("vorpak: %s: key does not match", c.path.c_str());
 }
 
+bool vorpak_archive::IsLocked() const { return impl_ && !impl_->contents->unlocked; }
+
 void vorpak_archive::Release() {
   auto& list = S().archives;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -302,7 +305,10 @@ void dtaSetDataRoot(const std::string& root) { S().root = root.empty() ? "." : r
 
 const std::string& dtaDataRoot() { return S().root; }
 
+const std::string& dtaLastRefusal() { return S().last_refusal; }
+
 vorpak_archive* dtaCreate(const char* name) {
+  S().last_refusal.clear();
   if (!name || !*name) return nullptr;
   std::string path;
   if (name[0] == '/') {
@@ -313,7 +319,11 @@ vorpak_archive* dtaCreate(const char* name) {
     path = *found;
   }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  if (::stat(path.c_str(), &st) != 0) {
+    // Missing is not a refusal; a folder on the way that cannot be searched is.
+    if (errno != ENOENT && errno != ENOTDIR) S().last_refusal = std::strerror(errno);
+    return nullptr;
+  }
 
   auto impl = std::make_shared<Contents>();
   impl->path = path;
@@ -324,12 +334,14 @@ vorpak_archive* dtaCreate(const char* name) {
     ok = ListFolderArchive(*impl, why);
   } else if (S_ISREG(st.st_mode)) {
     impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = impl->fd >= 0 ? ParsePacked(*impl, why) : (why = "cannot open", false);
+    ok = impl->fd >= 0 ? ParsePacked(*impl, why)
+                       : (why = std::string("cannot open: ") + std::strerror(errno), false);
   } else {
     why = "neither a file nor a folder";
   }
   if (!ok) {
     dbgPrintf("vorpak: archive %s refused: %s", path.c_str(), why.c_str());
+    S().last_refusal = why.empty() ? "unreadable" : why;
     return nullptr;
   }
   auto* a = new vorpak_archive;

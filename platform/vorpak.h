@@ -21,6 +21,10 @@ void dtaSetDtaFirstForce();
 // absolute host path as given, any other name below the data root. Returns
 // none when it is missing or corrupt.
 vorpak_archive* dtaCreate(const char* name);
+// Why the last dtaCreate gave none: empty when there was nothing of that name
+// (or it gave an archive), else what is wrong with it ("not an archive",
+// "entry 3 (x.bin) lies outside the file", ...).
+const std::string& dtaLastRefusal();
 // Handle for reading, or -1 when no archive and no loose file holds the name.
 int32_t dtaOpen(const char* name, uint32_t flags);
 // Bytes read (fewer than asked at the end of the file), or -1 for a bad handle.
@@ -38,6 +42,9 @@ public:
   // Gives the archive its key pair; an archive written with a key only opens
   // its files once the matching pair is given.
   void SetKey(uint32_t key1, uint32_t key2);
+  // True while the archive is keyed and has not been given its matching pair:
+  // its files then read as missing.
+  bool IsLocked() const;
   // Unregisters and destroys the archive; open handles into it fail from then on.
   void Release();
 

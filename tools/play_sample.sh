@@ -7,7 +7,8 @@
 #   - runs Game headless with the demo input script (tools/demo_input.txt),
 #     prints the run's log and a last line saying what the demo played.
 # Exit code 0 when the game ran to its normal end. Options after the folder
-# go to Game (its --log is the folder's run.log).
+# go to Game (its --log is the folder's run.log). The game gets a runtime
+# folder of its own (XDG_RUNTIME_DIR) for its single-instance lock.
 #
 #   tools/play_sample.sh PROGRAM_FOLDER [GAME OPTIONS...]
 set -euo pipefail
@@ -40,8 +41,13 @@ fi
 
 log="$prog/run.log"
 rm -f "$log"
+# The game keeps its single-instance lock in a runtime folder of this run
+# alone, so a copy of the game running elsewhere cannot stop the demo.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/kavra-run-XXXXXX")
+trap 'rm -rf "$runtime"' EXIT
 status=0
-"$prog/Game" --headless --input "$root/tools/demo_input.txt" --log "$log" "$@" || status=$?
+XDG_RUNTIME_DIR="$runtime" "$prog/Game" --headless --input "$root/tools/demo_input.txt" \
+  --log "$log" "$@" || status=$?
 [ -f "$log" ] && cat "$log"
 if [ $status -ne 0 ] || ! grep -q '^GameShutdown: done' "$log" 2>/dev/null; then
   echo "play_sample: the game did not run to its end (exit code $status)" >&2

@@ -18,8 +18,6 @@ C_profile g_profile;
 
 namespace {
 
-constexpr const char kSaveFolder[] = "savegame";
-
 struct S_default_binding {
   uint16_t kind;
   uint16_t code;
@@ -246,9 +244,12 @@ std::string SaveSlotFileName(int32_t profile, int32_t slot) {
   return buf;
 }
 
-std::string ProfileBackupFileName(int32_t profile) {
+std::string ProfileBackupFileName(int32_t profile, int32_t n) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "savegame\\kavra%03d.bak", profile);
+  if (n <= 1)
+    std::snprintf(buf, sizeof buf, "savegame\\kavra%03d.bak", profile);
+  else
+    std::snprintf(buf, sizeof buf, "savegame\\kavra%03d.%d.bak", profile, n);
   return buf;
 }
 
@@ -357,7 +358,15 @@ void C_profile::DeleteProfile(int32_t i) {
   int32_t number = profiles_[static_cast<size_t>(i)].number;
   PlainFiles& files = GetPlainFiles();
   files.Delete(ProfileFileName(number));
-  files.Delete(ProfileBackupFileName(number));
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  for (const char* tail : {".bak", ".*.bak"}) {
+    const std::string pattern = std::string("kavra") + digits + tail;
+    std::vector<FolderEntry> backups;
+    if (files.List(kSaveFolder, pattern, backups))
+      for (const FolderEntry& b : backups)
+        if (!b.is_folder) files.Delete(std::string(kSaveFolder) + "\\" + b.name);
+  }
   for (int32_t slot = 0; slot < kSaveSlotCount; ++slot)
     files.Delete(SaveSlotFileName(number, slot));
   // The others keep their places on the profile screen.
@@ -396,6 +405,8 @@ bool C_profile::WriteProfileFile(int32_t number, bool header_only) {
     options_.Write(out);
     out.Bytes(progress_.data(), progress_.size());
   }
+  // A program folder without the save folder yet gets it.
+  GetPlainFiles().CreateFolder(kSaveFolder);
   C_save_stream stream;
   stream.SetFormat(kProfileStreamMagic);
   if (!stream.OpenWrite(ProfileFileName(number))) return false;
@@ -618,6 +629,8 @@ void C_profile::ScanSaveSlots() {
 bool C_profile::ReadProfile() {
   const int32_t number = header_.number;
   const std::string file = ProfileFileName(number);
+  read_found_damage_ = false;
+  damaged_kept_as_.clear();
   bool loaded = false;
   bool keep_file = false;  // damaged: keep it before defaults are saved over it
   {
@@ -643,6 +656,7 @@ bool C_profile::ReadProfile() {
         h.Read(in);
         bool fresh = payload.size() == S_profile_header::kSize && h.magic == 0 && h.version == 0;
         keep_file = !fresh;
+        read_found_damage_ = keep_file;
       }
     }
   }
@@ -657,9 +671,14 @@ bool C_profile::ReadProfile() {
     }
   } else {
     if (keep_file) {
+      // Rename never overwrites: every earlier backup stays.
       PlainFiles& files = GetPlainFiles();
-      files.Delete(ProfileBackupFileName(number));
-      files.Rename(file, ProfileBackupFileName(number));
+      for (int32_t n = 1; n <= kMaxProfileBackups; ++n) {
+        const std::string backup = ProfileBackupFileName(number, n);
+        if (files.Exists(backup)) continue;
+        if (files.Rename(file, backup)) damaged_kept_as_ = backup;
+        break;
+      }
     }
     Reset();
   }

@@ -141,11 +141,16 @@ S_binding DefaultBinding(int32_t n);
 // serve red, green and blue.
 std::array<uint16_t, 256> MakeGammaRamp(float gamma);
 
+// The folder of profiles and save games.
+inline constexpr char kSaveFolder[] = "savegame";
 // "savegame\kavra%03d.sav" and "savegame\kavra%03d.%03d".
 std::string ProfileFileName(int32_t profile);
 std::string SaveSlotFileName(int32_t profile, int32_t slot);
-// Where a profile that failed to load is kept.
-std::string ProfileBackupFileName(int32_t profile);
+// Where the n-th profile that failed to load is kept: "savegame\kavra%03d.bak"
+// for the first, "savegame\kavra%03d.%d.bak" for n = 2 and up.
+std::string ProfileBackupFileName(int32_t profile, int32_t n = 1);
+// Backups past this many are not made (the damaged file is then left in place).
+inline constexpr int32_t kMaxProfileBackups = 999;
 
 class C_profile {
 public:
@@ -171,9 +176,13 @@ public:
   bool CreateProfile(std::string_view name);
   void DeleteProfile(int32_t i);
   // Reads the profile file: true when it loaded; otherwise the defaults are
-  // in place. A damaged file is renamed to its backup name before anything
-  // can be saved over it.
+  // in place. A damaged file is renamed to the first free backup name before
+  // anything can be saved over it; earlier backups stay.
   bool ReadProfile();
+  // Whether the last ReadProfile met a damaged file, and the backup it was
+  // kept as (empty when it could not be renamed).
+  bool ReadFoundDamage() const { return read_found_damage_; }
+  const std::string& DamagedKeptAs() const { return damaged_kept_as_; }
   // ReadProfile, then the bindings (when read), options and free-ride
   // settings take effect in the game.
   bool LoadProfile();
@@ -302,6 +311,8 @@ private:
   S_profile_options options_;
   std::array<uint8_t, kProgressSize> progress_{};
   uint32_t mission_name_id_ = 0;
+  bool read_found_damage_ = false;
+  std::string damaged_kept_as_;
 };
 
 extern C_profile g_profile;

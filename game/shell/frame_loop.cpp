@@ -7,6 +7,7 @@
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
 #include "game/shell/game_startup.h"
+#include "game/shell/player_messages.h"
 #include "game/shell/shell_services.h"
 #include "game/ui/game_menu_screen.h"
 #include "game/ui/load_progress_screen.h"
@@ -419,6 +420,7 @@ void RunFrameLoop() {
     if (g_game->mission_change.pending) {
       g_game->mission_change.pending = false;
       if (!ChangeMission()) {
+        TellMissionNotLoaded("RunFrameLoop", g_game->mission_change.next_mission);
         LogFrameLoopEnd(frames, "the next mission did not load");
         return;
       }

@@ -5,6 +5,7 @@
 #include "game/shell/frame_loop.h"
 #include "game/shell/game_setup.h"
 #include "game/shell/game_startup.h"
+#include "game/shell/player_messages.h"
 #include "game/shell/shell_services.h"
 #include "game/ui/carcyclopedia_screen.h"
 #include "game/ui/main_menu_screen.h"
@@ -19,12 +20,12 @@ namespace {
 constexpr char kMenuMission[] = "00menu";
 
 // Closes the current mission and loads another with its collision tree; false
-// (after shutting the game down) when it does not load.
+// when it does not load: the player is told and the main menu comes back.
 bool EnterMission(C_shell_services& s, const char* mission) {
   s.CloseMission();
   if (s.LoadMission(mission, 0, 1) != 0) {
     dbgPrintf("GameMain: mission \"%s\" failed to load", mission);
-    GameShutdown();
+    TellMissionNotLoaded("GameMain", mission);
     return false;
   }
   s.LoadTree(MissionTreePath(mission).c_str(), 1);
@@ -35,7 +36,7 @@ bool EnterMission(C_shell_services& s, const char* mission) {
 
 enum class RunKind { kStory, kFreeRide };
 
-// A mission run from the menu: load, start, play, close.
+// A mission run from the menu: load, start, play, close. False when it did not load.
 bool PlayMission(C_shell_services& s, const char* mission, RunKind kind) {
   if (!EnterMission(s, mission)) return false;
   s.ProfileResetGameState();
@@ -57,46 +58,49 @@ bool PlayIntro(C_shell_services& s) {
   return true;
 }
 
-// Runs the action of a main-menu result; false when the game had to end.
-bool RunMenuChoice(C_shell_services& s, int32_t result, bool& reload) {
+// Runs the action of a main-menu result. A mission that does not load has
+// been told to the player; the main menu comes back after it as after a game.
+void RunMenuChoice(C_shell_services& s, int32_t result, bool& reload) {
   switch (result) {
-    case kMenuTutorial: return PlayMission(s, "tutorial", RunKind::kStory);
-    case kMenuNewGame: return PlayIntro(s) && PlayMission(s, "mise01", RunKind::kStory);
+    case kMenuTutorial: PlayMission(s, "tutorial", RunKind::kStory); return;
+    case kMenuNewGame:
+      if (PlayIntro(s)) PlayMission(s, "mise01", RunKind::kStory);
+      return;
     case kMenuLoadGame:
       s.CloseMission();
       s.ClearMissionCounters();
       // A save that cannot be read leaves nothing to run; the menu comes back.
       if (s.ProfileLoadGame()) RunFrameLoop();
       s.CloseMission();
-      return true;
+      return;
     case kMenuRacing:
       s.RaceManagerCreate();
       s.RunRaceMenu();
       s.RaceManagerDestroy();
       reload = false;
-      return true;
-    case kMenuIntro: return PlayIntro(s);
+      return;
+    case kMenuIntro: PlayIntro(s); return;
     case kMenuCredits:
       s.ShowCredits();
       reload = false;
-      return true;
+      return;
     case kMenuCarcyclopedia: {
-      if (!EnterMission(s, "autosalon")) return false;
+      if (!EnterMission(s, "autosalon")) return;
       s.MissionGameInit();
       s.HudSetCinemaMode(true);
       C_carcyclopedia_screen screen;
       s.RunMenu(&screen, 0, 1);
       s.HudSetCinemaMode(false);
       s.CloseMission();
-      return true;
+      return;
     }
-    case kMenuExtreme: return PlayMission(s, "extreme", RunKind::kStory);
-    case kMenuFreeItaly: return PlayMission(s, "freeitaly", RunKind::kFreeRide);
-    case kMenuFreeRide: return PlayMission(s, "freeride", RunKind::kFreeRide);
-    case kMenuFreeRideNight: return PlayMission(s, "freeridenoc", RunKind::kFreeRide);
-    case kMenuFreeCountry: return PlayMission(s, "freekrajina", RunKind::kFreeRide);
-    case kMenuFreeCountryNight: return PlayMission(s, "freekrajinanoc", RunKind::kFreeRide);
-    default: return true;  // 20, 24, 26 and unknown results start nothing here
+    case kMenuExtreme: PlayMission(s, "extreme", RunKind::kStory); return;
+    case kMenuFreeItaly: PlayMission(s, "freeitaly", RunKind::kFreeRide); return;
+    case kMenuFreeRide: PlayMission(s, "freeride", RunKind::kFreeRide); return;
+    case kMenuFreeRideNight: PlayMission(s, "freeridenoc", RunKind::kFreeRide); return;
+    case kMenuFreeCountry: PlayMission(s, "freekrajina", RunKind::kFreeRide); return;
+    case kMenuFreeCountryNight: PlayMission(s, "freekrajinanoc", RunKind::kFreeRide); return;
+    default: return;  // 20, 24, 26 and unknown results start nothing here
   }
 }
 
@@ -122,8 +126,10 @@ bool RunMainMenu() {
       g_game->mission_change.player = nullptr;
       s.GraphResetTimer(g_ygraph);
       if (reload) {
+        // Without the menu mission there is no menu to come back to.
         if (s.LoadMission(kMenuMission, 0, 1) != 0) {
           dbgPrintf("GameMain: mission \"%s\" failed to load", kMenuMission);
+          TellMissionNotLoaded("GameMain", nullptr);
           GameShutdown();
           return false;
         }
@@ -134,7 +140,7 @@ bool RunMainMenu() {
       result = s.RunMenu(&menu, 1, 1);
       dbgPrintf("GameMain: main menu result %d (%s)", static_cast<int>(result),
                 menu.AnswerName(result));
-      if (!RunMenuChoice(s, result, reload)) return false;
+      RunMenuChoice(s, result, reload);
       if (result == kMenuQuit) return true;
     }
     if (!s.ProfileReselect()) return true;
@@ -145,8 +151,9 @@ int GameMain(InstanceHandle instance) {
   C_shell_services& s = Shell();
   const LockResult lock = s.AcquireNamedLock(kSingleInstanceName);
   if (lock == LockResult::kAlreadyExists) {
-    dbgPrintf("GameMain: another copy of the game is running");
-    return 0;
+    // The running copy is left alone; this one says why it ends.
+    dbgPrintf("GameMain: another copy of the game is already running");
+    return kExitAlreadyRunning;
   }
   // The lock goes with the process; letting it go on every return also
   // leaves GameMain runnable again within one process.
@@ -157,6 +164,12 @@ int GameMain(InstanceHandle instance) {
       if (held) s.ReleaseNamedLock(kSingleInstanceName);
     }
   } release{s, lock == LockResult::kAcquired};
+
+  // What a crash left half written. Only files of processes that no longer
+  // run go, so nothing a running program writes is touched.
+  if (const int removed = s.RemoveStaleTempFiles(); removed > 0)
+    dbgPrintf("GameMain: removed %d temporary file%s left by an earlier run", removed,
+              removed == 1 ? "" : "s");
 
   std::vector<uint8_t> stored;
   if (!s.ReadSettings(stored)) stored.clear();
@@ -172,25 +185,25 @@ int GameMain(InstanceHandle instance) {
     else if (s.ReadSettings(stored) && IsSetupRecordValid(stored))
       dbgPrintf("GameMain: %s saved the settings; the game starts at the next run",
                 kSetupProgramName);
-    return 0;
+    return kExitNoSettings;
   }
   g_setup = record;
   s.SetCursorNone();
 
   bool quit = false;
-  if (!GameStartup(instance, quit)) return 0;
+  if (!GameStartup(instance, quit)) return kExitStartFailed;
   if (quit) {
     GameShutdown();
     LogPlayTotals();
-    return 0;
+    return kExitOk;
   }
   if (!RunMainMenu()) {
     LogPlayTotals();
-    return 0;
+    return kExitMissionFailed;
   }
   const bool written = WriteBackSetup();
   dbgPrintf("GameMain: settings %s", written ? "written back" : "could not be written back");
   GameShutdown();
   LogPlayTotals();
-  return 0;
+  return kExitOk;
 }

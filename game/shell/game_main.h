@@ -31,9 +31,12 @@ enum : int32_t {
   kMenuFreeCountryNight = 32,
 };
 
+// The program's exit code (platform/entry.h): kExitOk after a normal end.
 int GameMain(InstanceHandle instance);
 
 // The main-menu loop between start-up and the end. True when the player
-// left (the caller writes the settings back and shuts down); false when a
-// mission failed to load, in which case the game has been shut down already.
+// left (the caller writes the settings back and shuts down); false when the
+// menu mission failed to load, in which case the player has been told and
+// the game has been shut down already. A mission that the menu starts and
+// that does not load is told and the menu comes back.
 bool RunMainMenu();

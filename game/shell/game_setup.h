@@ -51,4 +51,4 @@ bool WriteBackSetup();
 // textures, the player is told and the process ends with kVideoMemoryExitCode.
 void VideoMemoryCallback(int32_t code);
 // Not 0: the run ended on a failure.
-inline constexpr int kVideoMemoryExitCode = 1;
+inline constexpr int kVideoMemoryExitCode = kExitStartFailed;

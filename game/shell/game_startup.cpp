@@ -24,6 +24,7 @@ const char kArchiveKeysValueName[] = "VX3D_keys";
 const char kMasterVersionFile[] = "tables\\version.txt";
 const char kPatchVersionFile[] = "patch\\version.txt";
 const char kInitErrorCaption[] = "Init error";
+bool g_archives_locked = false;
 
 namespace {
 
@@ -161,18 +162,26 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
 
   // Data archives.
   s.DtaSetDtaFirstForce();
-  for (int i = 0; i < kArchiveCount; ++i) g_archives[i] = s.DtaCreate(kArchiveNames[i]);
+  // Why an archive gave none: empty for a missing file.
+  std::string refused[kArchiveCount];
+  for (int i = 0; i < kArchiveCount; ++i) {
+    g_archives[i] = s.DtaCreate(kArchiveNames[i]);
+    if (!g_archives[i]) refused[i] = s.DtaLastRefusal();
+  }
   if (!g_archives[kSecondLookArchive]) {
     std::string path;
-    if (LocateDataFile(kArchiveNames[kSecondLookArchive], path))
+    if (LocateDataFile(kArchiveNames[kSecondLookArchive], path)) {
       g_archives[kSecondLookArchive] = s.DtaCreate(path.c_str());
+      if (!g_archives[kSecondLookArchive]) refused[kSecondLookArchive] = s.DtaLastRefusal();
+    }
   }
   for (int i = kArchiveCount; i-- > 0;) {
     if (g_archives[i] || i == kOptionalArchive) continue;
-    char text[128];
-    std::snprintf(text, sizeof text, "error: #3075\r\nFile  \"%s\"  not found...",
-                  kArchiveNames[i]);
-    InitErrorBox(text);
+    // A damaged archive is not a missing one: the player is told which.
+    InitErrorBox(refused[i].empty() ? std::string("error: #3075\r\nFile  \"") + kArchiveNames[i] +
+                                          "\"  not found..."
+                                    : std::string("error: #3075\r\nFile  \"") + kArchiveNames[i] +
+                                          "\"  is damaged (" + refused[i] + ")...");
     return false;
   }
   // The keys come with the data set; without them keyed archives stay locked
@@ -188,8 +197,12 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
         "GameStartup: no archive keys in the settings store (%u bytes), keyed archives stay locked",
         static_cast<unsigned>(key_bytes.size()));
   }
-  dbgPrintf("GameStartup: data archives registered%s",
-            g_archives[kOptionalArchive] ? "" : " (no b8.dta)");
+  g_archives_locked = false;
+  for (vorpak_archive* archive : g_archives)
+    if (archive && s.ArchiveLocked(archive)) g_archives_locked = true;
+  dbgPrintf("GameStartup: data archives registered%s%s",
+            g_archives[kOptionalArchive] ? "" : " (no b8.dta)",
+            g_archives_locked ? ", some stay locked" : "");
 
   // The master and the patch data must be of one language.
   char master[2], patch[2];

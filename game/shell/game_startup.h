@@ -32,6 +32,10 @@ inline constexpr size_t kArchiveKeysSize = kArchiveCount * 8;
 bool ParseArchiveKeys(const std::vector<uint8_t>& bytes, S_archive_key (&out)[kArchiveCount]);
 std::vector<uint8_t> ArchiveKeysBytes(const S_archive_key (&keys)[kArchiveCount]);
 
+// Set by start-up when a keyed archive did not get its matching key pair: its
+// files then read as missing, and failures say so.
+extern bool g_archives_locked;
+
 // The two-letter language code files of the master and the patch data.
 extern const char kMasterVersionFile[];  // "tables\version.txt"
 extern const char kPatchVersionFile[];   // "patch\version.txt"

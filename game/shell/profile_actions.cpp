@@ -9,6 +9,7 @@
 #include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/presentation/controls.h"
+#include "game/shell/player_messages.h"
 #include "game/ui/freeride.h"
 #include "game/ui/garage_manager_screen.h"
 #include "game/ui/hud.h"
@@ -64,6 +65,15 @@ void C_profile::ApplyBindings() {
 
 bool C_profile::LoadProfile() {
   const bool loaded = ReadProfile();
+  // The damaged file has been put aside (or could not be): said once, as it
+  // is found.
+  if (ReadFoundDamage()) {
+    const std::string file = ProfileFileName(header_.number);
+    TellPlayer("C_profile",
+               damaged_kept_as_.empty() ? PlayerText(kTextProfileNotKept, {file})
+                                        : PlayerText(kTextProfileDamaged, {file, damaged_kept_as_}),
+               BoxIcon::kWarning);
+  }
   if (loaded) ApplyBindings();
   ApplyOptions(kOptionsAll);
   SetFreeRideSettings(1, 0, 1.0f, 1.0f, 1.0f);
@@ -104,10 +114,10 @@ void C_profile::ApplyFreerideTraffic() {
 namespace {
 
 // Saves the current profile when the player did not quit from the profile
-// screen; a failed write leaves the old file and is logged.
+// screen; a failed write leaves the old file and the player is told.
 void SaveProfileUnlessQuit(C_profile& p) {
   if (p.quit_from_profile_screen || p.SaveProfile()) return;
-  dbgPrintf("C_profile: saving %s failed", ProfileFileName(p.Header().number).c_str());
+  TellPlayer("C_profile", PlayerText(kTextProfileNotSaved, {ProfileFileName(p.Header().number)}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "game/framework/save_stream.h"
 #include "game/human/player.h"
 #include "game/navigation/collision_world.h"
+#include "game/shell/player_messages.h"
 #include "game/ui/freeride.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
@@ -34,7 +35,7 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/debug_print.h"
-#include "platform/message_box.h"
+#include "platform/plain_files.h"
 #include "platform/y3d.h"
 
 namespace {
@@ -45,7 +46,16 @@ constexpr size_t kNameField = 64;
 constexpr uint32_t kGarageIdMask = ~0x00FF0000u;  // bits 16 to 23 are cleared
 constexpr float kPlayerMaxHealth = 200.0f;
 constexpr uint32_t kSavedMessageText = 2203;
-constexpr const char kLoadFailedText[] = "The saved game could not be loaded.";
+
+// Set while LoadGame runs: the programs that the load's GameInit restarts may
+// reach a checkpoint, and a save then would overwrite the file being loaded
+// with a half-loaded world.
+bool g_loading_game = false;
+struct S_loading_guard {
+  S_loading_guard() { g_loading_game = true; }
+  ~S_loading_guard() { End(); }
+  void End() { g_loading_game = false; }
+};
 
 // The 264-byte block after the info.
 struct S_save_block {
@@ -239,7 +249,7 @@ bool C_profile::SaveGame(bool full) {
   // The mission's blob first: the block before it carries its size.
   ByteWriter mission_blob;
   if (!mission->SaveState(mission_blob, full)) {
-    dbgPrintf("SaveGame: the mission state could not be saved\n");
+    dbgPrintf("SaveGame: the mission state could not be saved");
     return false;
   }
   ByteWriter group_blob, trips_blob;
@@ -248,6 +258,7 @@ bool C_profile::SaveGame(bool full) {
 
   C_save_stream stream;
   stream.SetFormat(kSaveGameStreamMagic);
+  GetPlainFiles().CreateFolder(kSaveFolder);
   if (!stream.OpenWrite(SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot))))
     return false;
 
@@ -311,17 +322,45 @@ bool C_profile::SaveGame(bool full) {
 }
 
 bool C_profile::CheckpointSave(uint32_t text_id, bool full, bool show_message) {
+  if (g_loading_game) {
+    dbgPrintf("CheckpointSave: checkpoint %u reached while a saved game loads, not saved",
+              static_cast<unsigned>(text_id));
+    return false;
+  }
   if (skip_next_checkpoint_) {
     skip_next_checkpoint_ = 0;
+    dbgPrintf("CheckpointSave: checkpoint %u skipped, the first after a load",
+              static_cast<unsigned>(text_id));
+    return false;
+  }
+  // A slot outside 0..599 would never be listed, loaded or deleted again.
+  const int64_t slot = static_cast<int64_t>(text_id) - kCheckpointTextBase;
+  if (slot < 0 || slot >= kSaveSlotCount) {
+    dbgPrintf("CheckpointSave: checkpoint %u names no save slot (texts %u to %u do), not saved",
+              static_cast<unsigned>(text_id), static_cast<unsigned>(kCheckpointTextBase),
+              static_cast<unsigned>(kCheckpointTextBase + kSaveSlotCount - 1));
     return false;
   }
   checkpoint_text_ = text_id;
-  NewSlot(static_cast<int32_t>(text_id - kCheckpointTextBase));
+  NewSlot(static_cast<int32_t>(slot));
+  const std::string path =
+      SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot));
   bool saved = SaveGame(full);
   ClearSlotList();
-  SaveProfile();
-  // Only a save that reached the disk is announced.
-  if (show_message && saved) g_hud.ShowText(kSavedMessageText, 0xFFFFFF);
+  const bool profile_saved = SaveProfile();
+  // Only a save that reached the disk is announced; one that did not is told,
+  // once for the checkpoint.
+  if (saved) {
+    dbgPrintf("CheckpointSave: checkpoint %u saved to %s%s%s", static_cast<unsigned>(text_id),
+              path.c_str(), full ? " with every actor" : "",
+              show_message ? ", text 2203 shown" : "");
+    if (show_message) g_hud.ShowText(kSavedMessageText, 0xFFFFFF);
+  } else {
+    TellPlayer("CheckpointSave", PlayerText(kTextGameNotSaved, {path}));
+  }
+  if (saved && !profile_saved)
+    TellPlayer("CheckpointSave",
+               PlayerText(kTextProfileNotSaved, {ProfileFileName(header_.number)}));
   return saved;
 }
 
@@ -332,10 +371,11 @@ bool C_profile::LoadGame() {
   const std::string path =
       SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot));
   if (!mission || !ReadSaveFile(path, file)) {
-    dbgPrintf("LoadGame: %s could not be loaded\n", path.c_str());
-    GetMessageBoxes().Show(nullptr, kLoadFailedText, "Kavra", BoxButtons::kOk, BoxIcon::kError);
+    dbgPrintf("LoadGame: %s could not be loaded", path.c_str());
+    TellPlayer("LoadGame", PlayerText(kTextSaveNotRead, {path}));
     return false;
   }
+  S_loading_guard loading;
 
   // ---- pass 1: the mission, the garage and the actors ----
   mission->GameDone();
@@ -347,9 +387,10 @@ bool C_profile::LoadGame() {
     if (g_game->LoadMission(file.block.mission_name.c_str(), 0, 1) != 0) {
       // The old mission is closed and the saved one is not whole: nothing is
       // left to run, and starting the saved state on half a world would be worse.
-      dbgPrintf("LoadGame: mission \"%s\" of %s did not load\n", file.block.mission_name.c_str(),
+      dbgPrintf("LoadGame: mission \"%s\" of %s did not load", file.block.mission_name.c_str(),
                 path.c_str());
-      GetMessageBoxes().Show(nullptr, kLoadFailedText, "Kavra", BoxButtons::kOk, BoxIcon::kError);
+      TellPlayer("LoadGame",
+                 PlayerText(kTextSavedMissionNotLoaded, {path, file.block.mission_name}));
       return false;
     }
   } else {
@@ -391,7 +432,7 @@ bool C_profile::LoadGame() {
   {
     ByteReader in(file.mission_blob);
     if (!mission->LoadState(in))
-      dbgPrintf("LoadGame: the mission state of %s did not load\n", path.c_str());
+      dbgPrintf("LoadGame: the mission state of %s did not load", path.c_str());
   }
   for (const S_actor_record& r : file.actors) {
     C_actor* actor = FindRecordActor(r);
@@ -413,8 +454,12 @@ bool C_profile::LoadGame() {
   }
 
   // The checkpoint that the restarted script reaches first must not save again.
+  loading.End();
   skip_next_checkpoint_ = 1;
   mission->ApplyModeChanges();
+  dbgPrintf("LoadGame: %s loaded (mission \"%s\", %zu actor record%s)", path.c_str(),
+            file.block.mission_name.c_str(), file.actors.size(),
+            file.actors.size() == 1 ? "" : "s");
   g_game->FireNamedEvent("GameAfterLoad");
   return true;
 }

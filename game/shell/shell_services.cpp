@@ -36,8 +36,10 @@
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/mission_loading.h"
 #include "platform/cursor.h"
 #include "platform/fp_state.h"
+#include "platform/plain_files.h"
 #include "platform/program_launcher.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
@@ -174,6 +176,11 @@ void C_shell_services::ExitProcess(int code) {
   Note("ExitProcess", {}, code);
   std::exit(code);
 }
+int C_shell_services::RemoveStaleTempFiles() {
+  Note("RemoveStaleTempFiles");
+  return GetPlainFiles().RemoveStaleTemporaryFiles(kSaveFolder) +
+         GetSettingsStore().RemoveStaleTemporaryFiles();
+}
 
 // ---- data archives ----
 
@@ -184,6 +191,10 @@ void C_shell_services::DtaSetDtaFirstForce() {
 vorpak_archive* C_shell_services::DtaCreate(const char* name) {
   Note("dtaCreate", name);
   return dtaCreate(name);
+}
+std::string C_shell_services::DtaLastRefusal() { return dtaLastRefusal(); }
+bool C_shell_services::ArchiveLocked(vorpak_archive* archive) {
+  return archive && archive->IsLocked();
 }
 void C_shell_services::ArchiveSetKey(vorpak_archive* archive, uint32_t key1, uint32_t key2) {
   Note("SetKey", std::filesystem::path(archive->Path()).filename().string());
@@ -427,6 +438,7 @@ int32_t C_shell_services::LoadMission(const char* name, uint8_t scene_flag, uint
   Note("C_game::LoadMission", name);
   return g_game->LoadMission(name, scene_flag, show_loading);
 }
+std::string C_shell_services::MissionLoadFailure() { return LastMissionLoadFailure(); }
 void C_shell_services::CloseMission() {
   Note("C_game::CloseMission");
   g_game->CloseMission();

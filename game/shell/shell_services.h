@@ -74,10 +74,17 @@ public:
   virtual void ResetFpState();
   // Ends the process with the code (tests return instead).
   virtual void ExitProcess(int code);
+  // Removes the temporary files that an earlier run's crash left among the
+  // game's own files and the settings store's; the number removed.
+  virtual int RemoveStaleTempFiles();
 
   // ---- data archives ----
   virtual void DtaSetDtaFirstForce();
   virtual vorpak_archive* DtaCreate(const char* name);
+  // Why the last DtaCreate gave none; empty when nothing of that name exists.
+  virtual std::string DtaLastRefusal();  // not noted
+  // A keyed archive without its matching key pair.
+  virtual bool ArchiveLocked(vorpak_archive* archive);  // not noted
   virtual void ArchiveSetKey(vorpak_archive* archive, uint32_t key1, uint32_t key2);
   virtual void ArchiveRelease(vorpak_archive* archive);
   virtual int32_t DtaOpen(const char* name, uint32_t flags);
@@ -151,6 +158,8 @@ public:
   virtual void GameTick(int32_t dt_ms);
   // 0 on success.
   virtual int32_t LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading);
+  // Why the last LoadMission failed ("missions\M\scene2.bin is missing").
+  virtual std::string MissionLoadFailure();  // not noted
   virtual void CloseMission();
   // The pending and current mission numbers back to 0.
   virtual void ClearMissionCounters();

@@ -1,4 +1,5 @@
-// The game's entry point: its resources and its own folder first, then GameMain.
+// The game's entry point: its resources and its own folder first, then GameMain,
+// whose exit code it returns.
 #include "game/shell/game_main.h"
 #include "game/shell/game_resources.h"
 #include "platform/debug_print.h"
@@ -11,6 +12,5 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   // program's folder for the whole run; the command line is not read.
   if (!EnterProgramFolder())
     dbgPrintf("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
-  GameMain(instance);
-  return 0;
+  return GameMain(instance);
 }

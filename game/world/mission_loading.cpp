@@ -28,6 +28,7 @@ int32_t g_cache_phase = 0;
 namespace {
 // The event of the game's own loading steps.
 constexpr uint32_t kProgressGameData = 10000;
+std::string g_last_load_failure;
 }  // namespace
 
 int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void*) {
@@ -62,8 +63,11 @@ void ResetSectorTree(Y3D_frame* frame) {
   }
 }
 
+const std::string& LastMissionLoadFailure() { return g_last_load_failure; }
+
 int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen) {
   if (!name) name = "";
+  g_last_load_failure.clear();
   // The close below releases what a running mission built: a caller that
   // loads without closing first must not lose the pools.
   if (mission_) mission_->fresh_load = 1;
@@ -125,8 +129,9 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   if (g_ysnd_driver) g_ysnd_driver->SetVolume(ProfileSoundVolume());
   if (g_cache_phase == 1) g_cache_phase = 2;
   if (result != 0) {
-    dbgPrintf("C_game::LoadMission(%s): %s\\scene2.bin %s", name, folder.c_str(),
-              result == 3 ? "is missing" : "is damaged (a chunk is cut short)");
+    g_last_load_failure = folder + "\\scene2.bin " +
+                          (result == 3 ? "is missing" : "is damaged (a chunk is cut short)");
+    dbgPrintf("C_game::LoadMission(%s): %s", name, g_last_load_failure.c_str());
     // The world keeps what was read, and the next close still empties it.
     partial_load_ = 1;
     return 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/y3d_types.h"
 
@@ -16,6 +17,9 @@ extern int32_t g_cache_phase;
 // The engine's progress callback for the scene file: messages (16) and
 // loaded frames (32) are dropped, the rest goes to C_game::LoadProgressCallback.
 int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void* context);
+// Why the last C_game::LoadMission failed ("missions\freeride\scene2.bin is
+// missing"); empty after a load that succeeded.
+const std::string& LastMissionLoadFailure();
 // Reports how far the game's own reader has come in an open file.
 void ReportChunkProgress(const C_chunk_file& file);
 // Resets the sound environment of every sector in the frame's subtree.

@@ -1,11 +1,17 @@
 #include "platform/entry_options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <typeinfo>
 
 #include "platform/debug_print.h"
+#include "platform/entry.h"
 #include "tests/platform/platform_2d_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -85,6 +91,46 @@ TEST(EntryOptions, APlainHeadlessRunSaysWhatHappenedAndWhatToRun) {
   interactive.interactive = true;
   for (const S_entry_options& o : {with_input, with_frames, interactive})
     EXPECT_EQ(HeadlessRunNote(o, 5, "GameShutdown: done"), "");
+}
+
+TEST(EntryOptions, TheDefaultLogKeepsThreeBeforeItAndGoesWhereItCan) {
+  TempFolder tmp("entry_log");
+  tmp.Write("taken", "a file where a folder would be");
+  const std::string nowhere = (tmp.Path() / "taken" / "logs").string();
+  const std::string state = (tmp.Path() / "state" / "kavra").string();
+  for (int run = 1; run <= 5; ++run) {
+    EXPECT_EQ(StartDefaultLog({nowhere, state}), state + "/Game.log");
+    EXPECT_EQ(debug_log::FilePath(), state + "/Game.log");
+    dbgPrintf("run %d", run);
+  }
+  debug_log::SetFile("");
+  EXPECT_EQ(tmp.Read("state/kavra/Game.log"), "run 5\n");
+  EXPECT_EQ(tmp.Read("state/kavra/Game.log.1"), "run 4\n");
+  EXPECT_EQ(tmp.Read("state/kavra/Game.log.3"), "run 2\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "state/kavra/Game.log.4"));
+  EXPECT_EQ(StartDefaultLog({nowhere}), "");
+  EXPECT_EQ(debug_log::FilePath(), "");
+
+  // While another copy holds the log it is only added to.
+  const std::string held = state + "/Game.log";
+  const int other = ::open(held.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(StartDefaultLog({state}), held);
+  dbgPrintf("second copy");
+  debug_log::SetFile("");
+  ::close(other);
+  EXPECT_EQ(tmp.Read("state/kavra/Game.log"), "run 5\nsecond copy\n");
+  EXPECT_EQ(tmp.Read("state/kavra/Game.log.1"), "run 4\n");
+}
+
+TEST(EntryOptions, HelpSaysWhereTheLogGoesAndWhatExitCodesMean) {
+  for (const char* said : {"Game.log in the program folder", "~/.local/state/kavra/Game.log",
+                           "Game.log.1 to Game.log.3", "exit codes: 0 a normal end"})
+    EXPECT_NE(std::string(kEntryUsage).find(said), std::string::npos) << said;
+  EXPECT_STREQ(ExitCodeMeaning(kExitAlreadyRunning), "another copy of the game is already running");
+  EXPECT_STREQ(ExitCodeMeaning(kExitBadOption), "a bad option");
+  EXPECT_STREQ(ExitCodeMeaning(77), "an unknown exit code");
 }
 
 class EntryApply : public Platform2dTest {

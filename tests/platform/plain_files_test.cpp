@@ -1,8 +1,11 @@
 #include "platform/plain_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/program_folder.h"
 #include "tests/support/file_size_limit.h"
@@ -261,4 +264,33 @@ TEST(PlainFiles, WildcardMatching) {
     EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   // Many stars against a long non-matching name finish at once.
   EXPECT_FALSE(MatchWildcard("*a*a*a*a*a*a*a*a*b", std::string(5000, 'a')));
+}
+
+TEST(PlainFiles, TemporaryFilesOfProcessesThatNoLongerRunGo) {
+  TempFolder tmp("files_stale");
+  // 99999999 is above every process number the system gives; process 1 and
+  // this process run.
+  const std::string mine = ".kavra-tmp-" + std::to_string(::getpid()) + "-1";
+  const std::vector<std::string> stale = {"savegame/.kavra-tmp-99999999-1",
+                                          "savegame/deep/er/.kavra-tmp-99999999-2"};
+  const std::vector<std::string> kept = {"savegame/.kavra-tmp-1-1",      "savegame/" + mine,
+                                         "savegame/.kavra-tmp-x-1",      "savegame/.kavra-tmp--1",
+                                         "savegame/.kavra-tmp-99999999", "savegame/kavra000.sav",
+                                         "other/.kavra-tmp-99999999-3"};
+  for (const auto& name : stale) tmp.Write(name, "x");
+  for (const auto& name : kept) tmp.Write(name, "x");
+  // A folder of a stale name, and a link to a stale file elsewhere, stay.
+  fs::create_directories(tmp.Path() / "savegame" / ".kavra-tmp-99999999-4");
+  fs::create_symlink(tmp.Path() / "other" / ".kavra-tmp-99999999-3",
+                     tmp.Path() / "savegame" / ".kavra-tmp-99999999-5");
+  PlainFiles files(tmp.Str());
+
+  EXPECT_EQ(files.RemoveStaleTemporaryFiles("SaveGame"), 2);
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(tmp.Path() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(tmp.Path() / name)) << name;
+  EXPECT_TRUE(fs::is_directory(tmp.Path() / "savegame" / ".kavra-tmp-99999999-4"));
+  EXPECT_TRUE(fs::is_symlink(tmp.Path() / "savegame" / ".kavra-tmp-99999999-5"));
+  EXPECT_EQ(files.RemoveStaleTemporaryFiles("savegame"), 0);
+  EXPECT_EQ(files.RemoveStaleTemporaryFiles("missing"), 0);
+  EXPECT_EQ(files.RemoveStaleTemporaryFiles(".."), 0);
 }

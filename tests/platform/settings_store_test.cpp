@@ -152,3 +152,17 @@ TEST(SettingsStore, DamagedStoreReadsAsMissing) {
   EXPECT_FALSE(store.Write(kKey + "\\huge", "v", {1}));
   EXPECT_TRUE(out.empty());
 }
+
+TEST(SettingsStore, TemporaryFilesOfAnEarlierCrashCanGo) {
+  TempFolder tmp("settings_stale");
+  FileSettingsStore store(tmp.Str());
+  ASSERT_TRUE(store.Write(kKey, "VX3D_setup", Pattern(63, 1)));
+  tmp.Write("Software/Varlowen Kelmtides/Kavra/.kavra-tmp-99999999-7", "half");
+  EXPECT_EQ(store.RemoveStaleTemporaryFiles(), 1);
+  EXPECT_EQ(Tree(tmp.Path()),
+            (std::vector<std::string>{"Software", "Software/Varlowen Kelmtides",
+                                      "Software/Varlowen Kelmtides/Kavra",
+                                      "Software/Varlowen Kelmtides/Kavra/VX3D_setup"}));
+  MemorySettingsStore memory;
+  EXPECT_EQ(memory.RemoveStaleTemporaryFiles(), 0);
+}

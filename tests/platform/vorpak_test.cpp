@@ -287,17 +287,21 @@ TEST_F(Vorpak, KeyedArchiveOpensOnlyWithTheMatchingPair) {
   HostFile(root_ / "secret.txt", "loose");
 
   EXPECT_EQ(dtaOpen("secret.txt", 0), -1);  // no key yet: refused, not taken from the loose file
+  EXPECT_TRUE(a->IsLocked());
   a->SetKey(key.key1, key.key2 ^ 1);
   EXPECT_EQ(dtaOpen("secret.txt", 0), -1);
   a->SetKey(key.key2, key.key1);
   EXPECT_EQ(dtaOpen("secret.txt", 0), -1);
+  EXPECT_TRUE(a->IsLocked());
   a->SetKey(key.key1, key.key2);
+  EXPECT_FALSE(a->IsLocked());
   EXPECT_EQ(ReadAll("secret.txt"), "s");
 
   // A key given to an archive without one changes nothing.
   vorpak_archive* plain = dtaCreate(Pack("p.dta", {{"plain.txt", Bytes("p")}}).c_str());
   ASSERT_TRUE(plain);
   plain->SetKey(1, 2);
+  EXPECT_FALSE(plain->IsLocked());
   EXPECT_EQ(ReadAll("plain.txt"), "p");
 }
 
@@ -393,9 +397,16 @@ TEST_F(Vorpak, CorruptArchivesAreRefused) {
     EXPECT_EQ(a != nullptr, c.why == nullptr) << c.what;
     if (c.why) {
       EXPECT_TRUE(debug_log::Contains(c.why)) << c.what;
+      // The reason is there for the caller to tell the player.
+      EXPECT_NE(dtaLastRefusal().find(c.why), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(dtaLastRefusal(), "") << c.what;
     }
     if (a) a->Release();
   }
+  // A file that is not there is missing, not refused.
+  EXPECT_EQ(dtaCreate((dir_ / "none.dta").c_str()), nullptr);
+  EXPECT_EQ(dtaLastRefusal(), "");
 }
 TEST_F(Vorpak, EveryTruncationOfAValidArchiveIsRefused) {
   auto image = Image({{"tables\\a.def", Bytes("alpha")}, {"b.bin", Bytes("bravo!")}, {"c", {}}});

@@ -1,7 +1,8 @@
 // The built Game and setup programs in a program folder of their own: a first
 // start without a settings record starts setup; after setup's scripted "Save
 // and exit" the game starts, runs headless on a minimal data set made here and
-// shuts down, with its start-up messages in its log.
+// shuts down, with its start-up messages in its log. Failures end with their
+// message and exit code, and a second copy says so and leaves the first alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/named_lock.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +139,7 @@ std::string ChooseSaveAndExit(const std::string& shown) {
 TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
   // No record: the game starts setup (here its terminal dialog, which finds no
   // input and closes) and ends at once without writing anything.
-  EXPECT_EQ(Run("./Game --log first.log </dev/null >first.out 2>&1"), 0);
+  EXPECT_EQ(Run("./Game --log first.log </dev/null >first.out 2>&1"), 5);
   EXPECT_TRUE(WaitFor("first.out", "Save and exit")) << prog_.Read("first.out");
   EXPECT_NE(prog_.Read("first.log")
                 .find("GameMain: no valid settings record (0 bytes), starting setup.exe"),
@@ -157,6 +159,8 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
   prog_.Write("run.txt", "frame choose=0\nframe choose=24\n");
   EXPECT_EQ(Run("./Game --log game.log --input run.txt </dev/null >game.out 2>&1"), 0)
       << prog_.Read("game.out");
+  EXPECT_EQ(prog_.Read("game.out"), "");                // a normal end says nothing
+  EXPECT_FALSE(fs::exists(prog_.Path() / "Game.log"));  // --log was given
 
   const std::string log = prog_.Read("game.log");
   for (const char* line :
@@ -166,17 +170,48 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
         "GameShutdown: done"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(fs::file_size(RecordPath()), 63u);
+
+  // Without --log the run's log is Game.log in the program folder, and the
+  // one before it is kept.
+  for (int run = 0; run < 2; ++run)
+    EXPECT_EQ(Run("./Game --input run.txt </dev/null >default.out 2>&1"), 0)
+        << prog_.Read("default.out");
+  EXPECT_NE(prog_.Read("Game.log").find("GameShutdown: done"), std::string::npos);
+  EXPECT_NE(prog_.Read("Game.log.1").find("GameShutdown: done"), std::string::npos);
 }
 
-TEST_F(GameRunTest, MissingArchiveEndsWithItsMessage) {
+TEST_F(GameRunTest, MissingArchiveEndsWithItsMessageAndExitCode) {
   ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
   for (const char* name : kRequiredArchives)
     if (std::string(name) != "ac")
       fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
-  EXPECT_EQ(Run("./Game --log game.log </dev/null >game.out 2>&1"), 0);
-  EXPECT_NE(prog_.Read("game.out").find("File  \"ac.dta\"  not found..."), std::string::npos)
-      << prog_.Read("game.out");
-  EXPECT_EQ(prog_.Read("game.log").find("GameShutdown"), std::string::npos);
+  EXPECT_EQ(Run("./Game </dev/null >game.out 2>&1"), 1);
+  const std::string out = prog_.Read("game.out");
+  EXPECT_NE(out.find("File  \"ac.dta\"  not found..."), std::string::npos) << out;
+  EXPECT_NE(out.find("Game: start-up failed (exit code 1); the log: " + prog_.Str() + "/Game.log"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(prog_.Read("Game.log").find("GameStartup: error: #3075"), std::string::npos);
+  EXPECT_EQ(prog_.Read("Game.log").find("GameShutdown"), std::string::npos);
+}
+
+TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
+  // This test plays the first copy: it holds the single-instance lock in the
+  // runtime folder that the game it starts uses too.
+  FileNamedLocks first;
+  ASSERT_EQ(first.Acquire("Kavra Launcher Super Mutex Shit"), LockResult::kAcquired);
+  ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
+  prog_.Write("savegame/.kavra-tmp-99999999-1", "the first copy's");
+  EXPECT_EQ(Run("./Game --input none.txt --frames 5 </dev/null >second.out 2>&1"), 2);
+  EXPECT_EQ(Run("./Game --frames 5 </dev/null >second.out 2>&1"), 4);
+  EXPECT_EQ(prog_.Read("second.out"),
+            "Game: another copy of the game is already running (exit code 4); the log: " +
+                prog_.Str() + "/Game.log\n");
+  EXPECT_EQ(prog_.Read("Game.log"), "GameMain: another copy of the game is already running\n");
+  // Nothing of the first copy's was touched.
+  EXPECT_TRUE(fs::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
+  EXPECT_EQ(fs::file_size(RecordPath()), 63u);
+  first.Release("Kavra Launcher Super Mutex Shit");
 }
 
 TEST_F(GameRunTest, FirstStartInATerminalRunsSetupThereAndWaitsForIt) {
@@ -184,7 +219,7 @@ TEST_F(GameRunTest, FirstStartInATerminalRunsSetupThereAndWaitsForIt) {
   // record before the game ends, and the game says what happened.
   const TerminalRun first = RunOnTerminal({}, {{"Choose 1-", ChooseSaveAndExit}});
   ASSERT_FALSE(first.timed_out) << first.output;
-  EXPECT_EQ(first.exit_code, 0) << first.output;
+  EXPECT_EQ(first.exit_code, 5) << first.output;  // the game itself did not start
   EXPECT_TRUE(fs::exists(RecordPath()) && fs::file_size(RecordPath()) == 63u) << first.output;
   EXPECT_NE(first.output.find("setup: settings saved"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Game: ended before its first input frame; its last message: "

@@ -1,8 +1,9 @@
 // The README's run on the sample data set, in a program folder of its own:
 // tools/play_sample.sh makes the data set with make_sample_data, the settings
-// record with setup, and plays the demo input script in Game. Then the same
-// data set broken on purpose: each break ends with its message and a clean
-// exit.
+// record with setup, and plays the demo input script in Game, which saves at
+// the free ride's checkpoint and loads the save back. Then the same data set
+// broken on purpose: each break is told to the player, ends with its exit
+// code, and nothing saved is lost.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -100,9 +101,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
                          "C_game::FireNamedEvent(Greeting): ran to END",
+                         // The free ride's start is a checkpoint: the game is saved.
+                         "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
+                         "2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // The pause menu loads it back; the restarted checkpoint
+                         // does not save over it.
+                         "RunMenu(gamemenu): answer 19 (load a game)",
+                         "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
+                         "saved",
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
+                         "records)",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 301 frames",
+                         "RunFrameLoop: 302 frames",
                          "left from the pause menu",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
@@ -112,17 +123,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 302 frames of play",
+                         "GameMain: the game ended after 2 missions and 303 frames of play",
                      });
-  EXPECT_NE(first.find("The demo ended after 2 missions and 302 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
        {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
-  // The profile chosen on the profile screen is written back at the end.
+  // The profile chosen on the profile screen is written back at the end, and
+  // the checkpoint's save stays.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame" / "kavra000.sav"));
+  EXPECT_TRUE(fs::exists(prog_.Path() / "savegame" / "kavra000.000"));
 
   // A second run keeps the data set; a stale stamp or a lost archive makes it again.
   ASSERT_EQ(Play("second.out"), 0) << Read("second.out");
@@ -135,7 +148,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   EXPECT_NE(Read("lost.out").find("make_sample_data: 14 archives"), std::string::npos);
 }
 
-TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
+TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
   ASSERT_EQ(Play("make.out"), 0) << Read("make.out");
   // The freeride mission's archive with its scene object file cut short.
   const S_archive_key key = KeyOf("a0.dta");
@@ -154,21 +167,52 @@ TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
     ASSERT_GT(freeride[1].bytes.size(), 40u);
     freeride[1].bytes.resize(freeride[1].bytes.size() - 13);
   }
+  const fs::path keys = prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_keys";
+  const std::string quit = "frame choose=0\nframe choose=24\n";
+  const std::string free_ride =
+      "frame choose=0\nframe choose=29\nframe repeat=3\n"
+      "frame key=ESC choose=33\nframe choose=24\n";
 
   struct Case {
     const char* what;
     std::function<void(const fs::path& prog)> brk;
-    const char* input;
-    std::vector<std::string> log;  // in order
-    const char* output;            // the message the player sees
+    std::string input;
+    int exit_code;
+    std::vector<std::string> log;   // in order
+    std::vector<std::string> told;  // what the player reads on standard error
+    std::function<void(const fs::path& prog)> after;
   };
   const Case cases[] = {
       {"an archive missing",
        [](const fs::path& prog) { fs::rename(prog / "ac.dta", prog / "ac.old"); },
-       "frame choose=0\nframe choose=24\n",
+       quit,
+       1,
        {"GameStartup: error: #3075\r\nFile  \"ac.dta\"  not found..."},
-       "File  \"ac.dta\"  not found..."},
-      {"a truncated scene2.bin",
+       {"File  \"ac.dta\"  not found...", "Game: start-up failed (exit code 1); the log: "},
+       nullptr},
+      {"an archive damaged",
+       [](const fs::path& prog) { std::ofstream(prog / "ac.dta") << std::string(200, '?'); },
+       quit,
+       1,
+       {"vorpak: archive ./ac.dta refused: not an archive",
+        "GameStartup: error: #3075\r\nFile  \"ac.dta\"  is damaged (not an archive)..."},
+       {"File  \"ac.dta\"  is damaged (not an archive)..."},
+       nullptr},
+      {"the archives locked: no keys in the settings store",
+       [&](const fs::path&) { fs::remove(keys); },
+       "frame choose=0\nframe choose=29\nframe choose=24\n",
+       3,
+       {"GameStartup: no archive keys in the settings store (0 bytes)",
+        "GameStartup: data archives registered, some stay locked",
+        "GameMain: mission \"freeride\" failed to load",
+        "GameMain: mission \"00menu\" failed to load", "GameShutdown: done"},
+       {"The mission freeride could not be loaded: missions\\freeride\\scene2.bin is missing. "
+        "The data archives are locked: the settings store holds no matching keys for them.",
+        "The main menu could not be loaded, so the game ends: missions\\00menu\\scene2.bin is "
+        "missing.",
+        "Game: a mission the run needs did not load (exit code 3)"},
+       nullptr},
+      {"a truncated scene2.bin: the menu comes back",
        [&](const fs::path& prog) {
          std::string error;
          ASSERT_TRUE(vorpak_writer::WriteArchive((prog / "a0.dta").string(), freeride,
@@ -177,36 +221,94 @@ TEST_F(SampleRunTest, ABrokenDataSetEndsWithItsMessageAndACleanExit) {
              << error;
        },
        "frame choose=0\nframe choose=29\nframe repeat=5\nframe choose=24\n",
+       0,
        {"GameMain: main menu result 29",
         "C_game::LoadMission(freeride): missions\\freeride\\scene2.bin is damaged",
-        "GameMain: mission \"freeride\" failed to load", "GameShutdown: done"},
+        "GameMain: mission \"freeride\" failed to load", "GameMain: main menu result 24 (quit)",
+        "GameMain: settings written back", "GameShutdown: done"},
+       {"The mission freeride could not be loaded: missions\\freeride\\scene2.bin is damaged "
+        "(a chunk is cut short)."},
        nullptr},
       {"a corrupt save",
        [](const fs::path& prog) {
-         fs::create_directories(prog / "savegame");
          std::ofstream(prog / "savegame" / "kavra000.000") << std::string(100, 'Z');
        },
        "frame choose=0\nframe choose=19\nframe choose=24\n",
+       0,
        {"GameMain: main menu result 19", "LoadGame: savegame\\kavra000.000 could not be loaded",
         "GameMain: main menu result 24", "GameMain: settings written back", "GameShutdown: done"},
-       "The saved game could not be loaded."},
+       {"The saved game savegame\\kavra000.000 could not be loaded: it is missing or damaged."},
+       [](const fs::path& prog) {
+         EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.000"), 100u);
+       }},
+      {"a damaged profile, with one kept from before",
+       [](const fs::path& prog) {
+         std::ofstream(prog / "savegame" / "kavra000.sav") << std::string(300, 'P');
+         std::ofstream(prog / "savegame" / "kavra000.bak") << "kept before";
+       },
+       quit,
+       0,
+       {"C_profile: The profile savegame\\kavra000.sav was damaged", "GameShutdown: done"},
+       {"The profile savegame\\kavra000.sav was damaged and could not be read. It has been kept "
+        "as savegame\\kavra000.2.bak, and the profile starts again from its default settings."},
+       [](const fs::path& prog) {
+         EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.2.bak"), 300u);
+         EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.bak"), 11u);
+         EXPECT_GT(fs::file_size(prog / "savegame" / "kavra000.sav"), 1000u);  // the defaults
+       }},
+      // Read-only stops the writes of a user; the names taken by folders stop
+      // root's as well.
+      {"a savegame folder that cannot be written",
+       [](const fs::path& prog) {
+         fs::create_directories(prog / "savegame" / "kavra000.000" / "x");
+         fs::create_directories(prog / "savegame" / "kavra000.sav" / "x");
+         fs::permissions(prog / "savegame", fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       free_ride,
+       0,
+       {"CheckpointSave: The game could not be saved to savegame\\kavra000.000",
+        "C_profile: The profile could not be saved to savegame\\kavra000.sav",
+        "GameShutdown: done"},
+       {"The game could not be saved to savegame\\kavra000.000: the folder cannot be written to "
+        "or the disk is full. The previous save is kept.",
+        "The profile could not be saved to savegame\\kavra000.sav"},
+       [](const fs::path& prog) { fs::permissions(prog / "savegame", fs::perms::owner_all); }},
+      {"a temporary file a crash left",
+       [](const fs::path& prog) {
+         std::ofstream(prog / "savegame" / ".kavra-tmp-99999999-1") << "half a save";
+       },
+       quit,
+       0,
+       {"GameMain: removed 1 temporary file left by an earlier run", "GameShutdown: done"},
+       {},
+       [](const fs::path& prog) {
+         EXPECT_FALSE(fs::exists(prog / "savegame" / ".kavra-tmp-99999999-1"));
+       }},
   };
   TempFolder kept_folder{"samplekept"};
   const fs::path& kept = kept_folder.Path();
   for (const char* archive : {"a0.dta", "ac.dta"})
     fs::copy_file(prog_.Path() / archive, kept / archive);
+  fs::copy_file(keys, kept / "VX3D_keys");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const char* archive : {"a0.dta", "ac.dta"})
       fs::copy_file(kept / archive, prog_.Path() / archive, fs::copy_options::overwrite_existing);
+    fs::remove(prog_.Path() / "ac.old");
+    fs::copy_file(kept / "VX3D_keys", keys, fs::copy_options::overwrite_existing);
     fs::remove_all(prog_.Path() / "savegame");
+    fs::create_directories(prog_.Path() / "savegame");
     c.brk(prog_.Path());
     prog_.Write("case.txt", c.input);
-    EXPECT_EQ(Run("./Game --headless --log case.log --input case.txt", "case.out"), 0)
+    EXPECT_EQ(Run("./Game --headless --log case.log --input case.txt", "case.out"), c.exit_code)
         << Read("case.out");
     ExpectInOrder(Read("case.log"), c.log);
-    if (c.output) {
-      EXPECT_NE(Read("case.out").find(c.output), std::string::npos) << Read("case.out");
+    for (const std::string& told : c.told)
+      EXPECT_NE(Read("case.out").find(told), std::string::npos) << told << "\n" << Read("case.out");
+    if (c.told.empty()) {
+      EXPECT_EQ(Read("case.out"), "");
     }
+    if (c.after) c.after(prog_.Path());
+    fs::remove(prog_.Path() / "case.log");
   }
 }

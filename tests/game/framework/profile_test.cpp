@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
+#include "platform/message_box.h"
 #include "platform/random.h"
 #include "platform/ygraph.h"
 #include "platform/ysnd_driver.h"
@@ -61,8 +62,15 @@ protected:
   void SetUp() override {
     GlobalStateTest::SetUp();
     ASSERT_TRUE(dir.Files().CreateFolder("savegame"));
+    boxes.SetEcho(false);
+    SetMessageBoxes(&boxes);
+  }
+  void TearDown() override {
+    SetMessageBoxes(nullptr);
+    GlobalStateTest::TearDown();
   }
   TempProgramFolder dir{"profile"};
+  HeadlessMessageBoxes boxes;  // what the player is told
   C_profile profile;
 };
 
@@ -213,14 +221,16 @@ TEST_F(ProfileTest, DeleteRemovesProfileAndSlotFiles) {
   ASSERT_TRUE(profile.CreateProfile("Bob"));
   ASSERT_TRUE(profile.CreateProfile("Cid"));
   for (const char* f : {"savegame/kavra000.000", "savegame/KAVRA000.599", "savegame/kavra000.bak",
-                        "savegame/kavra001.000", "savegame/kavra000.600"})
+                        "savegame/kavra000.2.bak", "savegame/kavra000.17.bak",
+                        "savegame/kavra001.000", "savegame/kavra001.bak", "savegame/kavra000.600"})
     dir.Folder().Write(f, "x");
   profile.DeleteProfile(0);
-  EXPECT_FALSE(dir.Exists("savegame/kavra000.sav"));
-  EXPECT_FALSE(dir.Exists("savegame/kavra000.000"));
-  EXPECT_FALSE(dir.Exists("savegame/KAVRA000.599"));
-  EXPECT_FALSE(dir.Exists("savegame/kavra000.bak"));
+  for (const char* gone :
+       {"savegame/kavra000.sav", "savegame/kavra000.000", "savegame/KAVRA000.599",
+        "savegame/kavra000.bak", "savegame/kavra000.2.bak", "savegame/kavra000.17.bak"})
+    EXPECT_FALSE(dir.Exists(gone)) << gone;
   EXPECT_TRUE(dir.Exists("savegame/kavra000.600"));  // not a slot
+  EXPECT_TRUE(dir.Exists("savegame/kavra001.bak"));
   EXPECT_TRUE(dir.Exists("savegame/kavra001.sav"));
   EXPECT_TRUE(dir.Exists("savegame/kavra001.000"));
   ASSERT_EQ(profile.NumProfiles(), 2);  // the others keep their order
@@ -294,21 +304,46 @@ TEST_F(ProfileTest, Binding29FixUpOnLoad) {
   }
 }
 
-TEST_F(ProfileTest, DamagedProfileIsKeptBeforeDefaults) {
+TEST_F(ProfileTest, EveryDamagedProfileIsKeptAndThePlayerIsToldOnce) {
   profile.Reset();
   profile.SetFlags(0x80);
   auto payload = ProfilePayload(0, "Ann", profile);
   payload.push_back(0);  // one byte after the progress block
-  WriteStreamFile(ProfileFileName(0), payload);
-  const auto damaged = Raw(dir, "savegame/kavra000.sav");
-
+  std::vector<std::vector<uint8_t>> damaged;
   C_profile p;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    payload.back() = static_cast<uint8_t>(round);
+    WriteStreamFile(ProfileFileName(0), payload);
+    damaged.push_back(Raw(dir, "savegame/kavra000.sav"));
+    EXPECT_FALSE(p.LoadProfile());
+    EXPECT_EQ(p.GetCarUnlockMask(), 1u);  // the defaults
+    EXPECT_FALSE(dir.Exists("savegame/kavra000.sav"));
+    ASSERT_TRUE(p.SaveProfile());
+    // Loading the defaults just saved finds nothing wrong and says nothing.
+    EXPECT_TRUE(p.LoadProfile());
+  }
+  // Defaults never land on a backup, and a later damage never takes the place of one.
+  EXPECT_EQ(Raw(dir, "savegame/kavra000.bak"), damaged[0]);
+  EXPECT_EQ(Raw(dir, "savegame/kavra000.2.bak"), damaged[1]);
+  EXPECT_EQ(Raw(dir, "savegame/kavra000.3.bak"), damaged[2]);
+  ASSERT_EQ(boxes.Log().size(), 3u);
+  EXPECT_EQ(boxes.Log()[1].text,
+            "The profile savegame\\kavra000.sav was damaged and could not be read. It has been "
+            "kept as savegame\\kavra000.2.bak, and the profile starts again from its default "
+            "settings.");
+  EXPECT_EQ(boxes.Log()[1].icon, BoxIcon::kWarning);
+  EXPECT_TRUE(debug_log::Contains("C_profile: The profile savegame\\kavra000.sav was damaged"));
+
+  // A backup that cannot be made is said as well.
+  std::filesystem::create_directories(dir.Folder().Path() / "savegame" / "kavra000.4.bak");
+  WriteStreamFile(ProfileFileName(0), payload);
+  for (int n = 5; n <= kMaxProfileBackups; ++n)
+    dir.Folder().Write("savegame/kavra000." + std::to_string(n) + ".bak", "x");
   EXPECT_FALSE(p.LoadProfile());
-  EXPECT_EQ(p.GetCarUnlockMask(), 1u);  // the defaults
-  EXPECT_EQ(Raw(dir, "savegame/kavra000.bak"), damaged);
-  EXPECT_FALSE(dir.Exists("savegame/kavra000.sav"));
-  ASSERT_TRUE(p.SaveProfile());
-  EXPECT_EQ(Raw(dir, "savegame/kavra000.bak"), damaged);  // defaults never land on it
+  EXPECT_TRUE(p.ReadFoundDamage());
+  EXPECT_EQ(p.DamagedKeptAs(), "");
+  EXPECT_NE(boxes.Log().back().text.find("and no copy of it could be kept"), std::string::npos);
 }
 
 TEST_F(ProfileTest, TruncatedAndMutatedProfilesFailCleanly) {
@@ -352,12 +387,22 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(profile.SaveProfile());
   }
   EXPECT_EQ(Raw(dir, "savegame/kavra000.sav"), before);
+  // A missing save folder is made; a file in its place stops the save.
   std::filesystem::remove_all(dir.Folder().Path() / "savegame");
+  EXPECT_TRUE(profile.SaveProfile());
+  std::filesystem::remove_all(dir.Folder().Path() / "savegame");
+  dir.Folder().Write("savegame", "a file where the folder would be");
   EXPECT_FALSE(profile.SaveProfile());
-  // The write-back at the end of the game says so in the log.
+  // The write-back at the end of the game tells the player, and the log.
   debug_log::Clear();
+  const size_t told = boxes.Log().size();
   profile.ShutdownFree();
-  EXPECT_TRUE(debug_log::Contains("C_profile: saving savegame\\kavra000.sav failed"));
+  ASSERT_EQ(boxes.Log().size(), told + 1);
+  EXPECT_EQ(boxes.Log().back().text,
+            "The profile could not be saved to savegame\\kavra000.sav: the folder cannot be "
+            "written to or the disk is full. The file keeps its previous contents.");
+  EXPECT_TRUE(debug_log::Contains("C_profile: The profile could not be saved"));
+  std::filesystem::remove(dir.Folder().Path() / "savegame");
   EXPECT_TRUE(profile.CreateProfile("Bob"));  // makes the folder again
   EXPECT_TRUE(dir.Exists("savegame/kavra001.sav"));
 }

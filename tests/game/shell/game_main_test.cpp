@@ -2,6 +2,7 @@
 // shutdown sequences, the start-up failures and their texts, the settings
 // record's validity, the data-file locator and the language check.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -15,6 +16,7 @@ namespace {
 Log StartupSequence() {
   Log e = {
       "CreateMutex Kavra Launcher Super Mutex Shit",
+      "RemoveStaleTempFiles",
       "RegQueryValue VX3D_setup",
       "SetCursor",
       "dtaSetDtaFirstForce",
@@ -128,7 +130,7 @@ TEST_F(ShellTest, StartupAndShutdownRunInTheirOrder) {
   WriteDataSet();
   StoreRecord(DefaultSetupRecord());
   Feed("device name=Pad\ndevice name=Wheel type=6 busy=1\n");
-  EXPECT_EQ(GameMain(nullptr), 0);
+  EXPECT_EQ(GameMain(nullptr), kExitOk);
 
   EXPECT_EQ(shell_.Slice("CreateMutex", "C_mission::GameInit"), StartupSequence());
   // The main menu's quit, then the write-back, then shutdown.
@@ -168,6 +170,24 @@ TEST_F(ShellTest, StartupFailuresShowTheirTextAndEndWithoutShutdown) {
          std::filesystem::remove(t.prog_.Path() / "a9.dta");
        },
        "error: #3075\r\nFile  \"a9.dta\"  not found..."},
+      // A damaged archive is not called missing.
+      {"an archive damaged",
+       [](ShellTest& t) {
+         std::filesystem::remove(t.prog_.Path() / "a5.dta");
+         t.prog_.Write("a5.dta", "not an archive at all, just some words");
+       },
+       "error: #3075\r\nFile  \"a5.dta\"  is damaged (not an archive)..."},
+      {"an archive cut short",
+       [](ShellTest& t) {
+         std::filesystem::remove(t.prog_.Path() / "a5.dta");
+         std::string error;
+         ASSERT_TRUE(vorpak_writer::WriteArchive(
+             (t.prog_.Path() / "a5.dta").string(),
+             {{"tables/big.txt", std::vector<uint8_t>(500, 'x')}}, {}, &error));
+         std::filesystem::resize_file(t.prog_.Path() / "a5.dta", 300);
+       },
+       "error: #3075\r\nFile  \"a5.dta\"  is damaged (entry 0 (tables/big.txt) lies outside the "
+       "file)..."},
       {"languages differ", [](ShellTest& t) { t.prog_.Write("patch/version.txt", "de"); },
        "error: #7453\r\nMaster data:\t'en'\n\rPatch data:\t'de'"},
       {"patch language missing",
@@ -190,7 +210,7 @@ TEST_F(ShellTest, StartupFailuresShowTheirTextAndEndWithoutShutdown) {
     StoreRecord(DefaultSetupRecord());
     c.arrange(*this);
     const int writes = store_.WriteCount();
-    EXPECT_EQ(GameMain(nullptr), 0);
+    EXPECT_EQ(GameMain(nullptr), kExitStartFailed);
     ASSERT_EQ(boxes_.Log().size(), 1u);
     EXPECT_EQ(boxes_.Log()[0].text, c.text);
     EXPECT_EQ(boxes_.Log()[0].caption, "Init error");
@@ -266,7 +286,7 @@ TEST_F(ShellTest, InvalidSettingsStartSetupAndWriteNothing) {
     WriteDataSet();
     if (c.store) store_.Write(kSetupKeyPath, kSetupValueName, c.bytes);
     const int writes = store_.WriteCount();
-    EXPECT_EQ(GameMain(nullptr), 0);
+    EXPECT_EQ(GameMain(nullptr), kExitNoSettings);
     ASSERT_EQ(launcher_.Starts().size(), 1u);
     EXPECT_EQ(launcher_.Starts()[0].program, "setup.exe");
     EXPECT_TRUE(launcher_.Starts()[0].arguments.empty());
@@ -277,13 +297,33 @@ TEST_F(ShellTest, InvalidSettingsStartSetupAndWriteNothing) {
   }
 }
 
-TEST_F(ShellTest, SecondCopyEndsAtOnce) {
+TEST_F(ShellTest, SecondCopyEndsAtOnceAndSaysWhy) {
   WriteDataSet();
   StoreRecord(DefaultSetupRecord());
   locks_.HoldElsewhere(kSingleInstanceName);
-  EXPECT_EQ(GameMain(nullptr), 0);
+  prog_.Write("savegame/.kavra-tmp-99999999-1", "left by a crash");
+  EXPECT_EQ(GameMain(nullptr), kExitAlreadyRunning);
+  // Nothing of the running copy's is touched, its temporary files included.
   EXPECT_EQ(shell_.log, Log({"CreateMutex Kavra Launcher Super Mutex Shit"}));
   EXPECT_TRUE(launcher_.Starts().empty());
+  EXPECT_TRUE(boxes_.Log().empty());
+  EXPECT_EQ(debug_log::Lines(),
+            std::vector<std::string>{"GameMain: another copy of the game is already running"});
+  EXPECT_TRUE(std::filesystem::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
+}
+
+TEST_F(ShellTest, TemporaryFilesOfAnEarlierCrashGoAtStart) {
+  WriteDataSet();
+  StoreRecord(DefaultSetupRecord());
+  // Process 99999999 cannot exist; this process runs.
+  const std::string mine = ".kavra-tmp-" + std::to_string(::getpid()) + "-1";
+  for (const std::string& name : {std::string(".kavra-tmp-99999999-1"), mine})
+    prog_.Write("savegame/" + name, "half a save");
+  shell_.profile_select = false;
+  EXPECT_EQ(GameMain(nullptr), kExitOk);
+  EXPECT_FALSE(std::filesystem::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
+  EXPECT_TRUE(std::filesystem::exists(prog_.Path() / "savegame" / mine));
+  EXPECT_TRUE(debug_log::Contains("GameMain: removed 1 temporary file left by an earlier run"));
 }
 
 TEST_F(ShellTest, MissingA1IsFoundOnTheFirstVolumeThatHasIt) {
@@ -349,6 +389,11 @@ TEST_F(ShellTest, ArchiveKeysComeFromTheSettingsStore) {
     EXPECT_EQ(shell_.Only({"SetKey"}).size(), c.stored == good ? 13u : 0u);
     EXPECT_EQ(debug_log::Contains("GameStartup: no archive keys in the settings store"),
               c.stored != good);
+    // Failures later on say that the archives are locked.
+    EXPECT_EQ(g_archives_locked, c.stored != good);
+    EXPECT_EQ(debug_log::Contains("GameStartup: data archives registered (no b8.dta), some stay "
+                                  "locked"),
+              c.stored != good);
   }
 }
 
@@ -397,7 +442,7 @@ TEST_F(ShellTest, QuitAtTheProfileScreenShutsDownWithoutWriteBack) {
   StoreRecord(DefaultSetupRecord());
   shell_.profile_select = false;
   const int writes = store_.WriteCount();
-  GameMain(nullptr);
+  EXPECT_EQ(GameMain(nullptr), kExitOk);
   EXPECT_EQ(store_.WriteCount(), writes);
   EXPECT_EQ(shell_.Only({"RunMenu", "C_profile::ShutdownFree"}), Log({"C_profile::ShutdownFree"}));
 }

@@ -1,12 +1,13 @@
 // The main-menu loop: what each result starts, the profile screen again,
-// the write-back of the settings at the end, and the end after a mission that
-// does not load.
+// the write-back of the settings at the end, and what a mission that does not
+// load leads to.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "game/racing/race_manager.h"
 #include "game/shell/game_main.h"
+#include "platform/vorpak_writer.h"
 #include "tests/game/shell/shell_fixture.h"
 
 namespace {
@@ -144,8 +145,9 @@ TEST_F(MainMenuTest, ProfilesAgainThenQuitThere) {
       Log({"RunMenu mainmenu 1", "ProfileReselect", "RunMenu mainmenu 1", "ProfileReselect"}));
 }
 
-// The ends of GameMain: a quit writes the game's options back, a failed
-// mission load ends without writing.
+// The ends of GameMain: a quit writes the game's options back; a mission that
+// does not load is told and the menu comes back, and only a menu mission that
+// does not load ends the game, without writing.
 class GameEndTest : public ShellTest {
 public:
   void SetUp() override {
@@ -187,22 +189,71 @@ TEST_F(GameEndTest, FailedWriteBackIsLoggedAndTheGameStillEnds) {
   EXPECT_EQ(shell_.log.back(), "ReleaseMutex Kavra Launcher Super Mutex Shit");
 }
 
-TEST_F(GameEndTest, MissionThatFailsToLoadEndsWithoutWriteBack) {
-  for (const char* mission : {"tutorial", "00menu"}) {
-    SCOPED_TRACE(mission);
+TEST_F(GameEndTest, AMissionThatDoesNotLoadIsToldAndTheMenuComesBack) {
+  struct Case {
+    const char* failing;
+    bool locked;  // start-up left keyed archives locked
+    Log calls;
+    int exit_code;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"tutorial",
+       false,
+       {"RunMenu mainmenu 1", "C_game::LoadMission tutorial",
+        "MessageBox The mission tutorial could not be loaded: missions\\tutorial\\scene2.bin is "
+        "missing.",
+        "C_game::LoadMission 00menu", "RunMenu mainmenu 1", "RegSetValue VX3D_setup 63",
+        "C_profile::ShutdownFree"},
+       kExitOk,
+       nullptr},
+      {"tutorial",
+       true,
+       {"RunMenu mainmenu 1", "C_game::LoadMission tutorial",
+        "MessageBox The mission tutorial could not be loaded: missions\\tutorial\\scene2.bin is "
+        "missing. The data archives are locked: the settings store holds no matching keys for "
+        "them.",
+        "C_game::LoadMission 00menu", "RunMenu mainmenu 1", "RegSetValue VX3D_setup 63",
+        "C_profile::ShutdownFree"},
+       kExitOk,
+       nullptr},
+      // Without the menu mission there is no menu to come back to: the game
+      // ends, without the write-back.
+      {"00menu",
+       false,
+       {"RunMenu mainmenu 1", "C_game::LoadMission tutorial", "C_game::LoadMission 00menu",
+        "MessageBox The main menu could not be loaded, so the game ends: "
+        "missions\\00menu\\scene2.bin is missing.",
+        "C_profile::ShutdownFree"},
+       kExitMissionFailed,
+       "GameMain: mission \"00menu\" failed to load"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.failing) + (c.locked ? ", locked" : ""));
     NextCase();
-    shell_.failing_missions = {mission};
+    shell_.failing_missions = {c.failing};
     shell_.menu_answers["mainmenu"] = {kMenuTutorial, kMenuQuit};
-    const int writes = store_.WriteCount();
-    EXPECT_EQ(GameMain(nullptr), 0);
-    EXPECT_EQ(store_.WriteCount(), writes);
-    EXPECT_EQ(
-        shell_.Only({"C_game::LoadMission", "RunMenu", "C_profile::ShutdownFree", "RegSetValue"}),
-        std::strcmp(mission, "tutorial") == 0
-            ? Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial", "C_profile::ShutdownFree"})
-            : Log({"RunMenu mainmenu 1", "C_game::LoadMission tutorial",
-                   "C_game::LoadMission 00menu", "C_profile::ShutdownFree"}));
-    EXPECT_EQ(g_ygraph, nullptr);
+    if (c.locked) store_.Write(kSetupKeyPath, kArchiveKeysValueName, {});
+    // Keyed archives are what stays locked without keys.
+    if (c.locked) {
+      std::filesystem::remove_all(prog_.Path() / "a8.dta");
+      std::string error;
+      ASSERT_TRUE(vorpak_writer::WriteArchive((prog_.Path() / "a8.dta").string(),
+                                              {{"x.txt", {'x'}}}, vorpak_writer::KeyPair{1, 2},
+                                              &error))
+          << error;
+    }
+    EXPECT_EQ(GameMain(nullptr), c.exit_code);
+    EXPECT_EQ(shell_.Only({"C_game::LoadMission", "RunMenu", "MessageBox",
+                           "C_profile::ShutdownFree", "RegSetValue"}),
+              c.calls);
+    if (c.told) {
+      EXPECT_TRUE(debug_log::Contains(c.told));
+    }
+    ASSERT_FALSE(boxes_.Log().empty());
+    EXPECT_EQ(boxes_.Log()[0].caption, "Kavra");
+    EXPECT_EQ(boxes_.Log()[0].icon, BoxIcon::kError);
+    EXPECT_EQ(g_ygraph, nullptr);  // shut down either way
   }
 }
 

@@ -297,7 +297,9 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
   EXPECT_EQ(shell_.Slice("C_game::LoadMission"),
             Log({"C_game::LoadMission mise02", "C_car::SetSeatOccupant none 1",
                  "C_car::SetSeatOccupant none 0", "C_actor::Release", "C_actor::Release",
-                 "Y3D_frame::Release car_red"}));
+                 "Y3D_frame::Release car_red", "LoadString 3",
+                 "MessageBox The mission mise02 could not be loaded: "
+                 "missions\\mise02\\scene2.bin is missing."}));
   EXPECT_FALSE(IsLiveActor(car_));
   EXPECT_FALSE(IsLiveActor(player_));
   EXPECT_EQ(g_game->mission_change.player_car, nullptr);
@@ -307,6 +309,7 @@ TEST_F(MissionChangeTest, FailedLoadReleasesTheCarriedActorsAndEndsTheLoop) {
   car_frame->Release();
   player_ = nullptr;
   EXPECT_TRUE(debug_log::Contains("ChangeMission: mission \"mise02\" failed to load"));
+  EXPECT_TRUE(debug_log::Contains("RunFrameLoop: The mission mise02 could not be loaded"));
   EXPECT_EQ(g_play_totals.missions, 1u);  // only the one left
   EXPECT_EQ(g_play_totals.frames, 1u);
 }

@@ -30,6 +30,7 @@
 #include "platform/input_script.h"
 #include "platform/message_box.h"
 #include "platform/named_lock.h"
+#include "platform/plain_files.h"
 #include "platform/program_launcher.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
@@ -72,6 +73,9 @@ public:
   Y3D_scene* scene = nullptr;
   int ticks = 0;
 
+  std::string load_failure;  // why the last LoadMission failed
+
+  std::string MissionLoadFailure() override { return load_failure; }
   std::vector<std::string> VolumeRoots() override { return volume_roots; }
   void ExitProcess(int code) override {
     Note("ExitProcess", {}, code);
@@ -79,7 +83,11 @@ public:
   }
   int32_t LoadMission(const char* name, uint8_t, uint8_t) override {
     Note("C_game::LoadMission", name);
-    if (failing_missions.count(name)) return 1;
+    load_failure.clear();
+    if (failing_missions.count(name)) {
+      load_failure = std::string("missions\\") + name + "\\scene2.bin is missing";
+      return 1;
+    }
     g_game->SetMissionName(name);
     g_game->SetMissionLoaded(true);
     if (on_load) on_load(name);
@@ -171,6 +179,9 @@ public:
     SetSettingsStore(&store_);
     SetNamedLocks(&locks_);
     SetProgramLauncher(&launcher_);
+    // The profile and save files live in the program folder of the test.
+    std::filesystem::create_directories(prog_.Path() / "savegame");
+    SetPlainFiles(&files_);
     SetShellServices(&shell_);
     SetProgramResources(&GameResources());
     debug_log::Clear();
@@ -190,6 +201,7 @@ public:
     SetSettingsStore(nullptr);
     SetNamedLocks(nullptr);
     SetProgramLauncher(nullptr);
+    SetPlainFiles(nullptr);
     ygraph_test::Reset();
     GetInputFeed().Reset();
     ysnd_test::Reset();
@@ -261,6 +273,7 @@ public:
 
   ManualClock clock_;  // the fixture's state is open to the table lambdas of the tests
   TempFolder prog_{"shell"};
+  PlainFiles files_{prog_.Str()};
   RecordingShell shell_;
   HeadlessMessageBoxes boxes_;
   MemorySettingsStore store_;
