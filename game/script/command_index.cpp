@@ -37,6 +37,16 @@ uint32_t HashLabelName(const char* name) {
   return h;
 }
 
+C_command_index& C_command_index::operator=(C_command_index&& other) noexcept {
+  if (this != &other) {
+    labels_ = std::move(other.labels_);
+    events_ = std::move(other.events_);
+    built_for_ = other.built_for_;
+    other.Clear();
+  }
+  return *this;
+}
+
 void C_command_index::Clear() {
   labels_.clear();
   events_.clear();

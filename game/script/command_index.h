@@ -6,12 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct S_command;
 
 class C_command_index {
 public:
+  C_command_index() = default;
+  // A moved-from index is empty and built for no commands.
+  C_command_index(C_command_index&& other) noexcept { *this = std::move(other); }
+  C_command_index& operator=(C_command_index&& other) noexcept;
+  C_command_index(const C_command_index&) = default;
+  C_command_index& operator=(const C_command_index&) = default;
+
   void Build(const std::vector<S_command>& commands);
   void Clear();
   // The array size the index was built for.
