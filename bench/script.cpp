@@ -1,5 +1,7 @@
-// Baselines of the script language: compiling a long mission script, and the
-// executor's speed in a tight loop of flow commands (commands per second).
+// Baselines of the script language: compiling a long mission script, the
+// executor's speed in a tight loop of flow commands (commands per second), a
+// jump at the top of a long program against one in a short program, and a
+// counting loop run through C_program::Run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,5 +64,56 @@ void BM_TightLoop(benchmark::State& state) {
   state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_TightLoop);
+
+// A 3-command loop at the top of a program padded with `padding` commands,
+// half of them labels: the cost of a jump should not grow with the program.
+void BM_JumpInLongProgram(benchmark::State& state) {
+  const int padding = static_cast<int>(state.range(0));
+  std::string text = "LABEL top\nWAIT 0\nGOTO top\nEND\n";
+  char line[64];
+  for (int i = 0; i < padding; ++i) {
+    std::snprintf(line, sizeof(line), i % 2 ? "LABEL pad%d\n" : "LET flt[0] = %d\n", i);
+    text += line;
+  }
+  text += "LABEL last\nEND\n";
+  C_program program;
+  program.SetText(text.c_str());
+  program.Compile();
+  program.DimFlt(1);
+  int64_t turns = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      program.Execute(1);  // LABEL
+      program.Execute(1);  // WAIT 0
+      program.Execute(1);  // GOTO top
+    }
+    turns += 1000;
+  }
+  state.counters["commands"] = static_cast<double>(program.GetCommands().size());
+  state.counters["turns_per_s"] =
+      benchmark::Counter(static_cast<double>(turns), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(turns * 3);
+}
+BENCHMARK(BM_JumpInLongProgram)->Arg(3)->Arg(10003);
+
+// A counting loop inside a command block: LABEL, LET and IF, 100,000 turns a Run.
+void BM_RunCountingLoop(benchmark::State& state) {
+  C_program program;
+  program.SetText(
+      "COMMANDBLOCK 1\nLABEL top\nLET flt[0] = flt[0] + 1\nIF flt[0] < 100000, top, out\n"
+      "LABEL out\nLET flt[0] = 0\nCOMMANDBLOCK 0\nEND");
+  program.Compile();
+  program.DimFlt(1);
+  int64_t commands = 0;
+  for (auto _ : state) {
+    program.pc = 0;
+    program.Run(1);
+    commands += 3 * 100000 + 4;
+  }
+  state.counters["commands_per_s"] =
+      benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
+  state.SetItemsProcessed(commands);
+}
+BENCHMARK(BM_RunCountingLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace host_path {
 namespace {
+
+uint64_t g_listings = 0;
 
 std::vector<std::string> SplitElements(std::string_view name, bool& refused) {
   std::vector<std::string> parts;
@@ -41,37 +47,107 @@ std::vector<std::string> SplitElements(std::string_view name, bool& refused) {
   return parts;
 }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t n = a.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (b[i] == 0) return false;
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return b[n] == 0;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir matching elem: exact first, else without case.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& elem) {
-  std::string exact = dir + "/" + elem;
-  if (Exists(exact)) return exact;
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string_view s) {
+  std::string k(s);
+  for (char& c : k) c = LowerAscii(c);
+  return k;
+}
+
+// ---- the listing cache ----
+// A folder's names, listed once and kept while the folder's modification time
+// stays the same. Whoever changes the folder (the game, a test, another
+// program) changes that time, except within the file system's timestamp
+// granularity: a folder changed less than kSettleNs before it was listed is
+// listed again on every look-up until it has settled.
+constexpr int64_t kSettleNs = 2'000'000'000;
+constexpr size_t kMaxCachedFolders = 512;
+
+struct S_listing {
+  dev_t device = 0;  // the folder itself: a relative name may mean another one later
+  ino_t inode = 0;
+  timespec mtime{};
+  bool trusted = false;
+  std::unordered_set<std::string> names;
+  std::unordered_map<std::string, std::string> by_lower;  // the first name of each lower-case form
+};
+
+struct S_listing_cache {
+  std::mutex lock;
+  std::unordered_map<std::string, S_listing> folders;
+};
+
+S_listing_cache& Cache() {
+  static auto* cache = new S_listing_cache;  // never freed: used until exit
+  return *cache;
+}
+
+int64_t Ns(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// Whether the listing still tells what the folder holds.
+bool Current(const S_listing& l, const struct stat& st) {
+  return l.trusted && l.device == st.st_dev && l.inode == st.st_ino &&
+         l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool ListFolder(const std::string& dir, const struct stat& st, S_listing& out) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> found;
+  if (!d) return false;
+  ++g_listings;
+  out = S_listing{};
+  out.device = st.st_dev;
+  out.inode = st.st_ino;
+  out.mtime = st.st_mtim;
+  out.trusted = Ns(now) - Ns(st.st_mtim) > kSettleNs;
   while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(elem, e->d_name)) {
-      found = dir + "/" + e->d_name;
-      break;
-    }
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    out.by_lower.emplace(Lower(name), name);
+    out.names.insert(std::move(name));
   }
   ::closedir(d);
-  return found;
+  return true;
+}
+
+// The entry of dir matching elem: exact first, else without case.
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& elem) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  S_listing_cache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  auto it = cache.folders.find(dir);
+  if (it == cache.folders.end() || !Current(it->second, st)) {
+    S_listing listing;
+    if (!ListFolder(dir, st, listing)) {
+      // A folder that may be entered but not listed: only the exact name.
+      std::string exact = dir + "/" + elem;
+      if (Exists(exact)) return exact;
+      return std::nullopt;
+    }
+    if (it == cache.folders.end() && cache.folders.size() >= kMaxCachedFolders)
+      cache.folders.clear();
+    it = cache.folders.insert_or_assign(dir, std::move(listing)).first;
+  }
+  const S_listing& listing = it->second;
+  if (listing.names.count(elem)) return dir + "/" + elem;
+  auto match = listing.by_lower.find(Lower(elem));
+  if (match == listing.by_lower.end()) return std::nullopt;
+  return dir + "/" + match->second;
+}
+
+// Drops the listing of a folder the game is about to write into.
+void ForgetFolder(const std::string& dir) {
+  S_listing_cache& cache = Cache();
+  std::lock_guard<std::mutex> hold(cache.lock);
+  cache.folders.erase(dir);
 }
 
 }  // namespace
@@ -113,8 +189,10 @@ std::optional<std::string> ResolveForWrite(const std::string& root, std::string_
   if (refused) return std::nullopt;
   std::string cur = root.empty() ? "." : root;
   bool matching = true;
+  std::string changed;  // the folder in which the write makes a new entry
   for (const auto& p : parts) {
     if (matching) {
+      changed = cur;
       if (auto next = MatchEntry(cur, p)) {
         cur = *next;
         continue;
@@ -123,7 +201,10 @@ std::optional<std::string> ResolveForWrite(const std::string& root, std::string_
     }
     cur += "/" + p;
   }
+  ForgetFolder(changed);
   return cur;
 }
+
+uint64_t FolderListings() { return g_listings; }
 
 }  // namespace host_path

@@ -3,9 +3,13 @@
 // '\' and '/' are one separator, repeated separators fold, and existing names
 // are matched without regard to case, as the original's file system did. A
 // name that would leave its root (absolute, a drive letter, a ".." element) is
-// refused.
+// refused. Folder listings are kept while a folder's modification time stays
+// the same, so a missing file costs no listing; a folder changed in the last
+// two seconds is listed on every look-up (timestamps are coarse), and a name
+// resolved for writing drops the listings of its folders.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +32,8 @@ std::optional<std::string> Resolve(const std::string& root, std::string_view nam
 // are matched without regard to case, the rest is taken as given. nullopt when
 // the name is refused.
 std::optional<std::string> ResolveForWrite(const std::string& root, std::string_view name);
+
+// How many folders were listed so far (benchmarks and tests count them).
+uint64_t FolderListings();
 
 }  // namespace host_path

@@ -1,8 +1,12 @@
 #include "platform/y3d_loader.h"
 
+#include <array>
 #include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -22,10 +26,12 @@ namespace {
 
 // ======================= text to statement tree =======================
 
+// Tokens are views: into the text, or for a string with escapes into the
+// lexer's buffer, valid until the next token is scanned.
 struct Token {
   enum Type { kWord, kString, kLBrace, kRBrace, kEnd, kEof, kError };
   Type type = kEof;
-  std::string text;
+  std::string_view text;
   uint32_t line = 1;
 };
 
@@ -50,32 +56,34 @@ public:
   uint32_t Line() const { return line_; }
 
 private:
-  static bool Special(char c) {
-    return c == '{' || c == '}' || c == ';' || c == '"' || c == '#' || c == '\n' || c == ' ' ||
-           c == '\t' || c == '\r' || c == '\0';
+  // The characters that end a word.
+  static bool Special(unsigned char c) {
+    static constexpr auto kTable = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : {'{', '}', ';', '"', '#', '\n', ' ', '\t', '\r', '\0'}) t[c] = true;
+      return t;
+    }();
+    return kTable[c];
   }
 
-  Token Make(Token::Type t, std::string text = {}) {
-    Token k;
-    k.type = t;
-    k.text = std::move(text);
-    k.line = line_;
-    return k;
-  }
+  Token Make(Token::Type t, std::string_view text = {}) { return Token{t, text, line_}; }
 
   Token Scan() {
-    while (pos_ < s_.size()) {
-      char c = s_[pos_];
+    const char* const data = s_.data();
+    const size_t size = s_.size();
+    while (pos_ < size) {
+      char c = data[pos_];
       if (c == ' ' || c == '\t' || c == '\r') {
         ++pos_;
       } else if (c == '#') {
-        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
+        const void* nl = std::memchr(data + pos_, '\n', size - pos_);
+        pos_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
       } else {
         break;
       }
     }
-    if (pos_ >= s_.size()) return Make(Token::kEof);
-    char c = s_[pos_];
+    if (pos_ >= size) return Make(Token::kEof);
+    char c = data[pos_];
     if (c == '\0') return Make(Token::kError, "zero byte in the text");
     if (c == '\n') {
       ++pos_;
@@ -95,24 +103,39 @@ private:
       ++pos_;
       return Make(Token::kRBrace);
     }
-    if (c == '"') {
-      ++pos_;
-      std::string out;
-      while (true) {
-        if (pos_ >= s_.size()) return Make(Token::kError, "unterminated string");
-        char d = s_[pos_++];
-        if (d == '"') break;
-        if (d == '\n' || d == '\0') return Make(Token::kError, "unterminated string");
-        if (d == '\\' && pos_ < s_.size() && (s_[pos_] == '\\' || s_[pos_] == '"')) d = s_[pos_++];
-        out.push_back(d);
-        if (out.size() > kY3DMaxText) return Make(Token::kError, "string too long");
-      }
-      return Make(Token::kString, std::move(out));
-    }
+    if (c == '"') return ScanString();
     size_t start = pos_;
-    while (pos_ < s_.size() && !Special(s_[pos_])) ++pos_;
+    while (pos_ < size && !Special(static_cast<unsigned char>(data[pos_]))) ++pos_;
     if (pos_ - start > kY3DMaxText) return Make(Token::kError, "word too long");
-    return Make(Token::kWord, std::string(s_.substr(start, pos_ - start)));
+    return Make(Token::kWord, s_.substr(start, pos_ - start));
+  }
+
+  Token ScanString() {
+    ++pos_;
+    const size_t start = pos_;
+    // Without escapes the string is a view of the text.
+    while (pos_ < s_.size()) {
+      char d = s_[pos_];
+      if (d == '"') {
+        ++pos_;
+        return Make(Token::kString, s_.substr(start, pos_ - 1 - start));
+      }
+      if (d == '\n' || d == '\0') return Make(Token::kError, "unterminated string");
+      if (d == '\\') break;
+      if (++pos_ - start > kY3DMaxText) return Make(Token::kError, "string too long");
+    }
+    if (pos_ >= s_.size()) return Make(Token::kError, "unterminated string");
+    buffer_.assign(s_.substr(start, pos_ - start));
+    while (true) {
+      if (pos_ >= s_.size()) return Make(Token::kError, "unterminated string");
+      char d = s_[pos_++];
+      if (d == '"') break;
+      if (d == '\n' || d == '\0') return Make(Token::kError, "unterminated string");
+      if (d == '\\' && pos_ < s_.size() && (s_[pos_] == '\\' || s_[pos_] == '"')) d = s_[pos_++];
+      buffer_.push_back(d);
+      if (buffer_.size() > kY3DMaxText) return Make(Token::kError, "string too long");
+    }
+    return Make(Token::kString, buffer_);
   }
 
   std::string_view s_;
@@ -120,13 +143,42 @@ private:
   uint32_t line_ = 1;
   Token peek_;
   bool has_peek_ = false;
+  std::string buffer_;
 };
 
-S_y3d_value ClassifyWord(const std::string& w) {
+// A number by std::from_chars when it reads the whole word and strtod would
+// read the same; false leaves the word to strtod (hexadecimal, a leading '+',
+// out of range, subnormal).
+bool FastNumber(std::string_view w, double& out) {
+  if (w.empty()) return false;
+  const char c0 = w[0];
+  if (!((c0 >= '0' && c0 <= '9') || c0 == '-' || c0 == '.')) return false;
+  double d = 0;
+  auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), d, std::chars_format::general);
+  if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(d)) return false;
+  if (d == 0) {
+    // strtod reports a non-zero mantissa that underflowed to zero.
+    for (char c : w) {
+      if (c == 'e' || c == 'E') break;
+      if (c >= '1' && c <= '9') return false;
+    }
+  } else if (std::fabs(d) < DBL_MIN) {
+    return false;
+  }
+  out = d;
+  return true;
+}
+
+S_y3d_value ClassifyWord(std::string_view w) {
   S_y3d_value v;
+  if (FastNumber(w, v.number)) {
+    v.kind = S_y3d_value::kNumber;
+    return v;
+  }
+  v.number = 0;
   v.kind = S_y3d_value::kWord;
   v.text = w;
-  const char* b = w.c_str();
+  const char* b = v.text.c_str();
   char* e = nullptr;
   errno = 0;
   double d = std::strtod(b, &e);
@@ -148,15 +200,17 @@ public:
     while (t.type == Token::kEnd) t = lex_.Next();
     if (t.type != Token::kWord || t.text != "y3d") return Fail(t.line, "not a y3d file");
     Token v = lex_.Next();
+    S_y3d_value ver;
+    if (v.type == Token::kWord) ver = ClassifyWord(v.text);
+    const std::string version_text(v.text);
     Token k = lex_.Next();
     if (v.type != Token::kWord || k.type != Token::kWord) return Fail(t.line, "bad header");
-    S_y3d_value ver = ClassifyWord(v.text);
     if (ver.kind != S_y3d_value::kNumber || ver.number != std::floor(ver.number) ||
         ver.number < 0 || ver.number > 1e6)
       return Fail(t.line, "bad version");
     out.version = static_cast<uint32_t>(ver.number);
     if (out.version != kY3DFormatVersion) {
-      if (error_) *error_ = "line " + std::to_string(t.line) + ": version " + v.text;
+      if (error_) *error_ = "line " + std::to_string(t.line) + ": version " + version_text;
       return Y3DERR_BADVERSION;
     }
     out.kind = k.text;
@@ -166,9 +220,16 @@ public:
   }
 
 private:
-  Y3DRESULT Fail(uint32_t line, const std::string& why) {
-    if (error_) *error_ = "line " + std::to_string(line) + ": " + why;
+  Y3DRESULT Fail(uint32_t line, std::string_view why) {
+    if (error_) *error_ = "line " + std::to_string(line) + ": " + std::string(why);
     return Y3DERR_FILECORRUPTED;
+  }
+
+  // The values gathered so far become the node's, in one allocation.
+  void TakeArgs(S_y3d_node& node) {
+    node.args.reserve(node.args.size() + args_.size());
+    for (S_y3d_value& v : args_) node.args.push_back(std::move(v));
+    args_.clear();
   }
 
   Y3DRESULT Statements(std::vector<S_y3d_node>& out, uint32_t depth, bool in_block) {
@@ -185,19 +246,20 @@ private:
         default: return Fail(t.line, "expected a keyword");
       }
       if (++statements_ > kY3DMaxStatements) return Fail(t.line, "too many statements");
-      S_y3d_node node;
+      S_y3d_node& node = out.emplace_back();
       node.key = t.text;
       node.line = t.line;
+      args_.clear();
       while (true) {
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
-          node.args.push_back(ClassifyWord(lex_.Next().text));
+          args_.push_back(ClassifyWord(lex_.Next().text));
         } else if (p.type == Token::kString) {
-          S_y3d_value v;
+          S_y3d_value& v = args_.emplace_back();
           v.kind = S_y3d_value::kString;
           v.text = lex_.Next().text;
-          node.args.push_back(std::move(v));
         } else if (p.type == Token::kLBrace) {
+          TakeArgs(node);
           Token open = lex_.Next();
           if (depth + 1 >= kY3DMaxDepth) return Fail(open.line, "nested too deep");
           node.block = true;
@@ -214,13 +276,14 @@ private:
           break;  // end of statement, }, end of file
         }
       }
-      out.push_back(std::move(node));
+      TakeArgs(node);
     }
   }
 
   Lexer lex_;
   std::string* error_;
   size_t statements_ = 0;
+  std::vector<S_y3d_value> args_;  // the values of the statement being read
 };
 
 // ======================= statement tree to objects =======================

@@ -32,7 +32,8 @@ template <class T>
 void ReleaseAll(std::vector<T*>& list) {
   std::vector<T*> tmp;
   tmp.swap(list);
-  for (T* f : tmp) f->Release();
+  for (T* f : tmp)
+    if (f) f->Release();
 }
 
 }  // namespace
@@ -63,6 +64,8 @@ void Y3D_scene::Close() {
   SetCamera(nullptr);
   ReleaseAll(animated_);
   ReleaseAll(extra_);
+  added_at_.clear();
+  added_gaps_ = 0;
   ReleaseAll(added_);
   // Unlink everything below the fixed frames (and any other child of the scene).
   for (Y3D_frame* root :
@@ -165,24 +168,38 @@ void Y3D_scene::GetViewport(int32_t& x, int32_t& y, int32_t& w, int32_t& h) cons
 
 void Y3D_scene::AddFrame(Y3D_frame* frame) {
   if (!frame || frame == this || HasFrame(frame)) return;
-  AddOnce(added_, frame);
+  frame->AddRef();
+  added_at_[frame] = added_.size();
+  added_.push_back(frame);
   if (!frame->GetParent()) frame->LinkTo(primary_);
 }
 
 void Y3D_scene::RemoveFrame(Y3D_frame* frame) {
   if (!frame) return;
+  auto it = added_at_.find(frame);
+  if (it == added_at_.end()) return;
   frame->AddRef();
-  if (RemoveOne(added_, frame)) {
-    Y3D_frame* p = frame->GetParent();
-    if (p && (p->GetType() == Y3DFRAME_SECTOR || p == secondary_ || p == this))
-      frame->LinkTo(nullptr);
+  added_[it->second] = nullptr;
+  added_at_.erase(it);
+  // Compacted once the gaps outnumber the frames, so removing stays cheap.
+  if (++added_gaps_ > 16 && added_gaps_ * 2 > added_.size()) {
+    size_t kept = 0;
+    for (Y3D_frame* f : added_)
+      if (f) {
+        added_at_[f] = kept;
+        added_[kept++] = f;
+      }
+    added_.resize(kept);
+    added_gaps_ = 0;
   }
+  frame->Release();
+  Y3D_frame* p = frame->GetParent();
+  if (p && (p->GetType() == Y3DFRAME_SECTOR || p == secondary_ || p == this))
+    frame->LinkTo(nullptr);
   frame->Release();
 }
 
-bool Y3D_scene::HasFrame(const Y3D_frame* frame) const {
-  return std::find(added_.begin(), added_.end(), frame) != added_.end();
-}
+bool Y3D_scene::HasFrame(const Y3D_frame* frame) const { return added_at_.count(frame) != 0; }
 
 void Y3D_scene::AddExtraFrame(Y3D_frame* frame) { AddOnce(extra_, frame); }
 

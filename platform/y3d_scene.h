@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/y3d_frame.h"
@@ -123,7 +124,11 @@ private:
   Y3D_sector* backdrop_ = nullptr;
   Y3D_frame* secondary_ = nullptr;
   Y3D_camera* camera_ = nullptr;
+  // Added frames in the order of adding; a removed one leaves a null until
+  // the list is compacted. added_at_ says where each one stands.
   std::vector<Y3D_frame*> added_;
+  std::unordered_map<const Y3D_frame*, size_t> added_at_;
+  size_t added_gaps_ = 0;
   std::vector<Y3D_frame*> extra_;
   std::vector<Y3D_model*> animated_;
   std::map<uint32_t, uintptr_t> weather_;

@@ -336,7 +336,7 @@ void YGraph::ReadInput() {
   ++counts_.read_input;
   const S_input_frame& f = GetInputFeed().Latch();
   key_ = f.key;
-  for (int c = 0; c < 256; ++c) held_[c] = f.held.test(static_cast<size_t>(c));
+  held_ = f.held;
   if (key_ == scan::kCapsLock) caps_lock_ = !caps_lock_;
   mouse_dx_ = f.mouse_dx;
   mouse_dy_ = f.mouse_dy;

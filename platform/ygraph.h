@@ -5,6 +5,7 @@
 // input script (platform/input_script.h), one frame per ReadInput.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -304,7 +305,7 @@ private:
   bool timer_set_ = false;
 
   int32_t key_ = 0;
-  bool held_[256] = {};
+  std::bitset<256> held_;  // copied whole from the input frame
   bool caps_lock_ = false;
   uint8_t watched_[64] = {};
   int32_t mouse_dx_ = 0, mouse_dy_ = 0, wheel_ = 0;

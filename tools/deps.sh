@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build's packages with apt-get, only those that are missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev ccache)
+pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev ccache lld)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

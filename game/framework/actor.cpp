@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "game/framework/actor_world.h"
 #include "game/framework/resource_cache.h"
@@ -35,14 +36,52 @@ void SetCarDamageVisible(uint8_t on) { g_car_damage_visible = on; }
 
 // ---- the global actor list ----
 
+namespace {
+
+// Where each listed actor stands in g_actor_list. Never freed: actors that
+// static containers own go at exit, after this file's globals may be gone.
+std::unordered_map<const void*, size_t>& ActorSlots() {
+  static auto* slots = new std::unordered_map<const void*, size_t>;
+  return *slots;
+}
+
+// The actor's place in the list, or -1; the list is searched when the slot
+// record disagrees with it.
+ptrdiff_t FindListed(const void* actor) {
+  auto& slots = ActorSlots();
+  auto it = slots.find(actor);
+  if (it != slots.end() && it->second < g_actor_list.size() && g_actor_list[it->second] == actor)
+    return static_cast<ptrdiff_t>(it->second);
+  auto at = std::find(g_actor_list.begin(), g_actor_list.end(), actor);
+  if (at == g_actor_list.end()) {
+    if (it != slots.end()) slots.erase(it);
+    return -1;
+  }
+  const size_t i = static_cast<size_t>(at - g_actor_list.begin());
+  slots[actor] = i;
+  return static_cast<ptrdiff_t>(i);
+}
+
+}  // namespace
+
 void AddToActorList(C_actor* actor) {
-  if (std::find(g_actor_list.begin(), g_actor_list.end(), actor) == g_actor_list.end())
-    g_actor_list.push_back(actor);
+  auto& slots = ActorSlots();
+  auto it = slots.find(actor);
+  if (it != slots.end() && it->second < g_actor_list.size() && g_actor_list[it->second] == actor)
+    return;
+  if (slots.size() != g_actor_list.size() && FindListed(actor) >= 0) return;
+  slots[actor] = g_actor_list.size();
+  g_actor_list.push_back(actor);
 }
 
 bool IsLiveActor(const void* pointer) {
-  return pointer &&
-         std::find(g_actor_list.begin(), g_actor_list.end(), pointer) != g_actor_list.end();
+  if (!pointer) return false;
+  auto& slots = ActorSlots();
+  auto it = slots.find(pointer);
+  if (it != slots.end() && it->second < g_actor_list.size() && g_actor_list[it->second] == pointer)
+    return true;
+  if (slots.size() == g_actor_list.size() && it == slots.end()) return false;
+  return FindListed(pointer) >= 0;
 }
 
 std::vector<C_actor*>& GetAllActors() { return g_actor_list; }
@@ -59,10 +98,15 @@ C_actor::~C_actor() {
   if (C_actor_world* world = ActorWorld()) world->UnregisterRecordedActor(this);
   if (owns_frame && frame) frame->Release();
   frame = nullptr;
-  auto it = std::find(g_actor_list.begin(), g_actor_list.end(), this);
-  if (it != g_actor_list.end()) {
-    *it = g_actor_list.back();
+  // The last actor takes this one's place.
+  const ptrdiff_t at = FindListed(this);
+  if (at >= 0) {
+    C_actor* last = g_actor_list.back();
+    g_actor_list[static_cast<size_t>(at)] = last;
     g_actor_list.pop_back();
+    auto& slots = ActorSlots();
+    slots.erase(this);
+    if (last != this) slots[last] = static_cast<size_t>(at);
   }
 }
 

@@ -16,8 +16,9 @@ bool C_program::ParseArguments(char* text, S_command* command) {
 }
 
 int32_t C_program::CompileText(const char* source, int32_t* fail_offset, int32_t* fail_length) {
-  commands.clear();
+  ReplaceCommands({}, {});
   if (!source || !source[0]) return 0;
+  std::vector<S_command> compiled;
   std::vector<char> buf(source, source + std::strlen(source) + 1);
   char* const base = buf.data();
   char* p = base;
@@ -41,7 +42,7 @@ int32_t C_program::CompileText(const char* source, int32_t* fail_offset, int32_t
         S_command command;
         command.opcode = opcode;
         if (ParseArguments(args, &command)) {
-          commands.push_back(std::move(command));
+          compiled.push_back(std::move(command));
           ok = true;
         }
       }
@@ -62,12 +63,15 @@ int32_t C_program::CompileText(const char* source, int32_t* fail_offset, int32_t
     if (!*p) break;
   }
   // Return addresses hold 14 bits: a longer program could not jump back.
-  if (commands.size() > kMaxProgramCommands) {
+  if (compiled.size() > kMaxProgramCommands) {
     dbgPrintf("C_program::Compile(%s): %zu commands, at most %u: program refused", GetName(),
-              commands.size(), kMaxProgramCommands);
-    failures += static_cast<int32_t>(commands.size());
-    commands.clear();
+              compiled.size(), kMaxProgramCommands);
+    failures += static_cast<int32_t>(compiled.size());
+    compiled.clear();
   }
+  C_command_index index;
+  index.Build(compiled);
+  ReplaceCommands(std::move(compiled), std::move(index));
   return failures;
 }
 
@@ -75,7 +79,7 @@ void C_program::Compile() {
   pc = 0;
   command_ms = 0;
   return_stack.clear();
-  saved_lists.clear();
+  DropSavedLists();
   command_block = 0;
   stop_after_return = 0;
   brace_skip = 0;
@@ -84,7 +88,7 @@ void C_program::Compile() {
   flt.clear();
   frm.clear();
   act.clear();
-  commands.clear();
+  ReplaceCommands({}, {});
   if (!text.empty()) CompileText(text.c_str());
   if (commands.empty()) ai_priority = 0.0f;
 }

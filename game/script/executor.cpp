@@ -36,18 +36,23 @@ void C_program::Execute(uint32_t elapsed_ms) {
   command_ms += elapsed_ms;
   step_ms = elapsed_ms;
   const S_command& command = commands[pc];
-  int32_t opcode = command.opcode;
-  // Holds the record while its command runs, whatever the body does to the
-  // command array (CALL, END) or to the program that compiled it.
-  S_args_ptr args = command.args;
+  const int32_t opcode = command.opcode;
+  // No reference is taken on the record: an array the body replaces (CALL
+  // keeps it in the saved lists, END, Clear and Compile retire it) lives until
+  // this command has ended.
+  S_script_args* const args = command.args.get();
   const S_opcode_info* info = GetOpcodeInfo(opcode);
   S_command_end end = S_command_end::Advance();
   if (info && opcode != OP_LABEL && opcode != OP_RYL_INTERNAL_2 &&
       (args || info->shape == kShapeNone)) {
+    ++executing_;
     if (info->family == kFamilyFlow)
-      end = ExecuteFlow(opcode, args.get());
+      end = ExecuteFlow(opcode, args);
     else
-      end = RunCommandFamily(info->family, *this, opcode, args.get());
+      end = RunCommandFamily(info->family, *this, opcode, args);
+    EndCommand(end);
+    if (--executing_ == 0 && !retired_.empty()) retired_.clear();
+    return;
   }
   EndCommand(end);
 }
@@ -87,12 +92,11 @@ void C_program::Restart() {
 void C_program::GotoLabel(const char* label) {
   command_ms = 0;
   if (label && label[0]) {
-    for (size_t i = commands.size(); i-- > 0;) {
-      const S_command& c = commands[i];
-      if (c.opcode == OP_LABEL && c.args && EqualNoCase(c.args->a[0].text.c_str(), label)) {
-        pc = static_cast<uint32_t>(i);
-        return;
-      }
+    if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
+    const int32_t at = command_index.FindLabel(commands, label);
+    if (at >= 0) {
+      pc = static_cast<uint32_t>(at);
+      return;
     }
   }
   ++pc;
@@ -113,27 +117,26 @@ bool C_program::SkipBlock(bool forward) {
   return true;
 }
 
-bool C_program::FindEvent(int32_t event, int32_t* value) const {
+int32_t C_program::EventHandler(int32_t event) const {
+  if (command_index.BuiltFor() == commands.size()) return command_index.FindEvent(commands, event);
+  // An array edited in place without a new index: the slow way.
   for (size_t i = commands.size(); i-- > 0;) {
     const S_command& c = commands[i];
-    if (c.opcode == OP_EVENT && c.args && c.args->a[0].i == event) {
-      if (value) *value = c.args->a[1].i;
-      return true;
-    }
+    if (c.opcode == OP_EVENT && c.args && c.args->a[0].i == event) return static_cast<int32_t>(i);
   }
-  return false;
+  return -1;
+}
+
+bool C_program::FindEvent(int32_t event, int32_t* value) const {
+  const int32_t at = EventHandler(event);
+  if (at < 0) return false;
+  if (value) *value = commands[at].args->a[1].i;
+  return true;
 }
 
 bool C_program::SendEvent(int32_t event) {
-  size_t handler = commands.size();
-  for (size_t i = commands.size(); i-- > 0;) {
-    const S_command& c = commands[i];
-    if (c.opcode == OP_EVENT && c.args && c.args->a[0].i == event) {
-      handler = i;
-      break;
-    }
-  }
-  if (handler == commands.size()) return true;
+  const int32_t handler = EventHandler(event);
+  if (handler < 0) return true;
   // Events do not nest and are not queued.
   if (IsInEvent()) return false;
   if (return_stack.size() >= kMaxReturnStack) {
@@ -155,7 +158,7 @@ void C_program::PopCommandList() {
   if (!saved_lists.empty()) {
     S_saved_commands& saved = saved_lists.back();
     pc = saved.resume_pc;
-    commands = std::move(saved.commands);
+    ReplaceCommands(std::move(saved.commands), std::move(saved.index));
     saved_lists.pop_back();
   }
   if (owner) owner->SetMode(kModeHeld);
@@ -235,8 +238,11 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
         return S_command_end::Advance();
       }
       std::vector<S_command> copy = *callee;
-      saved_lists.push_back({std::move(commands), pc + 1});
+      C_command_index index;
+      index.Build(copy);
+      saved_lists.push_back({std::move(commands), pc + 1, std::move(command_index)});
       commands = std::move(copy);
+      command_index = std::move(index);
       pc = 0;
       return S_command_end::Stay();
     }

@@ -39,11 +39,25 @@ void C_program::CopyText(const C_program* other) { text = other ? other->text : 
 
 void C_program::Clear() {
   return_stack.clear();
-  commands.clear();
-  saved_lists.clear();
+  ReplaceCommands({}, {});
+  DropSavedLists();
   flt.clear();
   frm.clear();
   act.clear();
+}
+
+void C_program::ReplaceCommands(std::vector<S_command>&& fresh, C_command_index&& index) {
+  if (executing_ && !commands.empty()) retired_.push_back(std::move(commands));
+  commands = std::move(fresh);
+  command_index = std::move(index);
+  if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
+}
+
+void C_program::DropSavedLists() {
+  if (executing_)
+    for (S_saved_commands& saved : saved_lists)
+      if (!saved.commands.empty()) retired_.push_back(std::move(saved.commands));
+  saved_lists.clear();
 }
 
 bool C_program::IsInEvent() const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/script/argument_parser.h"
+#include "game/script/command_index.h"
 #include "platform/y3d_frame_handle.h"
 
 class ByteReader;
@@ -37,6 +38,7 @@ struct S_command {
 struct S_saved_commands {
   std::vector<S_command> commands;
   uint32_t resume_pc = 0;
+  C_command_index index;  // of commands
 };
 
 // Return-stack entry bits: a command index in bits 0..13; bit 14 makes the
@@ -110,6 +112,9 @@ public:
                       int32_t* fail_length = nullptr);
   // Empties the return stack, commands, saved lists and variables.
   void Clear();
+  // Builds the label and event index again after the command array was edited
+  // in place (compiling, CALL and END keep it themselves).
+  void ReindexCommands() { command_index.Build(commands); }
 
   // ---- running ----
   void Run(uint32_t elapsed_ms);
@@ -185,10 +190,24 @@ public:
   uint8_t stop_after_return = 0;
   uint8_t brace_skip = 0;
   uint8_t brace_direction = 0;
+  C_command_index command_index;  // of commands
 
 protected:
   // The flow commands of the base executor (executor.cpp).
   S_command_end ExecuteFlow(int32_t opcode, S_script_args* args);
+
+private:
+  // Puts a new command array and its index in place. While a command runs the
+  // old array is kept until that command has ended, since its body and its
+  // jump label may still read the record.
+  void ReplaceCommands(std::vector<S_command>&& fresh, C_command_index&& index);
+  // Empties the saved lists the same way.
+  void DropSavedLists();
+  // The last EVENT of the number, or -1.
+  int32_t EventHandler(int32_t event) const;
+
+  uint32_t executing_ = 0;  // depth of Execute calls on this program
+  std::vector<std::vector<S_command>> retired_;
 };
 
 // The program embedded in a Detector (type 5) or an Enemy (type 27), or null

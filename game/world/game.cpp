@@ -170,21 +170,37 @@ void C_game::Tick(int32_t dt_ms) {
 // ---- actors ----
 
 void C_game::AddActor(C_actor* actor, uint8_t temporary) {
-  if (!actor || ListContains(actors_, actor)) return;
+  if (!actor) return;
+  uint8_t& flags = actor_flags_[actor];
+  if (flags & kListedActor) return;
+  flags |= kListedActor;
   actors_.push_back(actor);
-  if (temporary && !ListContains(temporary_, actor)) temporary_.push_back(actor);
+  if (temporary && !(flags & kTemporaryActor)) {
+    flags |= kTemporaryActor;
+    temporary_.push_back(actor);
+  }
 }
 
-bool C_game::RemoveActor(C_actor* actor) {
-  ListRemove(temporary_, actor);
-  return RemoveKeepingOrder(actors_, actor);
+uint8_t C_game::ActorFlags(const C_actor* actor) const {
+  auto it = actor_flags_.find(actor);
+  return it == actor_flags_.end() ? 0 : it->second;
 }
+
+bool C_game::Unlist(C_actor* actor) {
+  auto it = actor_flags_.find(actor);
+  if (it == actor_flags_.end()) return false;
+  const uint8_t flags = it->second;
+  actor_flags_.erase(it);
+  if (flags & kTemporaryActor) ListRemove(temporary_, actor);
+  return (flags & kListedActor) && RemoveKeepingOrder(actors_, actor);
+}
+
+bool C_game::RemoveActor(C_actor* actor) { return Unlist(actor); }
 
 bool C_game::DeleteActor(C_actor* actor) {
-  if (!actor || !ListContains(actors_, actor)) return false;
-  ListRemove(temporary_, actor);
+  if (!actor || !(ActorFlags(actor) & kListedActor)) return false;
   UnlinkActorFrame(actor);
-  RemoveKeepingOrder(actors_, actor);
+  Unlist(actor);
   actor->Release();
   return true;
 }
@@ -193,6 +209,7 @@ void C_game::DeleteAllActors() {
   std::vector<C_actor*> list;
   list.swap(actors_);
   temporary_.clear();
+  actor_flags_.clear();
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
     UnlinkActorFrame(actor);
@@ -203,17 +220,21 @@ void C_game::DeleteAllActors() {
 void C_game::DeleteTemporaryActors() {
   std::vector<C_actor*> list;
   list.swap(temporary_);
+  for (C_actor* actor : list) {
+    auto it = actor_flags_.find(actor);
+    if (it != actor_flags_.end()) it->second &= static_cast<uint8_t>(~kTemporaryActor);
+  }
   for (size_t i = list.size(); i-- > 0;) {
     C_actor* actor = list[i];
-    if (!RemoveKeepingOrder(actors_, actor)) continue;
+    if (!(ActorFlags(actor) & kListedActor)) continue;
+    Unlist(actor);
     UnlinkActorFrame(actor);
     actor->Release();
   }
 }
 
 bool C_game::IsPermanentActor(const C_actor* actor) const {
-  C_actor* a = const_cast<C_actor*>(actor);
-  return ListContains(actors_, a) && !ListContains(temporary_, a);
+  return ActorFlags(actor) == kListedActor;
 }
 
 C_actor* C_game::FindActorByName(const char* name) const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/framework/actor_world.h"
@@ -236,8 +237,15 @@ private:
   C_tex_scroll_list* tex_scrolls_ = nullptr;
   C_walk_graph* walk_graph_ = nullptr;
   C_road_graph* road_graph_ = nullptr;
-  std::vector<C_actor*> actors_;      // owns the actors
-  std::vector<C_actor*> temporary_;   // subset deleted at mission end
+  std::vector<C_actor*> actors_;     // owns the actors
+  std::vector<C_actor*> temporary_;  // subset deleted at mission end
+  // Which list holds each actor, so that membership costs no search.
+  static constexpr uint8_t kListedActor = 1;     // in actors_
+  static constexpr uint8_t kTemporaryActor = 2;  // in temporary_
+  std::unordered_map<const C_actor*, uint8_t> actor_flags_;
+  uint8_t ActorFlags(const C_actor* actor) const;
+  // Takes the actor out of both lists; true when it was in actors_.
+  bool Unlist(C_actor* actor);
   std::vector<C_program*> programs_;  // owned
   Y3D_frame* current_sector_ = nullptr;
   std::string mission_name_;

@@ -1,7 +1,11 @@
 #include "platform/host_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -49,5 +53,60 @@ TEST(HostPath, ResolvesExistingNamesWithoutCase) {
   auto w = host_path::ResolveForWrite(root.string(), "TABLES\\new\\f.bin");
   ASSERT_TRUE(w);
   EXPECT_EQ(*w, (root / "Tables" / "new" / "f.bin").string());
+  fs::remove_all(root);
+}
+
+namespace {
+
+// Moves a folder's modification time an hour back, as if it had not changed
+// for that long.
+void Age(const fs::path& folder) {
+  timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+// A settled folder is listed once however many names are looked up in it; a
+// file created by anyone changes the folder and is found; a folder changed
+// lately is listed again on every look-up; a name resolved for writing drops
+// the listing of its folder.
+TEST(HostPath, FolderListingsAreKeptUntilTheFolderChanges) {
+  fs::path root = fs::temp_directory_path() / ("kavra_host_cache_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "Data");
+  std::ofstream(root / "Data" / "Scene.Y3D") << "x";
+  Age(root / "Data");
+  Age(root);
+  const std::string r = root.string();
+  uint64_t before = host_path::FolderListings();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  auto found = host_path::Resolve(r, "DATA\\scene.y3d");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, (root / "Data" / "Scene.Y3D").string());
+  EXPECT_EQ(host_path::FolderListings() - before, 2u);  // root and Data, once each
+
+  std::ofstream(root / "Data" / "Late.txt") << "y";
+  found = host_path::Resolve(r, "data\\LATE.TXT");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, (root / "Data" / "Late.txt").string());
+  before = host_path::FolderListings();
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_EQ(host_path::FolderListings() - before, 2u);  // Data is not settled
+
+  Age(root / "Data");
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  before = host_path::FolderListings();
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_EQ(host_path::FolderListings() - before, 0u);
+  auto w = host_path::ResolveForWrite(r, "data\\new.bin");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(*w, (root / "Data" / "new.bin").string());
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_EQ(host_path::FolderListings() - before, 1u);
   fs::remove_all(root);
 }

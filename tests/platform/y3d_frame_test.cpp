@@ -169,6 +169,31 @@ TEST_F(Y3DFrame, ReferencesThroughLinksAndScene) {
   EXPECT_EQ(Y3D_object::LiveCount(), before);
 }
 
+// Many frames added and most removed again: the scene still knows exactly the
+// ones left, takes a removed one back, and lets every one go when it closes.
+TEST_F(Y3DFrame, SceneKeepsTrackOfManyAddedFrames) {
+  const int32_t before = Y3D_object::LiveCount();
+  auto* scene = New<Y3D_scene>(Y3DFRAME_SCENE);
+  std::vector<Y3D_frame*> frames;
+  for (int i = 0; i < 100; ++i) {
+    frames.push_back(New(Y3DFRAME_DUMMY));
+    scene->AddFrame(frames.back());
+  }
+  for (int i = 0; i < 100; ++i)
+    if (i % 10) scene->RemoveFrame(frames[static_cast<size_t>(i)]);
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(scene->HasFrame(frames[static_cast<size_t>(i)]), i % 10 == 0);
+    EXPECT_EQ(frames[static_cast<size_t>(i)]->ref_count, i % 10 == 0 ? 3 : 1);
+  }
+  scene->AddFrame(frames[5]);
+  EXPECT_TRUE(scene->HasFrame(frames[5]));
+  EXPECT_EQ(frames[5]->GetParent(), scene->GetPrimarySector());
+  for (Y3D_frame* f : frames) f->Release();
+  scene->Release();
+  EXPECT_EQ(Y3D_object::LiveCount(), before);
+}
+
 TEST_F(Y3DFrame, KindMasksSelectTheKindsCallersAskFor) {
   Y3D_frame* root = New(Y3DFRAME_DUMMY);
   const uint32_t kinds[] = {Y3DFRAME_VISUAL, Y3DFRAME_LIGHT,  Y3DFRAME_CAMERA,   Y3DFRAME_SOUND,

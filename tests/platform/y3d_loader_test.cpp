@@ -1,6 +1,7 @@
 // The ".y3d" format: models, scenes, animation sets and shadow templates
 // written with the writer and loaded through the archive layer; malformed
 // files (broken statements, truncations, random damage) refused cleanly.
+#include <cmath>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -352,6 +353,60 @@ TEST_F(Y3DLoader, WriterOutputParsesBackToTheSameTree) {
   ASSERT_EQ(Y3DParseText(w.Text(), doc), Y3D_OK);
   EXPECT_EQ(doc.body[0].args[0].text, "a \"b\" \\c");
   EXPECT_EQ(static_cast<float>(doc.body[0].children[0].args[1].number), 1e-7f);
+}
+
+// Which words are numbers: what strtod reads whole, finite and without a range
+// error, however the reader gets there.
+TEST_F(Y3DLoader, NumberWordsAreReadAsStrtodReadsThem) {
+  struct Case {
+    const char* word;
+    bool number;
+    double value;
+  } cases[] = {
+      {"0", true, 0.0},         {"-0", true, -0.0},    {"12", true, 12.0},
+      {"-1.25", true, -1.25},   {".5", true, 0.5},     {"5.", true, 5.0},
+      {"1e3", true, 1000.0},    {"1E-3", true, 0.001}, {"+2", true, 2.0},
+      {"0x1F", true, 31.0},     {"0x", false, 0},      {"1e400", false, 0},
+      {"1e-400", false, 0},     {"4e-320", false, 0},  {"0e-400", true, 0.0},
+      {"0.000e999", true, 0.0}, {"inf", false, 0},     {"nan", false, 0},
+      {"1e", false, 0},         {"--1", false, 0},     {"1.5x", false, 0},
+      {"3.4e38", true, 3.4e38}, {"-", false, 0},       {"e5", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    S_y3d_doc doc;
+    ASSERT_EQ(Y3DParseText(std::string("y3d 1 model\nv ") + c.word + "\n", doc), Y3D_OK);
+    const S_y3d_value& v = doc.body.at(0).args.at(0);
+    if (c.number) {
+      EXPECT_EQ(v.kind, S_y3d_value::kNumber);
+      EXPECT_EQ(v.number, c.value);
+      EXPECT_EQ(std::signbit(v.number), std::signbit(c.value));
+      EXPECT_TRUE(v.text.empty());
+    } else {
+      EXPECT_EQ(v.kind, S_y3d_value::kWord);
+      EXPECT_EQ(v.text, c.word);
+    }
+  }
+}
+
+// Strings are read whole across escapes, and the length limit holds with and
+// without them.
+TEST_F(Y3DLoader, StringsWithAndWithoutEscapes) {
+  S_y3d_doc doc;
+  ASSERT_EQ(Y3DParseText("y3d 1 model\nv \"plain\" \"a\\\"b\\\\c\\d\" w\n", doc), Y3D_OK);
+  ASSERT_EQ(doc.body.at(0).args.size(), 3u);
+  EXPECT_EQ(doc.body[0].args[0].text, "plain");
+  EXPECT_EQ(doc.body[0].args[1].text, "a\"b\\c\\d");
+  EXPECT_EQ(doc.body[0].args[2].kind, S_y3d_value::kWord);
+  for (const std::string& body :
+       {std::string(kY3DMaxText + 1, 'x'), "\\\"" + std::string(kY3DMaxText, 'x')}) {
+    std::string error;
+    EXPECT_EQ(Y3DParseText("y3d 1 model\nv \"" + body + "\"\n", doc, &error), Y3DERR_FILECORRUPTED);
+    EXPECT_EQ(error, "line 2: string too long");
+  }
+  std::string exact(kY3DMaxText, 'y');
+  ASSERT_EQ(Y3DParseText("y3d 1 model\nv \"" + exact + "\"\n", doc), Y3D_OK);
+  EXPECT_EQ(doc.body[0].args[0].text, exact);
 }
 
 TEST_F(Y3DLoader, MalformedFilesAreRefused) {

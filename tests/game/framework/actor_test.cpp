@@ -284,6 +284,32 @@ TEST_F(ActorTest, ActorWithoutFrameKeepsItsStoredPlacement) {
   EXPECT_FALSE(a->GetObstacleOutline(outline, nullptr));
 }
 
+// The global list: the last actor takes the place of one that goes, and the
+// look-ups still find every actor in its new place.
+TEST_F(ActorTest, TheGlobalListFillsAGapWithItsLastActor) {
+  const size_t base = g_actor_list.size();
+  C_actor* a = new C_actor;
+  C_actor* b = new C_actor;
+  C_actor* c = new C_actor;
+  C_actor* d = new C_actor;
+  AddToActorList(b);  // listed already: nothing changes
+  EXPECT_EQ(g_actor_list.size(), base + 4);
+  b->Release();
+  ASSERT_EQ(g_actor_list.size(), base + 3);
+  EXPECT_EQ((std::vector<C_actor*>(g_actor_list.begin() + base, g_actor_list.end())),
+            (std::vector<C_actor*>{a, d, c}));
+  d->Release();
+  EXPECT_EQ((std::vector<C_actor*>(g_actor_list.begin() + base, g_actor_list.end())),
+            (std::vector<C_actor*>{a, c}));
+  EXPECT_TRUE(IsLiveActor(a));
+  EXPECT_TRUE(IsLiveActor(c));
+  EXPECT_FALSE(IsLiveActor(b));
+  EXPECT_FALSE(IsLiveActor(d));
+  a->Release();
+  c->Release();
+  EXPECT_EQ(g_actor_list.size(), base);
+}
+
 TEST_F(ActorTest, DestructorUnlistsTheActorAndReleasesAnOwnedFrame) {
   Y3D_frame* frame = driver->CreateFrame(Y3DFRAME_DUMMY);
   frame->AddRef();  // the test's own look at it

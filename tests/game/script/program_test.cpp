@@ -337,6 +337,44 @@ TEST_F(Script, CallRunsTheCalleesListAndEndReturns) {
   EXPECT_EQ(p.pc, 2u);
 }
 
+// Jumps and events land in the list that runs: inside a CALL the callee's
+// labels and handlers count, after END the caller's again; the last LABEL of a
+// name wins in each, and a list grown in place finds its new label.
+TEST_F(Script, JumpsAndEventsLandInTheListThatRuns) {
+  auto* callee = new C_detector;
+  CompileFrom(callee->program, "GOTO there\nLABEL there\nEVENT 5, 1\nLABEL THERE\nWAIT 100\nEND");
+  C_program p;
+  CompileFrom(p, "CALL 0\nGOTO there\nLABEL there\nEND\nEVENT 5, 2\nLABEL There\nWAIT 100");
+  p.DimAct(1);
+  p.SetAct(0, callee);
+  int32_t value = 0;
+  p.Run(1);  // CALL
+  ASSERT_TRUE(p.IsInCall());
+  p.Run(1);  // GOTO there, in the callee's list
+  EXPECT_EQ(p.pc, 3u);
+  ASSERT_TRUE(p.FindEvent(5, &value));
+  EXPECT_EQ(value, 1);
+  p.pc = 5;
+  p.Run(1);  // END of the called list
+  ASSERT_FALSE(p.IsInCall());
+  EXPECT_EQ(p.pc, 1u);
+  p.Run(1);  // GOTO there, in the caller's list
+  EXPECT_EQ(p.pc, 5u);
+  ASSERT_TRUE(p.FindEvent(5, &value));
+  EXPECT_EQ(value, 2);
+  EXPECT_FALSE(p.FindEvent(6));
+
+  C_program extra;
+  CompileFrom(extra, "EVENT 6, 7\nLABEL there");
+  for (const S_command& c : extra.GetCommands()) p.GetCommands().push_back(c);
+  p.GotoLabel("THERE");
+  EXPECT_EQ(p.pc, 8u);
+  ASSERT_TRUE(p.FindEvent(6, &value));
+  EXPECT_EQ(value, 7);
+  p.ForgetActor(callee);
+  delete callee;
+}
+
 TEST_F(Script, AMissionRunThatNeverEndsIsCut) {
   debug_log::Clear();
   C_program p;

@@ -1,0 +1,79 @@
+// The .y3d text reader: a model of 40 meshes of 1,600 vertices each (about
+// 4 MB of text), parsed into its statement tree and built into a model.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/y3d.h"
+#include "platform/y3d_loader.h"
+#include "platform/y3d_writer.h"
+
+namespace {
+
+std::string ModelText() {
+  Y3D_writer w("model");
+  w.Root().Block("material", {"paint"});
+  for (int m = 0; m < 40; ++m) {
+    std::vector<S_y3d_vertex> vertices;
+    std::vector<uint16_t> faces;
+    constexpr int kSide = 40;
+    for (int z = 0; z < kSide; ++z)
+      for (int x = 0; x < kSide; ++x)
+        vertices.push_back(
+            {S_vector(float(x) * 0.37f, float((x * 7 + z * 3) % 11) * 0.125f, float(z) * -0.61f),
+             S_vector(0.0f, 1.0f, 0.0f), float(x) / kSide, float(z) / kSide});
+    for (int z = 0; z + 1 < kSide; ++z)
+      for (int x = 0; x + 1 < kSide; ++x) {
+        const uint16_t a = static_cast<uint16_t>(z * kSide + x), b = a + 1,
+                       c = static_cast<uint16_t>(a + kSide), d = c + 1;
+        for (uint16_t i : {a, c, b, b, c, d}) faces.push_back(i);
+      }
+    w.Root()
+        .Frame("visual", ("patch_" + std::to_string(m)).c_str())
+        .Pos({float(m), 0, 0})
+        .Mesh(vertices, faces, "paint");
+  }
+  return w.Text();
+}
+
+const std::string& Text() {
+  static const std::string text = ModelText();
+  return text;
+}
+
+void BM_ParseY3DText(benchmark::State& state) {
+  const std::string& text = Text();
+  for (auto _ : state) {
+    S_y3d_doc doc;
+    if (Y3DParseText(text, doc) != Y3D_OK) {
+      state.SkipWithError("the text did not parse");
+      break;
+    }
+    benchmark::DoNotOptimize(doc.body.size());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_ParseY3DText)->Unit(benchmark::kMillisecond);
+
+void BM_BuildY3DModel(benchmark::State& state) {
+  const std::string& text = Text();
+  Y3D_driver* d = Y3DGetDriver();
+  for (auto _ : state) {
+    S_y3d_doc doc;
+    Y3D_model* model = static_cast<Y3D_model*>(d->CreateFrame(Y3DFRAME_MODEL));
+    if (Y3DParseText(text, doc) != Y3D_OK ||
+        Y3DBuildModel(model, doc, "bench.y3d", 0, nullptr, nullptr) != Y3D_OK) {
+      state.SkipWithError("the model did not build");
+      model->Release();
+      break;
+    }
+    model->Release();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  d->Release();
+}
+BENCHMARK(BM_BuildY3DModel)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,45 @@
+// Where jumps and events of a command array land: the last LABEL of each name
+// (without regard to case) and the last EVENT of each number, looked up in
+// constant time. Built whenever a program's command array is compiled or
+// replaced; whoever edits an array in place calls C_program::ReindexCommands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct S_command;
+
+class C_command_index {
+public:
+  C_command_index() = default;
+  // A moved-from index is empty and built for no commands.
+  C_command_index(C_command_index&& other) noexcept { *this = std::move(other); }
+  C_command_index& operator=(C_command_index&& other) noexcept;
+  C_command_index(const C_command_index&) = default;
+  C_command_index& operator=(const C_command_index&) = default;
+
+  void Build(const std::vector<S_command>& commands);
+  void Clear();
+  // The array size the index was built for.
+  size_t BuiltFor() const { return built_for_; }
+  // The index of the last LABEL of that name in commands, -1 for none (also for
+  // an index that no longer fits the array).
+  int32_t FindLabel(const std::vector<S_command>& commands, const char* name) const;
+  // The index of the last EVENT of that number, -1 for none.
+  int32_t FindEvent(const std::vector<S_command>& commands, int32_t event) const;
+
+private:
+  // Open addressing, a power of two of slots; index -1 marks a free slot.
+  struct S_slot {
+    uint32_t key = 0;  // a label's hash, an event's number
+    int32_t index = -1;
+  };
+  std::vector<S_slot> labels_;
+  std::vector<S_slot> events_;
+  size_t built_for_ = 0;
+};
+
+// The hash of a label name after ToUpperAscii.
+uint32_t HashLabelName(const char* name);
