@@ -263,8 +263,8 @@ bool C_mission::GameInit() {
     MissionTrace("GameInitStart");
     game->FireNamedEvent("GameInitStart");
   }
-  MissionTrace("C_hud::LoadMissionTextures");
-  g_hud.LoadMissionTextures();
+  MissionTrace("C_hud::LoadDashboardTextures");
+  g_hud.LoadDashboardTextures();
 
   boxes.clear();
   box_destinations.clear();
