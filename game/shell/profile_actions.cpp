@@ -124,7 +124,7 @@ void SaveProfileUnlessQuit(C_profile& p) {
 
 void C_profile::ShutdownFree() {
   SaveProfileUnlessQuit(*this);
-  g_hud.ReleaseTextures();
+  g_hud.FreeResources();
   FreeItemTables();
   g_text_db.Free();
   g_game_tables.ParseCarIndex({});
@@ -160,10 +160,10 @@ bool ProfileSelect() {
   p.SetCarMask(0);
   p.SetLastStolenCar(nullptr);
   p.Reset();
-  g_hud.LoadTextures();
+  g_hud.LoadResources();
   LoadItemTables();
   p.ApplyBindings();
-  g_hud.UpdateLayout();
+  g_hud.SetupLayout();
   return RunProfileScreen();
 }
 

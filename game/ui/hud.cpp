@@ -1,7 +1,6 @@
-// Least form until the HUD is built: the state words are kept, nothing draws.
+// Least forms of the HUD's texts, values and drawing until they are built:
+// the state words are kept, nothing draws.
 #include "game/ui/hud.h"
-
-C_hud g_hud;
 
 void C_hud::AddIntroSubtitles(uint32_t, uint32_t) {}
 void C_hud::AddMapMark(C_actor*, int32_t) {}
@@ -12,20 +11,6 @@ void C_hud::AddSubtitle(uint32_t) {}
 void C_hud::ClearMessages() {}
 void C_hud::Draw() {}
 void C_hud::DrawMapScreen(int32_t) {}
-S_hud_layout HudLayoutFor(int32_t width, int32_t height) {
-  S_hud_layout layout;
-  layout.screen_mode = width > 3 * height ? 2 : width > 2 * height ? 1 : 0;
-  static const float kUnitsWide[] = {800.0f, 1600.0f, 2400.0f};
-  layout.scale_x = static_cast<float>(width) / kUnitsWide[layout.screen_mode];
-  layout.scale_y = static_cast<float>(height) / 600.0f;
-  layout.offset_x = layout.screen_mode == 2 ? static_cast<float>(width / 3) : 0.0f;
-  return layout;
-}
-
-void C_hud::DrawText(const char* text, float x, float y, float width, float height, uint32_t,
-                     int32_t, int32_t, uint32_t) {
-  last_text = {text ? text : "", x, y, width, height};
-}
 void C_hud::FadeBars(bool, int32_t) {}
 void C_hud::FadeScreen(bool out, int32_t, uint32_t) { faded_out = out ? 1 : 0; }
 void C_hud::GetTimerInterval(int32_t* out_seconds) const {
@@ -41,18 +26,10 @@ void C_hud::PopShowFlags() {
   show_flags = show_stack.back();
   show_stack.pop_back();
 }
-// Least form until the HUD is built: keeps the code of the record to load.
-void C_hud::LoadLanguage(uint16_t code) { language_code = code; }
-void C_hud::LoadMissionTextures() {}
-void C_hud::LoadTextures() {}
-void C_hud::ReleaseTextures() {}
 void C_hud::MarkAllObjectives(int32_t) {}
-void C_hud::ResetMissionState() { score = 0; }
 void C_hud::ResetRaceLists() {}
 void C_hud::SetAmmo(int32_t, int32_t) {}
-void C_hud::SetCameraFov(Y3D_frame*, float) {}
 void C_hud::SetCinemaBars(float) {}
-void C_hud::SetCinemaMode(bool) {}
 void C_hud::SetCompassFrame(Y3D_frame*) {}
 void C_hud::SetHandItem(float) {}
 void C_hud::SetHealth(int32_t) {}
@@ -67,4 +44,3 @@ void C_hud::SetTimer(int32_t minutes, int32_t seconds, int32_t mode) {
 void C_hud::SetWingmanHealth(int32_t, int32_t) {}
 void C_hud::SetWingmanIndicator(int32_t, int32_t) {}
 void C_hud::ShowText(uint32_t, uint32_t) {}
-void C_hud::UpdateLayout() {}

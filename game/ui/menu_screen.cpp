@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "game/ui/menu/menu_draw.h"
 #include "game/world/game.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
@@ -37,9 +38,21 @@ void LogAnswer(C_menu_screen* screen, const char* how, int32_t answer) {
 }
 }  // namespace
 
-C_menu_screen::C_menu_screen() = default;
+namespace {
+// Screens alive: the first loads the shared menu resources, the last frees them.
+int32_t g_live_screens = 0;
+}  // namespace
+
+C_menu_screen::C_menu_screen() {
+  if (g_live_screens == 0) LoadMenuResources();
+  ++g_live_screens;
+}
 C_menu_screen::~C_menu_screen() {
   if (g_menu_top == this) g_menu_top = parent;
+  if (--g_live_screens <= 0) {
+    FreeMenuResources();
+    g_live_screens = 0;
+  }
 }
 
 int32_t C_menu_screen::OnKey(int32_t key, uint32_t) {

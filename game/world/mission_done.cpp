@@ -60,13 +60,13 @@ void UnlinkAndRelease(T*& frame) {
 void ShowWaitingText() {
   if (!g_ygraph) return;
   // On side-by-side screens the text keeps to the HUD's screen.
-  const S_hud_layout layout = HudLayoutFor(g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
+  const S_hud_layout& layout = g_hud.layout;
   g_ygraph->SetFullScreen2D();
   g_ygraph->Clear(0, 1.0f, 3);
   g_ygraph->Begin2D();
   g_ygraph->SetRenderMode(0, 1);
   g_hud.DrawText(g_text_db.GetText(1409), 780.0f * layout.scale_x + layout.offset_x,
-                 545.0f * layout.scale_y, 0.0f, 40.0f * layout.scale_y, 0xFFFFFFFFu, 4, 1, 0);
+                 545.0f * layout.scale_y, 0.0f, 40.0f * layout.scale_y, 0xFFFFFFFFu, kTextRight, 1);
   g_ygraph->End2D();
   g_ygraph->Flip();
 }
@@ -119,8 +119,8 @@ void C_mission::ResetPresentation() {
   g_hud.ClearMessages();
   g_hud.ResetAfterGunShop();
   g_hud.EnableMap(false);
-  MissionTrace("C_hud::ResetMissionState");
-  g_hud.ResetMissionState();
+  MissionTrace("C_hud::GameDone");
+  g_hud.GameDone();
   g_profile.ClearMarks();
 }
 

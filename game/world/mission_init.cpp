@@ -322,8 +322,8 @@ void C_mission::StartScripts() {
     MissionTrace("GameInitStart");
     game->FireNamedEvent("GameInitStart");
   }
-  MissionTrace("C_hud::LoadMissionTextures");
-  g_hud.LoadMissionTextures();
+  MissionTrace("C_hud::LoadDashboardTextures");
+  g_hud.LoadDashboardTextures();
 }
 
 void C_mission::StartEffects() {

@@ -85,9 +85,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   const std::string log = Read("run.log");
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
+                         // The language records, then the fonts and textures they name.
+                         "C_hud::LoadLanguage: tables\\lang_en.def read, tables\\lang_cz.def read",
                          "GameStartup: language 'en'",
                          "ShowLogos(logo1): logo1.avi, 2000 ms",
                          "ShowLogos(logo2): logo2.avi, 3000 ms",
+                         "C_hud::LoadResources: 4 of 4 fonts, 10 of 10 textures",
                          "C_game::LoadMission(00menu): 1 actors, 2 programs",
                          "RunMenu(profileselect): answer 0 (play)",
                          "GameStartup: done\n",
@@ -130,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
-       {"no clip", "missing", "failed", "cannot", "no program", "no archive keys"})
+       {"no clip", "missing", "failed", "cannot", "damaged", "no program", "no archive keys"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
   // The profile chosen on the profile screen is written back at the end, and
   // the checkpoint's save stays.

@@ -3,7 +3,8 @@
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs) and archives.cpp (archives, placing and writing).
+// graphs), fonts.cpp (fonts, language records), media.cpp (textures, sounds)
+// and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,10 @@ private:
   void Texts(const S_source& src, const S_y3d_node& n);
   void Model(const S_source& src, const S_y3d_node& n);
   void PatchFile(const S_source& src, const S_y3d_node& n);
+  void Font(const S_source& src, const S_y3d_node& n);
+  void LanguageRecord(const S_source& src, const S_y3d_node& n);
+  void Texture(const S_source& src, const S_y3d_node& n);
+  void Sound(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
   void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);
@@ -84,6 +89,7 @@ private:
   std::set<std::string> included_;
   std::set<std::string> models_;
   std::set<std::string> text_languages_;
+  std::set<int> fonts_;
   std::vector<S_mission_summary> missions_;
   std::vector<S_patch_target> patch_targets_;
 };

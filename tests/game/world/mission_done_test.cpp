@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/framework/engine_handles.h"
+#include "game/framework/table_writer.h"
+#include "game/framework/text_db.h"
 #include "game/human/player.h"
 #include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
@@ -16,6 +18,7 @@
 #include "platform/y3d_frame.h"
 #include "platform/ygraph.h"
 #include "tests/game/world/mission_fixture.h"
+#include "tests/support/hud_fonts.h"
 
 namespace mission_test {
 namespace {
@@ -35,7 +38,7 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "StopAllActors",
       "C_hud::ResetRaceLists",
-      "C_hud::ResetMissionState",
+      "C_hud::GameDone",
       "C_mission::ClearDetectorEffects",
       "C_mission::ClearDetailVisuals",
       "GameDoneStart",
@@ -80,7 +83,7 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
 TEST_F(MissionTest, WaitingTextKeepsToTheHudsScreen) {
   struct Case {
     int32_t w, h;
-    float x, y, height;  // the text's box
+    float x, y, height;  // the text's box: right edge, top, size
   };
   const Case cases[] = {
       {800, 600, 780.0f, 545.0f, 40.0f},
@@ -91,20 +94,39 @@ TEST_F(MissionTest, WaitingTextKeepsToTheHudsScreen) {
       {3840, 1024, 2528.0f, 930.1333f, 68.2667f},
   };
   g_ygraph = GetYGraph();
+  ASSERT_TRUE(g_text_db.Parse(BuildTextDb({{1409, "Wait"}})));
+  fixtures::InstallHudFont(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     S_ygraph_init init;
     init.window = {50, 50, c.w, c.h};
     init.screen = {0, 0, c.w, c.h};
     ASSERT_EQ(g_ygraph->Init(&init), 0);
-    g_hud.last_text = {};
+    g_hud.SetupLayout();
     ASSERT_TRUE(StartMission(false));
+    g_ygraph->ClearRecord();
     ASSERT_TRUE(mission->GameDone());
-    EXPECT_NEAR(g_hud.last_text.x, c.x, 1e-3f);
-    EXPECT_NEAR(g_hud.last_text.y, c.y, 1e-3f);
-    EXPECT_NEAR(g_hud.last_text.height, c.height, 1e-3f);
-    EXPECT_FLOAT_EQ(g_hud.last_text.width, 0.0f);
+    // Right-aligned to x with width 0: the last glyph ends there. The
+    // generated font's quads are the size high, their top a fifth of it above y.
+    float right = 0, top = 1e9f, bottom = 0;
+    int draws = 0;
+    for (const S_ygraph_call& call : g_ygraph->Calls()) {
+      if (call.call != YGraphCall::kDrawIndexedPrimitives) continue;
+      ++draws;
+      EXPECT_TRUE(call.in_2d);
+      for (const S_drawn_vertex& v : call.vertices) {
+        right = std::max(right, v.x);
+        top = std::min(top, v.y);
+        bottom = std::max(bottom, v.y);
+      }
+    }
+    EXPECT_EQ(draws, 1);
+    EXPECT_NEAR(right, c.x, 1e-3f);
+    EXPECT_NEAR(top, c.y - 0.2f * c.height, 1e-3f);
+    EXPECT_NEAR(bottom - top, c.height, 1e-3f);
   }
+  g_text_db.Free();
+  g_hud.fonts[1] = S_hud_font{};
   g_ygraph = nullptr;
   ygraph_test::Reset();
 }

@@ -49,7 +49,7 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "C_hud::ResetRaceLists",
       "C_game::CompileAll",
       "GameInitStart",
-      "C_hud::LoadMissionTextures",
+      "C_hud::LoadDashboardTextures",
       "C_effects::LoadMissionEffects",
       "C_effects::GameInit",
       "C_force_feedback::GameInit",
