@@ -6,10 +6,13 @@
 #include "platform/clock.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
+#include "platform/sdl_window.h"
+#include "platform/sound_output.h"
+#include "platform/yjoy.h"
 
 const char kEntryUsage[] =
-    "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] "
-    "[--help]\n";
+    "options: [--headless | --interactive] [--window] [--sound] [--screenshot FILE] [--frames N]\n"
+    "         [--input FILE] [--log FILE] [--echo] [--help]\n";
 
 bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
                        std::string& error) {
@@ -27,6 +30,14 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
       o.interactive = false;
     } else if (std::strcmp(a, "--interactive") == 0) {
       o.interactive = true;
+    } else if (std::strcmp(a, "--window") == 0) {
+      o.window = true;
+    } else if (std::strcmp(a, "--sound") == 0) {
+      o.sound = true;
+    } else if (std::strcmp(a, "--screenshot") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      o.screenshot_path = v;
     } else if (std::strcmp(a, "--frames") == 0) {
       const char* v = value(a);
       if (!v) return false;
@@ -54,14 +65,24 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
       return false;
     }
   }
+  if (!o.screenshot_path.empty() && !o.window) {
+    error = "--screenshot needs --window";
+    return false;
+  }
   out = o;
   return true;
 }
 
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   static RealClock real_clock;
-  SetClock(options.interactive ? static_cast<Clock*>(&real_clock) : nullptr);
+  // A window that no script plays is played by a person: on the real clock.
+  const bool real_time = options.interactive || (options.window && options.input_path.empty());
+  SetClock(real_time ? static_cast<Clock*>(&real_clock) : nullptr);
   debug_log::SetEcho(options.echo);
+  SetWindowBackEndFactory(options.window ? CreateSdlWindow : nullptr);
+  SetScreenshotFile(options.screenshot_path);
+  SetSoundOutputFactory(options.window || options.sound ? CreateOpenAlOutput : nullptr);
+  SetRealJoysticks(options.window);
   if (!options.log_path.empty() && !debug_log::SetFile(options.log_path)) {
     error = "cannot open log file '" + options.log_path + "'";
     return false;
@@ -72,7 +93,7 @@ bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   InputFeed& feed = GetInputFeed();
   feed.Reset();
   feed.SetFrameLimit(options.frame_limit);
-  feed.SetQuitAtScriptEnd(options.frame_limit < 0 && !options.interactive);
+  feed.SetQuitAtScriptEnd(options.frame_limit < 0 && !real_time && !options.window);
   feed.SetScript(std::move(script));
   return true;
 }
@@ -91,7 +112,9 @@ std::string OneLine(const std::string& text) {
 
 std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
                             const std::string& last_line) {
-  if (options.interactive || !options.input_path.empty() || options.frame_limit >= 0) return {};
+  if (options.interactive || options.window || !options.input_path.empty() ||
+      options.frame_limit >= 0)
+    return {};
   std::string note = "Game: ";
   if (frames > 0)
     note +=
@@ -104,7 +127,8 @@ std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
   note +=
       "  The demo on the sample data: tools/run.sh in the source folder (it runs\n"
       "    Game --input tools/demo_input.txt).\n"
-      "  On the real clock until Ctrl+C: Game --interactive (nothing is drawn yet).\n"
+      "  On the real clock until Ctrl+C: Game --interactive; in a window with sound:\n"
+      "    Game --window --interactive (README, \"Playing in a window\").\n"
       "  Game --echo shows the game's messages; Game --help lists the options.\n";
   return note;
 }
