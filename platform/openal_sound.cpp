@@ -2,6 +2,8 @@
 // once per file and shared, music streamed through a queue of small buffers.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +56,17 @@ public:
   }
 
   bool Open(std::string& why) override {
+    // The audio libraries report every back end they try on standard error;
+    // the caller says in one line what came of it.
+    const int saved = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) dup2(null, 2);
     device_ = alcOpenDevice(nullptr);
+    if (saved >= 0) {
+      dup2(saved, 2);
+      close(saved);
+    }
+    if (null >= 0) close(null);
     if (!device_) {
       why = "no audio device";
       return false;
