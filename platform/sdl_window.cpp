@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/sdl_keys.h"
+#include "platform/sdl_video.h"
 
 namespace {
 
@@ -66,12 +67,7 @@ public:
   ~SdlWindow() override { Close(); }
 
   bool Open(const S_window_request& request, std::string& why) override {
-    // SIGINT and SIGTERM stay the program's own (they close the window).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = std::string("SDL video: ") + SDL_GetError();
-      return false;
-    }
+    if (!StartSdlVideo(why)) return false;
     video_ = true;
     width_ = request.width;
     height_ = request.height;
@@ -135,7 +131,7 @@ public:
     }
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_) StopSdlVideo();
     video_ = false;
   }
 

@@ -32,8 +32,8 @@ protected:
     }
   }
   int Run(const std::string& env, const std::string& command, const std::string& output) {
-    const std::string line = "cd '" + prog_.Str() + "' && " + env + " " + command +
-                             " </dev/null >'" + output + "' 2>&1";
+    const std::string line =
+        "cd '" + prog_.Str() + "' && " + env + " " + command + " </dev/null >'" + output + "' 2>&1";
     const int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -48,8 +48,8 @@ TEST_F(WindowRunTest, TheLogoClipsShowInAWindowAndTheScreenshotIsNotBlank) {
   const char* display = std::getenv("KAVRA_TEST_DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
   // No input frame is played: the clips are the last thing shown.
-  ASSERT_EQ(Run(std::string("DISPLAY='") + display + "'", Tool("window_shot.sh") + " . shot.png --frames 0",
-                "shot.out"),
+  ASSERT_EQ(Run(std::string("DISPLAY='") + display + "'",
+                Tool("window_shot.sh") + " . shot.png --frames 0", "shot.out"),
             0)
       << prog_.Read("shot.out");
   const std::string log = prog_.Read("run.log");
@@ -73,10 +73,12 @@ TEST_F(WindowRunTest, TheLogoClipsShowInAWindowAndTheScreenshotIsNotBlank) {
 
 TEST_F(WindowRunTest, AFreeRidesFountainIsHeardThroughOpenAl) {
   std::ofstream(prog_.Path() / "alsoft.conf")
-      << "[general]\ndrivers = wave\n[wave]\nfile = " << (prog_.Path() / "heard.wav").string() << "\n";
+      << "[general]\ndrivers = wave\n[wave]\nfile = " << (prog_.Path() / "heard.wav").string()
+      << "\n";
   // On the real clock: the mission's sound is written as it plays.
   std::ofstream(prog_.Path() / "ride.txt")
-      << "frame choose=0\nframe choose=29\nframe repeat=30\nframe key=ESC choose=33\nframe choose=24\n";
+      << "frame choose=0\nframe choose=29\nframe repeat=30\nframe key=ESC choose=33\nframe "
+         "choose=24\n";
   ASSERT_EQ(Run("ALSOFT_CONF='" + (prog_.Path() / "alsoft.conf").string() + "'",
                 Tool("play_sample.sh") + " . --sound --interactive --input ride.txt", "sound.out"),
             0)
