@@ -2,11 +2,17 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 uint32_t RealClock::NowMs() {
   using namespace std::chrono;
   return static_cast<uint32_t>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool RealClock::Wait(uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return true;
 }
 
 S_local_time RealClock::LocalTime() {

@@ -21,12 +21,19 @@ public:
   // Milliseconds since an arbitrary start; wraps at 32 bits like the original.
   virtual uint32_t NowMs() = 0;
   virtual S_local_time LocalTime() = 0;
+  // Lets ms pass: the real clock sleeps and answers true; a manual clock
+  // moves only with the input script and answers false at once.
+  virtual bool Wait(uint32_t ms) {
+    (void)ms;
+    return false;
+  }
 };
 
 class RealClock final : public Clock {
 public:
   uint32_t NowMs() override;
   S_local_time LocalTime() override;
+  bool Wait(uint32_t ms) override;
 };
 
 class ManualClock final : public Clock {

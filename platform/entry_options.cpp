@@ -9,20 +9,26 @@
 #include "platform/entry.h"
 #include "platform/input_script.h"
 #include "platform/program_folder.h"
+#include "platform/sdl_window.h"
+#include "platform/sound_output.h"
+#include "platform/yjoy.h"
 
 const char kEntryUsage[] =
-    "options: [--headless | --interactive] [--frames N] [--input FILE] [--log FILE] [--echo] "
-    "[--help]\n"
-    "  --headless      manual clock, no window (the default)\n"
-    "  --interactive   real clock\n"
-    "  --frames N      the window closes after N input frames\n"
-    "  --input FILE    the input script to play\n"
-    "  --log FILE      the game's messages are appended to FILE; without it they go to\n"
-    "                  Game.log in the program folder (or, when that folder cannot be\n"
-    "                  written, $XDG_STATE_HOME/kavra/Game.log, by default\n"
-    "                  ~/.local/state/kavra/Game.log), the three before kept as\n"
-    "                  Game.log.1 to Game.log.3\n"
-    "  --echo          the game's messages also go to standard error\n"
+    "options: [--headless | --interactive] [--window] [--sound] [--screenshot FILE] [--frames N]\n"
+    "         [--input FILE] [--log FILE] [--echo] [--help]\n"
+    "  --headless        manual clock, no window (the default)\n"
+    "  --interactive     real clock\n"
+    "  --window          a real window (SDL2 and OpenGL) on the real clock, unless --input\n"
+    "  --sound           real sound (OpenAL) without a window\n"
+    "  --screenshot FILE the last frame shown is saved as a PNG picture at the end\n"
+    "  --frames N        the window closes after N input frames\n"
+    "  --input FILE      the input script to play\n"
+    "  --log FILE        the game's messages are appended to FILE; without it they go to\n"
+    "                    Game.log in the program folder (or, when that folder cannot be\n"
+    "                    written, $XDG_STATE_HOME/kavra/Game.log, by default\n"
+    "                    ~/.local/state/kavra/Game.log), the three before kept as\n"
+    "                    Game.log.1 to Game.log.3\n"
+    "  --echo            the game's messages also go to standard error\n"
     "exit codes: 0 a normal end, 1 start-up failed, 2 a bad option, 3 a mission the run\n"
     "  needs did not load, 4 another copy is running, 5 no settings: setup was started\n";
 
@@ -42,6 +48,14 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
       o.interactive = false;
     } else if (std::strcmp(a, "--interactive") == 0) {
       o.interactive = true;
+    } else if (std::strcmp(a, "--window") == 0) {
+      o.window = true;
+    } else if (std::strcmp(a, "--sound") == 0) {
+      o.sound = true;
+    } else if (std::strcmp(a, "--screenshot") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      o.screenshot_path = v;
     } else if (std::strcmp(a, "--frames") == 0) {
       const char* v = value(a);
       if (!v) return false;
@@ -69,14 +83,24 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
       return false;
     }
   }
+  if (!o.screenshot_path.empty() && !o.window) {
+    error = "--screenshot needs --window";
+    return false;
+  }
   out = o;
   return true;
 }
 
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   static RealClock real_clock;
-  SetClock(options.interactive ? static_cast<Clock*>(&real_clock) : nullptr);
+  // A window that no script plays is played by a person: on the real clock.
+  const bool real_time = options.interactive || (options.window && options.input_path.empty());
+  SetClock(real_time ? static_cast<Clock*>(&real_clock) : nullptr);
   debug_log::SetEcho(options.echo);
+  SetWindowBackEndFactory(options.window ? CreateSdlWindow : nullptr);
+  SetScreenshotFile(options.screenshot_path);
+  SetSoundOutputFactory(options.window || options.sound ? CreateOpenAlOutput : nullptr);
+  SetRealJoysticks(options.window);
   if (!options.log_path.empty() && !debug_log::SetFile(options.log_path)) {
     error = "cannot open log file '" + options.log_path + "'";
     return false;
@@ -87,7 +111,7 @@ bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   InputFeed& feed = GetInputFeed();
   feed.Reset();
   feed.SetFrameLimit(options.frame_limit);
-  feed.SetQuitAtScriptEnd(options.frame_limit < 0 && !options.interactive);
+  feed.SetQuitAtScriptEnd(options.frame_limit < 0 && !real_time && !options.window);
   feed.SetScript(std::move(script));
   return true;
 }
@@ -106,7 +130,9 @@ std::string OneLine(const std::string& text) {
 
 std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
                             const std::string& last_line) {
-  if (options.interactive || !options.input_path.empty() || options.frame_limit >= 0) return {};
+  if (options.interactive || options.window || !options.input_path.empty() ||
+      options.frame_limit >= 0)
+    return {};
   std::string note = "Game: ";
   if (frames > 0)
     note +=
@@ -119,7 +145,8 @@ std::string HeadlessRunNote(const S_entry_options& options, uint64_t frames,
   note +=
       "  The demo on the sample data: tools/run.sh in the source folder (it runs\n"
       "    Game --input tools/demo_input.txt).\n"
-      "  On the real clock until Ctrl+C: Game --interactive (nothing is drawn yet).\n"
+      "  On the real clock until Ctrl+C: Game --interactive; in a window with sound:\n"
+      "    Game --window --interactive (README, \"Playing in a window\").\n"
       "  Game --echo shows the game's messages; Game --help lists the options.\n";
   return note;
 }

@@ -2,6 +2,10 @@
 // (the game itself reads no options):
 //   --headless      manual clock, no window (the default)
 //   --interactive   real clock
+//   --window        a real window (SDL2 and OpenGL), its keyboard, mouse and
+//                   game devices, and sound (OpenAL)
+//   --sound         sound (OpenAL) also without a window
+//   --screenshot F  the window's last frame is saved as a PNG file F
 //   --frames N      the window is closed after N input frames
 //   --input FILE    the input script (platform/input_script.h)
 //   --log FILE      debug print lines are appended to FILE (without it they go
@@ -16,6 +20,9 @@
 
 struct S_entry_options {
   bool interactive = false;
+  bool window = false;
+  bool sound = false;
+  std::string screenshot_path;
   int64_t frame_limit = -1;  // -1: none given
   std::string input_path;
   std::string log_path;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/scene_renderer.h"
+#include "platform/sound_output.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_internal.h"
 #include "platform/y3d_light.h"
@@ -114,6 +116,13 @@ void Y3D_scene::CountDrawn(Y3D_frame* f) {
   for (Y3D_frame* c : f->Children()) CountDrawn(c);
 }
 
+namespace {
+SceneRenderer* g_scene_renderer = nullptr;
+}  // namespace
+
+void SetSceneRenderer(SceneRenderer* renderer) { g_scene_renderer = renderer; }
+SceneRenderer* GetSceneRenderer() { return g_scene_renderer; }
+
 Y3DRESULT Y3D_scene::Render() {
   ++stats_.renders;
   stats_.visuals = stats_.triangles = stats_.lights = stats_.shadows = stats_.particles = 0;
@@ -122,7 +131,15 @@ Y3DRESULT Y3D_scene::Render() {
   if (camera_) {
     Update();
     CountDrawn(this);
+    // The camera is the listener of the sounds heard.
+    if (SoundOutput* out = GetSoundOutput()) {
+      const S_matrix& m = camera_->GetWorldMatrix();
+      out->SetListener(m.GetPos(), camera_->GetWorldDir(),
+                       S_vector{m.m[1][0], m.m[1][1], m.m[1][2]});
+    }
   }
+  // The 3D scene is drawn before the callback's 2D overlay.
+  if (g_scene_renderer) g_scene_renderer->DrawScene(*this);
   if (callback_ && (callback_mask_ & Y3DEVENT_DRAW))
     callback_(Y3DEVENT_DRAW, reinterpret_cast<uintptr_t>(this), stats_.renders);
   return Y3D_OK;

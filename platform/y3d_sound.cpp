@@ -22,6 +22,7 @@ Y3D_sound::Y3D_sound() : Y3D_frame(Y3DFRAME_SOUND) {
 }
 
 Y3D_sound::~Y3D_sound() {
+  DropVoice();
   auto& reg = Registry();
   reg.erase(std::remove(reg.begin(), reg.end(), this), reg.end());
 }
@@ -81,6 +82,7 @@ void Y3D_sound::Advance(int32_t dt_ms) {
 
 void Y3D_sound::AdvanceAll(int32_t dt_ms) {
   for (Y3D_sound* s : Registry()) s->Advance(dt_ms);
+  for (Y3D_sound* s : Registry()) s->SyncVoice();
 }
 
 Y3DRESULT Y3D_sound::CopyContents(const Y3D_frame* source) {

@@ -5,6 +5,10 @@
 //
 // SetLooping switches looping; SetLoop only stores its word (callers hand it
 // float bit patterns).
+//
+// With a sound output open (platform/sound_output.h) a playing sound is also
+// heard: on every tick its voice follows the state machine, the frame's world
+// position and direction, the volume, pitch, looping and ranges.
 #pragma once
 
 #include <string>
@@ -67,7 +71,8 @@ public:
     range[3] = d;
   }
 
-  // Moves every playing sound on by dt (Y3D_driver::Tick).
+  // Moves every playing sound on by dt (Y3D_driver::Tick); with a sound
+  // output open every sound's voice then follows it.
   static void AdvanceAll(int32_t dt_ms);
   void Advance(int32_t dt_ms);
 
@@ -97,4 +102,13 @@ private:
   uint32_t length_ms_ = 0;
   uint32_t position_ms_ = 0;
   bool playing_ = false;
+
+  // The voice that makes the sound heard (y3d_sound_voice.cpp).
+  void SyncVoice();
+  void DropVoice();
+  uint32_t voice_ = 0;
+  uint32_t voice_generation_ = 0;
+  std::string voice_file_;
+  bool voice_playing_ = false;
+  bool voice_failed_ = false;  // the file does not decode: no voice is tried again
 };

@@ -2,7 +2,8 @@
 
 namespace {
 int64_t g_live_textures = 0;
-}
+Y3D_texture::GoneFn g_gone_hook = nullptr;
+}  // namespace
 
 Y3D_texture* Y3D_texture::Create(const std::string& name, const std::string& alpha_name,
                                  uint32_t flags, uint32_t width, uint32_t height,
@@ -20,6 +21,7 @@ Y3D_texture* Y3D_texture::Create(const std::string& name, const std::string& alp
 }
 
 Y3D_texture::~Y3D_texture() {
+  if (g_gone_hook) g_gone_hook(this);
   if (source_) source_->Release();
   --g_live_textures;
 }
@@ -41,3 +43,5 @@ int32_t Y3D_texture::SetSource(Y3D_texture* source) {
 }
 
 int64_t Y3D_texture::LiveCount() { return g_live_textures; }
+
+void Y3D_texture::SetGoneHook(GoneFn hook) { g_gone_hook = hook; }

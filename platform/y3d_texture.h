@@ -35,6 +35,10 @@ public:
 
   // Textures alive in the process (tests check for leaks).
   static int64_t LiveCount();
+  // Called with every texture as it goes (the window drops its copy of the
+  // picture); null for none.
+  using GoneFn = void (*)(const Y3D_texture*);
+  static void SetGoneHook(GoneFn hook);
 
 private:
   Y3D_texture() = default;

@@ -9,6 +9,7 @@
 #include "platform/input_script.h"
 #include "platform/scan_codes.h"
 #include "platform/texture_file.h"
+#include "platform/window_backend.h"
 #include "platform/y3d_texture.h"
 #include "platform/ygraph_image.h"
 
@@ -106,6 +107,7 @@ int32_t YGraph::Init(const S_ygraph_init* init) {
   cursor_x_ = w / 2;
   cursor_y_ = h / 2;
   ResetTimer();
+  OpenWindow();
   if (Switches().init_callback_code != 0 && init_.video_memory_callback)
     init_.video_memory_callback(Switches().init_callback_code);
   return yres::kOk;
@@ -118,11 +120,13 @@ void YGraph::Close() {
   texture_ = nullptr;
   initialized_ = false;
   in_2d_ = false;
+  CloseWindow();
 }
 
 void YGraph::SetCaption(const char* caption) {
   caption_ = caption ? caption : "";
   Log(YGraphCall::kSetCaption).text = caption_;
+  if (window_) window_->SetCaption(caption_);
 }
 
 void* YGraph::GetHWND() {
@@ -136,12 +140,14 @@ int32_t YGraph::Clear(uint32_t color, float depth, uint32_t flags) {
   call.i[0] = static_cast<int32_t>(color);
   call.i[1] = static_cast<int32_t>(flags);
   call.f[0] = depth;
+  if (window_) window_->Clear(color, depth, flags);
   return yres::kOk;
 }
 
 int32_t YGraph::Flip() {
   ++counts_.flips;
   Log(YGraphCall::kFlip);
+  if (window_) WindowFlip();
   return yres::kOk;
 }
 
@@ -233,6 +239,7 @@ int32_t YGraph::RecordDraw(YGraphCall which, int32_t kind, int32_t count, int32_
   call.vertices.reserve(keep);
   for (size_t i = 0; i < keep; ++i)
     call.vertices.push_back(ReadVertex(vertices, format, indices ? indices[i] : i));
+  if (window_) WindowDraw(kind, indices, index_count, vertices, format);
   return yres::kOk;
 }
 
@@ -249,6 +256,7 @@ int32_t YGraph::SetGammaRamp(const S_gamma_ramp& ramp) {
   S_ygraph_call& call = Log(YGraphCall::kSetGammaRamp);
   call.i[0] = ramp.red[128];
   call.i[1] = ramp.red[255];
+  if (window_) window_->SetGammaRamp(ramp);
   return yres::kOk;
 }
 
@@ -290,6 +298,7 @@ int32_t YGraph::LoadTexture(const char* name, const char* alpha_name, uint32_t f
   }
   *out = Y3D_texture::Create(name, alpha, flags, info.width, info.height, info.bits_per_pixel,
                              has_alpha);
+  if (window_) WindowTexture(*out, name, alpha);
   ++counts_.textures_loaded;
   call.i[0] = yres::kOk;
   call.i[2] = static_cast<int32_t>(info.width);
@@ -317,6 +326,11 @@ int32_t YGraph::GetTimeDelta(int32_t min_ms, int32_t max_ms) {
     timer_set_ = true;
   }
   int64_t elapsed = static_cast<uint32_t>(now - timer_ms_);
+  // On the real clock a frame waits for its time rather than counting more.
+  if (elapsed < min_ms && GetClock().Wait(static_cast<uint32_t>(min_ms - elapsed))) {
+    now = GetClock().NowMs();
+    elapsed = static_cast<uint32_t>(now - timer_ms_);
+  }
   timer_ms_ = now;
   if (elapsed < min_ms) elapsed = min_ms;
   if (elapsed > max_ms) elapsed = max_ms;
@@ -349,6 +363,7 @@ void YGraph::ReadInput() {
     cursor_x_ += mouse_dx_;
     cursor_y_ += mouse_dy_;
   }
+  if (window_) MergeWindowInput();
   cursor_x_ = std::clamp(cursor_x_, 0, std::max(width_, 0));
   cursor_y_ = std::clamp(cursor_y_, 0, std::max(height_, 0));
 }
@@ -431,6 +446,7 @@ void YGraph::SetKeyboardMode(int32_t mode) {
   ++counts_.keyboard_mode_calls;
   Log(YGraphCall::kSetKeyboardMode).i[0] = mode;
   keyboard_mode_ = mode;
+  if (window_) window_->SetTextEntry(mode == 2);
 }
 
 void YGraph::SetMouseMode(int32_t mode) {

@@ -2,12 +2,15 @@
 // and keyboard and mouse, as the game calls them (GetYGraph gives the one
 // object). Headless: nothing is shown. What is drawn is recorded (counts and a
 // bounded log of calls, docs/platform-2d-input.md) and input comes from the
-// input script (platform/input_script.h), one frame per ReadInput.
+// input script (platform/input_script.h), one frame per ReadInput. With a
+// window back end (platform/window_backend.h, Game --window) the same calls
+// are also drawn in a real window and its keyboard and mouse join the script's.
 #pragma once
 
 #include <bitset>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 
 class Y3D_texture;
 class YGraph_image;
+class WindowBackEnd;
 
 // Called by the graphics driver with an engine result code (0x80000002 when it
 // ran out of video memory).
@@ -260,6 +264,9 @@ public:
   int32_t GetCursorY() const { return cursor_y_; }
   // The window has been closed (frame limit, the script's quit, a signal).
   bool QuitRequested() const;
+  // The oldest character typed in a real window while text entry (keyboard
+  // mode 2) is on; false when none is waiting. Headless nothing is typed.
+  bool TakeTypedChar(char& out);
 
   // ---- modes, 2D frames and the per-frame service ----
   void Begin2D();          // begins a 2D frame: draws until End2D are on top of the picture
@@ -274,6 +281,13 @@ public:
   int32_t GetMouseMode() const { return mouse_mode_; }
   bool In2dFrame() const { return in_2d_; }
 
+  // ---- the real window (platform/ygraph_window.cpp) ----
+  // A window is open: what is drawn is also shown.
+  bool HasWindow() const { return window_ != nullptr; }
+  // Shows one frame of a playing clip (its picture and progress) in the
+  // window; nothing headless.
+  void PresentClip(YGraph_image& image);
+
   // ---- the record ----
   const S_ygraph_counts& Counts() const { return counts_; }
   const std::deque<S_ygraph_call>& Calls() const { return calls_; }
@@ -283,6 +297,13 @@ public:
   void ResetAll();
 
 private:
+  void OpenWindow();
+  void CloseWindow();
+  void WindowDraw(int32_t kind, const uint16_t* indices, int32_t index_count, const void* vertices,
+                  int32_t format);
+  void WindowTexture(Y3D_texture* texture, const std::string& name, const std::string& alpha);
+  void WindowFlip();
+  void MergeWindowInput();
   S_ygraph_call& Log(YGraphCall call);
   int32_t RecordDraw(YGraphCall call, int32_t kind, int32_t count, int32_t vertex_arg,
                      const uint16_t* indices, int32_t index_count, int32_t vertices_read,
@@ -314,6 +335,10 @@ private:
 
   S_ygraph_counts counts_;
   std::deque<S_ygraph_call> calls_;
+
+  std::shared_ptr<WindowBackEnd> window_;  // none headless
+  std::deque<uint8_t> window_keys_;        // keys pressed in the window, not yet reported
+  std::deque<char> typed_;
 };
 
 // The graphics interface; null only when a test makes it unavailable.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/engine_result.h"
+#include "platform/sound_output.h"
 #include "platform/y3d_texture.h"
+#include "platform/ygraph.h"
 
 namespace {
 std::vector<YGraph_image*>& LiveImages() {
@@ -39,6 +41,8 @@ int32_t YGraph_image::Open(const char* name, uint32_t) {
   const S_media_info& info = player_.Info();
   if (info.has_picture)
     picture_ = Y3D_texture::Create(player_.Name(), "", 0, info.width, info.height, 32, false);
+  else
+    heard_.Open(player_.Name());  // music: heard when a sound output is open
   return yres::kOk;
 }
 
@@ -46,6 +50,8 @@ void YGraph_image::Close() {
   player_.Close();
   if (picture_) picture_->Release();
   picture_ = nullptr;
+  shown_in_window_ = false;
+  heard_.Close();
 }
 
 int32_t YGraph_image::Draw(const S_image_rect& rect) {
@@ -55,18 +61,27 @@ int32_t YGraph_image::Draw(const S_image_rect& rect) {
 
 int32_t YGraph_image::Play() {
   if (!player_.Play()) return yres::kNotLoaded;
+  heard_.Play(player_.PositionUs());
   ++plays_;
   return yres::kOk;
 }
 
 int32_t YGraph_image::Pause() {
-  return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded;
+  if (!player_.IsOpen()) return yres::kNotLoaded;
+  player_.Pause();
+  heard_.Pause();
+  return yres::kOk;
 }
 
-int32_t YGraph_image::Stop() { return player_.Stop() ? yres::kOk : yres::kNotLoaded; }
+int32_t YGraph_image::Stop() {
+  heard_.Pause();
+  return player_.Stop() ? yres::kOk : yres::kNotLoaded;
+}
 
 int32_t YGraph_image::PlayToEnd() {
   if (!player_.IsOpen()) return yres::kNotLoaded;
+  YGraph* graph = GetYGraph();
+  if (graph && graph->HasWindow() && picture_) return PlayToEndInWindow(*graph);
   if (player_.State() != kMediaPlaying) Play();
   player_.PlayToEnd();
   return yres::kOk;
@@ -77,6 +92,7 @@ int32_t YGraph_image::GetState() { return player_.State(); }
 int32_t YGraph_image::SetPosition(uint32_t ms) {
   if (!player_.IsOpen()) return yres::kNotLoaded;
   player_.SetPositionUs(static_cast<uint64_t>(ms) * 1000);
+  if (player_.State() == kMediaPlaying) heard_.Play(player_.PositionUs());
   return yres::kOk;
 }
 
@@ -88,6 +104,7 @@ int32_t YGraph_image::GetPosition(uint32_t* ms) {
 
 int32_t YGraph_image::SetVolume(float volume) {
   volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+  heard_.SetVolume(volume_);
   return yres::kOk;
 }
 
@@ -95,4 +112,5 @@ int32_t YGraph_image::HasPicture() const { return picture_ ? 1 : 0; }
 
 void ServiceMediaImages() {
   for (YGraph_image* image : LiveImages()) image->GetState();
+  if (SoundOutput* out = GetSoundOutput()) out->Service();
 }

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "platform/media_player.h"
+#include "platform/sound_output.h"
 
 class Y3D_texture;
+class YGraph;
 
 // Output rectangle of a clip in screen pixels.
 struct S_image_rect {
@@ -64,6 +66,8 @@ private:
   ~YGraph_image();
   YGraph_image(const YGraph_image&) = delete;
   YGraph_image& operator=(const YGraph_image&) = delete;
+  // In a window a clip is shown frame by frame while it plays (ygraph_window.cpp).
+  int32_t PlayToEndInWindow(YGraph& graph);
 
   int32_t refs_ = 1;
   MediaPlayer player_;
@@ -71,6 +75,8 @@ private:
   float volume_ = 1.0f;
   uint32_t plays_ = 0;
   Y3D_texture* picture_ = nullptr;
+  bool shown_in_window_ = false;  // the window holds the picture's stand-in
+  OutputStream heard_;            // music through the sound output, when one is open
 };
 
 // Brings every open image up to the clock (YGraph::UpdateMedia).

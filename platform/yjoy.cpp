@@ -5,11 +5,13 @@
 
 #include "platform/clock.h"
 #include "platform/engine_result.h"
+#include "platform/sdl_joy.h"
 
 namespace {
 int64_t g_live_devices = 0;
 int64_t g_live_bases = 0;
 bool g_create_fails = false;
+bool g_real_devices = false;
 
 const char* NameOf(const std::vector<std::string>& names, int32_t index, int32_t count,
                    const char* kind, std::string& buffer) {
@@ -29,6 +31,7 @@ YJoy_effect::YJoy_effect(YJoy_device* device, int32_t kind) : device_(device), k
 }
 
 YJoy_effect::~YJoy_effect() {
+  if (device_->real_ && real_effect_ >= 0) device_->real_->DestroyEffect(real_effect_);
   auto& list = device_->effects_;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
   device_->Release();
@@ -95,8 +98,31 @@ bool YJoy_effect::SetDuration(int32_t duration_us) {
   return true;
 }
 
+void YJoy_effect::SendToDevice() {
+  if (!device_->real_) return;
+  RealJoystick::S_effect_params p;
+  p.kind = kind_;
+  p.direction = direction_;
+  p.gain = gain_;
+  p.duration_us = duration_us_;
+  p.magnitude = magnitude_;
+  p.ramp_start = ramp_start_;
+  p.ramp_end = ramp_end_;
+  p.offset = offset_;
+  p.phase = phase_;
+  p.period_us = period_us_;
+  for (int a = 0; a < 2; ++a) {
+    p.coefficient[a] = condition_[a].positive_coefficient;
+    p.saturation[a] = condition_[a].positive_saturation;
+    p.dead_band[a] = condition_[a].dead_band;
+    p.centre[a] = condition_[a].offset;
+  }
+  real_effect_ = device_->real_->UploadEffect(p, real_effect_);
+}
+
 int32_t YJoy_effect::Download() {
   if (!device_->acquired_) return yres::kNotInitialized;
+  SendToDevice();
   downloaded_ = true;
   return yres::kOk;
 }
@@ -118,10 +144,15 @@ bool YJoy_effect::Start(int32_t iterations, int32_t) {
   play_us_ =
       static_cast<uint64_t>(duration_us_) * static_cast<uint64_t>(iterations > 1 ? iterations : 1);
   ++starts_;
+  if (device_->real_) {
+    SendToDevice();
+    device_->real_->RunEffect(real_effect_, iterations);
+  }
   return true;
 }
 
 bool YJoy_effect::Stop(int32_t) {
+  if (device_->real_) device_->real_->StopEffect(real_effect_);
   playing_ = false;
   return true;
 }
@@ -152,8 +183,12 @@ int32_t YJoy_device::Release() {
 
 bool YJoy_device::Update(int32_t) {
   previous_ = current_;
-  current_ =
-      acquired_ ? GetInputFeed().DeviceReading(static_cast<size_t>(index_)) : S_device_reading{};
+  if (!acquired_)
+    current_ = S_device_reading{};
+  else if (real_)
+    real_->Read(current_);
+  else
+    current_ = GetInputFeed().DeviceReading(static_cast<size_t>(index_));
   // Inputs the device does not have read as rest.
   for (int a = desc_.axes; a < kJoyAxes; ++a) current_.axes[a] = 0;
   for (int h = desc_.hats; h < kJoyHats; ++h) current_.hat_pressed[h] = false;
@@ -278,13 +313,23 @@ int32_t YJoy_base::Release() {
 }
 
 int32_t YJoy_base::GetNumDevices() const {
-  return static_cast<int32_t>(GetInputFeed().Devices().size());
+  const auto scripted = static_cast<int32_t>(GetInputFeed().Devices().size());
+  return scripted + (g_real_devices ? RealJoystick::Count() : 0);
 }
 
 bool YJoy_base::CreateDevice(YJoy_device** out, int32_t index, int32_t exclusive) {
   if (!out) return false;
   *out = nullptr;
   const auto& devices = GetInputFeed().Devices();
+  const auto scripted = static_cast<int32_t>(devices.size());
+  if (g_real_devices && index >= scripted) {
+    std::unique_ptr<RealJoystick> real = RealJoystick::Open(index - scripted);
+    if (!real) return false;
+    auto* device = new YJoy_device(index, real->Describe());
+    device->real_ = std::move(real);
+    *out = device;
+    return true;
+  }
   if (index < 0 || static_cast<size_t>(index) >= devices.size()) return false;
   auto* device = new YJoy_device(index, devices[static_cast<size_t>(index)]);
   *out = device;
@@ -300,6 +345,8 @@ bool CreateJoyBase(YJoy_base** out, InstanceHandle, void*, int32_t, int32_t) {
   *out = g_create_fails ? nullptr : new YJoy_base;
   return *out != nullptr;
 }
+
+void SetRealJoysticks(bool on) { g_real_devices = on; }
 
 namespace yjoy_test {
 void SetCreateFails(bool fails) { g_create_fails = fails; }

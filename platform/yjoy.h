@@ -1,10 +1,14 @@
 // YJoy: the game devices (joysticks, wheels, pads) and their force-feedback
 // effects. Headless there are no devices unless the input script declares them
 // ("device" lines, platform/input_script.h); their readings come from the
-// script frame by frame. Every object is reference counted.
+// script frame by frame. With real devices on (Game --window) the machine's
+// devices (platform/sdl_joy.h) follow the script's, read from the hardware,
+// their effects played through its force feedback. Every object is reference
+// counted.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,7 @@ enum : int {
 };
 
 class YJoy_device;
+class RealJoystick;
 
 class YJoy_effect {
 public:
@@ -110,7 +115,9 @@ private:
   YJoy_effect(const YJoy_effect&) = delete;
   YJoy_effect& operator=(const YJoy_effect&) = delete;
   void Settle();
+  void SendToDevice();  // a real device gets the parameters (its own effect)
 
+  int real_effect_ = -1;  // the real device's effect; -1 none
   int32_t refs_ = 1;
   YJoy_device* device_;
   int32_t kind_;
@@ -187,6 +194,8 @@ private:
   YJoy_device& operator=(const YJoy_device&) = delete;
   float Mapped(int axis, float raw) const;
 
+  std::unique_ptr<RealJoystick> real_;  // a machine device; null for the script's
+
   int32_t refs_ = 1;
   int32_t index_;
   S_input_device_desc desc_;
@@ -224,6 +233,9 @@ private:
 // when a test makes it fail. The devices are those of the input script.
 bool CreateJoyBase(YJoy_base** out, InstanceHandle instance, void* window, int32_t reserved1,
                    int32_t reserved2);
+
+// The machine's devices follow the script's (off by default).
+void SetRealJoysticks(bool on);
 
 namespace yjoy_test {
 void SetCreateFails(bool fails);

@@ -14,6 +14,7 @@ struct Record {
   bool unavailable = false;
   int64_t live_drivers = 0;
   int64_t live_streams = 0;
+  int64_t heard_drivers = 0;  // initialised drivers: the sound output is open while any is
   uint64_t init_calls = 0;
   std::vector<float> volumes;
 };
@@ -41,31 +42,53 @@ int32_t YSnd_stream::Release() {
   return left < 0 ? 0 : left;
 }
 
-int32_t YSnd_stream::Open(const char* name) { return player_.Open(name); }
-void YSnd_stream::Close() { player_.Close(); }
-int32_t YSnd_stream::Play() { return player_.Play() ? yres::kOk : yres::kNotLoaded; }
-int32_t YSnd_stream::Pause() {
-  return player_.IsOpen() ? (player_.Pause(), yres::kOk) : yres::kNotLoaded;
+int32_t YSnd_stream::Open(const char* name) {
+  const int32_t r = player_.Open(name);
+  if (r >= 0) heard_.Open(player_.Name());
+  return r;
 }
-int32_t YSnd_stream::Stop() { return player_.Stop() ? yres::kOk : yres::kNotLoaded; }
+void YSnd_stream::Close() {
+  player_.Close();
+  heard_.Close();
+}
+int32_t YSnd_stream::Play() {
+  if (!player_.Play()) return yres::kNotLoaded;
+  heard_.Play(player_.PositionUs());
+  return yres::kOk;
+}
+int32_t YSnd_stream::Pause() {
+  if (!player_.IsOpen()) return yres::kNotLoaded;
+  player_.Pause();
+  heard_.Pause();
+  return yres::kOk;
+}
+int32_t YSnd_stream::Stop() {
+  heard_.Pause();
+  return player_.Stop() ? yres::kOk : yres::kNotLoaded;
+}
 int32_t YSnd_stream::GetState() { return player_.State(); }
 uint64_t YSnd_stream::GetPosition() { return player_.PositionUs(); }
 
 int32_t YSnd_stream::SetPosition(uint64_t microseconds) {
   if (!player_.IsOpen()) return yres::kNotLoaded;
   player_.SetPositionUs(microseconds);
+  if (player_.State() == kMediaPlaying) heard_.Play(player_.PositionUs());
   return yres::kOk;
 }
 
 int32_t YSnd_stream::SetVolume(float volume) {
   volume_ = CutVolume(volume);
+  heard_.SetVolume(volume_);
   return yres::kOk;
 }
 
 // ---- the driver ----
 
 YSnd_driver::YSnd_driver() { ++Rec().live_drivers; }
-YSnd_driver::~YSnd_driver() { --Rec().live_drivers; }
+YSnd_driver::~YSnd_driver() {
+  --Rec().live_drivers;
+  if (initialized_ && --Rec().heard_drivers == 0) CloseSoundOutput();
+}
 
 int32_t YSnd_driver::Init(void*, uint32_t frequency, uint32_t channels, uint32_t bits,
                           uint32_t flags) {
@@ -78,6 +101,7 @@ int32_t YSnd_driver::Init(void*, uint32_t frequency, uint32_t channels, uint32_t
   channels_ = channels;
   bits_ = bits;
   flags_ = flags;
+  if (!initialized_ && Rec().heard_drivers++ == 0) OpenSoundOutput();
   initialized_ = true;
   return yres::kOk;
 }
@@ -87,6 +111,7 @@ int32_t YSnd_driver::SetVolume(float volume) {
   auto& log = Rec().volumes;
   if (log.size() >= kMaxVolumeLog) log.erase(log.begin(), log.begin() + kMaxVolumeLog / 2);
   log.push_back(volume_);
+  if (SoundOutput* out = GetSoundOutput()) out->SetMasterVolume(volume_);
   return yres::kOk;
 }
 

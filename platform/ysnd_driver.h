@@ -1,12 +1,15 @@
 // The engine's sound driver: initialisation, master volume, release, and the
 // music streams the cut-scene recorder plays. Headless: nothing is heard; what
 // the game sets is recorded, and streams follow the clock like YGraph images.
+// With a sound output (platform/sound_output.h) the first successful Init opens
+// it and the last driver closes it; streams are then heard.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/media_player.h"
+#include "platform/sound_output.h"
 
 // Flags of YSnd_driver::Init.
 constexpr uint32_t kSndBase = 0x2;
@@ -45,6 +48,7 @@ private:
   int32_t refs_ = 1;
   MediaPlayer player_;
   float volume_ = 1.0f;
+  OutputStream heard_;  // the music through the sound output, when one is open
 };
 
 class YSnd_driver {

@@ -13,7 +13,9 @@ const char kUsage[] =
     "usage: setup                    the settings dialog in the terminal\n"
     "       setup --scripted SCRIPT  run the dialog from a script (a file, - for\n"
     "                                standard input, or the commands themselves,\n"
-    "                                e.g. \"save\")\n";
+    "                                e.g. \"save\")\n"
+    "       setup --headless ...         the headless display table in place of this\n"
+    "                                machine's displays\n";
 
 // Reads at most limit bytes; false when the stream holds more or fails.
 bool ReadLimited(std::istream& in, std::string& out, size_t limit) {

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Installs the build's packages with apt-get, only those that are missing.
+# Installs the build's packages with apt-get, only those that are missing: the
+# tool chain, the test libraries, and what the window and sound back ends use
+# (SDL2, the OpenGL loader epoxy, OpenAL Soft, libsndfile, zlib for the PNG
+# screenshots) with Xvfb, xauth and Mesa's software OpenGL for the window tests.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev ccache lld)
+pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ccache lld
+      libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev zlib1g-dev
+      xvfb xauth libgl1-mesa-dri)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -39,6 +39,9 @@ TEST(EntryOptions, ParsesThePlatformOptions) {
       {{"--frames", ""}, false, false, -1, "", "whole number"},
       {{"--input"}, false, false, -1, "", "--input needs a value"},
       {{"-window"}, false, false, -1, "", "unknown option '-window'"},
+      {{"--window", "--screenshot", "x.png", "--sound"}, true, false, -1, "", ""},
+      {{"--screenshot", "x.png"}, false, false, -1, "", "--screenshot needs --window"},
+      {{"--window", "--screenshot"}, false, false, -1, "", "--screenshot needs a value"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"Game"};
@@ -55,6 +58,13 @@ TEST(EntryOptions, ParsesThePlatformOptions) {
     EXPECT_EQ(o.frame_limit, c.frames);
     EXPECT_EQ(o.input_path, c.input);
   }
+  const char* window[] = {"Game", "--window", "--sound", "--screenshot", "a.png"};
+  S_entry_options w;
+  std::string werror;
+  ASSERT_TRUE(ParseEntryOptions(5, window, w, werror));
+  EXPECT_TRUE(w.window);
+  EXPECT_TRUE(w.sound);
+  EXPECT_EQ(w.screenshot_path, "a.png");
   const char* help[] = {"Game", "--help"};
   S_entry_options o;
   std::string error;

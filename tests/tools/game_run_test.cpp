@@ -243,10 +243,10 @@ TEST_F(GameRunTest, FirstStartInATerminalRunsSetupThereAndWaitsForIt) {
   EXPECT_EQ(second.output.find("Choose 1-"), std::string::npos);
 
   // A bad option is named by both programs.
-  const TerminalRun bad = RunOnTerminal({"--window"}, {});
+  const TerminalRun bad = RunOnTerminal({"--windowed"}, {});
   EXPECT_EQ(bad.exit_code, 2);
-  EXPECT_NE(bad.output.find("Game: unknown option '--window'"), std::string::npos) << bad.output;
-  EXPECT_EQ(Run("./setup --window >setup.out 2>&1"), 2);
-  EXPECT_NE(prog_.Read("setup.out").find("setup: unknown option '--window'"), std::string::npos)
+  EXPECT_NE(bad.output.find("Game: unknown option '--windowed'"), std::string::npos) << bad.output;
+  EXPECT_EQ(Run("./setup --windowed >setup.out 2>&1"), 2);
+  EXPECT_NE(prog_.Read("setup.out").find("setup: unknown option '--windowed'"), std::string::npos)
       << prog_.Read("setup.out");
 }

@@ -3,7 +3,7 @@
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs), fonts.cpp (fonts, language records), media.cpp (textures, sounds)
+// graphs), fonts.cpp (fonts, language records), media.cpp (textures), sounds.cpp (sound files)
 // and archives.cpp (archives, placing and writing).
 #pragma once
 

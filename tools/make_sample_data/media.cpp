@@ -1,8 +1,6 @@
 // Stand-in textures ("texture "maps/1int.tga" W H 0xAARRGGBB { alpha A }": a
 // picture of one colour, a BMP or TGA by its ending, with an alpha companion
-// "maps/1int+.tga" of grey A when alpha is given) and sounds ("sound
-// "sounds/menuopen.wav" MS": our media header of that length).
-#include "platform/media_file.h"
+// "maps/1int+.tga" of grey A when alpha is given).
 #include "platform/texture_file.h"
 #include "platform/texture_writer.h"
 #include "tools/make_sample_data/data_set.h"
@@ -39,13 +37,6 @@ void C_data_set::Texture(const S_source& src, const S_y3d_node& n) {
     const std::string companion = AlphaCompanionName(name);
     AddFile(companion, Picture(sa, companion, w, h, 0xFF000000u | grey * 0x010101u), Where(src, s));
   }
-}
-
-void C_data_set::Sound(const S_source& src, const S_y3d_node& n) {
-  C_args a(src, n);
-  a.Expect(2, 2);
-  AddFile(GameName(a.Text(0)),
-          WriteMediaHeader(static_cast<uint32_t>(a.Whole(1, 1, kMaxMediaLengthMs))), Where(src, n));
 }
 
 }  // namespace sample_data
