@@ -55,6 +55,7 @@ struct S_setup_band_values {
   float fade_out_start[kSetupBands] = {};
   float volume_full_load[kSetupBands] = {};
   float volume_zero_load[kSetupBands] = {};
+  bool operator==(const S_setup_band_values&) const = default;
 };
 
 // The values of one sound block (inside or outside), in record order.
@@ -73,6 +74,7 @@ struct S_setup_sound_values {
   float speed_volume = 0.0f;
   float collision_bound[kSetupCollisions] = {};  // km/h
   uint8_t collision_skip[kSetupCollisions] = {};
+  bool operator==(const S_setup_sound_values&) const = default;
 };
 
 struct S_car_setup {
