@@ -10,6 +10,7 @@
 #include "game/framework/actor_world.h"
 #include "game/framework/car_index.h"
 #include "game/framework/resource_cache.h"
+#include "game/human/human.h"
 #include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -83,7 +84,15 @@ C_car::C_car() {
   damage.tank_hit_count = GameRand() % 5 + 5;
 }
 
-C_car::~C_car() { g_hud.RemoveMapMark(this); }
+C_car::~C_car() {
+  g_hud.RemoveMapMark(this);
+  // The model frame's actor cell goes with the car's vehicle, unless another
+  // actor took the frame since.
+  if (Y3D_frame* model = vehicle.model) {
+    const C_actor* linked = GetFrameActor(model);
+    if (!linked || linked == this) UnlinkFrameActor(model);
+  }
+}
 
 // ---- binding a model ----
 
@@ -357,6 +366,16 @@ int32_t C_car::GetMaterial(Y3D_frame* part) {
   for (const S_vehicle_wheel* w = vehicle.wheel_chain; w; w = w->next)
     if (part && w->wheel_frame == part) return 19;
   return 20;
+}
+
+void C_car::ForgetActor(const C_actor* actor) {
+  if (!actor) return;
+  if (damage.last_attacker == actor) damage.last_attacker = nullptr;
+  std::erase_if(replay.pending_events,
+                [&](const S_car_record_event& e) { return e.actor == actor; });
+  for (S_car_seat& seat : seating.seats)
+    if (seat.occupant && static_cast<const C_actor*>(seat.occupant) == actor)
+      seat.occupant = nullptr;
 }
 
 void C_car::Signal(int32_t code) {

@@ -188,6 +188,9 @@ public:
   int32_t GetMaterial(Y3D_frame* part) override;
   // Code 123 allows the car's sounds, any other code forbids them.
   void Signal(int32_t code) override;
+  // Drops every reference to an actor that goes away: the last attacker,
+  // pending record events, seat occupants.
+  void ForgetActor(const C_actor* actor);
   // Attaches (or detaches) the ground shadow as the car's frame effect.
   void ShowShadow(bool on);
   // Makes the shadow frame from "cars low shadow.Y3D"; none when that fails.

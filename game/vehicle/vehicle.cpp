@@ -2,7 +2,6 @@
 // each area's operations are in vehicle_<area>.cpp.
 #include "game/vehicle/vehicle.h"
 
-#include "game/framework/actor.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_mesh.h"
 #include "platform/y3d_texture.h"
@@ -56,8 +55,9 @@ C_vehicle::~C_vehicle() {
   }
   for (S_deform_part& part : damage.deform_parts)
     if (part.crack_material) part.crack_material->Release();
+  // The holder frees the model frame's actor cell before (it knows whether
+  // the cell still names it).
   if (model) {
-    UnlinkFrameActor(model);
     model->Release();
     model = nullptr;
   }

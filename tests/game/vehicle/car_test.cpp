@@ -302,6 +302,20 @@ TEST_F(CarTest, SignalsAllowOrForbidSounds) {
   }
 }
 
+TEST_F(CarTest, AnActorThatGoesAwayLeavesNoPointerInTheCar) {
+  C_car* car = Started(Model());
+  C_car* attacker = Started(Model("models\\van00.y3d"));
+  C_actor part;
+  car->damage.last_attacker = attacker;
+  car->replay.pending_events = {{&part, 1}, {attacker, 2}, {&part, 3}};
+  mission->ForgetActor(attacker, false);
+  EXPECT_EQ(car->damage.last_attacker, nullptr);
+  ASSERT_EQ(car->replay.pending_events.size(), 2u);
+  EXPECT_EQ(car->replay.pending_events[1].code, 3u);
+  mission->ForgetActor(&part, false);
+  EXPECT_TRUE(car->replay.pending_events.empty());
+}
+
 // ---- the set-up in the car's chunk ----
 
 TEST_F(CarTest, TheSetupRoundTripsThroughTheChunk) {
