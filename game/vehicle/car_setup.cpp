@@ -103,9 +103,11 @@ bool C_car::LoadFromChunk(C_chunk_file* file) {
   if (word(chunk) != kChunkVersion) return false;
   const uint32_t packed_size = word(chunk);
   if (file->BytesLeft() < 0 || packed_size > static_cast<uint32_t>(file->BytesLeft())) return false;
-  std::vector<uint8_t> packed(packed_size);
-  if (!file->Read(packed.data(), packed_size)) return false;
-  chunk.Bytes(packed);
+  if (packed_size > 0) {
+    std::vector<uint8_t> packed(packed_size);
+    if (!file->Read(packed.data(), packed_size)) return false;
+    chunk.Bytes(packed);
+  }
   return ApplySetupChunk(chunk.Data());
 }
 

@@ -15,7 +15,8 @@ namespace {
 class C_blob_in {
 public:
   explicit C_blob_in(std::span<const uint8_t> blob) {
-    std::memcpy(bytes_, blob.data(), std::min<size_t>(blob.size(), kCarSetupBlobSize));
+    if (!blob.empty())
+      std::memcpy(bytes_, blob.data(), std::min<size_t>(blob.size(), kCarSetupBlobSize));
   }
   void F32(uint32_t at, float& v) { std::memcpy(&v, Word(at), 4); }
   void S32(uint32_t at, int32_t& v) { v = static_cast<int32_t>(U32(at)); }

@@ -21,7 +21,8 @@ constexpr uint32_t kCurveFixedSize = 8;
 
 void ConvertTyreCurve(std::span<const uint8_t> block, S_tyre_curve& curve) {
   uint8_t bytes[kTyreCurveBlockSize] = {};
-  std::memcpy(bytes, block.data(), std::min<size_t>(block.size(), kTyreCurveBlockSize));
+  if (!block.empty())
+    std::memcpy(bytes, block.data(), std::min<size_t>(block.size(), kTyreCurveBlockSize));
   ByteReader r(bytes, sizeof bytes);
   for (S_tyre_grip& g : curve.set) {
     g.peak_force = r.F32() * 1000.0f;
