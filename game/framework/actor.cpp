@@ -191,7 +191,7 @@ bool C_actor::Hit(int32_t, const S_vector*, const S_vector*, const S_vector*, fl
                   int32_t, Y3D_frame*) {
   return false;
 }
-int32_t C_actor::GetMaterial(int32_t) { return 0; }
+int32_t C_actor::GetMaterial(Y3D_frame*) { return 0; }
 bool C_actor::TestObstacle(C_actor*, float, float, float, float, float, float, float, float*,
                            C_actor**) {
   return false;

@@ -146,8 +146,8 @@ public:
   // (kind, direction, point, third vector, amount, attacker, part, hit frame).
   virtual bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
                    float amount, C_actor* attacker, int32_t part,
-                   Y3D_frame* hit_frame);     // 31
-  virtual int32_t GetMaterial(int32_t part);  // 32
+                   Y3D_frame* hit_frame);        // 31
+  virtual int32_t GetMaterial(Y3D_frame* part);  // 32
   // Sweep of a sphere of radius r from start s along motion m by 'mover':
   // true when this actor blocks it, with the fraction of m and the object hit.
   virtual bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my,

@@ -1,5 +1,8 @@
-// C_car: the game object of every drivable car (actor type 4); it embeds its
-// simulation object C_vehicle.
+// C_car: the game object of every drivable car (actor type 4, trucks too);
+// it embeds its simulation object C_vehicle and makes it a member of the
+// world: seats, set-up levels, shadow, reference points, damage and the
+// driving modes. The model name is the model file's base name in upper case
+// without its variant digits and extension ("models\sedan01.y3d" -> "SEDAN").
 #pragma once
 
 #include <cstdint>
@@ -7,29 +10,67 @@
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/vehicle/car_setup_record.h"
+#include "game/vehicle/surface_table.h"
+#include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 
 class C_human;
 
+// A seat where the model marks one ("SM<n>*" or "LG<n>*"); one that does not
+// exist takes no occupant and offers no use area.
 struct S_car_seat {
+  uint8_t exists = 0;
+  uint8_t variant = 0;      // 1 for an "SM" mark, 0 for "LG"
+  S_vector point{0, 0, 0};  // model coordinates
   C_human* occupant = nullptr;
+  float pending_damage = 0.0f;
+};
+
+// The body's damage values in the car's order, the six words a set-up level
+// carries (health ratio = body_health / body_max_health).
+struct S_car_body_damage {
+  float body_divisor = 27.7f;  // impact strength that costs the whole health
+  float body_threshold = 3.0f;
+  float body_max_health = 100.0f;
+  float body_armour = 10.0f;  // percent
+  float body_health = 0.0f;
+  uint8_t hit_this_frame = 0;  // the word after them
+  bool operator==(const S_car_body_damage&) const = default;
+};
+
+// A set-up level of the car's model with the car's damage values.
+struct S_car_level {
+  S_car_setup setup;
+  S_car_body_damage damage;
+};
+
+// A torn-off part waiting to be written into the recorded track.
+struct S_car_record_event {
+  C_actor* actor = nullptr;
+  uint32_t code = 0;
 };
 
 // The fields of a car, grouped by area; each area's operations live in their
-// own file (car_<area>.cpp). The fields other subsystems use so far; the full
-// set joins its area as the vehicle subsystem is built.
+// own file (car_<area>.cpp).
 
 // Seats and their use areas (car_seats.cpp).
 struct S_car_seat_state {
-  std::vector<S_car_seat> seats;
+  std::vector<S_car_seat> seats;  // one per door entry of the vehicle
+  uint32_t registered_areas = 0;  // bit n: seat n's first use area is listed
+  uint32_t enabled_areas = 0;     // bit n: seat n may offer use areas
   uint32_t door_disabled_mask = 0;
+  uint8_t use_disabled = 0;
   uint8_t must_steal = 0;
+  int32_t hold_timer = 0;  // ms the vehicle's use count is held up
+  uint8_t hold_active = 0;
 };
 
 // Set-up levels from the vehicle table (car_setup.cpp).
 struct S_car_setup_state {
-  int32_t level = 0;
-  float mass = 0.0f;
+  int32_t level = -1;  // current level, -1 until one is applied
+  std::vector<S_car_level> levels;
+  float power_ratio = 0.0f;
   // The car's own fuel setting, handed to the vehicle when it comes back into use.
   float fuel_setting = 0.0f;
 };
@@ -39,36 +80,121 @@ struct S_car_drive_state {
   float steering = 0.0f;
   float max_steering = 0.0f;
   float speed_limit = 1000.0f;
-  int32_t lock_counter = 0;
-  int32_t axis_word = 0;
-  uint8_t destroy_motor = 0;
+  int32_t lock_count = 0;  // above 0: no throttle forwards, no brake backwards
+  float climb_factor = 1.0f;
+  float climb_factor_floor = 1.0f;
+  float step_cap = 1000.0f;
+  uint8_t forced_steering = 0;
+  float forced_steering_value = 0.0f;
+  uint32_t forced_detail_on = 0;
+  uint32_t forced_detail_off = 0;
+  uint8_t detail_1000_suppressed = 0;
+  float time_scale = 1.0f;
+  uint32_t age = 0;  // ms since GameInit, from 1000
+  uint8_t freshly_initialised = 0;
+  uint8_t sleep_request = 0;
+  uint8_t in_tunnel = 0;
+  uint8_t headlights_scripted = 0;
+  uint32_t horn_timer = 0;
+  uint8_t no_scare[2] = {};
+  uint8_t swerve_request = 0;
+  uint8_t swerve_side = 0;
+  uint8_t player_driving = 0;
+  uint8_t motor_destroyed = 0;
+  uint8_t destroyed_motor_brake = 0;
   uint8_t broken_motor = 0;
-  uint8_t main_light = 0;
+  uint32_t broken_motor_phase_length = 0;
+  uint32_t broken_motor_phase_time = 0;
+  uint8_t broken_motor_phase = 0;
+  uint8_t forced_visible = 0;
+  S_vector previous_position{0, 0, 0};
 };
 
 // Damage, burning and explosion (car_explosion.cpp).
 struct S_car_damage_state {
-  int32_t tank_hits[2] = {};
-  int32_t damage_mask = 0;
-  int32_t show_energy = 0;
-  uint8_t damage_display = 0;
+  S_car_body_damage body;
+  float passenger_damage = 0.0f;
+  C_actor* last_attacker = nullptr;
+  int32_t burn_timer = 0;
+  int32_t burn_limit = 0;
+  uint8_t burning = 0;
+  uint8_t show_damage = 0;
+  int32_t energy_display = 3;
+  S_vector fuel_point{0, 0, 0};
+  S_vector tank_point{0, 0, 0};
+  float tank_half_height = 0.0f;
+  int32_t tank_hits_left = 0;
+  int32_t tank_hit_count = 0;  // 5..9 at construction
 };
 
-// Hits and contacts.
+// Hits, contacts and obstacles (car_contacts.cpp).
 struct S_car_contact_state {
+  uint8_t no_material = 0;
+  uint8_t contact_seen = 0;
+  uint8_t contact_this_frame = 0;
+  // Front and rear hit by a static object, front and rear hit.
+  uint8_t contact_bytes[4] = {};
   uint8_t in_water = 0;
   uint8_t invisible = 0;
+  S_vector front_point{0, 0, 0};  // model-local "AI00"
+  S_vector rear_point{0, 0, 0};   // model-local "AI01"
+  S_vector front_point_world{0, 0, 0};
+  S_vector rear_point_world{0, 0, 0};
+  S_vector obstacle_point{0, 0, 0};
+  uint8_t obstacle_flag = 0;
+  S_vector obstacle_flag_point{0, 0, 0};
+  uint32_t ahead_test_time = 0;
+  uint8_t ahead_test_state = 0;
+};
+
+// Traffic, police and AI bookkeeping.
+struct S_car_traffic_state {
+  uint8_t counted_by_traffic = 0;
+  uint8_t traffic_car = 0;
+  uint8_t police_suspect = 0;
+  uint8_t offence_reported = 0;
+  uint32_t crew_reference = 0;
+  uint32_t marked_time = 0;
+};
+
+// Recording and replay (car_replay.cpp).
+struct S_car_replay_state {
+  uint16_t revolutions = 0;
+  uint16_t steering_and_gear = 0;  // low byte steering -127..127, high byte gear + 1
+  uint8_t wheel_bits = 0;
+  S_vector last_position{0, 0, 0};
+  std::vector<S_car_record_event> pending_events;
+  uint8_t recording = 0;
 };
 
 class C_car : public C_actor {
 public:
-  // Type 4, no frame.
+  // Type 4, no frame; the tank hit count is drawn (5..9).
   C_car();
   ~C_car() override;
 
   // ---- the car as a whole (car.cpp) ----
-  // Code 123 switches the vehicle sounds on, any other code off.
+  // Binds a loaded car model: the vehicle's binding, the reference points
+  // "AI00" and "AI01" (required unless the vehicle takes any model), the
+  // seats, the model name and variant, "FUEL" and "TANK". False leaves the
+  // car unusable.
+  bool SetFrame(Y3D_frame* frame) override;
+  void GameInit() override;
+  void GameDone() override;
+  void GetVelocity(S_vector* out) override;
+  // The material of a hit on one of the car's frames: -1 while hits have no
+  // material, 24 an attached glass part, 18 an attached roof, 19 a wheel,
+  // 20 the body.
+  int32_t GetMaterial(Y3D_frame* part) override;
+  // Code 123 allows the car's sounds, any other code forbids them.
   void Signal(int32_t code) override;
+  // Drops every reference to an actor that goes away: the last attacker,
+  // pending record events, seat occupants.
+  void ForgetActor(const C_actor* actor);
+  // Attaches (or detaches) the ground shadow as the car's frame effect.
+  void ShowShadow(bool on);
+  // Makes the shadow frame from "cars low shadow.Y3D"; none when that fails.
+  void MakeShadow();
   C_vehicle& GetVehicle() { return vehicle; }
   void SetStateFlag(uint8_t value) { state_flag = value; }
   // ---- seats (car_seats.cpp) ----
@@ -77,6 +203,9 @@ public:
   C_human* GetSeatOccupant(int32_t seat) const;
   void SetDoorDisabled(int32_t door, bool disabled);
   void SetSeatOccupant(C_human* human, int32_t seat, int32_t flag);
+  // The seats' use areas into and out of the mission's list.
+  void RegisterSeatAreas();
+  void RemoveSeatAreas();
   // ---- commands and queries (car_commands.cpp) ----
   void AfterPlacement();
   float GetDamage() const;
@@ -89,18 +218,39 @@ public:
   int32_t SetShowEnergy(int32_t value);
   // Speed along the heading in m/s; refreshes the seats' use areas.
   void SetSpeed(float speed, int32_t refresh);
+  // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
+  void InstallVehicleHooks();
   // ---- explosion (car_explosion.cpp) ----
   void Explode(int32_t flag);
   // ---- set-up levels (car_setup.cpp) ----
-  int32_t GetLevelCount() const;
-  int32_t GetLevel() const;
+  // Reads the levels of the car's model from "tables\vehicles.bin"; false
+  // (no levels) when the file is missing, of another version or damaged.
+  bool LoadLevels();
+  int32_t GetLevelCount() const { return static_cast<int32_t>(setup.levels.size()); }
+  int32_t GetLevel() const { return setup.level; }
   bool SetLevel(int32_t level);
   float GetFuelSetting() const { return setup.fuel_setting; }
+  // The scene chunk: u32 version 1, u32 packed size p, p bytes of the
+  // set-up the vehicle runs with as one COMP block.
+  bool SaveToChunk(C_chunk_file* file) override;
+  bool LoadFromChunk(C_chunk_file* file) override;
+  // Another car's current set-up applied to this car.
+  void CopyFrom(C_actor* other) override;
+  // The chunk's contents, and applying them; false for another version, a
+  // size past the end, a block that does not unpack to 4381 bytes or a set-up
+  // the vehicle refuses.
+  std::vector<uint8_t> SetupChunk();
+  bool ApplySetupChunk(std::span<const uint8_t> chunk);
 
   // ---- fields of the car as a whole ----
   C_vehicle vehicle;
-  std::string name;
-  uint32_t colour_variant = 0;
+  std::string name;             // model name, at most 31 characters
+  uint32_t colour_variant = 0;  // model variant: the file name's last digit
+  uint8_t police_model = 0;
+  uint8_t owns_model = 0;  // made at run time; GameDone releases the model
+  Y3D_frame* shadow = nullptr;
+  uint8_t shadow_attached = 0;
+  uint8_t sounds_allowed = 0;
   uint8_t state_flag = 0;
   uint8_t delete_at_mission_end = 0;
   int32_t last_reset_flags = -1;
@@ -110,6 +260,8 @@ public:
   S_car_drive_state drive;
   S_car_damage_state damage;
   S_car_contact_state contact;
+  S_car_traffic_state traffic;
+  S_car_replay_state replay;
 };
 
 // The actor as a car (type 4, trucks included), or null.
@@ -120,17 +272,23 @@ inline const C_car* AsCar(const C_actor* actor) {
   return actor && actor->type == kActorCar ? static_cast<const C_car*>(actor) : nullptr;
 }
 
-// Sector frames that vehicle sounds use.
+// The model name and variant of a model file name: the base name after the
+// last '\' without the last six characters (two digits and ".y3d"), in upper
+// case and cut to 31 characters, and the digit before the extension (0 when
+// it is no digit). A name too short for either part gives "" or 0.
+void ParseCarModelName(const char* file_name, std::string& name, uint32_t& variant);
+// True for the police models "POLCAD", "POLI", "POLIMFOR" and "POLIMTUD".
+bool IsPoliceModel(const std::string& name);
+
+// Sector frames that vehicle lights and sounds use. The first is the list of
+// light sectors: the mission fills it at a fresh start and empties it when it
+// ends, never a car.
 extern std::vector<Y3D_frame*> g_sector_registry;
 extern std::vector<Y3D_frame*> g_sector_registry_2;
 void RegisterSector(Y3D_frame* sector);
 void AddTrafficSectorSound(Y3D_frame* sound);
 void ClearTrafficSectorSounds();
 
-void BuildSurfaceTable();
-void ClearSurfaceTable();
-bool LoadTyres();
-void FreeTyreTable();
 void LoadCarParticles();
 void FreeCarParticles();
 void CreateCarForceFeedback();

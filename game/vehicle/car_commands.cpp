@@ -13,8 +13,8 @@ bool C_car::Repair(int32_t) { return true; }
 void C_car::Reset(int32_t flags) { last_reset_flags = flags; }
 
 int32_t C_car::SetShowEnergy(int32_t value) {
-  int32_t previous = damage.show_energy;
-  damage.show_energy = value;
+  int32_t previous = damage.energy_display;
+  damage.energy_display = value;
   return previous;
 }
 

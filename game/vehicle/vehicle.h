@@ -1,12 +1,25 @@
-// C_vehicle: the simulation object of a car (engine, wheels, doors, lights,
-// sounds), embedded in C_car.
+// C_vehicle: the driving simulation of one car (engine, wheels, body,
+// doors, lights, sounds), held by value inside C_car. It knows its holder
+// only through an untyped owner and the owner hooks; it learns its model once
+// (BindModel) and its tuning from a set-up (S_car_setup, ApplyParams). Units:
+// metres, kilograms, newtons, radians, seconds, engine revolutions per second.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "game/navigation/collision_world.h"
+#include "game/vehicle/car_setup_record.h"
 #include "platform/math3d.h"
 
+class C_actor;
 class C_car;
+class Y3D_frame;
+class Y3D_material;
+class Y3D_mesh_object;
+class Y3D_texture;
+class Y3D_visual;
 
 // Bits of the light word.
 enum : uint32_t {
@@ -18,15 +31,314 @@ enum : uint32_t {
   kLightModeMask = 0xFF00000,
 };
 
-// The fields of the simulation, grouped by area; each area's operations live
-// in their own file (vehicle_<area>.cpp). The fields other subsystems use so
-// far; the full set joins its area as the simulation is built.
+// The feature mask (`features`): what the vehicle simulates and shows.
+inline constexpr uint32_t kFeaturesDefault = 0xdfff;
+inline constexpr uint32_t kFeatureDetailedSounds = 0x20;
 
-// Sub-stepping and integration: the body's motion (vehicle_motion.cpp).
-struct S_vehicle_motion_state {
-  float speed = 0.0f;
-  S_vector velocity{0.0f, 0.0f, 0.0f};
-  S_vector angular_velocity{0.0f, 0.0f, 0.0f};
+// Bits of `vehicle_options`, set by the holder.
+enum : uint32_t {
+  kVehicleNoTracks = 0x1,  // no tyre-track segments, no wheel-width texts
+  kVehicleAnyModel = 0x2,  // no seats or wheels needed, missing AI00/AI01 allowed
+};
+
+// Bits of `state_flags`.
+enum : uint32_t {
+  kVehicleAwake = 0x1,
+  kVehicleAtRest = 0x2,
+  kVehicleDriveBlocked = 0x4,
+  kVehicleAirborne = 0x8,
+  kVehicleBrakeHold = 0x1000000,
+  kVehiclePlatformContact = 0x2000000,
+  kVehicleFrozen = 0x10000000,
+};
+
+// A collision hit handed to the hooks: an S_coll_element or an S_coll_volume.
+using S_coll_hit = void;
+
+// A special collision frame's switch.
+struct S_volume_switch {
+  uint32_t mask = 64;
+  uint8_t on = 1;
+};
+
+// The owner hooks, each called with the owner first and only when set.
+struct S_vehicle_hooks {
+  using ApplyContactImpulse = void (*)(void* owner, const S_coll_hit* element,
+                                       const S_vector& point, const S_vector& impulse,
+                                       const S_vector& normal, float own_mass);
+  using OnRigidContact = void (*)(void* owner, const S_coll_hit* element, const S_vector& point,
+                                  const S_vector& own_velocity, const S_vector& normal);
+  using GetContactBody = bool (*)(void* owner, const S_coll_hit* element, const S_vector& point,
+                                  const S_vector& normal, S_vector* offset,
+                                  S_vector* point_velocity, float* mass, float* inertia_term,
+                                  float* impulse_factor, uint8_t* push);
+  using IsRigidContact = bool (*)(void* owner, const S_coll_hit* element, int32_t contact_flag);
+  using OnImpact = void (*)(void* owner, float impulse, float largest_impulse,
+                            const S_vector& point, float radius, const S_vector& point_velocity,
+                            C_actor* other, const S_coll_hit* element, int32_t zero);
+  using OnPartBroken = bool (*)(void* owner, int32_t part, const S_vector& velocity, void* context);
+  using OnWheelBroken = bool (*)(void* owner, int32_t wheel, const S_vector& velocity,
+                                 void* unused);
+  using OnGlassBroken = void (*)(void* owner, int32_t part, const S_vector& direction,
+                                 const char* sound);
+  using Seat = void (*)(void* owner, Y3D_frame* seat);
+  using OnChange = void (*)(void* owner);
+  using FilterPartContact = const S_coll_hit* (*)(void* owner, const S_coll_hit* element,
+                                                  const S_vector& point, const S_vector& normal);
+  using FilterWheelContact = const S_coll_hit* (*)(void* owner, const S_coll_hit* element,
+                                                   int32_t wheel);
+  using OnPartHit = void (*)(void* owner, Y3D_frame* part, int32_t kind, const S_vector& point,
+                             const S_vector& strength, bool dented);
+  using OnBodyRestored = void (*)(void* owner);
+  using Volume = void (*)(void* owner, Y3D_frame* frame, S_volume_switch* sw, int32_t index);
+
+  ApplyContactImpulse apply_contact_impulse = nullptr;
+  OnRigidContact on_rigid_contact = nullptr;
+  GetContactBody get_contact_body = nullptr;
+  IsRigidContact is_rigid_contact = nullptr;
+  OnImpact on_impact = nullptr;
+  OnPartBroken on_part_broken = nullptr;
+  OnWheelBroken on_wheel_broken = nullptr;
+  OnGlassBroken on_glass_broken = nullptr;
+  Seat seat = nullptr;  // no setter: never set
+  OnChange on_change = nullptr;
+  FilterPartContact filter_part_contact = nullptr;
+  FilterWheelContact filter_wheel_contact = nullptr;
+  OnPartHit on_part_hit = nullptr;
+  OnBodyRestored on_body_restored = nullptr;
+  Volume volume = nullptr;  // no setter: never set
+};
+
+// A tyre-track segment of a wheel's ring (tyre tracks).
+struct S_track_segment {
+  Y3D_frame* frame = nullptr;
+};
+
+// One wheel, made by the binding from a "WH*" frame; the chain owns them.
+struct S_vehicle_wheel {
+  std::string name;
+  Y3D_frame* wheel_frame = nullptr;
+  Y3D_frame* hub_frame = nullptr;  // ".DWHR*" or ".DWHL*"
+  float wheel_offset_x = 0.0f;
+  S_vector mount{0, 0, 0};  // hub rest position, body coordinates; y the top of travel
+  S_vector centre{0, 0, 0};
+  S_vector contact_point{0, 0, 0};
+  S_vector suspension_force{0, 0, 0};
+  S_vector contact_normal{0, 0, 0};
+  S_vector ground_velocity{0, 0, 0};
+  S_vector roll_dir{0, 0, 0};
+  S_vector travel{0, 0, 0};
+  S_vector rest_drift{0, 0, 0};
+  S_vector tyre_force{0, 0, 0};
+  float spring_rate = 0.0f;
+  float travel_length = 0.0f;
+  float spring_force = 0.0f;
+  float extension = 0.0f;
+  float bump_damping = 0.0f;
+  float rebound_damping = 0.0f;
+  float long_grip = 0.0f;
+  float lat_grip = 0.0f;
+  int32_t tyre_key = 0;
+  int32_t tyre_index = 0;  // g_tyre_table; 0 "user" (own sets), -1 none
+  int32_t curve_index = -1;
+  int32_t surface = 0;  // material of the ground
+  // Own grip set 1 (a sound tyre) with the spin blend state.
+  float set1_peak_force = 0.0f;
+  float set1_peak_angle = 0.0f;
+  float set1_scale = 0.0f;
+  float spin_span = 0.0f;
+  float blend = 0.0f;
+  float blend_rate = 0.0f;
+  float set1_grip1_span = 0.0f;
+  float set1_grip1_high = 0.0f;
+  float set1_grip2_span = 0.0f;
+  float set1_grip2_high = 0.0f;
+  float set1_roll_coefficient = 0.0f;
+  // Own grip set 2 (a punctured tyre).
+  float set2_peak_force = 0.0f;
+  float set2_peak_angle = 0.0f;
+  float set2_scale = 0.0f;
+  float set2_spin_span = 0.0f;
+  float set2_grip1_span = 0.0f;
+  float set2_grip1_high = 0.0f;
+  float set2_grip2_span = 0.0f;
+  float set2_grip2_high = 0.0f;
+  float set2_roll_coefficient = 0.0f;
+  float slide_sine = 0.0f;
+  float radius = 0.0f;
+  float flat_radius = 0.0f;
+  float spin_angle = 0.0f;
+  float brake_share = 0.0f;
+  float steer_share = 0.0f;
+  uint32_t flags = 0;
+  const S_coll_hit* contact_element = nullptr;
+  std::vector<S_track_segment> track_ring;
+  float width = 0.0f;
+  S_vector track_edge_left{0, 0, 0};
+  S_vector track_edge_right{0, 0, 0};
+  S_vector track_dir{0, 0, 0};
+  S_vector track_start{0, 0, 0};
+  int32_t track_index = 0;
+  float slide_angle = 0.0f;
+  float skid_start_angle = 0.0f;
+  float skid_full_angle = 0.0f;
+  float deflection[2] = {};
+  float max_wobble = 0.0f;
+  float wobble = 0.0f;
+  float wheel_health = 0.0f;
+  float wheel_max_health = 0.0f;
+  float wheel_armour = 0.0f;
+  float wheel_divisor = 0.0f;
+  float wheel_threshold = 0.0f;
+  float wobble_health = 0.0f;
+  float bump_a_min = 0.0f;
+  float bump_a_max = 0.0f;
+  float bump_b_min = 0.0f;
+  float bump_b_max = 0.0f;
+  float bump_height = 0.0f;
+  float bump_period_a = 0.0f;
+  float bump_period_b = 0.0f;
+  float bump_offset = 0.0f;
+  float bump_level = 0.0f;
+  float bump_distance = 0.0f;
+  float particle_time = 0.0f;  // ms
+  S_vehicle_wheel* next = nullptr;
+};
+
+// ---- records of the binding's lists ----
+struct S_vehicle_seat {
+  S_vector position{0, 0, 0};   // body coordinates
+  S_vector direction{0, 0, 0};  // the seat frame's z axis
+  float weight = 0.0f;          // occupant load in kg
+  struct S_vehicle_door* door = nullptr;
+};
+// A door and its window (doors and windows).
+struct S_vehicle_door {
+  Y3D_frame* frame = nullptr;
+  Y3D_frame* window_frame = nullptr;
+  float max_angle = 0.0f;
+  float swing_speed = 0.0f;
+  uint32_t flags = 0;
+};
+struct S_vehicle_ballast {
+  S_vector position{0, 0, 0};
+  S_vector direction{0, 0, 0};
+  float weight = 0.0f;
+};
+struct S_vehicle_exhaust {
+  S_vector position{0, 0, 0};   // body coordinates
+  S_vector direction{0, 0, 0};  // the frame's z axis
+};
+struct S_band_strip {
+  Y3D_frame* frame = nullptr;
+  float rest_length = 0.0f;
+  uint16_t wheel_index = 0;
+  uint16_t band_flags = 0;  // 0x1: follows its wheel
+};
+struct S_vehicle_axis_link {
+  Y3D_frame* frame = nullptr;
+  int32_t axle = 0;
+  S_vector anchor{0, 0, 0};
+  uint8_t left = 0;
+  uint8_t turn_hub = 0;
+};
+// A lamp (lights): bit 31 of its flags marks a lamp of a projector pair.
+inline constexpr uint32_t kLampOfPair = 0x80000000u;
+struct S_vehicle_light {
+  Y3D_frame* frame = nullptr;
+  Y3D_frame* glow = nullptr;
+  Y3D_visual* projector = nullptr;
+  Y3D_frame* dyn_light = nullptr;
+  int32_t kind = 0;
+  uint32_t flags = 0;
+  uint16_t part_index = 0xffff;
+  int32_t pair_index = -1;
+};
+struct S_light_pair {
+  Y3D_frame* frame = nullptr;
+  Y3D_visual* projector = nullptr;
+  Y3D_frame* dyn_light = nullptr;
+  Y3D_texture* textures[3] = {};
+  uint32_t flags = 0;
+};
+// A deformable part (damage and deformation); kind 1 body .. 9 roof.
+enum : int32_t { kPartGlass = 3, kPartRoof = 9 };
+struct S_deform_part {
+  Y3D_frame* frame = nullptr;
+  Y3D_mesh_object* mesh = nullptr;
+  int32_t kind = 0;
+  uint8_t torn_off = 0;
+  Y3D_material* crack_material = nullptr;
+};
+// The body collision tree (vehicle collisions).
+struct S_vehicle_coll_sphere {
+  Y3D_frame* frame = nullptr;
+  S_vector local_centre{0, 0, 0};
+  float radius = 0.0f;
+};
+struct S_vehicle_coll_node {
+  Y3D_frame* frame = nullptr;
+  S_vector local_centre{0, 0, 0};
+  float radius = 0.0f;
+  uint8_t has_volume = 0;
+  S_vector box_min{0, 0, 0};
+  S_vector box_max{0, 0, 0};
+  std::vector<S_vehicle_coll_sphere> spheres;
+  std::vector<S_vehicle_coll_node> children;
+};
+
+// ---- the fields of the simulation, grouped by area; each area's operations
+// live in their own file (vehicle_<area>.cpp). Fields join their area as its
+// behaviour is built. ----
+
+// Set-up values written by ApplyParams (vehicle_params.cpp).
+struct S_vehicle_param_state {
+  uint8_t occupant_protection = 1;
+  float visual_factor = 0.0f;
+  float spare_value_a = 0.0f;
+  float spare_value_b = 0.0f;
+  float spare_value_c = 0.0f;
+  uint32_t spare_value_d = 0;  // the set-up float's 32 bits
+  float power_revs_copy = 0.0f;
+  float top_speed = 0.0f;
+  float setup_mass = 0.0f;
+  float com_fraction[3] = {};
+  float engine_power = 0.0f;
+  float power_share = 0.0f;
+  float stall_revs = 0.0f;
+  float brake_total = 0.0f;
+  float wheelspin_start_speed = 0.0f;
+  float wheelspin_full_speed = 0.0f;
+  float skid_rise_rate = 0.0f;
+  float smoke_health_1 = 0.0f;
+  float smoke_health_2 = 0.0f;
+  float smoke_max_speed = 0.0f;
+  int32_t smoke_particle_1 = 0;
+  int32_t smoke_particle_2 = 0;
+  int32_t exhaust_particle = 0;
+  float exhaust_max_speed = 0.0f;
+  float exhaust_low = 0.0f;
+  float exhaust_high = 0.0f;
+  float steer_angle_standing = 0.0f;
+  float steer_angle_top_speed = 0.0f;
+  float steer_rate_standing = 0.0f;
+  float steer_return_standing = 0.0f;
+  float steer_rate_top_speed = 0.0f;
+  float steer_return_top_speed = 0.0f;
+  float ackermann_angle = 0.0f;
+  float drag_coefficient = 0.0f;
+  float drag_area = 0.0f;
+  float downforce_front_coefficient = 0.0f;
+  float downforce_front_area = 0.0f;
+  float downforce_rear_coefficient = 0.0f;
+  float downforce_rear_area = 0.0f;
+};
+
+// Controls (vehicle_controls.cpp).
+struct S_vehicle_control_state {
+  float steer_linearity = 0.5f;
+  float clutch_linearity = 0.5f;
+  int32_t freeze_count = 0;  // the use count
 };
 
 // Drive train (vehicle_drive.cpp).
@@ -35,24 +347,104 @@ struct S_vehicle_drive_state {
   float tank_size = 0.0f;
 };
 
+// Sub-stepping, integration and the late step: the body's motion
+// (vehicle_motion.cpp).
+struct S_vehicle_motion_state {
+  uint32_t state_flags = 0;  // kVehicle* bits
+  float ambient_sample = 1.0f;
+  float max_step = 0.028f;  // s
+  float speed = 0.0f;
+  S_vector position{0, 0, 0};
+  S_vector axis_forward{0, 0, 1};
+  S_vector axis_right{1, 0, 0};
+  S_vector axis_up{0, 1, 0};
+  S_vector velocity{0, 0, 0};
+  S_vector spin{0, 0, 0};
+  float odometer = 0.0f;
+};
+
+// Wheel ground contact and tyre forces (vehicle_wheels.cpp).
+struct S_vehicle_wheel_state {
+  uint32_t ray_query_mask = 0xf02;
+  uint32_t ray_query_skip = 0;
+};
+
 // Placement and collision registration (vehicle_placement.cpp).
 struct S_vehicle_placement_state {
+  S_coll_volume main_volume;
+  S_coll_volume second_volume;
+  S_volume_switch centre_enabled;
   uint8_t special_collision = 0;
+  uint8_t volumes_registered = 0;
+  uint8_t second_registered = 0;
+  int32_t track_segment_count = 50;       // tyre-track segments per wheel
+  std::vector<S_vector> special_corners;  // minimum and maximum per frame
+  std::vector<S_coll_volume*> special_volume_refs;
+  std::vector<S_coll_volume> special_volumes;
+  std::vector<S_volume_switch> special_enabled;
+};
+
+// Body collisions (vehicle_collisions.cpp).
+struct S_vehicle_collision_state {
+  uint32_t sphere_query_mask = 2;
+  uint32_t sphere_query_skip = 0;
+  uint8_t own_contact_coefficients = 0;
+  float own_friction = 0.0f;
+  float own_bounce = 0.0f;
+  std::vector<S_vehicle_coll_node> coll_nodes;
+};
+
+// Damage and deformation (vehicle_damage.cpp).
+struct S_vehicle_damage_state {
+  std::vector<S_deform_part> undeformed_parts;
+  std::vector<S_deform_part> deform_parts;
+};
+
+// Seats and loads (vehicle_loads.cpp).
+struct S_vehicle_load_state {
+  std::vector<S_vehicle_seat> seats;
+  std::vector<S_vehicle_ballast> ballast;
 };
 
 // Doors and windows (vehicle_doors.cpp).
 struct S_vehicle_door_state {
-  int32_t door_count = 0;
+  std::vector<S_vehicle_door> doors;
 };
 
 // Lights (vehicle_lights.cpp).
 struct S_vehicle_light_state {
   uint32_t light_word = 0;  // kLight* bits
+  uint32_t light_word_prev = 0;
+  float blink_on_time = 0.4f;
+  float blink_off_time = 0.3f;
+  float blink_timer = 0.0f;
+  float indicator_angle = 0.2f;
+  float beacon_period = 0.3f;
+  float beacon_timer = 0.0f;
+  std::vector<S_vehicle_light> lights;
+  std::vector<S_light_pair> light_pairs;
 };
 
-// Sounds (vehicle_sounds.cpp).
+// Visual updates (vehicle_visuals.cpp).
+struct S_vehicle_visual_state {
+  uint8_t model_visible = 1;
+  std::vector<S_band_strip> band_strips_left;
+  std::vector<S_band_strip> band_strips_right;
+  std::vector<S_vehicle_axis_link> axis_pairs;
+  std::vector<S_vehicle_axis_link> axis_arms;
+  std::vector<S_vehicle_exhaust> exhaust_points;
+};
+
+// Sounds (vehicle_sounds.cpp): the outside emitters and the inside set.
+inline constexpr int kVehicleSoundRows = 41;
+inline constexpr int kVehicleInsideRows = 40;
 struct S_vehicle_sound_state {
   uint8_t sounds_on = 1;
+  uint8_t camera_inside = 0;
+  uint8_t horn_on = 0;
+  uint8_t siren_on = 0;
+  Y3D_frame* sounds[kVehicleSoundRows] = {};
+  Y3D_frame* inside_sounds[kVehicleInsideRows] = {};
 };
 
 class C_vehicle {
@@ -63,17 +455,65 @@ public:
   C_vehicle& operator=(const C_vehicle&) = delete;
 
   // ---- the vehicle as a whole (vehicle.cpp) ----
-  void ChangeUseCount(bool up);
   int32_t GetWheelCount() const { return wheel_count; }
+  // A point beside wheel n in body coordinates: the offset is given as for a
+  // right wheel and mirrored for a left (even) one. The caller guarantees a
+  // bound wheel n.
+  S_vector& GetWheelPoint(S_vector& out, int32_t n, const S_vector& offset) const;
+  void GetSetup(S_car_setup& out) const { out = setup; }
+  const S_vector& GetHeadPos() const { return head_point; }
+  const S_vector& GetBoxSize(bool unscaled) const { return unscaled ? box_size : box_size_scaled; }
+  const S_vector& GetBoxOffset(bool unscaled) const {
+    return unscaled ? box_offset : box_offset_scaled;
+  }
+  // The hook setters store the function (null clears the hook).
+  void SetApplyContactImpulseHook(S_vehicle_hooks::ApplyContactImpulse f) {
+    hooks.apply_contact_impulse = f;
+  }
+  void SetOnRigidContactHook(S_vehicle_hooks::OnRigidContact f) { hooks.on_rigid_contact = f; }
+  void SetGetContactBodyHook(S_vehicle_hooks::GetContactBody f) { hooks.get_contact_body = f; }
+  void SetIsRigidContactHook(S_vehicle_hooks::IsRigidContact f) { hooks.is_rigid_contact = f; }
+  void SetOnImpactHook(S_vehicle_hooks::OnImpact f) { hooks.on_impact = f; }
+  void SetOnPartBrokenHook(S_vehicle_hooks::OnPartBroken f) { hooks.on_part_broken = f; }
+  void SetOnWheelBrokenHook(S_vehicle_hooks::OnWheelBroken f) { hooks.on_wheel_broken = f; }
+  void SetOnGlassBrokenHook(S_vehicle_hooks::OnGlassBroken f) { hooks.on_glass_broken = f; }
+  void SetChangeHook(S_vehicle_hooks::OnChange f) { hooks.on_change = f; }
+  void SetFilterPartContactHook(S_vehicle_hooks::FilterPartContact f) {
+    hooks.filter_part_contact = f;
+  }
+  void SetFilterWheelContactHook(S_vehicle_hooks::FilterWheelContact f) {
+    hooks.filter_wheel_contact = f;
+  }
+  void SetOnPartHitHook(S_vehicle_hooks::OnPartHit f) { hooks.on_part_hit = f; }
+  void SetOnBodyRestoredHook(S_vehicle_hooks::OnBodyRestored f) { hooks.on_body_restored = f; }
+  // Calls the change hook when one is set.
+  void NotifyChange() {
+    if (hooks.on_change) hooks.on_change(owner);
+  }
+  // ---- model binding (vehicle_binding.cpp) ----
+  // Binds a loaded car model. Least form until the binding is built: takes
+  // the model (one reference) and its name and finds BODY.
+  bool BindModel(Y3D_frame* model_frame);
+  // ---- set-up (vehicle_params.cpp) ----
+  // Applies a set-up (flags: 1 keep, 2 reload sounds) and keeps a copy of it.
+  // Least form until the application is built: a set-up whose mass is not
+  // above 0 is refused.
+  bool ApplyParams(S_car_setup& s, uint32_t apply_flags);
+  // ---- controls (vehicle_controls.cpp) ----
+  // The use count: while above 0 the vehicle is frozen.
+  void ChangeUseCount(bool up);
+  bool IsFrozen() const { return (motion.state_flags & kVehicleFrozen) != 0; }
   // ---- motion (vehicle_motion.cpp) ----
   float GetSpeed() const { return motion.speed; }
-  void SetAngularVelocity(const S_vector& w) { motion.angular_velocity = w; }
+  void SetAngularVelocity(const S_vector& w) { motion.spin = w; }
   void SetVelocity(const S_vector& v);
   // ---- drive train (vehicle_drive.cpp) ----
   // Stores the fuel amount, clamped to the tank size.
   void SetFuel(float amount);
   // ---- placement and collisions (vehicle_placement.cpp) ----
   bool HasSpecialCollision() const { return placement.special_collision != 0; }
+  void GameInit();
+  void GameDone();
   void RemoveFrameObjects();
   void AddFrameObjects();
   void RemovePartObjects();
@@ -82,10 +522,15 @@ public:
   bool SetSpecialCollision(bool on);
   void Settle(int32_t ms);
   void SyncToFrame(uint32_t flags);
+  // ---- damage (vehicle_damage.cpp) ----
+  void ResetDamage(int32_t flags);
   // ---- doors (vehicle_doors.cpp) ----
-  int32_t GetDoorCount() const { return doors.door_count; }
+  // One entry per seat, whether or not it has a door.
+  int32_t GetDoorCount() const { return static_cast<int32_t>(loads.seats.size()); }
   void SetDoorOpen(int32_t door, float opening, bool at_once);
-  // ---- lights (vehicle_lights.cpp); the change callback belongs to the vehicle code ----
+  void SetDoorMaxAngle(int32_t door, float angle);
+  void SetDoorSpeed(int32_t door, float speed);
+  // ---- lights (vehicle_lights.cpp) ----
   void SetLights(bool on);
   void SetIndicatorLeft(bool on);
   void SetIndicatorRight(bool on);
@@ -99,17 +544,43 @@ public:
   virtual int32_t LoadSoundHook(void* emitter, const char* file_name, uint32_t flags);
   void SetSoundsOn(bool on) { sounds.sounds_on = on ? 1 : 0; }
 
-  // ---- fields of the vehicle as a whole ----
-  C_car* owner = nullptr;
-  int32_t use_count = 0;
-  uint32_t flags = 0;  // bit 0: in use
+  // ---- binding, identity and owner ----
+  Y3D_frame* model = nullptr;  // one reference while bound
+  std::string model_name;      // the model frame's name, prefix of its parts' names
+  Y3D_frame* body_frame = nullptr;
+  void* owner = nullptr;         // the holder; first argument of every hook
+  uint32_t vehicle_options = 0;  // kVehicle* option bits
+  S_vehicle_hooks hooks;
+  S_vector head_point{0, 0, 0};
+  S_vector engine_point{0, 0, 0};
+  Y3D_frame* steering_wheel = nullptr;
+  S_vector steering_wheel_axis{0, 0, 1};
+  S_vector box_min{0, 0, 0};  // the CENTRE box, body coordinates
+  S_vector box_max{0, 0, 0};
+  S_vector box_size{0, 0, 0};
+  S_vector box_offset{0, 0, 0};
+  S_vector box_size_scaled{0, 0, 0};
+  S_vector box_offset_scaled{0, 0, 0};
+  int32_t axle_count = 0;
   int32_t wheel_count = 0;
+  S_vehicle_wheel* wheel_chain = nullptr;  // owns the wheel records
+  std::vector<S_vehicle_wheel*> wheels;    // 2a left, 2a + 1 right of axle a; null when missing
+  S_car_setup setup;                       // the set-up the vehicle runs with
+  uint32_t features = kFeaturesDefault;
+  uint32_t features_prev = kFeaturesDefault;
   // ---- fields by area ----
-  S_vehicle_motion_state motion;
+  S_vehicle_param_state params;
+  S_vehicle_control_state controls;
   S_vehicle_drive_state drive;
+  S_vehicle_motion_state motion;
+  S_vehicle_wheel_state wheel_state;
   S_vehicle_placement_state placement;
+  S_vehicle_collision_state collisions;
+  S_vehicle_damage_state damage;
+  S_vehicle_load_state loads;
   S_vehicle_door_state doors;
   S_vehicle_light_state lights;
+  S_vehicle_visual_state visuals;
   S_vehicle_sound_state sounds;
 };
 

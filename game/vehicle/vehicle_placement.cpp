@@ -1,6 +1,8 @@
 // Placement of the vehicle and its collision registration; least form until built.
 #include "game/vehicle/vehicle.h"
 
+void C_vehicle::GameInit() {}
+void C_vehicle::GameDone() {}
 void C_vehicle::RemoveFrameObjects() {}
 void C_vehicle::AddFrameObjects() {}
 void C_vehicle::RemovePartObjects() {}

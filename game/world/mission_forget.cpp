@@ -48,7 +48,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);
 
-  // 1. The other actors: scripts, the enemies' AI, the humans' references, rigid bodies.
+  // 1. The other actors: scripts, the enemies' AI, the humans' references,
+  // rigid bodies, cars.
   for (size_t i = g_actor_list.size(); i-- > 0;) {
     C_actor* other = g_actor_list[i];
     if (C_detector* detector = AsDetector(other)) {
@@ -63,6 +64,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       if (human->weapon.fire_target == actor) human->weapon.fire_target = nullptr;
     }
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
+    if (C_car* car = AsCar(other)) car->ForgetActor(actor);
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {

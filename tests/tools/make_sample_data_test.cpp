@@ -87,7 +87,7 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
       {"dataset.txt", "archive \"a3.dta\"", "# archive \"a3.dta\"",
        "the archive a3.dta is missing"},
       {"dataset.txt", "0x6B617630 0x5B7E904B", "0x6B617630 0x15B7E904B", "must be a whole number"},
-      {"dataset.txt", "{ holds \"models\" }", "{}", "no archive holds models/crate.y3d"},
+      {"dataset.txt", "{ holds \"models\" }", "{}", "no archive holds models/"},
       {"dataset.txt", "mission \"tutorial\"", "mission \"nowhere\"",
        "missions/nowhere/mission.txt: no such file"},
       {"tables.txt", "record { model \"fists.y3d\" }", "record { modle \"fists.y3d\" }",
@@ -114,6 +114,12 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "interface.txt line @: texture: makes .tga or .bmp pictures only"},
       {"models.txt", "track \"blades\"", "track \"blades\" { rot 5000 1 0 0 0 }\n  track \"x\"",
        "does not make a model"},
+      {"cars.txt", "mass 1250", "mas 1250",
+       "cars.txt line @: mas: is not a field of a set-up level"},
+      {"cars.txt", "gear_ratio 14 14 9.8 6.5 4.5", "gear_ratio 1 2 3 4 5 6 7 8 9 10 11 12",
+       "cars.txt line @: gear_ratio: needs 1 to 11 values"},
+      {"cars.txt", "curve 1 11 10 0.9 35", "curve 1 10 0.9 35", "curve: needs 19 values"},
+      {"cars.txt", "model \"sedan\"", "model \"\"", "needs a name of 1 to 31 characters"},
   };
   const fs::path pristine = work_.Path() / "pristine";
   fs::copy(desc_.Path(), pristine, fs::copy_options::recursive);

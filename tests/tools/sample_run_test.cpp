@@ -85,6 +85,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   const std::string log = Read("run.log");
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
+                         "LoadTyres: 2 tyre types",
                          // The language records, then the fonts and textures they name.
                          "C_hud::LoadLanguage: tables\\lang_en.def read, tables\\lang_cz.def read",
                          "GameStartup: language 'en'",
@@ -98,8 +99,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
-                         "C_game::LoadMission(freeride): 5 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 6 actors, 4 programs",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
+                         // The sedan finds its set-up levels by its model's name.
+                         "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",

@@ -98,6 +98,10 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Texture(src, n);
     } else if (n.key == "sound") {
       Sound(src, n);
+    } else if (n.key == "tyres") {
+      Tyres(src, n);
+    } else if (n.key == "vehicles") {
+      Vehicles(src, n);
     } else {
       a.Bad("is not a statement of the description");
     }

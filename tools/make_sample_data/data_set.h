@@ -3,8 +3,8 @@
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs), fonts.cpp (fonts, language records), media.cpp (textures), sounds.cpp (sound files)
-// and archives.cpp (archives, placing and writing).
+// graphs), fonts.cpp (fonts, language records), media.cpp (textures), sounds.cpp (sound files),
+// car_tables.cpp (tyres.bin, vehicles.bin) and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -68,6 +68,8 @@ private:
   void LanguageRecord(const S_source& src, const S_y3d_node& n);
   void Texture(const S_source& src, const S_y3d_node& n);
   void Sound(const S_source& src, const S_y3d_node& n);
+  void Tyres(const S_source& src, const S_y3d_node& n);
+  void Vehicles(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
   void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);

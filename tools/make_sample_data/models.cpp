@@ -51,7 +51,12 @@ void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
   C_args a(src, n);
   a.Expect(1, 1, true);
   const std::string& name = a.Text(0);
-  if (!IsPlainName(name)) a.Bad("needs a plain name");
+  // Spaces may stand between words: the game asks for "cars low shadow.Y3D".
+  std::string joined = name;
+  for (char& c : joined)
+    if (c == ' ') c = '_';
+  if (!IsPlainName(joined) || name.front() == ' ' || name.back() == ' ')
+    a.Bad("needs a plain name (letters, digits, '_', '-'; spaces only between them)");
   S_y3d_doc doc;
   doc.kind = "model";
   CopyY3d(src, n.children, doc.body);

@@ -6,6 +6,7 @@
 #include "game/framework/item_tables.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/vehicle/surface_table.h"
 #include "tools/make_sample_data/data_set.h"
 
 namespace sample_data {
@@ -48,7 +49,17 @@ const std::vector<S_table_kind>& TableKinds() {
        {{"impact_sound", material_field::kImpactSound, F::kS32, 1},
         {"hole_kind", material_field::kHoleKind, F::kS32, 1},
         {"impact_effect", material_field::kImpactEffect, F::kS32, 1},
-        {"surface", material_field::kSurfaceValues, F::kU32, material_field::kSurfaceValueCount},
+        // The vehicle columns (game/vehicle/surface_table.h).
+        {"friction", surface_column::kFriction, F::kF32, 1},
+        {"bounce", surface_column::kBounce, F::kF32, 1},
+        {"bump_a_max", surface_column::kBumpAMax, F::kF32, 1},
+        {"bump_a_min", surface_column::kBumpAMin, F::kF32, 1},
+        {"bump_b_max", surface_column::kBumpBMax, F::kF32, 1},
+        {"bump_b_min", surface_column::kBumpBMin, F::kF32, 1},
+        {"bump_height", surface_column::kBumpHeight, F::kF32, 1},
+        {"dust_particle", surface_column::kDustParticle, F::kS32, 1},
+        {"slide_particle", surface_column::kSlideParticle, F::kS32, 1},
+        {"scrape_particle", surface_column::kScrapeParticle, F::kS32, 1},
         {"impact_value", material_field::kImpactValue, F::kU32, 1}}},
       {"particles",
        kParticleTableFile,

@@ -19,6 +19,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
+#include "tests/support/car_model.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -335,6 +336,7 @@ protected:
   // A car model frame with two attached model frames.
   void BuildCar() {
     car_frame = AddFrame(Y3DFRAME_MODEL, "car01");
+    fixtures::AddCarMarkers(car_frame);
     wheel = AddFrame(Y3DFRAME_MODEL, "wheel_l", car_frame);
     static_cast<Y3D_model*>(wheel)->SetFileName("Models\\wheel.y3d");
     wheel->SetScale(S_vector(1, 2, 3));
@@ -396,6 +398,7 @@ TEST_F(ActorBlobTest, CarWithTwoModelChildrenSavesItsRecordsAndLoadsBack) {
   // Load into a car on a fresh frame: the models come back below the frames
   // that carry the stored parent names.
   Y3D_frame* other_frame = AddFrame(Y3DFRAME_MODEL, "car02");
+  fixtures::AddCarMarkers(other_frame);
   Owned<C_car> loaded(new C_car);
   ASSERT_TRUE(loaded->SetFrame(other_frame));
   ByteReader r(w.Data().data(), w.Size());

@@ -8,6 +8,7 @@
 #include "game/vehicle/car.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_model.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ TEST_F(CarTables, FileNamesAndModelFiles) {
   EXPECT_EQ(t.CarIdOfActor(nullptr), 0u);
   Y3D_model* model = static_cast<Y3D_model*>(Y3DGetDriver()->CreateFrame(Y3DFRAME_MODEL));
   model->SetFileName("models\\truck03.y3d");
+  fixtures::AddCarMarkers(model);
   ASSERT_TRUE(car.SetFrame(model));
   car.SetOwnsFrame(1);
   EXPECT_EQ(t.CarIdOfActor(&car), MakeCarId(2, 3));

@@ -13,6 +13,7 @@
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/script/command_fixture.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ TEST_F(FrameCommands, SwitchingFramesOnAndOff) {
 TEST_F(FrameCommands, ThePlayersCarStaysHiddenInTheChaseView) {
   C_player player;
   C_car car;
-  Y3D_frame* body = AddFrame(Y3DFRAME_DUMMY, "car");
+  Y3D_frame* body = AddFrame(Y3DFRAME_MODEL, "car");
+  fixtures::AddCarMarkers(body);
   ASSERT_TRUE(car.SetFrame(body));
   LinkFrameToActor(body, &car);
   player.car.vehicle = &car;

@@ -14,6 +14,7 @@
 #include "platform/input_script.h"
 #include "platform/y3d_scene.h"
 #include "tests/game/script/command_fixture.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -249,7 +250,9 @@ TEST_F(MissionCommands, AutoInvisibleTakesTheOwnerOnce) {
 TEST_F(MissionCommands, TheInternalCarStandsAtItsPlace) {
   RunMission("RYL_INTERNAL_1\nEND");
   EXPECT_TRUE(mission->registered_actors.empty());  // no model file
-  WriteModel("thunderbird00.y3d");
+  Y3D_writer car_model("model");
+  fixtures::WriteCarMarkers(car_model.Root());
+  data_.Write("models/thunderbird00.y3d", car_model.Text());
   RunMission("RYL_INTERNAL_1\nRYL_INTERNAL_2\nEND");
   ASSERT_EQ(mission->registered_actors.size(), 1u);
   C_actor* car = mission->registered_actors[0];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/city/traffic_car.h"
@@ -25,6 +26,7 @@
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
+#include "tests/support/car_model.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/global_state_fixture.h"
@@ -67,6 +69,7 @@ protected:
     for (const char* model : {"Models/colt.y3d", "Models/van.y3d"}) {
       Y3D_writer w("model");
       w.Root().Frame("dummy", "grip").Pos({0, 0.1f, 0});
+      fixtures::WriteCarMarkers(w.Root());
       data.Write(model, w.Text());
     }
     g_model_cache.AddDir("Models");
@@ -97,8 +100,11 @@ protected:
 
   template <class T>
   T* Place(T* actor, const char* name) {
-    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+    // A car takes a car model only.
+    const bool car = std::is_base_of_v<C_car, T>;
+    Y3D_frame* frame = Y3DNewFrame(car ? Y3DFRAME_MODEL : Y3DFRAME_DUMMY);
     frame->SetName(name);
+    if (car) fixtures::AddCarMarkers(frame);
     frames.push_back(frame);
     EXPECT_TRUE(actor->SetFrame(frame));
     g_game->AddActor(actor, 0);
