@@ -1,30 +1,119 @@
 // The game's own collision world: the static elements of the mission's
-// tree.klz and the grid of moving collision volumes, with line queries. The
-// running mission holds it (C_mission::collision_world).
+// tree.klz in a grid of cells, and a coarser grid in which moving objects file
+// their collision volumes, with line, body and gathering queries. The running
+// mission holds it (C_mission::collision_world); the Coll* wrappers reach it
+// through the mission.
+//
+// Queries answer the element or volume hit, or null; a hit whose first byte
+// has bit 0x40 set is an S_coll_volume, else an S_coll_element. Point and
+// normal outputs may be null and are written only on a hit; a reported normal
+// is unit length and faces the query's origin. Before a tree is loaded every
+// query answers null. docs/tree-klz-format.md gives the file.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/math3d.h"
 
 class C_actor;
 class Y3D_frame;
+class Y3D_mesh;
 struct S_coll_grid_cell;
+struct S_tree_klz;
 
-// A static collision element. Its first word is the flag word: the top byte is
-// the material number; bit 0x20 marks an element disabled by the game; bit
-// 0x20000 geometry of a city-cache object a shot can knock off. The kinds
-// 0x80.. carry their linked engine frame in the second field.
+// A static element. Its first word is the flags word: low byte the axis class
+// 1..7 of a triangle or the kind 0x80..0x84 of the others; bit 0x20 disabled
+// (the whole word is 0x20 for an element the loader disabled); bit 0x100 a
+// triangle stored with reversed winding; bits 8..23 attribute bits that
+// queries skip by; top byte the material number. frame is the linked engine
+// frame (for a triangle on a visual's mesh, that visual), or null.
 struct S_coll_element {
   uint32_t flags = 0;
   Y3D_frame* frame = nullptr;
 
   uint32_t Material() const { return flags >> 24; }
+  // Kinds 0x80..0x84 and disabled elements; a query tests this first.
+  bool IsSolid() const { return (flags & 0xa0) != 0; }
 };
 
 inline constexpr uint32_t kCollElementDisabled = 0x20;
+inline constexpr uint32_t kCollElementReversed = 0x100;
 inline constexpr uint32_t kCollElementCityObject = 0x20000;
+// Elements with this attribute block about every other TestLineStatic query.
+inline constexpr uint32_t kCollElementSometimes = 0x200000;
+// Object mask that leaves out every moving volume (TestLine, TestLineAndPush, TestLineGrid).
+inline constexpr uint32_t kCollNoObjects = 0xffffffffu;
+
+// Triangle: A has the smallest and C the largest x of the three corners;
+// the plane n.p + d = 0 has its normal pointing into the solid.
+struct S_coll_triangle : S_coll_element {
+  const S_vector* a = nullptr;
+  const S_vector* b = nullptr;
+  const S_vector* c = nullptr;
+  S_vector normal{0, 0, 0};
+  float d = 0;
+};
+
+// Kind 0x80.
+struct S_coll_obox : S_coll_element {
+  S_vector world_min{0, 0, 0}, world_max{0, 0, 0};
+  S_vector local_min{0, 0, 0}, local_max{0, 0, 0};
+  S_matrix local_to_world, world_to_local;
+};
+
+// Kind 0x81, world axis-aligned.
+struct S_coll_box : S_coll_element {
+  S_vector min{0, 0, 0}, max{0, 0, 0};
+};
+
+// Kind 0x82.
+struct S_coll_sphere : S_coll_element {
+  S_vector centre{0, 0, 0};
+  float radius = 0;
+};
+
+// Kind 0x83: the local y = 0 plane within the local x/z bounds.
+struct S_coll_rect : S_coll_element {
+  S_vector local_min{0, 0, 0}, local_max{0, 0, 0};
+  S_matrix local_to_world, world_to_local;
+};
+
+// Kind 0x84: vertical, unbounded in height.
+struct S_coll_cylinder : S_coll_element {
+  float x = 0, z = 0, radius = 0;
+};
+
+// A static cell: its elements in list order (solids, then triangles by
+// increasing A.x) and the highest y of any of them.
+struct S_coll_cell {
+  S_coll_element* const* refs = nullptr;
+  const uint8_t* ref_bytes = nullptr;  // one per reference, not interpreted
+  uint32_t count = 0;
+  float top = 0;
+};
+
+// The loaded tree: the file's grid and sections decoded into native arrays.
+struct S_coll_tree {
+  float min_x = 0, min_z = 0, max_x = 0, max_z = 0;
+  float cell_x = 1, cell_z = 1;
+  int32_t nx = 0, nz = 0;
+  float grid_cell = 1;
+  std::vector<float> x_bounds, z_bounds;
+  std::vector<S_coll_cell> cells;  // row-major: column i of row j is j * nx + i
+  std::vector<S_coll_triangle> triangles;
+  std::vector<S_coll_obox> oboxes;
+  std::vector<S_coll_box> boxes;
+  std::vector<S_coll_sphere> spheres;
+  std::vector<S_coll_rect> rects;
+  std::vector<S_coll_cylinder> cylinders;
+  std::vector<S_vector> vertices;
+  std::vector<S_coll_element*> refs;
+  std::vector<uint8_t> ref_bytes;
+  // Meshes whose vertex arrays triangles point into, one reference each.
+  std::vector<Y3D_mesh*> meshes;
+};
 
 // Shapes of moving volumes; bit 0x40 marks every volume, so a hit record whose
 // first byte has it set is a volume and not a static element.
@@ -41,14 +130,15 @@ enum : uint8_t {
 };
 
 // The collision volume of a moving object; it lives inside its owner and is
-// filed in the moving-object grid.
+// filed in the moving-object grid by its centre.
 struct S_coll_volume {
   uint8_t shape = kVolumeOrientedBox;
-  uint32_t kind_bits = 0;
+  uint32_t kind_bits = 0;            // a query skips the volume when they meet its object mask
   S_coll_grid_cell* cell = nullptr;  // null while not filed
   S_vector centre{0.0f, 0.0f, 0.0f};
-  float radius = 0.0f;
+  float radius = 0.0f;  // bounding radius; also the sphere's radius
   float cylinder_radius = 0.0f;
+  // World corners for 0x41; local corners for 0x40, 0x45 and 0x46.
   S_vector box_min{0.0f, 0.0f, 0.0f};
   S_vector box_max{0.0f, 0.0f, 0.0f};
   const S_matrix* local_to_world = nullptr;
@@ -58,6 +148,40 @@ struct S_coll_volume {
   uint32_t size_word = 0;
 };
 
+// A cell record of the moving-object grid.
+struct S_coll_grid_cell {
+  int32_t column = 0, row = 0;
+  std::vector<S_coll_volume*> objects;  // insertion order
+  bool queued = false;                  // in the emptied-cell queue
+};
+
+struct S_coll_grid {
+  float origin_x = 0, origin_z = 0;
+  float cell_width = 1, cell_depth = 1;
+  uint32_t columns = 1, rows = 1;
+  std::vector<S_coll_grid_cell*> cells;  // row-major; null: no record
+};
+
+// The state of one line query, passed down the cell and element tests.
+// hit_normal follows the direction of travel into the surface (not unit
+// length for spheres and cylinders); the entry points report it negated.
+struct S_coll_query {
+  S_vector origin{0, 0, 0};
+  S_vector dir{0, 0, 0};         // end = origin + dir; fractions run along it
+  float rect[4] = {0, 0, 0, 0};  // min x, min z, max x, max z
+  S_vector end{0, 0, 0};
+  uint32_t skip_flags = 0;
+  uint32_t object_mask = 0;
+  float best = 1.0f;
+  float length_sq = 0;
+  S_vector hit_normal{0, 0, 0};
+  void* hit = nullptr;
+};
+
+// Called by the list sphere sweep with the volume hit and the query; every
+// caller passes none.
+using CollHitCallback = void (*)(S_coll_volume* volume, void* query);
+
 class C_collision_world {
 public:
   C_collision_world();
@@ -65,34 +189,149 @@ public:
   C_collision_world(const C_collision_world&) = delete;
   C_collision_world& operator=(const C_collision_world&) = delete;
 
-  // Reads the static triangles of a tree file through the archives.
-  int32_t LoadTree(const char* path, int32_t flag);
-  // Empties the moving-object grid and frees the static data.
+  // ---- the static tree ----
+  // Loads tree.klz through the archives, resolving frame names in the game's
+  // scene; with build_grid also makes the moving-object grid. On any failure
+  // nothing is loaded (a damaged file says why in a debug line).
+  void LoadTree(const char* path, bool build_grid);
+  // ClearGrid, then FreeStatic.
   void Clear();
-  void ClearGrid();
-  // End-of-frame bookkeeping of the moving-object grid.
-  void EndFrame();
+  // Frees the tree and the moving-object grid; every filed volume is let go.
+  void FreeStatic();
+  void ClassifyTriangles();
+  const S_coll_tree* Tree() const { return tree_.get(); }
+  const S_coll_grid* Grid() const { return grid_.get(); }
 
+  // ---- the moving-object grid ----
   void InsertObject(S_coll_volume* volume);
   void RemoveObject(S_coll_volume* volume);
+  // Re-files a volume after its centre moved; files a volume not filed yet.
   void UpdateObject(S_coll_volume* volume);
+  void MoveObjectToList(S_coll_volume* volume, std::vector<S_coll_volume*>& list);
+  void MoveObjectToGrid(S_coll_volume* volume, std::vector<S_coll_volume*>& list);
+  // Detaches the cell records that became empty during the frame.
+  void EndFrame();
+  // Empties the grid and deletes every record; every filed volume is let go.
+  void ClearGrid();
+  // The grid cell (column, row) that files a centre.
+  void GridCellOf(const S_vector& centre, int32_t& column, int32_t& row) const;
+  const std::vector<S_coll_grid_cell*>& FreeCells() const { return free_cells_; }
 
-  // Queries that follow skip the volume (null: nothing skipped).
-  void SetIgnoredFrame(S_coll_volume* volume, void* hit_callback);
-  void SetIgnoredFrames(S_coll_volume** volumes, uint32_t count, void* hit_callback);
+  // Queries that follow skip the volume (null: nothing skipped), or every
+  // volume of the array; callers set it right before a query and clear it
+  // right after.
+  void SetIgnoredFrame(S_coll_volume* volume, CollHitCallback hit_callback);
+  void SetIgnoredFrames(S_coll_volume** volumes, uint32_t count, CollHitCallback hit_callback);
 
-  S_coll_element* TestLineStatic(const S_vector* from, const S_vector* segment, S_vector* out_point,
-                                 S_vector* out_normal, uint32_t flags);
-  S_coll_volume* TestLineObjects(const S_vector* from, const S_vector* segment, S_vector* out_point,
-                                 S_vector* out_normal, uint32_t flags);
-  void GatherElementsInSphere(const S_vector* centre, float radius, uint32_t material_from,
-                              uint32_t material_to, std::vector<S_coll_element*>& out);
+  // ---- line queries: from, dir (end = from + dir) ----
+  // Objects (unless mask is kCollNoObjects), then static cells of the segment's rectangle.
+  void* TestLine(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                 S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+  // As TestLine; a sphere volume around the origin is hit at once and hanging
+  // chains on the segment are pushed.
+  void* TestLineAndPush(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                        S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+  // Static cells walked along the segment; no objects.
+  S_coll_element* TestLineStatic(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                                 S_vector* out_normal, uint32_t skip_flags);
+  // Objects, then static cells walked along the segment up to the object hit.
+  void* TestLineGrid(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                     S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+  // Objects only (pushing chains); null without a grid.
+  S_coll_volume* TestLineObjects(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                                 S_vector* out_normal, uint32_t object_mask);
+  // Only the volumes of the caller's list.
+  S_coll_volume* TestLineList(const std::vector<S_coll_volume*>& list, const S_vector* from,
+                              const S_vector* dir, S_vector* out_point, S_vector* out_normal,
+                              uint32_t object_mask);
+  // Every volume of the grid that the segment crosses, in grid order; the
+  // vector is emptied first. Its size.
+  int32_t CollectObjectsOnLine(const S_vector* from, const S_vector* dir,
+                               std::vector<S_coll_volume*>& out, uint32_t object_mask);
+
+  // Segment against an axis-aligned box, entering by the faces y, x, z.
+  static bool TestSegmentBox(const S_vector& min, const S_vector& max, S_coll_query& q);
+  // Segment leaving a box from inside (shape 0x45).
+  static bool TestSegmentBoxExit(const S_vector& min, const S_vector& max, S_coll_query& q);
+
+  // ---- body test and gathering ----
+  // Does the local box, moved from one pose to the other, touch anything?
+  // Object mask -1 skips the moving objects, static switch -1 the static elements.
+  bool TestBody(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z,
+                const S_matrix* start, const S_matrix* end, const S_vector* unused_a,
+                const S_vector* unused_b, const S_vector* direction, uint32_t object_mask,
+                int32_t static_switch);
+  // The solids of the materials lo..hi whose bounding spheres meet the sphere, each once.
+  void GatherElementsInSphere(const S_vector* centre, float radius, uint32_t material_lo,
+                              uint32_t material_hi, std::vector<S_coll_element*>& out);
+  // The solids linked to the frame (kinds 0x80..0x84 in that order); 0
+  // without touching the vector when no tree is loaded.
   int32_t GetFrameElements(Y3D_frame* frame, std::vector<S_coll_element*>& out);
 
+  // Set by a caller around a query so that special volumes (0x48) can tell
+  // it; cleared by LoadTree and by the mission's ForgetActor.
   C_actor* querying_actor = nullptr;
+  // While set, sphere sweeps push hanging chains.
+  uint8_t chain_push = 0;
+  CollHitCallback hit_callback = nullptr;
+
+private:
+  struct S_box_query;
+
+  bool Decode(const S_tree_klz& file, const char* path);
+  S_coll_grid_cell* TakeRecord(int32_t column, int32_t row);
+  // Deletes every record of the grid and the free list; with let_go the
+  // volumes they hold are marked not filed first.
+  void DeleteRecords(bool let_go);
+  void QueueEmptied(S_coll_grid_cell* record);
+  bool IsIgnored(const S_coll_volume* volume) const;
+
+  void BeginQuery(S_coll_query& q, const S_vector* from, const S_vector* dir, uint32_t object_mask,
+                  uint32_t skip_flags) const;
+  void* FinishQuery(const S_coll_query& q, S_vector* out_point, S_vector* out_normal) const;
+  // The grid cells around the query's rectangle, widened by one.
+  bool GridRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const;
+  bool PassesCoarse(const S_coll_volume* v, const S_coll_query& q) const;
+  bool TestLineCellObjects(S_coll_query& q);
+  bool TestLineCellObjectsAndPush(S_coll_query& q);
+  bool TestLineVolume(S_coll_volume* v, S_coll_query& q);
+  bool TestLineListVolumes(const std::vector<S_coll_volume*>& list, S_coll_query& q);
+  void TestLineRect(S_coll_query& q);
+  void TestLineWalk(S_coll_query& q);
+  void TestLineCell(const S_coll_cell& cell, S_coll_query& q);
+  void TestLineElement(S_coll_element* e, S_coll_query& q);
+
+  bool TestBoxObjects(const S_box_query& q);
+  bool TestBoxCell(const S_coll_cell& cell, const S_box_query& q) const;
+  bool TestBoxElement(const S_coll_element* e, const S_box_query& q) const;
+
+  std::unique_ptr<S_coll_tree> tree_;
+  std::unique_ptr<S_coll_grid> grid_;
+  std::vector<S_coll_grid_cell*> free_cells_;
+  std::vector<S_coll_grid_cell*> emptied_cells_;
+  S_coll_volume* single_ignored_[1] = {nullptr};
+  S_coll_volume** ignored_ = nullptr;
+  uint32_t ignored_count_ = 0;
 };
 
-// First element hit on the segment (a static element or a moving volume,
-// told apart by bit 0x40 of the first byte), or null.
-void* CollTestLine(const S_vector* from, const S_vector* segment, S_vector* out_point,
-                   S_vector* out_normal, uint32_t object_mask, uint32_t element_flags);
+// The current mission's collision world (none without a mission).
+C_collision_world* CollWorld();
+
+// Wrappers on the mission's world: each forwards its arguments and answers
+// what the world answers (null or false without a mission).
+void* CollTestLine(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                   S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+void* CollTestLineAndPush(const S_vector* from, const S_vector* dir, S_vector* out_point,
+                          S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+void* CollTestLineGrid(C_collision_world* world, const S_vector* from, const S_vector* dir,
+                       S_vector* out_point, S_vector* out_normal, uint32_t object_mask,
+                       uint32_t skip_flags);
+bool CollTestBody(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z,
+                  const S_matrix* start, const S_matrix* end, const S_vector* unused_a,
+                  const S_vector* unused_b, const S_vector* direction, uint32_t object_mask,
+                  int32_t static_switch);
+
+// Bit 0x40 of the first byte: the hit is a moving volume.
+inline bool CollHitIsVolume(const void* hit) {
+  return hit && (*static_cast<const uint8_t*>(hit) & 0x40) != 0;
+}

@@ -1,5 +1,24 @@
-// Least form until the world objects are built.
+// A hanging chain: what the collision queries leave of a push.
 #include "game/objects/hanging_chain.h"
+
+#include <cmath>
+
+#include "game/navigation/collision_world.h"
 
 C_hanging_chain::C_hanging_chain() { type = kActorHangingChain; }
 C_hanging_chain::~C_hanging_chain() = default;
+
+void C_hanging_chain::Push(S_coll_volume*, const S_coll_query& query) {
+  push_x += query.dir.x * 100.0f;
+  push_z += query.dir.z * 100.0f;
+  if (std::fabs(push_x) > kChainMaxPush) {
+    const float s = kChainMaxPush / std::fabs(push_x);
+    push_x *= s;
+    push_z *= s;
+  }
+  if (std::fabs(push_z) > kChainMaxPush) {
+    const float s = kChainMaxPush / std::fabs(push_z);
+    push_x *= s;
+    push_z *= s;
+  }
+}

@@ -199,7 +199,7 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
       path += g_game ? g_game->GetMissionName() : std::string();
       path += "\\";
       path += args->a[0].text;
-      if (mission) mission->collision_world.LoadTree(path.c_str(), 0);
+      if (mission) mission->collision_world.LoadTree(path.c_str(), false);
       break;
     }
     case OP_LOADDIFFERENCES:

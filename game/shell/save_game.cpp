@@ -398,7 +398,7 @@ bool C_profile::LoadGame() {
   }
   char tree[96];
   std::snprintf(tree, sizeof tree, "missions\\%s\\tree.klz", file.block.mission_name.c_str());
-  mission->collision_world.LoadTree(tree, 1);
+  mission->collision_world.LoadTree(tree, true);
 
   g_game_tables.LoadCarInfo();
   for (int32_t i = 0; i < kGarageSlots; ++i) {

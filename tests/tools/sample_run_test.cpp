@@ -100,6 +100,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
                          "C_game::LoadMission(freeride): 6 actors, 4 programs",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
+                         "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
+                         "15 x 15",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
@@ -123,6 +126,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "left from the pause menu",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
+                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
+                         "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",

@@ -3,8 +3,9 @@
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs), fonts.cpp (fonts, language records), media.cpp (textures), sounds.cpp (sound files),
-// car_tables.cpp (tyres.bin, vehicles.bin) and archives.cpp (archives, placing and writing).
+// graphs), collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin) and archives.cpp
+// (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -108,5 +109,9 @@ std::string ScriptText(const C_description& desc, const std::string& file,
                        const std::string& where);
 // The road graph of a "road { ... }" statement as road.bin (road_graph.cpp).
 std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
+// The collision tree of a "collision CELL GRID { ... }" statement as tree.klz;
+// boxes may name frames of the mission (collision_tree.cpp).
+std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
+                                   const std::set<std::string>& frames);
 
 }  // namespace sample_data

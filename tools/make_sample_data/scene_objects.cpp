@@ -93,6 +93,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   std::set<std::string> actor_frames;
   bool frames_open = false;
   bool has_road = false;
+  const S_y3d_node* collision = nullptr;
   for (const S_y3d_node& s : ms.doc.body) {
     C_args sa(ms, s);
     if (s.key != "frame" && frames_open) {
@@ -146,6 +147,9 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       if (has_road) sa.Bad("given twice");
       has_road = true;
       AddFile(out + "road.bin", RoadGraph(ms, s), Where(ms, s));
+    } else if (s.key == "collision") {
+      if (collision) sa.Bad("given twice");
+      collision = &s;  // made once every frame of the mission is known
     } else if (s.key == "program") {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
@@ -159,6 +163,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     }
   }
   if (frames_open) w.End();
+  if (collision)
+    AddFile(out + "tree.klz", CollisionTree(ms, *collision, names), Where(ms, *collision));
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
     w.BeginObjects();

@@ -15,6 +15,7 @@
 #include "platform/y3d_scene.h"
 #include "tests/game/script/command_fixture.h"
 #include "tests/support/car_model.h"
+#include "tests/support/tree_klz_builder.h"
 
 namespace {
 
@@ -187,6 +188,40 @@ TEST_F(MissionCommands, MissionSwitches) {
   EXPECT_TRUE(debug_log::Contains("HideShellCases"));
   RunMission("GAME_NIGHTMISSION 0\nEND");
   EXPECT_EQ(mission->night_mission, 0);
+}
+
+TEST_F(MissionCommands, LoadCollTreeReloadsTheTreeWithoutAGridAndLetsFiledVolumesGo) {
+  fixtures::TreeKlzBuilder b;
+  b.Floor(-10, -10, 10, 10, 0);
+  const std::vector<uint8_t> bytes = b.Bytes();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  data_.Write("missions/yard/tree.klz", text);
+  data_.Write("missions/yard/tree2.klz", text);
+  g_game->SetMissionName("yard");
+  C_collision_world& world = mission->collision_world;
+  world.LoadTree("missions\\yard\\tree.klz", true);
+  ASSERT_NE(world.Grid(), nullptr);
+  S_coll_volume filed, emptied;
+  filed.shape = emptied.shape = kVolumeSphere;
+  filed.radius = emptied.radius = 0.5f;
+  emptied.centre = S_vector(5, 1, 5);
+  world.InsertObject(&filed);
+  world.InsertObject(&emptied);
+  world.RemoveObject(&emptied);  // its record waits for the end of the frame
+
+  RunMission("LOADCOLLTREE \"tree2.klz\"\nEND");
+  EXPECT_TRUE(debug_log::Contains(
+      "C_collision_world::LoadTree(missions\\yard\\tree2.klz): 2 triangles (0 disabled), 0 "
+      "solids, 5 x 5 cells, no moving-object grid"));
+  EXPECT_EQ(world.Grid(), nullptr);
+  EXPECT_EQ(filed.cell, nullptr);
+  // The owners go on with their volumes; nothing refers to a released record.
+  world.UpdateObject(&filed);
+  world.RemoveObject(&filed);
+  world.EndFrame();
+  const S_vector from(0, 2, 0), down(0, -4, 0);
+  EXPECT_NE(world.TestLine(&from, &down, nullptr, nullptr, 0, 0), nullptr);
+  EXPECT_EQ(world.TestLineObjects(&from, &down, nullptr, nullptr, 0), nullptr);
 }
 
 TEST_F(MissionCommands, StealingTheRightCar) {

@@ -1,0 +1,64 @@
+// The mission's collision world on the engine for one test: trees built with
+// fixtures::TreeKlzBuilder are written below a data root of the test and
+// loaded through the archives, as the game loads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/framework/actor.h"
+#include "game/navigation/collision_world.h"
+#include "game/world/mission.h"
+#include "platform/vorpak.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tree_klz_builder.h"
+#include "tests/support/world_fixture.h"
+
+namespace fixtures {
+
+class CollisionTest : public WorldTest {
+protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    dtaResetAll();
+    dtaSetDataRoot(data_.Str());
+  }
+  void TearDown() override {
+    WorldTest::TearDown();
+    dtaResetAll();
+    dtaSetDataRoot(".");
+  }
+
+  C_collision_world& World() { return mission->collision_world; }
+
+  // Writes "missions\test\<file>" and loads it.
+  void Load(const std::vector<uint8_t>& bytes, bool build_grid = true,
+            const std::string& file = "tree.klz") {
+    data_.Write("missions/test/" + file,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    World().LoadTree(("missions\\test\\" + file).c_str(), build_grid);
+  }
+
+  TempFolder data_{"coll"};
+};
+
+// An actor that counts the special volumes (shape 0x48) a query tells it of.
+class SpecialVolumeListener : public C_actor {
+public:
+  void OnSpecialVolume(S_coll_volume* volume) override { heard.push_back(volume); }
+  std::vector<S_coll_volume*> heard;
+};
+
+// A sphere volume (shape 0x44) of the kind bits.
+inline S_coll_volume SphereVolume(const S_vector& centre, float radius, uint32_t kind_bits = 0) {
+  S_coll_volume v;
+  v.shape = kVolumeSphere;
+  v.centre = centre;
+  v.radius = radius;
+  v.kind_bits = kind_bits;
+  return v;
+}
+
+}  // namespace fixtures
