@@ -39,16 +39,16 @@ int32_t C_main_menu_screen::OnCommand(int32_t command) {
     int32_t control, code;
   };
   static const S_direct kDirect[] = {
-      {kMainIntro, 22},         {kMainTutorial, 17}, {kMainNewGame, 18},
-      {kMainLoadGame, 19},      {kMainFreeRide, 29}, {kMainExtreme, 27},
-      {kMainRacing, 21},        {kMainNothing, 20},  {kMainCarcyclopedia, 25},
-      {kMainCredits, 23},       {kMainProfiles, 26},
+      {kMainIntro, 22},         {kMainTutorial, 17}, {kMainNewGame, 18},  {kMainLoadGame, 19},
+      {kMainFreeRide, 29},      {kMainExtreme, 27},  {kMainRacing, 21},   {kMainNothing, 20},
+      {kMainCarcyclopedia, 25}, {kMainCredits, 23},  {kMainProfiles, 26},
   };
   for (const S_direct& d : kDirect)
     if (d.control == command) {
       CloseAll(-1, d.code);
       return 0;
     }
-  if (command == kMainQuit) PushScreen(new C_exit_question_screen(ExitQuestion::kQuitGame), command);
+  if (command == kMainQuit)
+    PushScreen(new C_exit_question_screen(ExitQuestion::kQuitGame), command);
   return 0;
 }

@@ -14,7 +14,7 @@ class C_menu_control;
 
 // Screen flags.
 enum : uint32_t {
-  kScreenDrawParent = 0x10000,  // the parent screen shows underneath (set by the constructor)
+  kScreenDrawParent = 0x10000,     // the parent screen shows underneath (set by the constructor)
   kScreenEscapeAction = 0x100000,  // the loop also takes input action 24 of set 1 as Escape
 };
 
@@ -134,8 +134,7 @@ private:
   void MoveFocus(C_menu_control* to);
   void DestroyControls();
   C_menu_control* Clone(int32_t source_id);
-  void GrowAndMove(float by, int32_t grow_id, int32_t move_id1, int32_t move_id2,
-                   int32_t move_id3);
+  void GrowAndMove(float by, int32_t grow_id, int32_t move_id1, int32_t move_id2, int32_t move_id3);
 };
 
 // The top of the stack; null while no menu runs.

@@ -87,8 +87,7 @@ int PrintText(const fs::path& file) {
   if (!ReadFile(file, kMaxMnuFileSize, bytes, error)) return Fail(error);
   std::vector<S_mnu_record> records;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!ParseMnu({data, bytes.size()}, records, &error))
-    return Fail(file.string() + ": " + error);
+  if (!ParseMnu({data, bytes.size()}, records, &error)) return Fail(file.string() + ": " + error);
   std::string name = file.stem().string();
   if (!IsMnuName(name)) name = "menu";
   std::printf("menu \"%s\" {\n%s}\n", name.c_str(), MnuRecordsToText(records).c_str());

@@ -4,8 +4,8 @@
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), menus.cpp (menus) and archives.cpp
-// (archives, placing and writing).
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), menus.cpp (menus)
+// and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>

@@ -15,16 +15,16 @@
 
 // Flag bits of a control.
 enum : uint32_t {
-  kMenuFontMask = 0x0000000Fu,    // font 0..3 of the kinds that write
-  kMenuVisible = 0x00000010u,     // hidden hides the whole subtree
-  kMenuEnabled = 0x00000020u,     // a disabled container draws its subtree disabled
-  kMenuTextRight = 0x00000040u,   //
-  kMenuTextCentre = 0x00000080u,  //
-  kMenuMark1 = 0x00000100u,       // meaning per kind
-  kMenuMark2 = 0x00000200u,       //
-  kMenuMark3 = 0x00000400u,       //
-  kMenuMark4 = 0x00000800u,       //
-  kMenuMark5 = 0x00001000u,       //
+  kMenuFontMask = 0x0000000Fu,       // font 0..3 of the kinds that write
+  kMenuVisible = 0x00000010u,        // hidden hides the whole subtree
+  kMenuEnabled = 0x00000020u,        // a disabled container draws its subtree disabled
+  kMenuTextRight = 0x00000040u,      //
+  kMenuTextCentre = 0x00000080u,     //
+  kMenuMark1 = 0x00000100u,          // meaning per kind
+  kMenuMark2 = 0x00000200u,          //
+  kMenuMark3 = 0x00000400u,          //
+  kMenuMark4 = 0x00000800u,          //
+  kMenuMark5 = 0x00001000u,          //
   kMenuCapturesMouse = 0x00004000u,  // clicks reach it wherever the cursor is while focused
   kMenuFocusable = 0x00008000u,      // set at creation by the interactive kinds
   kMenuHasFocus = 0x80000000u,       // managed by the screen

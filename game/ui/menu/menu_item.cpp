@@ -22,8 +22,7 @@ C_menu_item::C_menu_item(const S_mnu_record& record, C_menu_control* parent_cont
   flags |= kMenuFocusable;
 }
 
-C_menu_item::C_menu_item(const C_menu_item& source, S_clone_tag tag)
-    : C_menu_control(source, tag) {
+C_menu_item::C_menu_item(const C_menu_item& source, S_clone_tag tag) : C_menu_control(source, tag) {
   flags |= kMenuFocusable;
 }
 

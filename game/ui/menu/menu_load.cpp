@@ -100,9 +100,8 @@ void C_menu_screen::CloneControl(int32_t source_id, int32_t new_id, int32_t grow
   GrowAndMove(copy->height, grow_id, move_id1, move_id2, move_id3);
 }
 
-float C_menu_screen::CloneControlAt(float at_y, int32_t source_id, int32_t new_id,
-                                    int32_t grow_id, int32_t move_id1, int32_t move_id2,
-                                    int32_t move_id3) {
+float C_menu_screen::CloneControlAt(float at_y, int32_t source_id, int32_t new_id, int32_t grow_id,
+                                    int32_t move_id1, int32_t move_id2, int32_t move_id3) {
   C_menu_control* copy = Clone(source_id);
   if (!copy) return at_y;
   copy->rel_y = at_y;

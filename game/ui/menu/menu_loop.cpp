@@ -15,8 +15,8 @@
 #include "platform/debug_print.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_scene.h"
-#include "platform/yjoy.h"
 #include "platform/ygraph.h"
+#include "platform/yjoy.h"
 
 S_menu_input g_menu_input;
 

@@ -13,9 +13,9 @@ struct S_flag_name {
   uint32_t bit;
 };
 constexpr S_flag_name kFlagNames[] = {
-    {"visible", kMenuVisible},    {"enabled", kMenuEnabled},     {"right", kMenuTextRight},
-    {"centre", kMenuTextCentre},  {"mark1", kMenuMark1},         {"mark2", kMenuMark2},
-    {"mark3", kMenuMark3},        {"mark4", kMenuMark4},         {"mark5", kMenuMark5},
+    {"visible", kMenuVisible},       {"enabled", kMenuEnabled},     {"right", kMenuTextRight},
+    {"centre", kMenuTextCentre},     {"mark1", kMenuMark1},         {"mark2", kMenuMark2},
+    {"mark3", kMenuMark3},           {"mark4", kMenuMark4},         {"mark5", kMenuMark5},
     {"capture", kMenuCapturesMouse}, {"focusable", kMenuFocusable}, {"focused", kMenuHasFocus},
 };
 
@@ -48,14 +48,15 @@ public:
     error_.append(n_.key).append(": ").append(why).append(what);
     return false;
   }
-  bool AtNumber() const { return at_ < n_.args.size() && n_.args[at_].kind == S_y3d_value::kNumber; }
+  bool AtNumber() const {
+    return at_ < n_.args.size() && n_.args[at_].kind == S_y3d_value::kNumber;
+  }
   bool Done() const { return at_ >= n_.args.size(); }
 
   bool Number(double lo, double hi, double& out, const char* what) {
     if (!AtNumber()) return Fail("needs a number for ", what);
     out = n_.args[at_++].number;
-    if (!std::isfinite(out) || out < lo || out > hi)
-      return Fail("value out of range for ", what);
+    if (!std::isfinite(out) || out < lo || out > hi) return Fail("value out of range for ", what);
     return true;
   }
   bool Whole(double lo, double hi, int64_t& out, const char* what) {
@@ -150,8 +151,8 @@ std::string Number(float v) {
 bool IsMnuName(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '_' || c == '-'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-'))
       return false;
   return true;
 }

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "game/ai/hunt_manager.h"
+#include "game/framework/engine_handles.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu/menu_control.h"
+#include "game/ui/menu_screen.h"
 #include "game/vehicle/car.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/y3d_scene.h"
-#include "game/framework/engine_handles.h"
-#include "game/ui/menu/menu_control.h"
-#include "game/ui/menu_screen.h"
-#include "game/world/mission.h"
 #include "platform/ygraph.h"
 #include "tests/game/script/command_fixture.h"
 #include "tests/support/car_model.h"
@@ -74,10 +74,10 @@ TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
     bool menu;
     int32_t end_state;
   } choices[] = {
-      {"frame key=ENTER\n", true, 3},                  // 1277: restart
+      {"frame key=ENTER\n", true, 3},                   // 1277: restart
       {"frame key=RIGHT\nframe key=ENTER\n", true, 1},  // 1275: leave
       {"frame key=ESC\nframe key=ENTER\n", true, 3},    // Escape does nothing here
-      {"frame key=ENTER\n", false, 7},                 // no menu: -1 keeps the state
+      {"frame key=ENTER\n", false, 7},                  // no menu: -1 keeps the state
   };
   for (const auto& c : choices) {
     SCOPED_TRACE(c.keys);
@@ -104,7 +104,8 @@ TEST(FailedScreen, ItsCodesChooseTheMissionsEnd) {
   const struct {
     int32_t result, end_state;
   } choices[] = {{1275, 1}, {1276, 2}, {1277, 3}, {19, 3}, {36, 7}, {-1, 7}};
-  for (const auto& c : choices) EXPECT_EQ(FailedScreenEndState(c.result, 7), c.end_state) << c.result;
+  for (const auto& c : choices)
+    EXPECT_EQ(FailedScreenEndState(c.result, 7), c.end_state) << c.result;
 }
 
 TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {

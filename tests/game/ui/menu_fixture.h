@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +66,11 @@ public:
   LoggingScreen(std::string file, std::vector<std::string>* log)
       : file_(std::move(file)), log_(log) {}
   const char* GetName() override { return file_.c_str(); }
-  int32_t OnOpen() override { return Say("open"); }
+  int32_t OnOpen() override {
+    Say("open");
+    if (on_open) on_open(this);
+    return 0;
+  }
   int32_t OnClose() override { return Say("close " + std::to_string(result)); }
   int32_t OnReload() override { return Say("reload"); }
   int32_t OnChildOpened(C_menu_screen*, int32_t v) override {
@@ -88,7 +93,8 @@ public:
   }
   ~LoggingScreen() override { Say("deleted " + file_); }
 
-  void (*on_command)(LoggingScreen*, int32_t) = nullptr;
+  std::function<void(LoggingScreen*, int32_t)> on_command;
+  std::function<void(LoggingScreen*)> on_open;
 
 private:
   int32_t Say(const std::string& line) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "game/human/player.h"
 #include "game/objects/glass.h"
 #include "game/racing/race_manager.h"
-#include "game/framework/engine_handles.h"
 #include "game/ui/hud.h"
 #include "game/ui/menu/menu_control.h"
 #include "game/vehicle/car.h"
@@ -264,8 +264,8 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     bool dead;
     bool drowned;
     const char* keys;  // the player's choice on the screen
-    int fade_tick;    // tick of the fade out, 0 never
-    int screen_tick;  // tick of the "gamefailed" screen, 0 never
+    int fade_tick;     // tick of the fade out, 0 never
+    int screen_tick;   // tick of the "gamefailed" screen, 0 never
     int32_t end_state;
   };
   // dt 500: the 7000 ms of a death run out at tick 15, the fade starts at
