@@ -15,7 +15,7 @@
 #include "platform/y3d_sector.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
-#include "tests/game/world/combat_twin.h"
+#include "tests/game/world/combat_fixture.h"
 
 namespace mission_test {
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/y3d_driver.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_visual.h"
-#include "tests/game/world/combat_twin.h"
+#include "tests/game/world/combat_fixture.h"
 
 namespace mission_test {
 namespace {
