@@ -60,6 +60,8 @@ int32_t C_mission::PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type
     ++fading_sounds;
   }
   one_shot_sounds.push_back(record);
+  dbgPrintf("C_mission::PlaySoundAt(%s): one-shot sound %d, %u ms", file, record.id,
+            sound->GetLength());
   return record.id;
 }
 

@@ -106,6 +106,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "left from the pause menu",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
+                         // The lesson's end rings the bell of the data set.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",

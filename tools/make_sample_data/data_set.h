@@ -1,9 +1,10 @@
 // The data set being built: every file of it in memory, checked against the
 // rest of the description, then placed into the archives and written. One
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
-// (models), scripts.cpp (script files, patch files), missions.cpp (missions and
-// their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs) and archives.cpp (archives, placing and writing).
+// (models), sounds.cpp (sounds), scripts.cpp (script files, patch files),
+// missions.cpp (missions and their scenes), scene_objects.cpp (scene object
+// files), road_graph.cpp (road graphs) and archives.cpp (archives, placing and
+// writing).
 #pragma once
 
 #include <cstddef>
@@ -62,6 +63,7 @@ private:
   void Table(const S_source& src, const S_y3d_node& n);
   void Texts(const S_source& src, const S_y3d_node& n);
   void Model(const S_source& src, const S_y3d_node& n);
+  void Sound(const S_source& src, const S_y3d_node& n);
   void PatchFile(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
@@ -79,6 +81,7 @@ private:
   std::string language_;
   std::vector<S_archive> archives_;
   std::vector<S_logo> logos_;
+  size_t sounds_ = 0;
   std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>
       files_;  // lower name -> name, bytes
   std::set<std::string> included_;
