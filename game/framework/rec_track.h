@@ -8,7 +8,7 @@
 // registered actor; the actor base reads the kind-1 pose entries
 // (S_rec_pose). Entry sizes outside 8..4072 bytes are refused, and a walk
 // stops at an entry whose kind is not 0..3, so a damaged track ends early
-// instead of leading past its blocks.
+// instead of leading past its blocks. docs/recording-tracks.md has the layout.
 #pragma once
 
 #include <cstdint>
