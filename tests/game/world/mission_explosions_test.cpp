@@ -184,8 +184,8 @@ TEST_F(ExplosionTest, TheThirtyThirdStoneWaitsForTheFirstToLand) {
 
   // The first lands: it leaves the mission, which lets go of its reference.
   C_stone* first = mission->stone_pool[0];
-  mission->RemoveActor(first);
-  first->Release();
+  mission->DestroyQueuedActor(first);
+  EXPECT_EQ(first->ref_count, 1);
   EXPECT_EQ(Flying(), kStonePoolSize - 1);
   mission->ThrowStone(&from, 10.0f, 15.0f);
   EXPECT_EQ(Flying(), kStonePoolSize);

@@ -295,6 +295,18 @@ TEST_F(ShotTest, BulletHolesGoIntoWhatWasHitButNotIntoHolesOrDogs) {
   Y3D_visual* body = AddBoxVisual(driver, model, "car.body", S_vector(-1.0f, -1.0f, -0.5f),
                                   S_vector(1.0f, 1.0f, 0.5f));
   model->Update();
+  // At the first detail level 0 nothing is holed.
+  {
+    g_game->GetOptions().SetLevel1(0);
+    Target car(kActorCar);
+    Ball(&car, 9.0f, model);
+    mission->FireShot(Shot(60.0f, 30.0f, &shooter));
+    mission->UpdateShots(50);
+    EXPECT_EQ(car.hits.size(), 1u);
+    EXPECT_EQ(mission->next_bullet_hole, 0);
+    EXPECT_EQ(mission->bullet_hole_pool[0]->GetParent(), nullptr);
+    g_game->GetOptions().SetLevel1(2);
+  }
   struct Case {
     int32_t type;
     bool holed;
