@@ -142,17 +142,21 @@ void C_mission::UpdateShots(int32_t dt) {
   std::vector<S_coll_volume*> skipped;
 
   for (size_t i = 0; i < shots_in_flight.size();) {
-    S_flying_shot& shot = shots_in_flight[i];
+    // A hit may fire shots of its own (the queue grows) or forget the
+    // shooter (its entry changes): the shot is read by value, its shooter
+    // from the queue whenever it is passed on.
+    const S_flying_shot shot = shots_in_flight[i];
+    auto shooter = [this, i] { return shots_in_flight[i].shooter; };
     const S_vector old = shot.position;
     const S_vector d = Unit(shot.segment);
     const float segment2 = shot.segment.LengthSquared();
     S_vector now = old + d * (static_cast<float>(dt) * kBulletSpeed);
     if ((now - shot.origin).LengthSquared() > segment2) now = shot.origin + shot.segment;
-    shot.position = now;
+    shots_in_flight[i].position = now;
     const S_vector step = now - old;
     const bool reached = (now - shot.origin).LengthSquared() + 1.0f > segment2;
 
-    C_human* shooter_human = IsHumanShooter(shot.shooter) ? AsHuman(shot.shooter) : nullptr;
+    C_human* shooter_human = IsHumanShooter(shooter()) ? AsHuman(shooter()) : nullptr;
     skipped.clear();
     S_vector point(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
     C_actor* owner = nullptr;
@@ -175,7 +179,7 @@ void C_mission::UpdateShots(int32_t dt) {
       }
       damage = ShotDamageAt(shot.damage, (now - shot.origin).Length(), shot.range);
       owner = hit ? hit->owner : nullptr;
-      if (!owner || owner == shot.shooter) break;
+      if (!owner || owner == shooter()) break;
       // A volume met again was not skipped: the bullet ends here.
       bool met_again = false;
       for (S_coll_volume* v : skipped) met_again = met_again || v == hit;
@@ -199,17 +203,15 @@ void C_mission::UpdateShots(int32_t dt) {
         const int32_t limb = combat->LimbHitTest(target, &old, &step, step.LengthSquared());
         if (limb != 0) {
           // The hit counts whatever the person makes of it.
-          owner->Hit(kHitBullet, &d, &point, &normal, damage, shot.shooter, limb, nullptr);
+          owner->Hit(kHitBullet, &d, &point, &normal, damage, shooter(), limb, nullptr);
           if (options.detail_level3 >= 1) combat->Emit(0, &point, &normal, 0, nullptr);
           result = true;
         }
       } else if (type == kActorCrowd || type == kActorGulls) {
-        result =
-            owner->Hit(kHitBullet, &step, &old, &point, damage, shot.shooter, 0, element_frame);
+        result = owner->Hit(kHitBullet, &step, &old, &point, damage, shooter(), 0, element_frame);
       } else if (type == kActorRailway || (type == kActorDetector && element_frame &&
                                            element_frame->GetType() == Y3DFRAME_DUMMY)) {
-        result =
-            owner->Hit(kHitBullet, &d, &point, &normal, damage, shot.shooter, 0, element_frame);
+        result = owner->Hit(kHitBullet, &d, &point, &normal, damage, shooter(), 0, element_frame);
       } else {
         S_y3d_ray_hit ray;
         // Without a frame of its own the element has nothing to meet.
@@ -220,7 +222,7 @@ void C_mission::UpdateShots(int32_t dt) {
           hit_frame = ray.frame;
           met_hole = IsBulletHole(hit_frame);
           if (met_hole && hit_frame->GetParent()) hit_frame = hit_frame->GetParent();
-          result = owner->Hit(kHitBullet, &d, &point, &normal, damage, shot.shooter, 0, hit_frame);
+          result = owner->Hit(kHitBullet, &d, &point, &normal, damage, shooter(), 0, hit_frame);
           holes_allowed = result && type != kActorDog;
         }
       }
@@ -275,7 +277,7 @@ void C_mission::UpdateShots(int32_t dt) {
       if (element && (element->flags & kCollElementCityObject) &&
           !(element->flags & kCollElementDisabled)) {
         const S_vector velocity(d.x * 10.0f, std::fabs(d.y) * 10.0f, d.z * 10.0f);
-        KnockCityObject(element, shot.hit_point, velocity, shot.shooter);
+        KnockCityObject(element, shot.hit_point, velocity, shooter());
       }
       if (shot.breakable_frame && element && !(element->flags & kCollElementDisabled)) {
         if (shot.material == kMaterialChandelier) {
@@ -287,23 +289,24 @@ void C_mission::UpdateShots(int32_t dt) {
         }
       }
     }
+    int32_t impact_sound = shot.impact_sound;
     if (object_hit) {
       switch (owner->type) {
         case kActorPlayer:
-        case kActorEnemy: shot.impact_sound = kSoundHitPerson; break;
-        case kActorCar: shot.impact_sound = kSoundHitCar; break;
+        case kActorEnemy: impact_sound = kSoundHitPerson; break;
+        case kActorCar: impact_sound = kSoundHitCar; break;
         case kActorCarPart:
         case kActorGlass:
         case kActorPhysObject:
         case kActorMassObject:
-        case kActorDroppedItem: shot.impact_sound = MaterialSound(owner->GetMaterial(0)); break;
-        default: shot.impact_sound = -1; break;
+        case kActorDroppedItem: impact_sound = MaterialSound(owner->GetMaterial(0)); break;
+        default: impact_sound = -1; break;
       }
     }
-    if (shot.impact_sound >= 0) {
+    if (impact_sound >= 0) {
       for (Y3D_sound* sound : sound_pool) {
         if (!sound || sound->IsPlaying(0)) continue;
-        if (combat->ConstructSound(sound, shot.impact_sound)) {
+        if (combat->ConstructSound(sound, impact_sound)) {
           SetFramePos(sound, now);
           if (scene) scene->SetFrameSector(sound, sound->GetWorldPos());
           sound->Update();

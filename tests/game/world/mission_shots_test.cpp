@@ -410,7 +410,9 @@ TEST_F(ShotTest, ChandeliersFallGlassBreaksAndCityObjectsAreKnockedOver) {
     EXPECT_EQ(element.flags, c.flags_after);
     EXPECT_EQ(log.Count("C_mission::KnockCityObject"), c.knocks);
     // What breaks or falls takes no mark.
-    if ((c.flags >> 24) != 2) EXPECT_EQ(mission->next_mark, next_mark);
+    if ((c.flags >> 24) != 2) {
+      EXPECT_EQ(mission->next_mark, next_mark);
+    }
   }
 }
 
@@ -463,7 +465,9 @@ TEST_F(ShotTest, ABulletPassingNearTheCameraWhistles) {
     mission->FireShot(Shot(100.0f, 1.0f));
     for (const S_whiz_sound& w : mission->whiz_sounds) {
       EXPECT_EQ(w.ms, c.ms) << c.camera.x << " " << c.camera.z;
-      if (c.ms >= 0) EXPECT_NEAR(w.sound->GetWorldPos().z, 30.0f, 1e-3f);
+      if (c.ms >= 0) {
+        EXPECT_NEAR(w.sound->GetWorldPos().z, 30.0f, 1e-3f);
+      }
     }
   }
 }
