@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "game/framework/profile.h"
@@ -161,6 +162,29 @@ TEST_F(MissionBlock, RoundTripWithStreams) {
   EXPECT_FLOAT_EQ(paused.volume, 1.0f);
   EXPECT_EQ(loaded_.music_streams[2].id, 3);
   EXPECT_TRUE(loaded_.music_streams[2].file_name.empty());
+}
+
+// The timer interval is saved in seconds and kept in milliseconds: a block
+// whose interval does not fit is refused whole (found by the fuzzer,
+// fuzz/corpus/mission_save: the multiplication overflowed).
+TEST_F(MissionBlock, ATimerIntervalBeyondMillisecondsIsRefused) {
+  Fill();
+  const auto block = Save(false);
+  constexpr size_t kIntervalAt = 14;  // version, time, ticks, mission number, timer shown
+  for (int32_t interval : {INT32_MAX / 1000, -(INT32_MAX / 1000), INT32_MAX / 1000 + 1,
+                           -(INT32_MAX / 1000) - 1, INT32_MIN}) {
+    auto bytes = block;
+    for (int i = 0; i < 4; ++i)
+      bytes[kIntervalAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(interval) >> (8 * i));
+    const bool fits = interval >= -(INT32_MAX / 1000) && interval <= INT32_MAX / 1000;
+    EXPECT_EQ(C_mission::CheckSaveState(ByteReader(bytes)), fits) << interval;
+    ByteReader in(bytes);
+    EXPECT_EQ(loaded_.LoadState(in), fits) << interval;
+    if (!fits) continue;
+    int32_t got = 0;
+    g_hud.GetTimerInterval(&got);
+    EXPECT_EQ(got, interval);
+  }
 }
 
 TEST_F(MissionBlock, WithoutStreams) {
