@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build's packages with apt-get, only those that are missing.
+# "deps.sh fuzz" installs what the fuzz build adds (clang and its libFuzzer
+# and sanitizer runtimes).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make libgtest-dev libgmock-dev libbenchmark-dev ccache)
+if [ "${1:-}" = fuzz ]; then pkgs=(cmake ninja-build ccache clang libclang-rt-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
