@@ -484,10 +484,14 @@ bool MemoryPlainFiles::List(std::string_view folder, std::string_view pattern,
     e.name = std::string(rest.substr(0, slash));
     e.is_folder = slash != std::string_view::npos;
     e.size = e.is_folder ? 0 : entry.bytes.size();
-    if (MatchWildcard(pattern, e.name)) found.emplace(e.name, e);
+    // Names differing only in case are one folder, as on a file system that
+    // matches them without regard to case; the first spelling stands.
+    if (MatchWildcard(pattern, e.name)) found.emplace(host_path::Key(e.name), e);
   }
   if (!prefix.empty() && found.empty() && !Exists(folder)) return false;
-  for (auto& [n, e] : found) out.push_back(std::move(e));
+  for (auto& [key, e] : found) out.push_back(std::move(e));
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return true;
 }
 
