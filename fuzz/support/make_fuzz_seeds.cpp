@@ -38,6 +38,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/host_path.h"
+#include "platform/media_file.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak_format.h"
 #include "platform/y3d.h"
@@ -209,6 +210,53 @@ void WriterSeeds(const fs::path& source) {
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i < 200 ? 7 : i);
   Seed("comp_block", "runs", CompPack(plain));
   Seed("comp_block", "text", CompPack(Text("COMP blocks pack runs: aaaaaaaaaaaa")));
+
+  // Headers of a texture and of media, behind the byte that picks the name.
+  ByteWriter bmp;
+  bmp.U8(0);
+  bmp.Bytes("BM", 2);
+  bmp.U32(54 + 16);
+  bmp.U32(0);
+  bmp.U32(54);
+  bmp.U32(40);  // the info header
+  bmp.S32(2);
+  bmp.S32(2);
+  bmp.U16(1);
+  bmp.U16(32);
+  bmp.U32(0);
+  bmp.U32(16);
+  bmp.Zeros(16 + 16);
+  Seed("texture", "bmp", bmp.Data());
+  ByteWriter tga;
+  tga.U8(1);
+  tga.Zeros(2);
+  tga.U8(2);  // true colour
+  tga.Zeros(9);
+  tga.U16(2);
+  tga.U16(2);
+  tga.U8(32);
+  tga.U8(8);
+  tga.Zeros(16);
+  Seed("texture", "tga", tga.Data());
+  Bytes clip = WriteMediaHeader(4000, 320, 240);
+  clip.insert(clip.begin(), 0);
+  Seed("media", "clip", clip);
+  ByteWriter wave;
+  wave.U8(1);
+  wave.Bytes("RIFF", 4);
+  wave.U32(36 + 8);
+  wave.Bytes("WAVEfmt ", 8);
+  wave.U32(16);
+  wave.U16(1);
+  wave.U16(1);
+  wave.U32(8000);
+  wave.U32(8000);
+  wave.U16(1);
+  wave.U16(8);
+  wave.Bytes("data", 4);
+  wave.U32(8);
+  wave.Zeros(8);
+  Seed("media", "wave", wave.Data());
 
   // A small road graph: two nodes joined by a chain of two points.
   C_road_graph road;
