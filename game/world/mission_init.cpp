@@ -230,8 +230,7 @@ bool C_mission::GameInit() {
   pending_corpses.clear();
   light_cache.clear();
   light_cache_timer = -1;
-  music_streams.clear();
-  stream_fades.clear();
+  DestroyAllStreams();
   next_stream_id = 0;
   next_sound_id = 0;
   fading_sounds = 0;

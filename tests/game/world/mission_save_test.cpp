@@ -164,6 +164,22 @@ TEST_F(MissionBlock, RoundTripWithStreams) {
   EXPECT_TRUE(loaded_.music_streams[2].file_name.empty());
 }
 
+// The streams a loaded block opened hold images: they go when the streams
+// are destroyed (found by the fuzzer: every loaded block with streams left
+// its images behind once the mission ended).
+TEST_F(MissionBlock, LoadedStreamImagesGoWithTheStreams) {
+  Fill();
+  const auto block = Save(true);
+  const int64_t before = YGraph_image::LiveCount();
+  ByteReader in(block);
+  ASSERT_TRUE(loaded_.LoadState(in));
+  ASSERT_FALSE(loaded_.music_streams.empty());
+  EXPECT_GT(YGraph_image::LiveCount(), before);
+  loaded_.DestroyAllStreams();
+  EXPECT_TRUE(loaded_.music_streams.empty());
+  EXPECT_EQ(YGraph_image::LiveCount(), before);
+}
+
 // The timer interval is saved in seconds and kept in milliseconds: a block
 // whose interval does not fit is refused whole (found by the fuzzer,
 // fuzz/corpus/mission_save: the multiplication overflowed).
