@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitGame();
   if (size < 1) return 0;
+  const size_t actors = g_actor_list.size();
   C_actor* actor = g_game->CreateActor(data[0] % 40);
   if (!actor) return 0;
   Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
@@ -26,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   actor->Release();
   frame->Release();
+  // The actor goes with its last reference. (Car parts a blob restores
+  // under a frame of the scene stay there, as in play, until the mission ends.)
+  if (g_actor_list.size() != actors) __builtin_trap();
   return 0;
 }
