@@ -132,6 +132,9 @@ void C_game::Done() {
   road_graph_ = nullptr;
   delete effects_;
   effects_ = nullptr;
+  // A mission that was never closed (a save game loaded before any mission
+  // ran) may still hold stream images.
+  if (mission_) mission_->DestroyAllStreams();
   delete mission_;
   mission_ = nullptr;
   if (scene_) scene_->Release();
