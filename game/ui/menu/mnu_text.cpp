@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "game/ui/menu/menu_control.h"
 
@@ -68,7 +69,8 @@ public:
   }
   bool Float(float& out, const char* what) {
     double v = 0;
-    if (!Number(-1e9, 1e9, v, what)) return false;
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    if (!Number(-kFloatMax, kFloatMax, v, what)) return false;
     out = static_cast<float>(v);
     return true;
   }
