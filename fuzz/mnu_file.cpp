@@ -7,6 +7,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "game/ui/menu/menu_control.h"
+#include "game/ui/menu/menu_draw.h"
 #include "game/ui/menu/mnu_file.h"
 #include "game/ui/menu/mnu_text.h"
 #include "game/ui/menu_screen.h"

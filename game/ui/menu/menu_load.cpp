@@ -12,6 +12,10 @@
 
 namespace {
 
+// Containers nest at most this deep; a deeper file is refused as damaged
+// (the tree is walked recursively when it is laid out and drawn).
+constexpr int kMaxMenuDepth = 64;
+
 // The file of the language (code: first letter in the low byte) when it
 // reads, else the plain one; the name read in `used`.
 bool ReadMenuFile(const char* name, uint16_t language, std::vector<uint8_t>& bytes,
@@ -48,11 +52,13 @@ void C_menu_screen::LoadMnu(const char* name) {
     return;
   }
   C_menu_control* current = nullptr;
+  int depth = 0;  // of the current container below the root
   for (const S_mnu_record& rec : records) {
     if (rec.tag == kMenuTagUpup) {
       // Back to the root, never to the level above.
       if (current && current->parent)
         while (current->parent) current = current->parent;
+      depth = 0;
       continue;
     }
     const S_menu_factory* kind = FindMenuFactory(rec.tag);
@@ -64,6 +70,12 @@ void C_menu_screen::LoadMnu(const char* name) {
       current = c;
       c->rel_x += g_hud.layout.offset_x;
     } else if (c->IsContainer()) {
+      if (++depth > kMaxMenuDepth) {
+        dbgPrintf("LoadMnu(%s): %s nests containers deeper than %d, the screen has no controls",
+                  name, file.c_str(), kMaxMenuDepth);
+        DestroyControls();
+        return;
+      }
       current = c;
     }
   }

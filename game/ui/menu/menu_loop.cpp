@@ -295,12 +295,11 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
   g_hud.SetShowFlags((shown & kHudKeptInMenus) | kHudMenuMode);
 
   g_menu_result = 0;
-  if (!screen->root) {
-    screen->parent = nullptr;
-    g_menu_top = screen;  // the stack while it opens: it has no parent
-    screen->Open();
-  }
+  // The loop's bottom screen has no parent; a child it pushes while opening
+  // stays on top.
+  screen->parent = nullptr;
   g_menu_top = screen;
+  if (!screen->root) screen->Open();
 
   S_repeat repeat;
   uint32_t held_buttons = 0;

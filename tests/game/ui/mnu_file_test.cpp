@@ -172,6 +172,18 @@ TEST_F(MnuFileTest, AContainerTakesTheRecordsUntilUpupGoesBackToTheRoot) {
   EXPECT_EQ(Ids(screen->FindControl(5)->children), (std::vector<int32_t>{6, 8}));
 }
 
+TEST_F(MnuFileTest, ContainersNestedTooDeeplyLeaveTheScreenWithoutControls) {
+  for (int levels : {64, 65}) {
+    SCOPED_TRACE(levels);
+    std::vector<S_mnu_record> records = {Rec(kMenuTagComp, 1, 0, 0, 800, 600)};
+    for (int i = 0; i < levels; ++i) records.push_back(Rec(kBoxTag, 2 + i, 0, 0, 9, 9));
+    WriteMenu("deep", records);
+    auto screen = Load("deep");
+    EXPECT_EQ(screen->controls.size(), levels == 64 ? 65u : 0u);
+    EXPECT_EQ(screen->root != nullptr, levels == 64);
+  }
+}
+
 TEST_F(MnuFileTest, APlainRootHoldsEveryRecordAndSitsOnTheMiddleScreen) {
   g_screen_mode = 2;
   g_hud.layout.offset_x = 400;
