@@ -7,6 +7,7 @@
 #include "game/presentation/game_camera.h"
 #include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu/menu_camera.h"
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_draw.h"
 #include "game/ui/menu_screen.h"
@@ -293,6 +294,8 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
   const uint32_t shown = g_hud.show_flags;
   g_hud.PushShowFlags();
   g_hud.SetShowFlags((shown & kHudKeptInMenus) | kHudMenuMode);
+  // A flight of the menu background stops where the camera is.
+  SetMenuCamera(0);
 
   g_menu_result = 0;
   // The loop's bottom screen has no parent; a child it pushes while opening
@@ -346,6 +349,7 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
     const int32_t dy = graph->GetMouseDY();
     const int32_t dx = graph->GetMouseDX();
     g_menu_top->HandleInput(dx, dy, wheel, buttons, key, modifiers, dt);
+    if (g_menu_camera_mode != 0) MenuCameraTick(dt);
 
     if (g_menu_result == 0) {
       if (g_game && g_game->GetScene()) g_game->GetScene()->Render();

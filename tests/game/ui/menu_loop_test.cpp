@@ -176,6 +176,65 @@ TEST_F(MenuLoopTest, ALoopInsideALoopGivesTheOuterOneItsStackBack) {
   EXPECT_EQ(g_menu_top, nullptr);
 }
 
+// A kind of the test that notes the flags each of its controls drew with.
+std::vector<std::pair<int32_t, uint32_t>>* g_noted = nullptr;
+class C_noting : public C_menu_control {
+public:
+  using C_menu_control::C_menu_control;
+  uint32_t GetTag() const override { return MenuTag("tnot"); }
+  void Draw(uint32_t draw_flags) override {
+    if (g_noted) g_noted->emplace_back(id, draw_flags);
+  }
+};
+
+TEST_F(MenuLoopTest, TheParentsShowUnderneathWithoutTheTopBitAndTheCaretBlinks) {
+  S_menu_factory kind{CreateMenuKind<C_noting>, nullptr, nullptr, MenuTag("tnot")};
+  RegisterMenuFactory(&kind);
+  std::vector<std::pair<int32_t, uint32_t>> noted;
+  g_noted = &noted;
+  WriteMenu("under", {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(MenuTag("tnot"), 10, 0, 0, 9, 9)});
+  WriteMenu("over", {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(MenuTag("tnot"), 20, 0, 0, 9, 9)});
+  C_menu_screen::PushScreen(new LoggingScreen("under", nullptr), 0);
+  C_menu_screen::PushScreen(new LoggingScreen("over", nullptr), 0);
+  // Every bit handed in; the controls' own flags keep the top byte and 0x30.
+  constexpr uint32_t kAll = 0xFF000000u | kShown;
+  const struct {
+    const char* what;
+    uint32_t blink;
+    bool parent_shows;
+    std::vector<std::pair<int32_t, uint32_t>> expect;
+  } cases[] = {
+      {"caret on", 700, true, {{10, kAll & ~kMenuDrawTop}, {20, kAll}}},
+      {"caret off",
+       701,
+       true,
+       {{10, kAll & ~kMenuDrawTop & ~kMenuDrawCaret}, {20, kAll & ~kMenuDrawCaret}}},
+      {"parent hidden", 0, false, {{20, kAll}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    noted.clear();
+    g_ygraph->ClearRecord();
+    g_menu_input = S_menu_input{};
+    g_menu_input.blink = c.blink;
+    g_menu_input.cursor_x = 300;
+    g_menu_input.last_x = 33;
+    g_menu_input.last_y = 44;
+    g_menu_top->flags = c.parent_shows ? kScreenDrawParent : 0u;
+    g_menu_top->DrawControls(0xFFFFFFFFu);
+    EXPECT_EQ(noted, c.expect);
+    // The pointer once, for the top screen, where the mouse last counted.
+    const std::vector<S_ygraph_call> draws = CallsOf(YGraphCall::kDrawPrimitives);
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_FALSE(draws[0].vertices.empty());
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].x, 33.0f);
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].y, 44.0f);
+  }
+  while (g_menu_top) delete g_menu_top;
+  g_noted = nullptr;
+  UnregisterMenuFactory(&kind);
+}
+
 TEST_F(MenuLoopTest, ScreensThatCannotRunEndAtOnce) {
   EXPECT_EQ(RunMenu(nullptr, false), 0);
   // No menu file: closed in the first frame.
