@@ -5,6 +5,7 @@
 
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_window.h"
 
 S_menu_factory* g_menu_control_factories = nullptr;
 
@@ -13,6 +14,7 @@ namespace {
 S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_control>, CloneMenuKind<C_menu_control>, nullptr, MenuTag("comp")},
     {CreateMenuKind<C_menu_item>, CloneMenuKind<C_menu_item>, nullptr, MenuTag("item")},
+    {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
 };
 
 void RegisterGameKinds() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_window.h"
 #include "tests/game/ui/menu_fixture.h"
 
 namespace ui_test {
@@ -112,6 +113,42 @@ TEST_F(MenuControlTest, AnItemGivesItsIdOnEnterSpaceAndTheRelease) {
   EXPECT_EQ(item.OnKey(0, 1), 0);
   EXPECT_EQ(item.OnClick(0, 0, 0, 0x11, 16), 0) << "a press is not a click";
   EXPECT_EQ(item.OnClick(0, 0, 0, 0x100, 16), 77);
+}
+
+TEST_F(MenuControlTest, AWindowHoldsItsChildrenBelowTheTitleBarAndGreysWhenNotActive) {
+  g_menu_scale = {2.0f, 1.5f};
+  C_menu_window window(Rec(MenuTag("wind"), 1, 100, 50, 300, 200), nullptr);
+  C_menu_control child(Rec(kMenuTagComp, 2, 0, 0, 10, 10), &window);
+  EXPECT_TRUE(window.IsContainer());
+  window.LayoutTree(0);
+  EXPECT_FLOAT_EQ(child.x, 200.0f);
+  EXPECT_FLOAT_EQ(child.y, 75.0f + 40.0f * 1.5f) << "40 units of title bar";
+
+  constexpr uint32_t kActive = uint32_t{kMenuEnabled} | kMenuDrawTop;
+  const struct {
+    bool translucent;
+    uint32_t draw_flags;
+    uint32_t body, bar;
+  } cases[] = {
+      {false, kActive, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {false, kMenuEnabled, 0xFF7F7F7Fu, 0xFF7F7F7Fu},
+      {false, kMenuDrawTop, 0xFF7F7F7Fu, 0xFF7F7F7Fu},
+      {true, kActive, 0x7F000000u, 0x7FFFFFFFu},
+      {true, kMenuDrawTop, 0x7F7F7F7Fu, 0x7F7F7F7Fu},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.translucent << " " << std::hex << c.draw_flags);
+    window.flags = kShown | (c.translucent ? kMenuMark1 : 0u);
+    g_ygraph->ClearRecord();
+    window.Draw(c.draw_flags);
+    const std::vector<S_ygraph_call> quads = CallsOf(YGraphCall::kDrawPrimitives);
+    ASSERT_EQ(quads.size(), 2u) << "no title text without a text";
+    // The body from just above the bar's bottom edge, then the bar over it.
+    EXPECT_EQ(quads[0].vertices[0].color, c.body);
+    EXPECT_FLOAT_EQ(quads[0].vertices[0].y, 75.0f + 60.0f - 1.0f);
+    EXPECT_EQ(quads[1].vertices[0].color, c.bar);
+    EXPECT_FLOAT_EQ(quads[1].vertices[0].y, 75.0f);
+  }
 }
 
 TEST_F(MenuControlTest, TheFactoryFindsKindsByTag) {
