@@ -77,7 +77,9 @@ public:
     return Say("child opened " + std::to_string(v));
   }
   int32_t OnChildClosed(C_menu_screen*, int32_t v, int32_t r) override {
-    return Say("child closed " + std::to_string(v) + " " + std::to_string(r));
+    Say("child closed " + std::to_string(v) + " " + std::to_string(r));
+    if (on_child_closed) on_child_closed(this);
+    return 0;
   }
   int32_t OnKey(int32_t key, uint32_t modifiers) override {
     Say("key " + std::to_string(key));
@@ -95,6 +97,7 @@ public:
 
   std::function<void(LoggingScreen*, int32_t)> on_command;
   std::function<void(LoggingScreen*)> on_open;
+  std::function<void(LoggingScreen*)> on_child_closed;
 
 private:
   int32_t Say(const std::string& line) {

@@ -119,6 +119,38 @@ TEST_F(MenuLoopTest, EscapeClosesAChildAloneAndTheBottomScreenEndsTheLoop) {
   EXPECT_EQ(GetInputFeed().FramesLatched(), 3u);
 }
 
+TEST_F(MenuLoopTest, ScreensPushedWhileTheStackChangesSitOnTheRightParent) {
+  WriteMenu("child", {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(kItemTag, 8, 0, 0, 10, 10)});
+  WriteMenu("next", {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(kItemTag, 9, 0, 0, 10, 10)});
+  // The bottom screen pushes a child while it opens: the child gets the keys.
+  LoggingScreen* bottom = Screen("one");
+  bottom->on_open = [this](LoggingScreen* self) { self->PushScreen(Screen("child"), 3); };
+  Feed("frame key=ESC\nframe key=ESC\n");
+  EXPECT_EQ(RunMenu(bottom, false), -1);
+  EXPECT_EQ(Lines("child: key"), (std::vector<std::string>{"child: key 1"}));
+  EXPECT_EQ(Lines("one: key"), (std::vector<std::string>{"one: key 1"}));
+
+  // The parent answers its child's closing with the next screen: that one
+  // sits on the parent, not on the child that goes.
+  log_.clear();
+  GetInputFeed().Reset();
+  LoggingScreen* parent = Screen("one");
+  parent->on_command = [this](LoggingScreen* self, int32_t) {
+    self->PushScreen(Screen("child"), 1);
+    self->on_command = nullptr;
+  };
+  parent->on_child_closed = [this](LoggingScreen* self) {
+    self->PushScreen(Screen("next"), 2);
+    self->on_child_closed = nullptr;
+  };
+  Feed("frame key=ENTER\nframe key=ESC\nframe key=ESC\nframe key=ESC\n");
+  EXPECT_EQ(RunMenu(parent, false), -1);
+  EXPECT_EQ(Lines("next: key"), (std::vector<std::string>{"next: key 1"}));
+  EXPECT_EQ(Lines("one: child closed"),
+            (std::vector<std::string>{"one: child closed 1 -1", "one: child closed 2 -1"}));
+  EXPECT_EQ(GetInputFeed().FramesLatched(), 4u);
+}
+
 TEST_F(MenuLoopTest, CloseAllFromTheThirdScreenEndsTheLoopAndDeletesEveryScreen) {
   for (const char* name : {"b", "c"})
     WriteMenu(name, {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(kItemTag, 5, 0, 0, 10, 10)});
