@@ -315,15 +315,20 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
       break;
     }
     const int32_t dt = graph->GetTimeDelta(kMenuMinFrameMs, kMenuMaxFrameMs);
-    if (!graph->ProcessMessages()) {
-      // The window is closed: the player leaves, as the bottom screen says.
+    const bool open = graph->ProcessMessages();
+    if (open) {
+      graph->UpdateMedia();
+      graph->ReadInput();
+    }
+    // The window is closed (seen by the messages or by this frame's input,
+    // which then presses Escape): the player leaves, as the bottom screen
+    // says, whatever Escape would mean on the screen on top.
+    if (!open || graph->QuitRequested()) {
       g_menu_result = screen->WindowClosedCode();
       if (g_menu_result == 0) g_menu_result = -1;
       how = "window closed, ";
       break;
     }
-    graph->UpdateMedia();
-    graph->ReadInput();
     int32_t key = graph->GetKey();
     for (size_t i = g_input_devices.size(); i-- > 0;)
       if (g_input_devices[i]) g_input_devices[i]->Update(1);

@@ -286,6 +286,15 @@ TEST_F(MenuLoopTest, ScreensThatCannotRunEndAtOnce) {
   };
   GetInputFeed().RequestQuit();
   EXPECT_EQ(RunMenu(new C_leaving("one", nullptr), false), 24);
+  // Closed when the script runs out: that frame presses Escape, which must
+  // not count as the player's answer on the screen on top.
+  GetInputFeed().Reset();
+  Feed("frame\n");
+  GetInputFeed().SetQuitAtScriptEnd(true);
+  LoggingScreen* log_keys = new C_leaving("one", &log_);
+  log_.clear();
+  EXPECT_EQ(RunMenu(log_keys, false), 24);
+  EXPECT_TRUE(Lines("one: key").empty());
 }
 
 }  // namespace
