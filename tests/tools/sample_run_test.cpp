@@ -130,6 +130,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
+                         // The lesson's end rings the bell of the data set.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
