@@ -9,7 +9,7 @@
 class C_car;
 struct S_road_link;
 
-// One waypoint of a driver's path (112 bytes in the original's save blobs).
+// One waypoint of a driver's path (a 112-byte record in save blobs).
 // The road graph appends zeroed records with only the road reference and the
 // link set; the driver's own fields come with the driver.
 struct S_driver_waypoint {

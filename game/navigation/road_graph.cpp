@@ -657,8 +657,10 @@ bool C_road_graph::FindRoute(uint16_t from, uint16_t to, std::vector<uint16_t>& 
 
 bool C_road_graph::AppendDriveWaypoints(uint16_t p, const S_vector& heading,
                                         std::vector<S_driver_waypoint>& out) const {
+  // p is a point index: one that a reference cannot name is no point.
+  if (p >= 0x7fff) return false;
   const int32_t pi = PointOf(static_cast<uint16_t>(p | kRoadPointBit));
-  if (p == kRoadNone || pi < 0) return false;
+  if (pi < 0) return false;
   const uint16_t pref = static_cast<uint16_t>(pi | kRoadPointBit);
   const S_road_point& pt = points[pi];
   const uint16_t nb = FollowChainToNode(pref, pt.neighbour_a);
@@ -672,7 +674,7 @@ bool C_road_graph::AppendDriveWaypoints(uint16_t p, const S_vector& heading,
   } else if (la < 0) {
     to_a = false;
   } else {
-    float ax, ay, az, bx, by, bz;
+    float ax = pt.x, ay = pt.y, az = pt.z, bx = pt.x, by = pt.y, bz = pt.z;
     PositionOf(pt.neighbour_a, ax, ay, az);
     PositionOf(pt.neighbour_b, bx, by, bz);
     const S_vector da(ax - pt.x, ay - pt.y, az - pt.z), db(bx - pt.x, by - pt.y, bz - pt.z);

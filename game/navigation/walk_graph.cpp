@@ -493,12 +493,8 @@ bool C_walk_graph::FindPath(uint32_t start, uint32_t goal, std::vector<uint32_t>
   const float dx = g.x - s.x, dy = g.y - s.y, dz = g.z - s.z;
   const C_road_graph* road = RoadGraph();
   if (!road_guard_ && dx * dx + dy * dy + dz * dz > kWalkRoadSearchDistanceSq && road &&
-      !road->nodes.empty()) {
-    road_guard_ = 1;
-    const bool found = FindPathAlongRoads(start, goal, out, mask);
-    road_guard_ = 0;
-    return found;
-  }
+      !road->nodes.empty())
+    return FindPathAlongRoads(start, goal, out, mask);
   return Sweep(start, goal, out, nullptr, mask);
 }
 
@@ -629,6 +625,13 @@ bool C_walk_graph::FindPathAlongRoads(uint32_t start, uint32_t goal, std::vector
   out.clear();
   const C_road_graph* road = RoadGraph();
   if (!road || start >= node_count_ || goal >= node_count_) return false;
+  // The walks between road points are plain searches, however far apart.
+  struct S_guard {
+    uint8_t& flag;
+    uint8_t before;
+    ~S_guard() { flag = before; }
+  } guard{road_guard_, road_guard_};
+  road_guard_ = 1;
   const S_walk_node &s = nodes_[start], &g = nodes_[goal];
   const uint16_t r1 = road->FindNearestPoint(s.x, s.y, s.z);
   const uint16_t r2 = road->FindNearestPoint(g.x, g.y, g.z);

@@ -66,7 +66,7 @@ struct S_walk_node {
   S_vector Position() const { return S_vector(x, y, z); }
 };
 
-// Per-node scratch of the searches (6 bytes in the original).
+// Per-node scratch of the searches.
 struct S_walk_search_entry {
   uint16_t previous = 0xffff;
   float cost = 1e10f;

@@ -631,6 +631,7 @@ TEST_F(RoadGraphTest, DriveWaypointsRunFromThePointToTheEndAhead) {
   EXPECT_FALSE(g.AppendDriveWaypoints(kNone, {0, 0, 1}, w));
   EXPECT_FALSE(g.AppendDriveWaypoints(6, {1, 0, 0}, w));  // the open chain
   EXPECT_FALSE(g.AppendDriveWaypoints(40, {1, 0, 0}, w));
+  EXPECT_FALSE(g.AppendDriveWaypoints(P(3), {0, 0, -1}, w));  // an index, not a reference
   EXPECT_EQ(w.size(), 2u);
 }
 

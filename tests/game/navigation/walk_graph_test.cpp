@@ -352,6 +352,10 @@ TEST(WalkGraph, LongSearchesGoAlongTheRoads) {
   Route route;
   ASSERT_TRUE(g.FindPath(0, 12, route, 0xffff));
   EXPECT_EQ(route, (Route{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  // Asked directly, the walks between road points are plain searches too.
+  route.clear();
+  ASSERT_TRUE(g.FindPathAlongRoads(0, 12, route, 0xffff));
+  EXPECT_EQ(route.size(), 13u);
   // Without a point on the road the road-assisted search fails: from 600 m
   // on (squared distance beyond 250000) it is the only one tried.
   road.points.clear();
