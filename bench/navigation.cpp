@@ -111,13 +111,16 @@ BENCHMARK(BM_FindNearestWalkNode);
 void BM_FindWalkPath(benchmark::State& state) {
   Fixture& f = Data();
   std::vector<uint32_t> route;
-  size_t i = 0;
+  size_t i = 0, found = 0;
   for (auto _ : state) {
     const S_vector& p = f.probes[i++ & 1023];
     const int32_t a = f.walk.FindNearestNode(p, -1.0f, 0xffff);
     const int32_t b = f.walk.FindNearestNode({p.x + 100, 0, p.z + 100}, -1.0f, 0xffff);
-    benchmark::DoNotOptimize(f.walk.FindPath(a, b, route, 0xffff));
+    found += f.walk.FindPath(a, b, route, 0xffff);
   }
+  // The share of searches that found a route: a benchmark of failures says little.
+  state.counters["found"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindWalkPath);
 
@@ -126,17 +129,20 @@ void BM_FindRoadRoute(benchmark::State& state) {
   Fixture& f = Data();
   std::vector<uint16_t> route;
   std::vector<S_driver_waypoint> waypoints;
-  size_t i = 0;
+  size_t i = 0, found = 0;
   for (auto _ : state) {
     const S_vector& a = f.probes[i++ & 1023];
     const S_vector& b = f.probes[(i * 7) & 1023];
     const uint16_t from = f.road.FindNearestPoint(a.x, a.y, a.z);
     const uint16_t to = f.road.FindNearestPoint(b.x, b.y, b.z);
-    benchmark::DoNotOptimize(f.road.FindRoute(static_cast<uint16_t>(from | kRoadPointBit),
-                                              static_cast<uint16_t>(to | kRoadPointBit), route));
+    found += f.road.FindRoute(static_cast<uint16_t>(from | kRoadPointBit),
+                              static_cast<uint16_t>(to | kRoadPointBit), route);
     waypoints.clear();
-    benchmark::DoNotOptimize(f.road.AppendDriveWaypoints(from, {1, 0, 0}, waypoints));
+    found += f.road.AppendDriveWaypoints(from, {1, 0, 0}, waypoints);
   }
+  // Two answers an iteration, both found on a connected grid.
+  state.counters["found"] =
+      benchmark::Counter(static_cast<double>(found) / 2, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindRoadRoute);
 
