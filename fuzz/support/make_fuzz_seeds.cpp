@@ -168,6 +168,8 @@ void SampleDataSeeds(const fs::path& program) {
       }
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
+      if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
+      if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
       if (key.rfind("patch/", 0) == 0) {
         Seed("script_patch", seed, bytes);
         Seed("chunk_file", seed, bytes);

@@ -21,6 +21,7 @@ class C_actor;
 class Y3D_frame;
 class Y3D_mesh;
 struct S_coll_grid_cell;
+struct S_timed_point;
 struct S_tree_klz;
 
 // A static element. Its first word is the flags word: low byte the axis class
@@ -188,6 +189,12 @@ public:
   ~C_collision_world();
   C_collision_world(const C_collision_world&) = delete;
   C_collision_world& operator=(const C_collision_world&) = delete;
+
+  // ---- timed paths (game/navigation/path_contact.h; no geometry) ----
+  // The earliest time at which spheres following the two paths touch; the
+  // largest float when they never do or a path has fewer than two points.
+  static float FirstPathContact(const std::vector<S_timed_point>& a, float radius_a,
+                                const std::vector<S_timed_point>& b, float radius_b);
 
   // ---- the static tree ----
   // Loads tree.klz through the archives, resolving frame names in the game's
