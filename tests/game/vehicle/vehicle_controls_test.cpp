@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 #include "platform/debug_print.h"
+#include "platform/sound_file.h"
+#include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/vehicle/vehicle_fixture.h"
 
@@ -227,6 +229,49 @@ TEST_F(VehicleControls, TheEngineStartsOnlyWithFuelAndASoundEngine) {
   v.SetEngineOn(false, true);
   EXPECT_EQ(s.engine_running + s.ignition_on, 0);
   EXPECT_EQ(s.sound_fade_time, 5000.0f);
+}
+
+TEST_F(VehicleControls, WithSoundsTheEngineRunsFromTheStartersLast300Ms) {
+  // Rows 0 (starter), 1 (stop) and 2 (failed start): sounds of 1000 ms.
+  Write("row.wav", WriteWavBytes(1000, 1, std::vector<int16_t>(1000, 0)));
+  C_vehicle& v = Bind(fixtures::MinimalCarParts());
+  Y3D_sound* rows[3];
+  for (int r = 0; r < 3; ++r) {
+    rows[r] = static_cast<Y3D_sound*>(Y3DNewFrame(Y3DFRAME_SOUND));
+    ASSERT_EQ(rows[r]->Open("row.wav", 0, nullptr, nullptr), Y3D_OK);
+    ASSERT_EQ(rows[r]->GetLength(), 1000u);
+    v.sounds.sounds[r] = rows[r];
+  }
+  S_vehicle_sound_state& s = v.sounds;
+  v.SetFuel(0.0f);
+  v.SetEngineOn(true, false);
+  EXPECT_TRUE(rows[2]->IsPlaying());  // refused: no fuel
+  EXPECT_EQ(s.ignition_on, 0);
+
+  v.SetFuel(50.0f);
+  v.SetEngineOn(true, false);
+  EXPECT_TRUE(rows[0]->IsPlaying());
+  EXPECT_EQ(s.ignition_on, 1);
+  EXPECT_EQ(s.engine_running, 0);
+  rows[0]->SetPosition(650);  // 350 ms left: the step keeps waiting
+  v.Step(10);
+  EXPECT_EQ(s.engine_running, 0);
+  rows[0]->SetPosition(700);
+  v.Step(10);
+  EXPECT_EQ(s.engine_running, 1);
+
+  v.SetEngineOn(false, false);
+  EXPECT_FALSE(rows[0]->IsPlaying());
+  EXPECT_TRUE(rows[1]->IsPlaying());
+  EXPECT_EQ(s.ignition_on + s.engine_running, 0);
+  v.SetEngineOn(true, false);  // dropped while the stop sound plays
+  EXPECT_EQ(s.ignition_on, 0);
+  v.SetSoundsOn(false);  // stops every row
+  EXPECT_FALSE(rows[1]->IsPlaying());
+  for (int r = 0; r < 3; ++r) {
+    v.sounds.sounds[r] = nullptr;
+    rows[r]->Release();
+  }
 }
 
 TEST_F(VehicleControls, DoorsAndProjectorsAreReachedBySeatAndKind) {
