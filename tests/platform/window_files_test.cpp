@@ -98,6 +98,12 @@ TEST(TexturePixels, BmpAndTgaDecodeTopDownWithTheirAlpha) {
   std::vector<uint8_t> bmp = Bmp24(3, 2, picture);
   bmp.resize(bmp.size() - 4);
   EXPECT_EQ(Decode(bmp, "a.bmp", argb, info), yres::kFileCorrupted);
+  // Run-length compression on 16-bit pixels (which have no palette) is refused.
+  bmp = Bmp24(3, 2, picture);
+  bmp[28] = 16;
+  bmp[30] = 1;
+  EXPECT_EQ(Decode(bmp, "a.bmp", argb, info), yres::kFileCorrupted);
+  EXPECT_TRUE(argb.empty());
 
   // The alpha companion's brightness becomes the alpha, scaled to the picture.
   std::vector<uint32_t> pic = {0xFF112233u, 0xFF445566u};
