@@ -1,6 +1,6 @@
 // The game's own collision world: the static elements of the mission's
 // tree.klz in a grid of cells, and a coarser grid in which moving objects file
-// their collision volumes, with line, body and gathering queries. The running
+// their collision volumes, with line, sphere, body and gathering queries. The running
 // mission holds it (C_mission::collision_world); the Coll* wrappers reach it
 // through the mission.
 //
@@ -341,7 +341,8 @@ public:
   // Sweeps and slides along what it meets, at most kCollMaxSlideContacts
   // times, 0.01 above the start and aimed 0.02 lower. out_pos is the final
   // centre, out_normal the last contact's normal ((0, 1, 0) for none); the
-  // slide contacts say where it touched. The element of the last contact.
+  // slide contacts say where it touched; after the last contact allowed the
+  // sphere stays at it. The element of the last contact.
   void* MoveSphere(const S_vector& start, const S_vector& motion, float radius, S_vector& out_pos,
                    S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
   // A human's three spheres moved together with TestSphere (at most

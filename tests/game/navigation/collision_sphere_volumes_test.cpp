@@ -45,15 +45,17 @@ protected:
     Load(b.Bytes(8, 8));
     ASSERT_NE(World().Grid(), nullptr);
   }
-  void TearDown() override {
-    for (S_coll_volume* v : filed_) World().RemoveObject(v);
-    CollisionTest::TearDown();
+};
+
+// Files a volume in the grid for the life of the guard (declared after the
+// volume, so it goes first).
+struct S_filed {
+  S_filed(C_collision_world& world, S_coll_volume& volume) : w(world), v(volume) {
+    w.InsertObject(&v);
   }
-  void File(S_coll_volume& v) {
-    World().InsertObject(&v);
-    filed_.push_back(&v);
-  }
-  std::vector<S_coll_volume*> filed_;
+  ~S_filed() { w.RemoveObject(&v); }
+  C_collision_world& w;
+  S_coll_volume& v;
 };
 
 struct S_case {
@@ -83,7 +85,7 @@ void ExpectCases(C_collision_world& world, const S_case* cases, size_t n, float 
 
 TEST_F(SphereVolumes, CharactersPushAMoverAsideAndNeverHoldItUp) {
   S_coll_volume body = Volume(kVolumeCharacterSphere, {0, 1, 0}, 0.4f);
-  File(body);
+  S_filed filed_body(World(), body);
   const S_case grid[] = {
       {"overlapping, moving toward it: out sideways at its own height",
        {0.5f, 1.2f, 0},
@@ -189,7 +191,7 @@ TEST_F(SphereVolumes, EachWalkKnowsItsOwnShapes) {
 
 TEST_F(SphereVolumes, SpheresAndCylindersByWalk) {
   S_coll_volume ball = Volume(kVolumeSphere, {0, 1, 0}, 1);
-  File(ball);
+  S_filed filed_ball(World(), ball);
   const S_case grid[] = {
       {"ahead", {0, 1, -5}, {0, 0, 10}, true, {0, 1, -1.5f}, {0, 0, -1}, 12.25f},
       {"overlapping, turning away", {0, 1, -1.45f}, {0.9976f, 0, -0.069f}, false, {}, {}, 0},
@@ -209,8 +211,8 @@ TEST_F(SphereVolumes, SpheresAndCylindersByWalk) {
   crate.radius = 2.5f;
   crate.box_min = S_vector(2, 0, -2);
   crate.box_max = S_vector(4, 2, 2);
-  File(post);
-  File(crate);
+  S_filed filed_post(World(), post);
+  S_filed filed_crate(World(), crate);
   const S_case posts[] = {
       {"into it", {-5, 1, 0}, {10, 0, 0}, true, {-1.5f, 1, 0}, {-1, 0, 0}, 12.25f},
       {"down through it", {0.2f, 5, 0}, {0, -8, 0}, false, {}, {}, 0},
@@ -234,8 +236,8 @@ TEST_F(SphereVolumes, TurnedAndScaledBoxesAnswerInWorldDistances) {
   scaled.box_max = S_vector(1, 1, 1);
   scaled.local_to_world = &big;
   scaled.world_to_local = &big_back;
-  File(oriented);
-  File(scaled);
+  S_filed filed_oriented(World(), oriented);
+  S_filed filed_scaled(World(), scaled);
 
   const S_case turned_cases[] = {
       {"on a face",
@@ -267,8 +269,8 @@ TEST_F(SphereVolumes, ChainsArePushedWhileTheFlagIsSetAndNeverHit) {
   C_actor other;
   S_coll_volume not_a_chain = Volume(kVolumeChainPusher, {0, 1, 3}, 1);
   not_a_chain.owner = &other;
-  File(pusher);
-  File(not_a_chain);
+  S_filed filed_pusher(World(), pusher);
+  S_filed filed_not_a_chain(World(), not_a_chain);
   const S_vector from(-5, 1, 0);
   EXPECT_EQ(World().TestSphere(from, {10, 0, 0}, 0.5f, nullptr, nullptr, 0, 0), nullptr);
   EXPECT_EQ(chain.push_x, 0.0f);
@@ -286,8 +288,8 @@ TEST_F(SphereVolumes, ASweepBeyondTheLowSideOfTheGridVisitsNoCell) {
   // Filed in the first column, though far off the grid.
   S_coll_volume far = SphereVolume({-100, 1, 0}, 1);
   S_coll_volume edge = SphereVolume({-39, 1, 0}, 1);
-  File(far);
-  File(edge);
+  S_filed filed_far(World(), far);
+  S_filed filed_edge(World(), edge);
   EXPECT_EQ(World().TestSphere({-100, 1, -5}, {0, 0, 10}, 0.5f, nullptr, nullptr, 0, 0), nullptr);
   EXPECT_EQ(World().TestSphere({-39, 1, -5}, {0, 0, 10}, 0.5f, nullptr, nullptr, 0, 0), &edge);
   // A line query looks there.
