@@ -42,8 +42,9 @@ void* MoveBody(S_coll_body& body, int iterations, bool full, Sweep sweep) {
       const float nn = n.Dot(n);
       if (nn >= 1e-8f) target = target + n * (-(n.Dot(target) - n.Dot(x)) / nn);
       motion = (target - x) + n * 0.01f;
-      // A contact that began within reach of an edge slows what is left.
-      if (best < 0) motion = motion / 5.0f;
+      // When the last sphere that hit began within reach of an edge, what
+      // is left goes slower.
+      if (g_coll_last_sq_dist < 0) motion = motion / 5.0f;
     }
     for (S_vector& c : centres) c += step;
     if (chosen < 0 || iteration + 1 >= iterations) break;

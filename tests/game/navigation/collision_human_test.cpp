@@ -104,6 +104,16 @@ TEST_F(HumanBody, AStartWithinReachOfAnEdgeSlowsTheRestToAFifth) {
   EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 2u);
   EXPECT_EQ(b.last_iteration, 1);
   EXPECT_TRUE(VecNear(b.final_centre, x1 + slide / 5.0f, 1e-5f));
+
+  // The head meets the wall's face later on: the feet's edge contact is
+  // still the one chosen, but the last sphere that hit did not start at an
+  // edge, so the slide keeps its speed.
+  b = Body({5.2f, 0.1f, 4.8f}, {-0.2f, -0.015f, 0.3f});
+  b.centres[1].y = 20;
+  b.centres[2] = S_vector(4, 2, 4.45f);
+  EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 2u);
+  EXPECT_TRUE(VecNear(b.contact_normal, n1, 1e-6f));
+  EXPECT_TRUE(VecNear(b.final_centre, x1 + slide, 1e-5f));
 }
 
 TEST_F(HumanBody, InAnAcuteCornerTheBodySettlesWithinTenIterations) {
