@@ -73,6 +73,26 @@ void RecordOverlap(S_coll_sphere_query& q, const S_vector& n, float dist) {
   q.contact_vec = n;
 }
 
+// Without motion the direction is made up; only overlaps at the start count,
+// whichever way the face looks (floors included).
+bool IsStill(const S_coll_sphere_query& q) { return q.motion.Dot(q.motion) < 1e-8f; }
+
+// The sphere reaches into the low (or high) face of the axis from outside,
+// its centre within the face's other two bounds: pushed out.
+bool BoxFaceOverlap(const S_vector& lo, const S_vector& hi, int axis, bool low,
+                    S_coll_sphere_query& q) {
+  const S_vector& P = q.start;
+  const S_vector N = Unit(axis, low ? 1.0f : -1.0f);
+  const float dist = N.Dot(P - (low ? lo : hi));
+  const int j = axis == 0 ? 1 : 0;
+  const int k = axis == 2 ? 1 : 2;
+  if (!(-q.radius < dist && dist <= 0) || Axis(P, j) < Axis(lo, j) || Axis(P, j) > Axis(hi, j) ||
+      Axis(P, k) < Axis(lo, k) || Axis(P, k) > Axis(hi, k))
+    return false;
+  RecordOverlap(q, N, dist);
+  return true;
+}
+
 // A corner reached before the best hit; with need_ahead a corner behind the
 // start (b < 0, or b <= 0 with strict) is never met.
 bool SweepCorner(const S_vector& k, S_coll_sphere_query& q, bool need_ahead, bool strict) {
@@ -106,6 +126,15 @@ bool SweepRect(const S_vector& lo, const S_vector& hi, S_coll_sphere_query& q) {
   const S_vector& D = q.dir;
   const float r = q.radius;
   uint32_t marks = 0;
+  if (IsStill(q)) {
+    // The side the centre is on.
+    const S_vector n(0, P.y > 0 ? -1.0f : 1.0f, 0);
+    const float dist = n.Dot(P);
+    if (!(-r < dist && dist <= 0) || P.x < lo.x || P.x > hi.x || P.z < lo.z || P.z > hi.z)
+      return false;
+    RecordOverlap(q, n, dist);
+    return true;
+  }
   if (std::fabs(M.y) < 1e-8f) {
     if (std::fabs(P.y) >= r) return false;
     if (M.x > 0) marks |= kLoX;
@@ -167,10 +196,7 @@ bool C_collision_world::SweepTriangle(S_coll_triangle* tri, S_coll_sphere_query&
   const S_vector& Tb = *tri->b;
   const S_vector& Tc = *tri->c;
 
-  // Without motion the direction is made up; an overlap at the start is
-  // then found whichever way the face looks, floors included.
-  const bool still = M.Dot(M) < 1e-8f;
-  if (!still && N.Dot(D) < 0) return false;
+  if (!IsStill(q) && N.Dot(D) < 0) return false;
   const float dist = N.Dot(P) + tri->d;
   if (dist > 0) return false;
   const float d_grown = -N.Dot(Ta - N * r);
@@ -291,6 +317,15 @@ bool C_collision_world::SweepBox(const S_vector& lo, const S_vector& hi, S_coll_
   const S_vector& P = q.start;
   const S_vector& M = q.motion;
   const float r = q.radius;
+  if (IsStill(q)) {
+    // The face of each axis that the centre lies outside of.
+    for (int axis = 0; axis < 3; ++axis) {
+      const float p = Axis(P, axis);
+      if (p <= Axis(lo, axis) && BoxFaceOverlap(lo, hi, axis, true, q)) return true;
+      if (p >= Axis(hi, axis) && BoxFaceOverlap(lo, hi, axis, false, q)) return true;
+    }
+    return false;
+  }
   uint32_t marks = 0;
   for (int axis = 0; axis < 3; ++axis) {
     const bool low = Axis(q.dir, axis) >= 0;
@@ -300,14 +335,7 @@ bool C_collision_world::SweepBox(const S_vector& lo, const S_vector& hi, S_coll_
     if (axis == 2 && !(marks & (low ? 0x1818u : 0x4242u))) continue;
     const S_vector& F = low ? lo : hi;
     const S_vector N = Unit(axis, low ? 1.0f : -1.0f);
-    const float dist = N.Dot(P - F);
-    const int j = axis == 0 ? 1 : 0;
-    const int k = axis == 2 ? 1 : 2;
-    if (-r < dist && dist <= 0 && Axis(P, j) >= Axis(lo, j) && Axis(P, j) <= Axis(hi, j) &&
-        Axis(P, k) >= Axis(lo, k) && Axis(P, k) <= Axis(hi, k)) {
-      RecordOverlap(q, N, dist);
-      return true;
-    }
+    if (BoxFaceOverlap(lo, hi, axis, low, q)) return true;
     const S_vector L = P + N * r;
     uint32_t face_marks = 0;
     for (const S_box_edge& edge : kFaceEdges[axis * 2 + (low ? 0 : 1)]) {

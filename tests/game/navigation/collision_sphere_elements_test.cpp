@@ -327,6 +327,13 @@ TEST_F(SolidsInTheTree, EachKindStopsTheSphereWithItsOutwardNormal) {
        {13.578680f, 1, 15.7f},
        {-0.70710678f, 0, 0.70710678f},
        12.806951f},
+      // Without motion only overlaps at the start, on whatever side.
+      {"still on the box top", {9, 2.3f, 9}, {0, 0, 0}, 3, {9, 2.5f, 9}, {0, 1, 0}, 0},
+      {"still at the box's high x side", {10.2f, 1, 9}, {0, 0, 0}, 3, {10.5f, 1, 9}, {1, 0, 0}, 0},
+      {"still beside the box", {10.6f, 1, 9}, {0, 0, 0}, 0, {}, {}, 0},
+      {"still on the turned box", {15, 2.2f, 15}, {0, 0, 0}, 8, {15, 2.5f, 15}, {0, 1, 0}, 0},
+      {"still on the rectangle", {13, 4.3f, -13}, {0, 0, 0}, 6, {13, 4.5f, -13}, {0, 1, 0}, 0},
+      {"still under the rectangle", {13, 3.8f, -13}, {0, 0, 0}, 6, {13, 3.5f, -13}, {0, -1, 0}, 0},
   };
   for (const S_case& c : cases) {
     S_vector centre(99, 99, 99), normal;
