@@ -81,6 +81,15 @@ void C_collision_world::FreeStatic() {
   last_cell_ = nullptr;
 }
 
+void C_collision_world::ForgetActor(const C_actor* actor) {
+  if (!actor) return;
+  if (querying_actor == actor) querying_actor = nullptr;
+  for (uint32_t i = 0; i < slide_contact_count_; ++i) {
+    S_coll_contact& c = slide_contacts_[i];
+    if (c.volume && c.volume->owner == actor) c.volume = nullptr;
+  }
+}
+
 void C_collision_world::LoadTree(const char* path, bool build_grid) {
   querying_actor = nullptr;
   FreeStatic();

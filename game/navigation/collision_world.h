@@ -352,6 +352,10 @@ public:
   // kCollHumanVolumeIterations slides); writes only final_centre.
   void* TestHumanVolume(S_coll_body& body, const std::vector<S_coll_volume*>& volumes);
 
+  // An actor goes away: it stops being the querying actor, and slide
+  // contacts with its volumes keep no pointer to them.
+  void ForgetActor(const C_actor* actor);
+
   const S_coll_contact* SlideContacts() const { return slide_contacts_; }
   uint32_t SlideContactCount() const { return slide_contact_count_; }
   const S_vector& LastListContact() const { return last_list_contact_; }

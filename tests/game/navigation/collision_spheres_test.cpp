@@ -286,3 +286,22 @@ TEST_F(SphereSweeps, TheWrappersAskTheMissionsWorld) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(count, World().SlideContactCount());
 }
+
+TEST_F(SphereSweeps, AnActorThatGoesAwayLeavesNoVolumeInTheSlideContacts) {
+  C_actor owner, other;
+  S_coll_volume post = SphereVolume({0, 1, 3}, 0.5f);
+  post.owner = &owner;
+  World().InsertObject(&post);
+  S_vector pos;
+  EXPECT_EQ(World().MoveSphere({0, 1, 0}, {0, 0, 5}, 0.5f, pos, nullptr, 0, 0), &post);
+  ASSERT_GE(World().SlideContactCount(), 1u);
+  EXPECT_EQ(World().SlideContacts()[0].volume, &post);
+  World().querying_actor = &owner;
+  World().ForgetActor(&other);
+  EXPECT_EQ(World().SlideContacts()[0].volume, &post);
+  EXPECT_EQ(World().querying_actor, &owner);
+  World().ForgetActor(&owner);
+  EXPECT_EQ(World().SlideContacts()[0].volume, nullptr);
+  EXPECT_EQ(World().querying_actor, nullptr);
+  World().RemoveObject(&post);
+}
