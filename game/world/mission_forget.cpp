@@ -102,7 +102,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   car_crews.ForgetActor(actor);
   car_trips.ForgetActor(actor);
   g_ai_clusters.ForgetActor(actor);
-  if (collision_world.querying_actor == actor) collision_world.querying_actor = nullptr;
+  collision_world.ForgetActor(actor);
   // 7. The chase cars.
   if (is_car) chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.
