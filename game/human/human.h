@@ -62,6 +62,8 @@ struct S_human_weapon_state {
   Y3D_frame* weapon_frame = nullptr;
   uint8_t weapon_place_request = 0;
   C_actor* fire_target = nullptr;
+  // The weapon goes away once the overlay that holsters it has faded out.
+  uint8_t putting_away = 0;
 };
 
 // Head and torso turning (human_look.cpp).
@@ -118,6 +120,7 @@ public:
   // ---- weapons (human_weapons.cpp) ----
   void DropItems(std::vector<S_inventory_item>& items);
   void Holster();
+  void PutAwayWeapon();
   bool PlaceWeaponModel();
   void ResetWeaponAction();
   bool ThrowGrenade(const S_vector& velocity);
