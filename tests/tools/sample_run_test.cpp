@@ -109,12 +109,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
-                         // The walk's track, of all the animation table's.
-                         "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
-                         "kept",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
+                         // The walk's track, of all the animation table's.
+                         "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
+                         "kept",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
