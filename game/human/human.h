@@ -11,6 +11,7 @@
 #include "game/human/position_trail.h"
 #include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
+#include "game/world/use_area.h"
 
 class C_car;
 struct S_coll_volume;
@@ -77,6 +78,9 @@ struct S_human_look_state {
 struct S_human_body_state {
   S_body_limbs limbs;
   std::vector<S_coll_volume*> volumes;
+  // Offered to the player once the body that fell out of a car lies still
+  // (C_mission::UpdateAnimatedHumans); the person owns it.
+  S_use_area body_area;
 };
 
 // Carrying boxes and bodies.
