@@ -5,7 +5,8 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
 // (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), animations.cpp
-// (animation sets), tracks.cpp (motion tracks) and archives.cpp (archives, placing and writing).
+// (animation sets), tracks.cpp (motion tracks), menus.cpp (menus) and archives.cpp (archives,
+// placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -73,6 +74,7 @@ private:
   void Vehicles(const S_source& src, const S_y3d_node& n);
   void Animation(const S_source& src, const S_y3d_node& n);
   void Motion(const S_source& src, const S_y3d_node& n);
+  void Menu(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
   void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);
