@@ -9,7 +9,7 @@
 // textures, sounds, texts, script patches, the programs and their texts) seed
 // the targets of their formats. The formats that the data set does not hold
 // (profiles, save games, run states, save blobs, COMP blocks, road graphs, car
-// chunks, PNG pictures, the settings values) and the kinds of a format that
+// chunks, tracks with directions, PNG pictures, the settings values) and the kinds of a format that
 // it lacks (elements of a collision tree, texture depths and compressions)
 // are written here with the game's own writers. SOURCE_FOLDER gives the demo input script. Each
 // target gets OUT_FOLDER/<target>/, one file per seed.
@@ -38,6 +38,7 @@
 #include "game/framework/setup_record.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
+#include "game/presentation/track_file.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
 #include "game/ui/hud/font_metrics.h"
@@ -211,6 +212,7 @@ void SampleDataSeeds(const fs::path& program) {
         });
       }
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
+      if (EndsWith(key, ".tck")) Seed("track", seed, bytes);
       if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
       if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
       if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
@@ -546,6 +548,20 @@ void WriterSeeds(const fs::path& source) {
   road.Serialize(road_bytes);
   Seed("road_graph", "two_nodes", road_bytes.Data());
   Seed("chunk_file", "road", road_bytes.Data());
+
+  // A turning track: samples with directions, the length past its samples.
+  S_track turn;
+  turn.length = 1200;
+  turn.interval = 250;
+  for (int i = 0; i < 5; ++i) {
+    turn.positions.push_back(S_vector(0.1f * i, 0, 0.5f * i));
+    turn.directions.push_back(S_vector(i < 4 ? 0.0f : 1.0f, 0, i < 4 ? 1.0f : 0.0f));
+  }
+  turn.start = turn.positions.front();
+  turn.end = turn.positions.back();
+  ByteWriter turn_bytes;
+  SerializeTrack(turn_bytes, turn);
+  Seed("track", "turn", turn_bytes.Data());
 
   fuzz::InitGame();
   C_mission* mission = g_game->GetMission();

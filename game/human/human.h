@@ -11,6 +11,7 @@
 #include "game/human/position_trail.h"
 #include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
+#include "game/world/use_area.h"
 
 class C_car;
 struct S_coll_volume;
@@ -62,6 +63,8 @@ struct S_human_weapon_state {
   Y3D_frame* weapon_frame = nullptr;
   uint8_t weapon_place_request = 0;
   C_actor* fire_target = nullptr;
+  // The weapon goes away once the overlay that holsters it has faded out.
+  uint8_t putting_away = 0;
 };
 
 // Head and torso turning (human_look.cpp).
@@ -75,6 +78,9 @@ struct S_human_look_state {
 struct S_human_body_state {
   S_body_limbs limbs;
   std::vector<S_coll_volume*> volumes;
+  // Offered to the player once the body that fell out of a car lies still
+  // (C_mission::UpdateAnimatedHumans); the person owns it.
+  S_use_area body_area;
 };
 
 // Carrying boxes and bodies.
@@ -118,6 +124,7 @@ public:
   // ---- weapons (human_weapons.cpp) ----
   void DropItems(std::vector<S_inventory_item>& items);
   void Holster();
+  void PutAwayWeapon();
   bool PlaceWeaponModel();
   void ResetWeaponAction();
   bool ThrowGrenade(const S_vector& velocity);

@@ -3,6 +3,7 @@
 
 void C_human::DropItems(std::vector<S_inventory_item>&) {}
 void C_human::Holster() {}
+void C_human::PutAwayWeapon() { weapon.putting_away = 0; }
 bool C_human::PlaceWeaponModel() { return false; }
 void C_human::ResetWeaponAction() {}
 bool C_human::ThrowGrenade(const S_vector&) { return false; }

@@ -1,7 +1,7 @@
 // Least form until the dog is built.
 #include "game/objects/dog.h"
 
-#include "game/human/anim_table.h"
+#include "game/human/motion_cache.h"
 
 C_dog::C_dog() { type = kActorDog; }
 C_dog::~C_dog() = default;

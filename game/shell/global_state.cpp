@@ -14,6 +14,7 @@
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
 #include "game/human/input_mode.h"
+#include "game/human/motion_cache.h"
 #include "game/navigation/ai_clusters.h"
 #include "game/objects/glass.h"
 #include "game/objects/shell_case.h"
@@ -98,6 +99,7 @@ void ResetPresentation() {
 // Characters, vehicles, objects, traffic and the AI's clusters.
 void ResetSubsystems() {
   FreeAnimIndex();
+  g_anim_table = BuiltInAnimTable();
   ClearMotionCache();
   g_motion_keep_count = 0;
   g_input_mode = 0;

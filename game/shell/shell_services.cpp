@@ -15,6 +15,7 @@
 #include "game/framework/setup_record.h"
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
+#include "game/human/motion_cache.h"
 #include "game/human/player.h"
 #include "game/navigation/collision_world.h"
 #include "game/presentation/controls.h"

@@ -558,7 +558,11 @@ public:
   // A city-cache object that a shot or a car knocks over.
   void KnockCityObject(S_coll_element* element, const S_vector& point, const S_vector& velocity,
                        C_actor* actor);
-  // Actor services.
+  // Actor services. Bodies that fell out of a car play out their animation
+  // on their own player until they lie still (mission_actor_services.cpp):
+  // listed once, the index returned.
+  int32_t AddAnimatedHuman(C_actor* human);
+  void RemoveAnimatedHuman(C_actor* actor);
   void UpdateAnimatedHumans(int32_t dt_ms);
   void ProcessPendingCorpses();
   // Presentation services.

@@ -1,7 +1,17 @@
-// Actor services of the mission: the stop signal and the lookup by id are
-// whole; the body and corpse lists are least forms until they are built.
+// Actor services of the mission: the stop signal, the lookup by id and the
+// bodies that settle after falling out of a car are whole; the corpse queue
+// is a least form until it is built.
 #include "game/framework/actor.h"
+#include "game/human/human.h"
 #include "game/world/mission.h"
+#include "platform/y3d_model.h"
+
+namespace {
+
+// The id under which the player's use action treats a body.
+constexpr uint32_t kUseBody = 2012;
+
+}  // namespace
 
 void StopAllActors() {
   for (size_t i = g_actor_list.size(); i-- > 0;) {
@@ -15,5 +25,61 @@ C_actor* C_mission::FindActorById(int32_t id) const {
   return nullptr;
 }
 
-void C_mission::UpdateAnimatedHumans(int32_t) {}
+int32_t C_mission::AddAnimatedHuman(C_actor* human) {
+  for (size_t i = animated_humans.size(); i-- > 0;)
+    if (animated_humans[i] == human) return static_cast<int32_t>(i);
+  animated_humans.push_back(human);
+  return static_cast<int32_t>(animated_humans.size() - 1);
+}
+
+void C_mission::RemoveAnimatedHuman(C_actor* actor) {
+  for (size_t i = animated_humans.size(); i-- > 0;) {
+    if (animated_humans[i] != actor) continue;
+    animated_humans[i] = animated_humans.back();
+    animated_humans.pop_back();
+    return;
+  }
+}
+
+void C_mission::UpdateAnimatedHumans(int32_t dt) {
+  for (size_t i = 0; i < animated_humans.size();) {
+    C_human* h = AsHuman(animated_humans[i]);
+    Y3D_frame* f = h ? h->GetFrame() : nullptr;
+    Y3D_model* model = f && f->GetType() == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(f) : nullptr;
+    if (model) {
+      model->Tick(dt);
+      C_anim_player& player = h->anim.anim_player;
+      if (player.IsBusy()) {
+        player.Update(dt);
+        SetFramePos(model, h->GetPos());
+        model->SetDir(h->GetDir(), 0.0f);
+        model->Update();
+      }
+      // Still falling: it stays listed.
+      if (model->IsAnimationRunning(player.main_stage)) {
+        ++i;
+        continue;
+      }
+      // At rest: the body is offered at its back.
+      if (Y3D_frame* back = model->FindChildFrame("back1")) {
+        S_use_area& area = h->body.body_area;
+        area.pos = back->GetWorldPos() + S_vector(0.0f, 0.5f, 0.0f);
+        area.radius2 = 0.7f;
+        area.transform = nullptr;
+        area.flags = 0;
+        area.frame = nullptr;
+        area.owner = h;
+        area.payload.words[0] = (area.payload.words[0] & 0xFFFF0000u) | 1u;
+        area.payload.words[1] = kUseBody;
+        area.payload.area = &area;
+        // GetCar: the vehicle it sits in, whatever its kind.
+        if (!h->car.vehicle) use_areas.Add(&area);
+      }
+    }
+    // Settled (or no body to move): the last entry takes its place.
+    animated_humans[i] = animated_humans.back();
+    animated_humans.pop_back();
+  }
+}
+
 void C_mission::ProcessPendingCorpses() { pending_corpses.clear(); }

@@ -16,6 +16,7 @@
 #include "game/framework/text_db.h"
 #include "game/human/anim_table.h"
 #include "game/human/input_mode.h"
+#include "game/human/motion_cache.h"
 #include "game/human/player.h"
 #include "game/navigation/ai_clusters.h"
 #include "game/objects/shell_case.h"

@@ -110,6 +110,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     C_car* car = AsCar(human->car.vehicle);
     if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
     StopSpeechOf(actor);
+    // The body the player could use lies inside the person.
+    use_areas.Remove(&human->body.body_area);
   }
   ListRemoveAll(animated_humans, actor);
   // 9. The frame tag of the hunt code.

@@ -16,6 +16,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/framework/sound_volume.h"
 #include "game/human/anim_table.h"
+#include "game/human/motion_cache.h"
 #include "game/human/player.h"
 #include "game/navigation/ai_clusters.h"
 #include "game/navigation/walk_graph.h"
@@ -42,6 +43,7 @@
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
 #include "platform/clock.h"
+#include "platform/debug_print.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
@@ -161,14 +163,13 @@ void RegisterSectorTree(Y3D_frame* frame) {
   for (size_t i = children.size(); i-- > 0;) RegisterSectorTree(children[i]);
 }
 
-void PreloadMotion(const char* name) {
+// Loads the track of an animation file; counts the names asked and found.
+void PreloadMotion(const char* name, int32_t& asked, int32_t& found) {
   if (!name) return;
-  char file[128 + 4];
-  std::snprintf(file, 128, "%s", name);
-  if (char* dot = std::strchr(file, '.')) *dot = 0;
-  std::strcat(file, ".tck");
-  if (g_mission_trace) MissionTrace((std::string("LoadMotionFile ") + file).c_str());
-  LoadMotionFile(file);
+  const std::string file = TrackNameOf(name);
+  if (g_mission_trace) MissionTrace(("LoadMotionFile " + file).c_str());
+  ++asked;
+  if (LoadMotionFile(file.c_str()) >= 0) ++found;
 }
 
 bool C_mission::GameInit() {
@@ -534,24 +535,24 @@ void C_mission::StartCameraAndMotions() {
 
   if (anim_preload) {
     MissionTrace("motion preload");
-    for (const S_anim_table_entry* e = g_anim_table; e && e->id != 0xffff; ++e) {
+    int32_t asked = 0, found = 0;
+    for (const S_anim_table_entry* e = g_anim_table; e && e->id != kAnimTableEnd; ++e) {
       const char* name = e->file;
       if (!name) continue;
       if (const char* q = std::strchr(name, '?')) {
-        char side[128];
-        std::snprintf(side, sizeof side, "%s", name);
-        size_t at = static_cast<size_t>(q - name);
-        if (at < sizeof side - 1) {
-          side[at] = 'L';
-          PreloadMotion(side);
-          side[at] = 'R';
-          PreloadMotion(side);
-        }
+        std::string side = name;
+        const size_t at = static_cast<size_t>(q - name);
+        side[at] = 'L';
+        PreloadMotion(side.c_str(), asked, found);
+        side[at] = 'R';
+        PreloadMotion(side.c_str(), asked, found);
       } else {
-        PreloadMotion(name);
+        PreloadMotion(name, asked, found);
       }
     }
     if (g_motion_keep_count == 0) g_motion_keep_count = GetMotionCacheCount();
+    dbgPrintf("C_mission::GameInit: motion preload, %d of %d tracks in the cache, %d kept", found,
+              asked, g_motion_keep_count);
   }
 }
 

@@ -114,6 +114,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
+                         // The walk's track, of all the animation table's.
+                         "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
+                         "kept",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
                          // Only a right count of the crates greets, and only the

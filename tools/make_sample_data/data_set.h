@@ -5,8 +5,9 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
 // collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), menus.cpp (menus)
-// and archives.cpp (archives, placing and writing).
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), animations.cpp
+// (animation sets), tracks.cpp (motion tracks), menus.cpp (menus) and archives.cpp (archives,
+// placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -72,6 +73,8 @@ private:
   void Sound(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
   void Vehicles(const S_source& src, const S_y3d_node& n);
+  void Animation(const S_source& src, const S_y3d_node& n);
+  void Motion(const S_source& src, const S_y3d_node& n);
   void Menu(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.

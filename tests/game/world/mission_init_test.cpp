@@ -93,7 +93,11 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "ReportInitProgress",
       "running",
   };
-  EXPECT_EQ(log.Calls(), expected);
+  // The preload's files are checked on their own (MotionPreloadLoadsBothSides...).
+  std::vector<std::string> calls;
+  for (const std::string& call : log.Calls())
+    if (call.rfind("LoadMotionFile ", 0) != 0) calls.push_back(call);
+  EXPECT_EQ(calls, expected);
   const std::vector<float> expected_progress = {0.0f, 0.1f,  0.1f,  0.7f, 0.75f, 0.78f,
                                                 0.8f, 0.83f, 0.86f, 0.9f, 1.0f};
   ASSERT_EQ(progress.size(), expected_progress.size());
