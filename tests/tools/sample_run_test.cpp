@@ -114,11 +114,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
+                         // Mission start lets it fall onto the ground for 20 ms of clock.
+                         "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
                          // The walk's track, of all the animation table's.
                          "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
                          "kept",
-                         // Mission start lets it fall onto the ground for 20 ms of clock.
-                         "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
