@@ -78,6 +78,22 @@ bool Y3D_visual::SetLightmapLevel(int32_t level) {
 // Lightmap data: u32 count (at most 64), then per level s32 level number,
 // u16 width, u16 height and width x height x 3 bytes of colour (red, green,
 // blue), kept for the renderer.
+std::vector<uint8_t> WriteLightmapData(const S_y3d_lightmaps& maps) {
+  if (maps.size() > kMaxLightmapLevels) return {};
+  ByteWriter w;
+  w.U32(static_cast<uint32_t>(maps.size()));
+  for (const S_y3d_lightmap& m : maps) {
+    if (m.width > kMaxLightmapSide || m.height > kMaxLightmapSide ||
+        m.rgb.size() != size_t(m.width) * m.height * 3)
+      return {};
+    w.S32(m.level);
+    w.U16(static_cast<uint16_t>(m.width));
+    w.U16(static_cast<uint16_t>(m.height));
+    for (uint8_t c : m.rgb) w.U8(c);
+  }
+  return w.Data();
+}
+
 Y3DRESULT Y3D_visual::LoadLightmaps(int32_t handle, int32_t end) {
   if (visual_type_ != Y3DVISUAL_LIGHTMAP) return Y3DERR_UNSUPPORTED;
   int32_t start = dtaSeek(handle, 0, 1);

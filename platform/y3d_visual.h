@@ -20,6 +20,11 @@ struct S_y3d_lightmap {
 };
 using S_y3d_lightmaps = std::vector<S_y3d_lightmap>;
 
+// The lightmap data Y3D_visual::LoadLightmaps reads (docs/y3d-format.md,
+// "Lightmap data"); empty when it could not be read back: more than 64
+// levels, a side above 4096, or colour bytes that do not fill a level.
+std::vector<uint8_t> WriteLightmapData(const S_y3d_lightmaps& maps);
+
 class Y3D_visual : public Y3D_frame {
 public:
   uint32_t GetVisualType() const { return visual_type_; }

@@ -254,6 +254,13 @@ TEST_F(Y3DRenderData, LightmapPicturesAreKeptPerLevel) {
   ASSERT_NE(lm->GetLightmap(), nullptr);
   EXPECT_EQ(lm->GetLightmap()->level, 3);
   EXPECT_EQ(lm->GetLightmap()->rgb, (std::vector<uint8_t>{30, 31, 32, 33, 34, 35}));
+  // The writer gives the same bytes back, and refuses what cannot be read.
+  EXPECT_EQ(WriteLightmapData(*lm->GetLightmapData()), b.Data());
+  S_y3d_lightmaps bad = *lm->GetLightmapData();
+  bad[1].rgb.pop_back();
+  EXPECT_TRUE(WriteLightmapData(bad).empty());
+  EXPECT_TRUE(WriteLightmapData(S_y3d_lightmaps(65)).empty());
+  EXPECT_TRUE(WriteLightmapData({S_y3d_lightmap{0, 4097, 0, {}}}).empty());
   EXPECT_TRUE(lm->SetLightmapLevel(9));
   EXPECT_EQ(lm->GetLightmap()->width, 2u);
   EXPECT_EQ(lm->GetLightmap()->rgb[0], 90);
