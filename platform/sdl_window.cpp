@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/debug_print.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_video.h"
@@ -324,10 +325,14 @@ private:
     };
     std::string why;
     renderer_ = GlSceneRenderer::Create(std::move(host), why);
-    if (renderer_)
+    if (renderer_) {
       SetSceneRenderer(renderer_.get());
-    else
+      const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      dbgPrintf("YGraph: the 3D scene is drawn by OpenGL (%s)", name ? name : "?");
+    } else {
+      dbgPrintf("YGraph: the 3D scene is not drawn (%s)", why.c_str());
       std::fprintf(stderr, "Game: the 3D scene is not drawn (%s)\n", why.c_str());
+    }
   }
 
   bool BuildProgram(std::string& why) {
