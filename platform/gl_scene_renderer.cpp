@@ -461,6 +461,10 @@ private:
           reinterpret_cast<const void*>(static_cast<uintptr_t>(b.first) * sizeof(uint32_t)));
       ++stats_.draw_calls;
       stats_.triangles += b.count / 3;
+      if (stats_.triangles > stats_.most_triangles) {
+        stats_.most_triangles = stats_.triangles;
+        stats_.most_draw_calls = stats_.draw_calls;
+      }
     }
   }
 

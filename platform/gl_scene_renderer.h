@@ -38,6 +38,8 @@ struct S_renderer_stats {
   uint32_t frames = 0;
   uint32_t draw_calls = 0;        // in the last frame
   uint32_t triangles = 0;         // in the last frame
+  uint32_t most_triangles = 0;    // in the largest frame so far
+  uint32_t most_draw_calls = 0;   // in that frame
   uint32_t texture_uploads = 0;   // since it was made
   uint32_t lightmap_uploads = 0;  // since it was made
   uint32_t textures_held = 0;     // textures of materials and lightmaps now

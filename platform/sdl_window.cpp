@@ -123,6 +123,13 @@ public:
   }
 
   void Close() override {
+    if (renderer_) {
+      const S_renderer_stats& s = renderer_->Stats();
+      dbgPrintf(
+          "YGraph: the 3D scene was drawn %u times (the largest frame %u triangles in %u draw "
+          "calls), %u textures and %u lightmaps uploaded",
+          s.frames, s.most_triangles, s.most_draw_calls, s.texture_uploads, s.lightmap_uploads);
+    }
     if (renderer_ && GetSceneRenderer() == renderer_.get()) SetSceneRenderer(nullptr);
     renderer_.reset();  // while its context is still there
     if (context_) {

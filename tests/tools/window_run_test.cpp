@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,22 @@ TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
       << prog_.Read("shot.out");
   const std::string log = prog_.Read("run.log");
   EXPECT_NE(log.find("YGraph: the 3D scene is drawn by OpenGL ("), std::string::npos) << log;
+  // Every frame draws the scene; its pictures are uploaded once, not a frame.
+  unsigned frames = 0, calls = 0, triangles = 0, textures = 0, lightmaps = 0;
+  const size_t at = log.find("YGraph: the 3D scene was drawn ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at,
+                        "YGraph: the 3D scene was drawn %u times (the largest frame %u "
+                        "triangles in %u draw calls), %u textures and %u lightmaps uploaded",
+                        &frames, &triangles, &calls, &textures, &lightmaps),
+            5)
+      << log.substr(at, 160);
+  EXPECT_GE(frames, 20u);
+  EXPECT_GT(triangles, 500u);
+  EXPECT_LT(calls, 40u) << "draw calls are batched by texture and state";
+  EXPECT_GE(textures, 8u);
+  EXPECT_LE(textures, 24u) << "the free ride's 13 pictures are uploaded once a load, not a frame";
+  EXPECT_EQ(lightmaps, 1u);
 
   const std::string bytes = prog_.Read("shot.png");
   uint32_t w = 0, h = 0;
