@@ -167,6 +167,7 @@ void SampleDataSeeds(const fs::path& program) {
         });
       }
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
+      if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
       if (key.rfind("patch/", 0) == 0) {
         Seed("script_patch", seed, bytes);
         Seed("chunk_file", seed, bytes);
@@ -196,7 +197,7 @@ void WriterSeeds(const fs::path& source) {
        Text("default ms=20\ndevice name=\"Wheel\" type=6 axes=3 buttons=8 hats=1 ff=1 slots=2 "
             "axisflags=1,4,4 axisnames=\"Wheel|Gas|Brake\" busy=0\n"
             "frame ms=200 key=ENTER hold=LSHIFT,UP mouse=5,-3 wheel=1 buttons=1 pos=400,300 "
-            "choose=24 repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x5 joy0.hat0=1.57\n"
+            "repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x5 joy0.hat0=1.57\n"
             "type \"hi \\\"x\\\"\" ms=50\nframe joy0.hat0=off\nquit\n"));
   Seed("setup_script", "select",
        Text("resolution 1024 x 768\nrefresh 75 Hz; depth 16\nantialiasing off\nvsync on\nsave\n"));

@@ -4,8 +4,8 @@
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin) and archives.cpp
-// (archives, placing and writing).
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), menus.cpp (menus)
+// and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -71,6 +71,7 @@ private:
   void Sound(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
   void Vehicles(const S_source& src, const S_y3d_node& n);
+  void Menu(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
   void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);
