@@ -108,9 +108,11 @@ int ChannelGap(uint32_t a, uint32_t b, int shift) {
 TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   const char* display = std::getenv("KAVRA_TEST_DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
-  std::ofstream(prog_.Path() / "ride.txt") << "frame choose=0\nframe choose=29\nframe repeat=40\n";
+  // Play, down to the free ride, and 40 frames of it.
+  std::ofstream(prog_.Path() / "ride.txt")
+      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=40\n";
   ASSERT_EQ(Run(std::string("DISPLAY='") + display + "'",
-                Tool("window_shot.sh") + " . shot.png ride.txt --frames 42", "shot.out"),
+                Tool("window_shot.sh") + " . shot.png ride.txt --frames 46", "shot.out"),
             0)
       << prog_.Read("shot.out");
   const std::string log = prog_.Read("run.log");
