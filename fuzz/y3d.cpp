@@ -1,8 +1,11 @@
 // The ".y3d" text format: the input is loaded as a model, a scene, an
 // animation set and a shadow template through the archive layer (each loader
-// refuses the kinds it does not take).
+// refuses the kinds it does not take). A scene that loads is ticked and
+// gathered for drawing, as the renderer would (portals, lights, morphs,
+// particles).
 #include "platform/y3d.h"
 #include "fuzz/support/fuzz_support.h"
+#include "platform/scene_view.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_loader.h"
 #include "platform/y3d_model.h"
@@ -16,7 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model->Open("models\\fuzz.y3d", 0x10, nullptr, nullptr);
   model->Release();
   auto* scene = static_cast<Y3D_scene*>(driver->CreateFrame(Y3DFRAME_SCENE));
-  scene->Open("models\\fuzz.y3d", 6, nullptr, nullptr);
+  if (Y3D_SUCCEEDED(scene->Open("models\\fuzz.y3d", 6, nullptr, nullptr))) {
+    scene->Tick(250);
+    scene->Update();
+    S_scene_view view;
+    BuildSceneView(*scene, S_view_settings{}, view);
+  }
   scene->Release();
   Y3D_anim_set* set = driver->CreateAnimSet();
   set->Open("models\\fuzz.y3d", 0, nullptr, nullptr);

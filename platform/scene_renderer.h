@@ -1,8 +1,9 @@
 // The seam where the 3D scene is drawn. Y3D_scene::Render hands the scene to
 // the renderer installed here before it calls the scene callback, whose HUD,
 // menus and consoles then draw their 2D through YGraph on top, in the same
-// OpenGL context of the window (platform/sdl_window.h). None is installed
-// yet: headless and in a window the 3D scene is not drawn, only counted.
+// OpenGL context of the window (platform/sdl_window.h), which installs the
+// OpenGL renderer (platform/gl_scene_renderer.h). Headless none is installed
+// and the scene is only counted.
 #pragma once
 
 class Y3D_scene;

@@ -4,10 +4,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
+#include "platform/debug_print.h"
+#include "platform/gl_scene_renderer.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_video.h"
+#include "platform/ygraph.h"
 
 namespace {
 
@@ -113,11 +117,21 @@ public:
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    StartSceneRenderer();
     Present();
     return true;
   }
 
   void Close() override {
+    if (renderer_) {
+      const S_renderer_stats& s = renderer_->Stats();
+      dbgPrintf(
+          "YGraph: the 3D scene was drawn %u times (the largest frame %u triangles in %u draw "
+          "calls), %u textures and %u lightmaps uploaded",
+          s.frames, s.most_triangles, s.most_draw_calls, s.texture_uploads, s.lightmap_uploads);
+    }
+    if (renderer_ && GetSceneRenderer() == renderer_.get()) SetSceneRenderer(nullptr);
+    renderer_.reset();  // while its context is still there
     if (context_) {
       for (auto& [texture, name] : textures_) glDeleteTextures(1, &name);
       textures_.clear();
@@ -217,6 +231,7 @@ public:
   }
 
   void ForgetTexture(const Y3D_texture* texture) override {
+    if (renderer_) renderer_->ForgetTexture(texture);
     auto it = textures_.find(texture);
     if (it == textures_.end()) return;
     if (context_) glDeleteTextures(1, &it->second);
@@ -294,6 +309,39 @@ public:
   }
 
 private:
+  // The 3D scene is drawn in this window's context from now on; without it
+  // the window shows the 2D only.
+  void StartSceneRenderer() {
+    S_renderer_host host;
+    host.screen_width = width_;
+    host.screen_height = height_;
+    host.drawable_size = [this](int32_t& w, int32_t& h) {
+      int dw = 0, dh = 0;
+      SDL_GL_GetDrawableSize(window_, &dw, &dh);
+      w = dw;
+      h = dh;
+    };
+    host.window_texture = [this](const Y3D_texture* t) -> uint32_t {
+      auto it = textures_.find(t);
+      return it == textures_.end() ? 0 : it->second;
+    };
+    host.read_picture = [](const std::string& name, const std::string& alpha, uint32_t& w,
+                           uint32_t& h, std::vector<uint32_t>& argb, bool& alpha_found) {
+      const YGraph* graph = GetYGraph();
+      return graph && graph->ReadTexturePixels(name, alpha, w, h, argb, &alpha_found);
+    };
+    std::string why;
+    renderer_ = GlSceneRenderer::Create(std::move(host), why);
+    if (renderer_) {
+      SetSceneRenderer(renderer_.get());
+      const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+      dbgPrintf("YGraph: the 3D scene is drawn by OpenGL (%s)", name ? name : "?");
+    } else {
+      dbgPrintf("YGraph: the 3D scene is not drawn (%s)", why.c_str());
+      std::fprintf(stderr, "Game: the 3D scene is not drawn (%s)\n", why.c_str());
+    }
+  }
+
   bool BuildProgram(std::string& why) {
     GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
     GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
@@ -351,6 +399,7 @@ private:
   GLuint program_ = 0, vao_ = 0, buffer_ = 0, white_ = 0;
   GLint screen_uniform_ = -1, world_uniform_ = -1, matrix_uniform_ = -1, textured_uniform_ = -1;
   std::map<const Y3D_texture*, GLuint> textures_;
+  std::unique_ptr<GlSceneRenderer> renderer_;
 };
 
 }  // namespace

@@ -56,6 +56,8 @@ Y3D_driver* Y3DGetDriver() {
   return g_driver;
 }
 
+Y3D_driver* Y3DPeekDriver() { return g_driver; }
+
 Y3D_driver::~Y3D_driver() {
   if (g_driver == this) g_driver = nullptr;
 }

@@ -6,6 +6,18 @@
 #include "platform/y3d_object.h"
 #include "platform/y3d_types.h"
 
+// The render states the renderer reads (the others are kept only). Textures
+// and lightmaps take theirs when they are uploaded, once per load.
+namespace y3d_state {
+inline constexpr uint32_t kFilter = 2;               // 0 nearest, 1 linear, 2 and above mipmapped
+inline constexpr uint32_t kWBuffer = 4;              // 1: depth linear in the distance
+inline constexpr uint32_t kTrueColorTextures = 17;   // 0: textures in 16 bits a texel
+inline constexpr uint32_t kViewFactor = 20;          // float: level-of-detail distance factor
+inline constexpr uint32_t kLowDetailTextures = 21;   // 1: textures at half their size
+inline constexpr uint32_t kCompressedTextures = 25;  // 1: textures compressed by the driver
+inline constexpr uint32_t kTrueColorLightmaps = 34;  // 0: lightmaps in 16 bits a texel
+}  // namespace y3d_state
+
 class Y3D_driver : public Y3D_object {
 public:
   static constexpr uint32_t kStates = 64;
@@ -52,6 +64,8 @@ private:
 
 // The driver of the process, created on the first call.
 Y3D_driver* Y3DGetDriver();
+// The driver if one exists, without a reference (the renderer reads its states).
+Y3D_driver* Y3DPeekDriver();
 
 // Creation without a driver at hand (the engine's own loaders and copies).
 Y3D_frame* Y3DNewFrame(uint32_t kind);

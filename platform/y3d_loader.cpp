@@ -387,9 +387,11 @@ struct Build {
     Y3D_frame* frame;
     std::vector<std::string> names;
     uint32_t line;
-    int what;  // 0 light sectors, 1 sound sectors, 2 sound zone
+    int what;  // 0 light sectors, 1 sound sectors, 2 sound zone, 3 a portal's sector
+    std::vector<S_vector> points;  // a portal's
   };
   std::vector<Deferred> deferred;
+  Y3D_sector* primary = nullptr;  // a scene's, which portals may name
   struct SoundFile {
     Y3D_sound* sound;
     std::string file;
@@ -436,6 +438,11 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
       int64_t v;
       if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, 0xffffffffLL, v)) return Y3DERR_FILECORRUPTED;
       m->flags = static_cast<uint32_t>(v);
+    } else if (s.key == "scroll") {
+      float u, v;
+      if (!b.chk.Count(s, 2) || !b.chk.Num(s, 0, u) || !b.chk.Num(s, 1, v))
+        return Y3DERR_FILECORRUPTED;
+      m->scroll = S_vector2(u, v);
     } else if (s.key == "texture") {
       std::string file;
       if (!b.chk.Count(s, 1) || !b.chk.Str(s, 0, file)) return Y3DERR_FILECORRUPTED;
@@ -450,7 +457,8 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
   return Y3D_OK;
 }
 
-Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
+// A visual's mesh, or the shape of a particle emitter's particles.
+Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_frame* owner) {
   if (!b.chk.Block(n)) return Y3DERR_FILECORRUPTED;
   auto* mo = new Y3D_mesh_object();
   uint32_t level = 0;
@@ -465,13 +473,29 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
       break;
     }
     std::vector<S_y3d_vertex> verts;
+    std::vector<uint32_t> colors;
+    std::vector<S_vector2> lightmap_uvs;
     auto* mesh = new Y3D_mesh();
     for (const S_y3d_node& s : lod.children) {
       if (s.key == "vertex") {
-        float f[8];
-        if (!b.chk.Count(s, 8)) break;
+        // 8 values, 12 with a colour, 14 with lightmap coordinates as well;
+        // every vertex of a level has the same count.
+        float f[14];
+        const size_t count = s.args.size();
+        if (s.block || (count != 8 && count != 12 && count != 14)) {
+          b.chk.Fail(s, "expected 8, 12 or 14 values");
+          break;
+        }
+        if (!verts.empty() && (count >= 12) != !colors.empty()) {
+          b.chk.Fail(s, "every vertex of a level has a colour or none has");
+          break;
+        }
+        if (!verts.empty() && (count == 14) != !lightmap_uvs.empty()) {
+          b.chk.Fail(s, "every vertex of a level has lightmap coordinates or none has");
+          break;
+        }
         bool ok = true;
-        for (size_t i = 0; i < 8 && ok; ++i) ok = b.chk.Num(s, i, f[i]);
+        for (size_t i = 0; i < count && ok; ++i) ok = b.chk.Num(s, i, f[i]);
         if (!ok) break;
         if (verts.size() >= 65536) {
           b.chk.Fail(s, "more than 65536 vertices");
@@ -479,6 +503,19 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
         }
         verts.push_back(
             S_y3d_vertex{S_vector(f[0], f[1], f[2]), S_vector(f[3], f[4], f[5]), f[6], f[7]});
+        if (count >= 12) {
+          uint32_t argb = 0;
+          for (int c : {11, 8, 9, 10}) {  // alpha, red, green, blue
+            if (!(f[c] >= 0.0f && f[c] <= 1.0f)) {
+              b.chk.Fail(s, "colour values run from 0 to 1");
+              break;
+            }
+            argb = (argb << 8) | static_cast<uint32_t>(std::lround(f[c] * 255.0f));
+          }
+          if (b.chk.Failed()) break;
+          colors.push_back(argb);
+        }
+        if (count == 14) lightmap_uvs.push_back(S_vector2(f[12], f[13]));
       } else if (s.key == "group") {
         std::string mat;
         if (s.args.size() != 1 || !b.chk.Str(s, 0, mat) || !s.block) {
@@ -522,6 +559,8 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
     }
     if (!b.chk.Failed()) {
       mesh->SetVertices(verts.data(), static_cast<uint32_t>(verts.size()));
+      mesh->SetColors(colors.data(), static_cast<uint32_t>(colors.size()));
+      mesh->SetLightmapUVs(lightmap_uvs.data(), static_cast<uint32_t>(lightmap_uvs.size()));
       if (Y3D_FAILED(mesh->Build())) b.chk.Fail(lod, "a face uses a vertex that does not exist");
     }
     if (b.chk.Failed()) {
@@ -532,7 +571,12 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_visual* visual) {
     mo->SetMesh(mesh, level++);
     mesh->Release();
   }
-  if (Y3D_SUCCEEDED(r)) visual->SetMeshObject(mo);
+  if (Y3D_SUCCEEDED(r)) {
+    if (owner->GetType() == Y3DFRAME_PARTICLE)
+      static_cast<Y3D_particle*>(owner)->SetShape(mo);
+    else
+      static_cast<Y3D_visual*>(owner)->SetMeshObject(mo);
+  }
   mo->Release();
   return r;
 }
@@ -666,6 +710,38 @@ StatementResult ReadPlacementStatement(Build& b, const S_y3d_node& s, Y3D_frame*
   return Y3D_OK;
 }
 
+// A morph target's weight ("weight c t w") or its vertex moves ("target c t
+// { move vertex dx dy dz ... }"), after the "morph" statement that sizes them.
+Y3DRESULT ReadMorphTarget(Build& b, const S_y3d_node& s, Y3D_morph* morph) {
+  int64_t c, t;
+  const bool weight = s.key == "weight";
+  if (s.args.size() != (weight ? 3u : 2u) || s.block == weight)
+    return b.chk.Fail(
+        s, weight ? "expected channel target weight" : "expected channel target { move ... }");
+  if (!b.chk.Int(s, 0, 0, 63, c) || !b.chk.Int(s, 1, 0, 63, t)) return Y3DERR_FILECORRUPTED;
+  const auto channel = static_cast<uint32_t>(c), target = static_cast<uint32_t>(t);
+  if (channel >= morph->GetChannelCount() || target >= morph->GetTargetCount())
+    return b.chk.Fail(s, "no such channel and target (the morph statement sizes them)");
+  if (weight) {
+    float w;
+    if (!b.chk.Num(s, 2, w)) return Y3DERR_FILECORRUPTED;
+    morph->SetWeight(channel, target, w);
+    return Y3D_OK;
+  }
+  std::vector<S_y3d_morph_move> moves;
+  for (const S_y3d_node& m : s.children) {
+    int64_t vertex;
+    S_vector offset;
+    if (m.key != "move") return b.chk.Fail(m, "expected move");
+    if (!b.chk.Count(m, 4) || !b.chk.Int(m, 0, 0, 65535, vertex) || !b.chk.Vec(m, 1, offset))
+      return Y3DERR_FILECORRUPTED;
+    if (moves.size() >= 65536) return b.chk.Fail(m, "more than 65536 moves");
+    moves.push_back(S_y3d_morph_move{static_cast<uint16_t>(vertex), offset});
+  }
+  morph->SetTargetMoves(channel, target, std::move(moves));
+  return Y3D_OK;
+}
+
 StatementResult ReadVisualStatement(Build& b, const S_y3d_node& s, Y3D_visual* visual) {
   float x;
   int64_t w;
@@ -690,6 +766,9 @@ StatementResult ReadVisualStatement(Build& b, const S_y3d_node& s, Y3D_visual* v
     if (!b.chk.Count(s, 2) || !b.chk.Int(s, 0, 0, 64, c) || !b.chk.Int(s, 1, 0, 64, t))
       return Y3DERR_FILECORRUPTED;
     static_cast<Y3D_morph*>(visual)->SetCounts(static_cast<uint32_t>(c), static_cast<uint32_t>(t));
+  } else if ((s.key == "weight" || s.key == "target") &&
+             visual->GetVisualType() == Y3DVISUAL_MORPH) {
+    return ReadMorphTarget(b, s, static_cast<Y3D_morph*>(visual));
   } else {
     return std::nullopt;
   }
@@ -726,7 +805,7 @@ Y3DRESULT ReadLightStatement(Build& b, const S_y3d_node& s, Y3D_light* l) {
     if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, v)) return Y3DERR_FILECORRUPTED;
     l->SetDir(&v);
   } else if (s.key == "sectors") {
-    Build::Deferred d{l, {}, s.line, 0};
+    Build::Deferred d{l, {}, s.line, 0, {}};
     for (size_t i = 0; i < s.args.size(); ++i) {
       if (!b.chk.Str(s, i, str)) return Y3DERR_FILECORRUPTED;
       d.names.push_back(str);
@@ -796,7 +875,7 @@ Y3DRESULT ReadSoundStatement(Build& b, const S_y3d_node& s, Y3D_sound* snd) {
       if (!b.chk.Num(s, i, r[i])) return Y3DERR_FILECORRUPTED;
     snd->SetRange(r[0], r[1], r[2], r[3]);
   } else if (s.key == "sectors" || s.key == "inzone") {
-    Build::Deferred d{snd, {}, s.line, s.key == "inzone" ? 2 : 1};
+    Build::Deferred d{snd, {}, s.line, s.key == "inzone" ? 2 : 1, {}};
     if (s.block || s.args.empty() || (d.what == 2 && s.args.size() != 1))
       return b.chk.Fail(s, "expected names");
     for (size_t i = 0; i < s.args.size(); ++i) {
@@ -814,6 +893,15 @@ Y3DRESULT ReadSoundStatement(Build& b, const S_y3d_node& s, Y3D_sound* snd) {
 // vector parameters.
 StatementResult ReadParamStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
   const uint32_t kind = f->GetType();
+  if (kind == Y3DFRAME_PARTICLE && s.key == "mesh") return ReadMesh(b, s, f);
+  if (kind == Y3DFRAME_PARTICLE && s.key == "paramf") {
+    int64_t id;
+    float x;
+    if (!b.chk.Count(s, 2) || !b.chk.Int(s, 0, 0, 31, id) || !b.chk.Num(s, 1, x))
+      return Y3DERR_FILECORRUPTED;
+    static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), Y3D_arg(x));
+    return Y3D_OK;
+  }
   if (s.key == "param") {
     int64_t id, val;
     if (!b.chk.Count(s, 2)) return Y3DERR_FILECORRUPTED;
@@ -827,6 +915,21 @@ StatementResult ReadParamStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) 
       static_cast<Y3D_sector*>(f)->SetParam(static_cast<uint32_t>(id), a);
     else
       static_cast<Y3D_particle*>(f)->SetParam(static_cast<uint32_t>(id), a);
+    return Y3D_OK;
+  }
+  if (kind == Y3DFRAME_SECTOR && s.key == "portal") {
+    // "portal "sector" x y z x y z x y z ...": resolved once every frame exists.
+    Build::Deferred d{f, {""}, s.line, 3, {}};
+    const size_t n = s.args.size();
+    if (s.block || n < 1 + 9 || (n - 1) % 3 != 0 || (n - 1) / 3 > Y3D_sector::kMaxPortalPoints)
+      return b.chk.Fail(s, "expected \"sector\" and 3 to 32 points");
+    if (!b.chk.Str(s, 0, d.names[0])) return Y3DERR_FILECORRUPTED;
+    for (size_t i = 1; i < n; i += 3) {
+      S_vector p;
+      if (!b.chk.Vec(s, i, p)) return Y3DERR_FILECORRUPTED;
+      d.points.push_back(p);
+    }
+    b.deferred.push_back(std::move(d));
     return Y3D_OK;
   }
   if (kind == Y3DFRAME_SECTOR && s.key == "vector") {
@@ -968,8 +1071,16 @@ Y3DRESULT Resolve(Build& b) {
   for (const Build::Deferred& d : b.deferred) {
     for (const std::string& nm : d.names) {
       S_y3d_node where;
-      where.key = d.what == 2 ? "inzone" : "sectors";
+      where.key = d.what == 3 ? "portal" : d.what == 2 ? "inzone" : "sectors";
       where.line = d.line;
+      if (d.what == 3) {
+        auto* to = static_cast<Y3D_sector*>(b.FindByName(nm, Y3DFRAME_SECTOR));
+        if (!to && b.primary && nm == b.primary->GetName()) to = b.primary;
+        if (!to) return b.chk.Fail(where, "no sector \"" + nm + "\"");
+        if (!static_cast<Y3D_sector*>(d.frame)->AddPortal(to, d.points))
+          return b.chk.Fail(where, "a portal leads into another sector, at most 256 a sector");
+        continue;
+      }
       if (d.what == 2) {
         Y3D_frame* z = b.FindByName(nm, Y3DFRAME_VOLUME);
         if (!z) return b.chk.Fail(where, "no zone \"" + nm + "\"");
@@ -1142,6 +1253,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   if (error) error->clear();
   Build b(chk);
   b.scene = true;
+  b.primary = scene->GetPrimarySector();
   b.open_flags = open_flags;
   b.callback = callback;
   b.context = context;
@@ -1243,6 +1355,8 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   }
   OpenSounds(b);
   scene->Update();
+  for (Y3D_frame* f : b.frames)
+    if (f->GetType() == Y3DFRAME_PARTICLE) scene->AddEmitter(static_cast<Y3D_particle*>(f));
   Progress(b, 1.0f, 2);
   return Y3D_OK;
 }

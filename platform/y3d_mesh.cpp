@@ -14,6 +14,7 @@ void Y3D_material::CopyFrom(const Y3D_material* other) {
   color = other->color;
   color2 = other->color2;
   alpha = other->alpha;
+  scroll = other->scroll;
   name_ = other->name_;
   SetTexture(other->texture_);
 }
@@ -61,8 +62,23 @@ Y3D_mesh::~Y3D_mesh() {
 bool Y3D_mesh::SetVertices(const S_y3d_vertex* vertices, uint32_t count) {
   if (count > 65536 || (count && !vertices)) return false;
   vertices_.assign(vertices, vertices + count);
+  // Colours and lightmap coordinates belong to the vertices they were given for.
+  if (colors_.size() != count) colors_.clear();
+  if (lightmap_uvs_.size() != count) lightmap_uvs_.clear();
   built_ = false;
   ComputeBounds();
+  return true;
+}
+
+bool Y3D_mesh::SetColors(const uint32_t* argb, uint32_t count) {
+  if (count && (count != vertices_.size() || !argb)) return false;
+  colors_.assign(argb, argb + count);
+  return true;
+}
+
+bool Y3D_mesh::SetLightmapUVs(const S_vector2* uv, uint32_t count) {
+  if (count && (count != vertices_.size() || !uv)) return false;
+  lightmap_uvs_.assign(uv, uv + count);
   return true;
 }
 
@@ -120,6 +136,8 @@ Y3D_mesh* Y3D_mesh::Clone() const {
   auto* m = new Y3D_mesh();
   m->flags = flags;
   m->vertices_ = vertices_;
+  m->colors_ = colors_;
+  m->lightmap_uvs_ = lightmap_uvs_;
   for (Y3D_face_group* g : groups_) {
     auto* ng = new Y3D_face_group();
     uint32_t count = 0;

@@ -11,6 +11,14 @@
 #include "platform/y3d_texture.h"
 #include "platform/y3d_types.h"
 
+// Material flags (Y3D_material::flags). The renderer draws by them; the
+// game reads and raises the animated-texture bit.
+inline constexpr uint32_t Y3DMAT_TWO_SIDED = 0x10;      // both faces drawn
+inline constexpr uint32_t Y3DMAT_ADDITIVE = 0x20;       // added to what is behind
+inline constexpr uint32_t Y3DMAT_ALPHA_BLEND = 0x40;    // blended by the texture's alpha
+inline constexpr uint32_t Y3DMAT_UNLIT = 0x80;          // its own colour, no lighting
+inline constexpr uint32_t Y3DMAT_ANIMATED = 0x4000000;  // an animated texture
+
 class Y3D_material : public Y3D_object {
 public:
   Y3D_material() = default;
@@ -21,11 +29,14 @@ public:
   S_vector color{1, 1, 1};   // SetDiffuseColor
   S_vector color2{1, 1, 1};  // SetAmbientColor
   float alpha = 1;
+  // Texture units a second the texture coordinates move by (a scrolling
+  // surface: water, a belt); (0, 0) stands still.
+  S_vector2 scroll{0, 0};
 
   // The diffuse colour and the second (ambient) colour.
   void SetDiffuseColor(const S_vector& rgb) { color = rgb; }
   void SetAmbientColor(const S_vector& rgb) { color2 = rgb; }
-  // Copies colours, alpha, flags, name and texture (one reference).
+  // Copies colours, alpha, flags, scroll, name and texture (one reference).
   void CopyFrom(const Y3D_material* other);
   Y3D_texture* GetTextureRef() const { return texture_; }
   // Holds one reference to the texture; none clears it.
@@ -75,6 +86,14 @@ public:
   S_y3d_vertex* LockVertices(uint32_t lock_flags = 0);
   void UnlockVertices();
   const std::vector<S_y3d_vertex>& Vertices() const { return vertices_; }
+  // Optional per-vertex colours (0xAARRGGBB) and lightmap coordinates, one
+  // per vertex when given; none (empty) draws white and takes the texture
+  // coordinates for the lightmap. Refused (false) when the count is not the
+  // vertex count; a count of 0 removes them.
+  bool SetColors(const uint32_t* argb, uint32_t count);
+  const std::vector<uint32_t>& Colors() const { return colors_; }
+  bool SetLightmapUVs(const S_vector2* uv, uint32_t count);
+  const std::vector<S_vector2>& LightmapUVs() const { return lightmap_uvs_; }
   // Holds one reference to the group (flags unused).
   void AddFaceGroup(Y3D_face_group* group, uint32_t add_flags = 0);
   Y3D_face_group* GetFaceGroup(uint32_t index) const;
@@ -92,6 +111,8 @@ private:
   ~Y3D_mesh() override;
   void ComputeBounds();
   std::vector<S_y3d_vertex> vertices_;
+  std::vector<uint32_t> colors_;
+  std::vector<S_vector2> lightmap_uvs_;
   std::vector<Y3D_face_group*> groups_;
   S_y3d_box bounds_;
   bool built_ = false;

@@ -65,6 +65,7 @@ Y3D_scene::~Y3D_scene() {
 void Y3D_scene::Close() {
   SetCamera(nullptr);
   ReleaseAll(animated_);
+  ReleaseAll(emitters_);
   ReleaseAll(extra_);
   added_at_.clear();
   added_gaps_ = 0;
@@ -153,6 +154,13 @@ void Y3D_scene::Tick(int32_t dt_ms) {
     m->Tick(dt_ms);
     m->Release();
   }
+  for (Y3D_particle* e : emitters_) e->Tick(dt_ms);
+}
+
+void Y3D_scene::AddEmitter(Y3D_particle* emitter) {
+  if (!emitter || std::find(emitters_.begin(), emitters_.end(), emitter) != emitters_.end()) return;
+  emitter->AddRef();
+  emitters_.push_back(emitter);
 }
 
 void Y3D_scene::AddAnimatedModel(Y3D_model* model) {
@@ -174,6 +182,7 @@ void Y3D_scene::SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   viewport_[1] = y;
   viewport_[2] = w;
   viewport_[3] = h;
+  viewport_set_ = true;
 }
 
 void Y3D_scene::GetViewport(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const {

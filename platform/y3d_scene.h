@@ -50,6 +50,8 @@ public:
   Y3D_sector* GetCurrentSector() const;
   void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);
   void GetViewport(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
+  // Until SetViewport is called the scene is drawn over the whole screen.
+  bool HasViewport() const { return viewport_set_; }
 
   Y3D_sector* GetPrimarySector() const { return primary_; }
   Y3D_sector* GetBackdropSector() const { return backdrop_; }
@@ -106,6 +108,9 @@ public:
   }
   // Animated models the scene file asked to play; the scene ticks them.
   void AddAnimatedModel(Y3D_model* model);
+  // Particle emitters of the scene file; the scene ticks them (one reference
+  // each).
+  void AddEmitter(Y3D_particle* emitter);
 
   float fog_start = 0, fog_end = 0;
   float ambient = 0.2f;
@@ -131,9 +136,11 @@ private:
   size_t added_gaps_ = 0;
   std::vector<Y3D_frame*> extra_;
   std::vector<Y3D_model*> animated_;
+  std::vector<Y3D_particle*> emitters_;
   std::map<uint32_t, uintptr_t> weather_;
   Y3D_SCENE_CALLBACK callback_ = nullptr;
   uint32_t callback_mask_ = 0;
   int32_t viewport_[4] = {0, 0, 800, 600};
+  bool viewport_set_ = false;
   S_y3d_render_stats stats_;
 };

@@ -113,7 +113,16 @@ Y3DRESULT Y3D_sector::CopyContents(const Y3D_frame* source) {
   value_16 = s->value_16;
   value_17 = s->value_17;
   environment = s->environment;
+  portals_ = s->portals_;
   return Y3D_OK;
+}
+
+bool Y3D_sector::AddPortal(Y3D_sector* to, std::vector<S_vector> points) {
+  if (!to || to == this || points.size() < 3 || points.size() > kMaxPortalPoints ||
+      portals_.size() >= kMaxPortals)
+    return false;
+  portals_.push_back(S_y3d_portal{Y3D_frame_handle(to), std::move(points)});
+  return true;
 }
 
 // ---- zones and geometry ----

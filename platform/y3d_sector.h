@@ -23,8 +23,25 @@ protected:
   std::vector<Y3D_frame*> sounds_;
 };
 
+// A window from one sector into another: a flat convex polygon of 3 to 32
+// points in the owning sector's space. The renderer looks through it both
+// ways: from the owner into `to` and back.
+struct S_y3d_portal {
+  Y3D_frame_handle to;  // the sector on the other side; none once it is gone
+  std::vector<S_vector> points;
+};
+
 class Y3D_sector : public Y3D_sound_sector {
 public:
+  static constexpr size_t kMaxPortalPoints = 32;
+  static constexpr size_t kMaxPortals = 256;
+
+  // Adds a portal into another sector; false (nothing added) for no sector,
+  // this sector, fewer than 3 or more than 32 points, or 256 portals already.
+  bool AddPortal(Y3D_sector* to, std::vector<S_vector> points);
+  const std::vector<S_y3d_portal>& GetPortals() const { return portals_; }
+  void ClearPortals() { portals_.clear(); }
+
   // The sector's light list; each entry holds one reference and the light
   // lists the sector back.
   void AddLight(Y3D_light* light);
@@ -70,6 +87,7 @@ private:
   std::vector<Y3D_frame*> moving_sounds_;
   std::map<uint32_t, uintptr_t> params_;
   std::map<uint32_t, S_vector> param_vectors_;
+  std::vector<S_y3d_portal> portals_;
   bool primary_ = false;
   // Inverse of the world matrix it was taken from (point tests).
   S_matrix inv_world_ = S_matrix::MakeIdentity();

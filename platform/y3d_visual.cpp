@@ -54,6 +54,20 @@ void Y3D_visual::SetLightmapLevels(const std::vector<int32_t>& levels) {
   lightmap_level_ = levels.empty() ? -1 : levels.front();
 }
 
+void Y3D_visual::SetLightmaps(S_y3d_lightmaps maps) {
+  std::vector<int32_t> levels;
+  for (const S_y3d_lightmap& m : maps) levels.push_back(m.level);
+  lightmaps_ = maps.empty() ? nullptr : std::make_shared<const S_y3d_lightmaps>(std::move(maps));
+  SetLightmapLevels(levels);
+}
+
+const S_y3d_lightmap* Y3D_visual::GetLightmap() const {
+  if (!lightmaps_) return nullptr;
+  for (const S_y3d_lightmap& m : *lightmaps_)
+    if (m.level == lightmap_level_) return &m;
+  return nullptr;
+}
+
 bool Y3D_visual::SetLightmapLevel(int32_t level) {
   if (std::find(lightmap_levels_.begin(), lightmap_levels_.end(), level) == lightmap_levels_.end())
     return false;
@@ -62,8 +76,24 @@ bool Y3D_visual::SetLightmapLevel(int32_t level) {
 }
 
 // Lightmap data: u32 count (at most 64), then per level s32 level number,
-// u16 width, u16 height and width x height x 3 bytes of colour, which are
-// skipped here.
+// u16 width, u16 height and width x height x 3 bytes of colour (red, green,
+// blue), kept for the renderer.
+std::vector<uint8_t> WriteLightmapData(const S_y3d_lightmaps& maps) {
+  if (maps.size() > kMaxLightmapLevels) return {};
+  ByteWriter w;
+  w.U32(static_cast<uint32_t>(maps.size()));
+  for (const S_y3d_lightmap& m : maps) {
+    if (m.width > kMaxLightmapSide || m.height > kMaxLightmapSide ||
+        m.rgb.size() != size_t(m.width) * m.height * 3)
+      return {};
+    w.S32(m.level);
+    w.U16(static_cast<uint16_t>(m.width));
+    w.U16(static_cast<uint16_t>(m.height));
+    for (uint8_t c : m.rgb) w.U8(c);
+  }
+  return w.Data();
+}
+
 Y3DRESULT Y3D_visual::LoadLightmaps(int32_t handle, int32_t end) {
   if (visual_type_ != Y3DVISUAL_LIGHTMAP) return Y3DERR_UNSUPPORTED;
   int32_t start = dtaSeek(handle, 0, 1);
@@ -81,21 +111,23 @@ Y3DRESULT Y3D_visual::LoadLightmaps(int32_t handle, int32_t end) {
   if (!read(head, 4)) return Y3DERR_FILECORRUPTED;
   uint32_t count = ByteReader(head, 4).U32();
   if (count > kMaxLightmapLevels) return Y3DERR_FILECORRUPTED;
-  std::vector<int32_t> levels;
+  S_y3d_lightmaps maps;
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t rec[8];
     if (!read(rec, 8)) return Y3DERR_FILECORRUPTED;
     ByteReader r(rec, 8);
-    int32_t level = r.S32();
-    uint32_t w = r.U16(), h = r.U16();
-    if (w > kMaxLightmapSide || h > kMaxLightmapSide) return Y3DERR_FILECORRUPTED;
-    int64_t texels = int64_t(w) * h * 3;
+    S_y3d_lightmap map;
+    map.level = r.S32();
+    map.width = r.U16();
+    map.height = r.U16();
+    if (map.width > kMaxLightmapSide || map.height > kMaxLightmapSide) return Y3DERR_FILECORRUPTED;
+    const int64_t texels = int64_t(map.width) * map.height * 3;
     if (at + texels > size) return Y3DERR_FILECORRUPTED;
-    at += texels;
-    if (dtaSeek(handle, static_cast<int32_t>(at), 0) != at) return Y3DERR_FILESYSTEM;
-    levels.push_back(level);
+    map.rgb.resize(static_cast<size_t>(texels));
+    if (texels && !read(map.rgb.data(), static_cast<int32_t>(texels))) return Y3DERR_FILECORRUPTED;
+    maps.push_back(std::move(map));
   }
-  SetLightmapLevels(levels);
+  SetLightmaps(std::move(maps));
   return Y3D_OK;
 }
 
@@ -113,6 +145,7 @@ Y3DRESULT Y3D_visual::CopyContents(const Y3D_frame* source) {
   SetMeshObject(v->mesh_object_);
   alpha_ = v->alpha_;
   lightmap_levels_ = v->lightmap_levels_;
+  lightmaps_ = v->lightmaps_;
   lightmap_level_ = v->lightmap_level_;
   pinned_ = v->pinned_;
   draw_word_ = v->draw_word_;
@@ -171,7 +204,22 @@ bool Y3D_morph::SetCounts(uint32_t channels, uint32_t targets) {
   channels_ = channels;
   targets_ = targets;
   weights_.assign(static_cast<size_t>(channels) * targets, 0.0f);
+  moves_.assign(static_cast<size_t>(channels) * targets, {});
   return true;
+}
+
+bool Y3D_morph::SetTargetMoves(uint32_t channel, uint32_t target,
+                               std::vector<S_y3d_morph_move> moves) {
+  if (channel >= channels_ || target >= targets_ || moves.size() > 65536) return false;
+  moves_[static_cast<size_t>(channel) * targets_ + target] = std::move(moves);
+  return true;
+}
+
+const std::vector<S_y3d_morph_move>& Y3D_morph::GetTargetMoves(uint32_t channel,
+                                                               uint32_t target) const {
+  static const std::vector<S_y3d_morph_move> kNone;
+  if (channel >= channels_ || target >= targets_) return kNone;
+  return moves_[static_cast<size_t>(channel) * targets_ + target];
 }
 
 void Y3D_morph::SetWeight(uint32_t channel, uint32_t target, float weight) {
@@ -193,6 +241,7 @@ Y3DRESULT Y3D_morph::CopyContents(const Y3D_frame* source) {
     channels_ = m->channels_;
     targets_ = m->targets_;
     weights_ = m->weights_;
+    moves_ = m->moves_;
   }
   return Y3D_OK;
 }

@@ -5,10 +5,25 @@
 // read back; nothing is drawn.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/y3d_frame.h"
 #include "platform/y3d_mesh.h"
+
+// One level of a lightmap visual's light: width x height texels of red,
+// green and blue bytes, row 0 at lightmap coordinate v = 0.
+struct S_y3d_lightmap {
+  int32_t level = 0;
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+using S_y3d_lightmaps = std::vector<S_y3d_lightmap>;
+
+// The lightmap data Y3D_visual::LoadLightmaps reads (docs/y3d-format.md,
+// "Lightmap data"); empty when it could not be read back: more than 64
+// levels, a side above 4096, or colour bytes that do not fill a level.
+std::vector<uint8_t> WriteLightmapData(const S_y3d_lightmaps& maps);
 
 class Y3D_visual : public Y3D_frame {
 public:
@@ -33,6 +48,12 @@ public:
   int32_t GetLightmapLevel() const { return lightmap_level_; }
   const std::vector<int32_t>& LightmapLevels() const { return lightmap_levels_; }
   void SetLightmapLevels(const std::vector<int32_t>& levels);
+  // The lightmap pictures LoadLightmaps read (shared by duplicates); none when
+  // the visual has only level numbers. SetLightmaps also sets the levels.
+  const std::shared_ptr<const S_y3d_lightmaps>& GetLightmapData() const { return lightmaps_; }
+  void SetLightmaps(S_y3d_lightmaps maps);
+  // The picture of the current level; none without one.
+  const S_y3d_lightmap* GetLightmap() const;
 
   // Keeps the mesh's vertex array in place (non-zero) so that addresses taken
   // through the mesh object stay valid.
@@ -84,6 +105,7 @@ protected:
   float alpha_ = 1;
   int32_t lightmap_level_ = -1;
   std::vector<int32_t> lightmap_levels_;
+  std::shared_ptr<const S_y3d_lightmaps> lightmaps_;
   uint32_t pinned_ = 0, draw_word_ = 0, receive_marks_ = 0;
   Y3D_texture* projected_texture_ = nullptr;
   uint32_t projecting_ = 0, projection_mode_ = 0, blend_stage_ = 0;
@@ -111,7 +133,15 @@ private:
   Y3D_projector() : Y3D_visual(Y3DVISUAL_PROJECTOR) {}
 };
 
+// How far one vertex of level 0 moves at a target's full weight.
+struct S_y3d_morph_move {
+  uint16_t vertex = 0;
+  S_vector offset{0, 0, 0};
+};
+
 // 'MRPH': morph visual; its controller holds a weight per channel and target.
+// Each target may move vertices of the mesh: drawn, a vertex sits at its own
+// position plus every move of it times its target's weight.
 class Y3D_morph : public Y3D_visual {
 public:
   uint32_t GetChannelCount() const { return channels_; }
@@ -119,8 +149,13 @@ public:
   // Weight of target t in channel c; outside the counts nothing happens.
   void SetWeight(uint32_t channel, uint32_t target, float weight);
   float GetWeight(uint32_t channel, uint32_t target) const;
-  // Sizes the controller (at most 64 channels and 64 targets); weights reset to 0.
+  // Sizes the controller (at most 64 channels and 64 targets); weights reset
+  // to 0 and the targets' moves are dropped.
   bool SetCounts(uint32_t channels, uint32_t targets);
+  // The vertex moves of target t in channel c (at most 65536); false outside
+  // the counts.
+  bool SetTargetMoves(uint32_t channel, uint32_t target, std::vector<S_y3d_morph_move> moves);
+  const std::vector<S_y3d_morph_move>& GetTargetMoves(uint32_t channel, uint32_t target) const;
 
 private:
   friend Y3D_frame* Y3DNewFrame(uint32_t);
@@ -129,4 +164,5 @@ private:
   Y3DRESULT CopyContents(const Y3D_frame* source) override;
   uint32_t channels_ = 0, targets_ = 0;
   std::vector<float> weights_;
+  std::vector<std::vector<S_y3d_morph_move>> moves_;  // by channel, then target
 };

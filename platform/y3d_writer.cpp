@@ -102,20 +102,39 @@ Y3D_text_node Y3D_text_node::Block(const char* key, std::initializer_list<Y3D_te
 }
 
 Y3D_text_node& Y3D_text_node::Mesh(const std::vector<S_y3d_vertex>& vertices,
-                                   const std::vector<uint16_t>& faces, const char* material) {
+                                   const std::vector<uint16_t>& faces, const char* material,
+                                   const std::vector<uint32_t>& colors,
+                                   const std::vector<S_vector2>& lightmap_uvs) {
   Y3D_text_node lod = Block("mesh").Block("lod");
-  for (const S_y3d_vertex& v : vertices)
-    lod.Set("vertex", {v.pos.x, v.pos.y, v.pos.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
+  const bool coloured = colors.size() == vertices.size() || !lightmap_uvs.empty();
+  auto channel = [](uint32_t argb, int shift) {
+    return static_cast<float>((argb >> shift) & 255) / 255.0f;
+  };
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const S_y3d_vertex& v = vertices[i];
+    std::vector<Y3D_text_arg> args = {v.pos.x,    v.pos.y,    v.pos.z, v.normal.x,
+                                      v.normal.y, v.normal.z, v.u,     v.v};
+    if (coloured) {
+      const uint32_t c = i < colors.size() ? colors[i] : 0xFFFFFFFFu;
+      for (int shift : {16, 8, 0, 24}) args.emplace_back(channel(c, shift));
+    }
+    if (i < lightmap_uvs.size() && lightmap_uvs.size() == vertices.size()) {
+      args.emplace_back(lightmap_uvs[i].x);
+      args.emplace_back(lightmap_uvs[i].y);
+    }
+    lod.Set("vertex", args);
+  }
   Y3D_text_node group = lod.Block("group", {material});
   for (size_t i = 0; i + 2 < faces.size(); i += 3)
     group.Set("face", {faces[i], faces[i + 1], faces[i + 2]});
   return *this;
 }
 
-Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi,
-                                      const char* material) {
+Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi, const char* material,
+                                      float tile, uint32_t bottom_argb, uint32_t top_argb) {
   std::vector<S_y3d_vertex> v;
   std::vector<uint16_t> f;
+  std::vector<uint32_t> colors;
   // Each face: normal, and two in-plane axes (u, w) with u x w = normal.
   struct Side {
     S_vector n, u, w;
@@ -129,14 +148,34 @@ Y3D_text_node& Y3D_text_node::BoxMesh(const S_vector& lo, const S_vector& hi,
   auto mul = [](const S_vector& a, const S_vector& b) {
     return S_vector(a.x * b.x, a.y * b.y, a.z * b.z);
   };
+  // A colour between bottom and top by height (per channel, rounded).
+  auto shade = [&](float y) {
+    const float t = hi.y > lo.y ? (y - lo.y) / (hi.y - lo.y) : 0.0f;
+    uint32_t out = 0;
+    for (int shift : {24, 16, 8, 0}) {
+      const float a = static_cast<float>((bottom_argb >> shift) & 255);
+      const float b = static_cast<float>((top_argb >> shift) & 255);
+      out |= static_cast<uint32_t>(std::lround(a + (b - a) * t)) << shift;
+    }
+    return out;
+  };
   for (const Side& s : sides) {
     const uint16_t base = static_cast<uint16_t>(v.size());
     const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    // Metres along the face's two axes, for repeating textures.
+    const float along_u = mul(s.u, h).Length() * 2.0f, along_w = mul(s.w, h).Length() * 2.0f;
     for (const auto& k : corners) {
       S_vector p = c + mul(s.n, h) + mul(s.u, h) * k[0] + mul(s.w, h) * k[1];
-      v.push_back(S_y3d_vertex{p, s.n, (k[0] + 1) * 0.5f, (k[1] + 1) * 0.5f});
+      float tu = (k[0] + 1) * 0.5f, tv = (k[1] + 1) * 0.5f;
+      if (tile > 0.0f) {
+        tu *= along_u / tile;
+        tv *= along_w / tile;
+      }
+      v.push_back(S_y3d_vertex{p, s.n, tu, tv});
+      colors.push_back(shade(p.y));
     }
     for (uint16_t i : {0, 1, 2, 0, 2, 3}) f.push_back(static_cast<uint16_t>(base + i));
   }
-  return Mesh(v, f, material);
+  if (bottom_argb == 0xFFFFFFFFu && top_argb == 0xFFFFFFFFu) colors.clear();
+  return Mesh(v, f, material, colors);
 }

@@ -72,11 +72,19 @@ public:
   Y3D_text_node& Type(const char* four_letters) {
     return Set("type", {Y3D_text_arg::Word(four_letters)});
   }
-  // A mesh of one level of detail: vertices and index triples in one group.
+  // A mesh of one level of detail: vertices and index triples in one group;
+  // with colours (0xAARRGGBB) and lightmap coordinates when given (one per
+  // vertex each).
   Y3D_text_node& Mesh(const std::vector<S_y3d_vertex>& vertices, const std::vector<uint16_t>& faces,
-                      const char* material);
-  // A box mesh (24 vertices, 12 triangles, outward normals).
-  Y3D_text_node& BoxMesh(const S_vector& lo, const S_vector& hi, const char* material);
+                      const char* material, const std::vector<uint32_t>& colors = {},
+                      const std::vector<S_vector2>& lightmap_uvs = {});
+  // A box mesh (24 vertices, 12 triangles, outward normals). Texture
+  // coordinates run 0..1 over each face, or repeat every `tile` metres when
+  // tile is above 0; colours shade it from bottom to top when either is not
+  // white.
+  Y3D_text_node& BoxMesh(const S_vector& lo, const S_vector& hi, const char* material,
+                         float tile = 0, uint32_t bottom_argb = 0xFFFFFFFFu,
+                         uint32_t top_argb = 0xFFFFFFFFu);
 
   S_y3d_node& Node();
 

@@ -287,6 +287,14 @@ public:
   // Shows one frame of a playing clip (its picture and progress) in the
   // window; nothing headless.
   void PresentClip(YGraph_image& image);
+  // A texture file's pixels (rows top-down, 0xAARRGGBB), found as LoadTexture
+  // finds it (the added folders, then the name itself), with the alpha
+  // companion's brightness as alpha when one is named and found. False when
+  // the picture is missing or does not decode. The scene's renderer reads
+  // materials' textures through it.
+  bool ReadTexturePixels(const std::string& name, const std::string& alpha_name, uint32_t& width,
+                         uint32_t& height, std::vector<uint32_t>& argb,
+                         bool* alpha_found = nullptr) const;
 
   // ---- the record ----
   const S_ygraph_counts& Counts() const { return counts_; }

@@ -146,15 +146,29 @@ void YGraph::WindowDraw(int32_t kind, const uint16_t* indices, int32_t index_cou
   window_->Draw(kind, out, state);
 }
 
-void YGraph::WindowTexture(Y3D_texture* texture, const std::string& name,
-                           const std::string& alpha) {
+bool YGraph::ReadTexturePixels(const std::string& name, const std::string& alpha_name,
+                               uint32_t& width, uint32_t& height, std::vector<uint32_t>& argb,
+                               bool* alpha_found) const {
   S_texture_info info, alpha_info;
-  std::vector<uint32_t> argb, alpha_argb;
-  if (!DecodeFromFolders(folders_, name, info, argb)) return;  // drawn untextured
-  if (!alpha.empty() && DecodeFromFolders(folders_, alpha, alpha_info, alpha_argb))
+  std::vector<uint32_t> alpha_argb;
+  if (alpha_found) *alpha_found = false;
+  if (!DecodeFromFolders(folders_, name, info, argb)) return false;
+  if (!alpha_name.empty() && DecodeFromFolders(folders_, alpha_name, alpha_info, alpha_argb)) {
     ApplyAlphaCompanion(argb, info.width, info.height, alpha_argb, alpha_info.width,
                         alpha_info.height);
-  window_->UploadTexture(texture, info.width, info.height, argb);
+    if (alpha_found) *alpha_found = true;
+  }
+  width = info.width;
+  height = info.height;
+  return true;
+}
+
+void YGraph::WindowTexture(Y3D_texture* texture, const std::string& name,
+                           const std::string& alpha) {
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  if (!ReadTexturePixels(name, alpha, width, height, argb)) return;  // drawn untextured
+  window_->UploadTexture(texture, width, height, argb);
 }
 
 void YGraph::WindowFlip() {

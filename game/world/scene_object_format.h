@@ -13,6 +13,7 @@
 
 #include "game/framework/chunk_writer.h"
 #include "platform/math3d.h"
+#include "platform/y3d_visual.h"
 
 namespace scene_object_chunk {
 // The first chunk of the file; a file that starts with another reads as empty.
@@ -120,6 +121,9 @@ public:
   void Hidden();
   void DummyBox(const S_vector& min, const S_vector& max);
   void ModelFile(std::string_view name);
+  // A lightmap visual's pictures (docs/y3d-format.md, "Lightmap data"); false,
+  // nothing written, when they cannot be written.
+  bool Lightmaps(const S_y3d_lightmaps& maps);
 
   // ---- object records, inside BeginObjects ----
   void BeginObjects();

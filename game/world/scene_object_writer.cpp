@@ -80,6 +80,13 @@ void C_scene_object_writer::DummyBox(const S_vector& min, const S_vector& max) {
 
 void C_scene_object_writer::ModelFile(std::string_view name) { chunks_.String(kModelFile, name); }
 
+bool C_scene_object_writer::Lightmaps(const S_y3d_lightmaps& maps) {
+  const std::vector<uint8_t> data = WriteLightmapData(maps);
+  if (data.empty()) return false;
+  chunks_.Chunk(kLightmap, data);
+  return true;
+}
+
 void C_scene_object_writer::BeginObjects() { chunks_.Begin(kObjects); }
 
 void C_scene_object_writer::Object(std::string_view frame, uint32_t actor_type) {

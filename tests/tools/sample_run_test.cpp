@@ -158,6 +158,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   for (const char* word :
        {"no clip", "missing", "failed", "cannot", "damaged", "no program", "no archive keys"})
     EXPECT_EQ(log.find(word), std::string::npos) << word << "\n" << log;
+  // Headless nothing is drawn: no renderer is made.
+  EXPECT_EQ(log.find("the 3D scene"), std::string::npos) << log;
   // The profile chosen on the profile screen is written back at the end, and
   // the checkpoint's save stays.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame" / "kavra000.sav"));

@@ -1,5 +1,6 @@
 // The game in a real window and with real sound, on the sample data: the
-// window's picture after the logo clips is saved as a PNG and is not blank
+// window's picture after the logo clips is saved as a PNG and is not blank,
+// the free ride's scene is drawn and looks like its picture in docs/
 // (tools/window_shot.sh, on the display in KAVRA_TEST_DISPLAY: .ci/run starts
 // Xvfb for it), and a short free ride is heard through OpenAL Soft's
 // file-writing back end, whose file holds more than silence.
@@ -8,9 +9,11 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +74,112 @@ TEST_F(WindowRunTest, TheLogoClipsShowInAWindowAndTheScreenshotIsNotBlank) {
   for (uint32_t p : argb) lit += (p & 0xFFFFFF) != 0;
   EXPECT_GE(colours.size(), 4u);
   EXPECT_GT(lit, argb.size() / 4) << "the clip's picture should fill much of the window";
+}
+
+// Half the size, each pixel the mean of the four it covers.
+std::vector<uint32_t> Halve(const std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) {
+  const uint32_t nw = w / 2, nh = h / 2;
+  std::vector<uint32_t> out(static_cast<size_t>(nw) * nh);
+  for (uint32_t y = 0; y < nh; ++y)
+    for (uint32_t x = 0; x < nw; ++x) {
+      uint32_t p = 0xFF000000u;
+      for (int s : {16, 8, 0}) {
+        uint32_t sum = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+          sum += (argb[static_cast<size_t>(y * 2 + k / 2) * w + x * 2 + k % 2] >> s) & 255;
+        p |= ((sum + 2) / 4) << s;
+      }
+      out[static_cast<size_t>(y) * nw + x] = p;
+    }
+  w = nw;
+  h = nh;
+  return out;
+}
+
+int ChannelGap(uint32_t a, uint32_t b, int shift) {
+  return std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+}
+
+// The free ride seen from its fixed camera: the sky, the station with its hall
+// through the window, the fountain, the lamp's lit plaza, crates, the car. The
+// picture is compared with docs/freeride.png (the shot at half size) by the
+// mean difference of its colour channels, loose enough for another Mesa
+// version's rounding. KAVRA_UPDATE_SHOT=1 writes the new picture there.
+TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
+  const char* display = std::getenv("KAVRA_TEST_DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
+  // Play, down to the free ride, and 40 frames of it.
+  std::ofstream(prog_.Path() / "ride.txt")
+      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=40\n";
+  ASSERT_EQ(Run(std::string("DISPLAY='") + display + "'",
+                Tool("window_shot.sh") + " . shot.png ride.txt --frames 46", "shot.out"),
+            0)
+      << prog_.Read("shot.out");
+  const std::string log = prog_.Read("run.log");
+  EXPECT_NE(log.find("YGraph: the 3D scene is drawn by OpenGL ("), std::string::npos) << log;
+  // Every frame draws the scene; its pictures are uploaded once, not a frame.
+  unsigned frames = 0, calls = 0, triangles = 0, textures = 0, lightmaps = 0;
+  const size_t at = log.find("YGraph: the 3D scene was drawn ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at,
+                        "YGraph: the 3D scene was drawn %u times (the largest frame %u "
+                        "triangles in %u draw calls), %u textures and %u lightmaps uploaded",
+                        &frames, &triangles, &calls, &textures, &lightmaps),
+            5)
+      << log.substr(at, 160);
+  EXPECT_GE(frames, 20u);
+  EXPECT_GT(triangles, 500u);
+  EXPECT_LT(calls, 40u) << "draw calls are batched by texture and state";
+  EXPECT_GE(textures, 8u);
+  EXPECT_LE(textures, 24u) << "the free ride's 13 pictures are uploaded once a load, not a frame";
+  EXPECT_EQ(lightmaps, 1u);
+
+  const std::string bytes = prog_.Read("shot.png");
+  uint32_t w = 0, h = 0;
+  std::vector<uint32_t> argb;
+  std::string error;
+  ASSERT_TRUE(ReadPngBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()), w, h, argb, error))
+      << error;
+  ASSERT_GE(w, 2u);
+  ASSERT_GE(h, 2u);
+  argb = Halve(argb, w, h);
+
+  // The scene fills the picture: few pixels are black (nothing drawn) or the
+  // scene's clear colour (0.62 0.74 0.88), and the textures give many colours.
+  const uint32_t clear = 0xFF9EBDE0u;
+  size_t empty = 0;
+  for (uint32_t p : argb) {
+    bool black = true, cleared = true;
+    for (int s : {16, 8, 0}) {
+      black = black && ((p >> s) & 255) < 16;
+      cleared = cleared && ChannelGap(p, clear, s) <= 6;
+    }
+    empty += black || cleared;
+  }
+  EXPECT_LT(empty, argb.size() / 4) << "the scene should cover the picture";
+  EXPECT_GT(std::set<uint32_t>(argb.begin(), argb.end()).size(), 1000u);
+
+  const fs::path reference = fs::path(KAVRA_SOURCE_DIR) / "docs" / "freeride.png";
+  if (const char* update = std::getenv("KAVRA_UPDATE_SHOT"); update && *update == '1') {
+    ASSERT_TRUE(WritePngFile(reference.string(), w, h, argb, error)) << error;
+    GTEST_SKIP() << "wrote " << reference;
+  }
+  std::ifstream in(reference, std::ios::binary);
+  const std::vector<uint8_t> ref_bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  uint32_t rw = 0, rh = 0;
+  std::vector<uint32_t> ref;
+  ASSERT_TRUE(ReadPngBytes(ref_bytes, rw, rh, ref, error)) << reference << ": " << error;
+  // A desktop's display may give the full-screen window another size.
+  if (rw != w || rh != h)
+    GTEST_SKIP() << "the window's picture is " << w * 2 << "x" << h * 2 << ", the reference's "
+                 << rw * 2 << "x" << rh * 2 << " (Xvfb's screen of .ci/run)";
+  double sum = 0;
+  for (size_t i = 0; i < argb.size(); ++i)
+    for (int s : {16, 8, 0}) sum += ChannelGap(argb[i], ref[i], s);
+  const double mean = sum / (argb.size() * 3.0);
+  EXPECT_LT(mean, 8.0) << "the picture differs from " << reference << " (mean channel difference "
+                       << mean << " of 255); the shot is " << (prog_.Path() / "shot.png");
 }
 
 TEST_F(WindowRunTest, AFreeRidesFountainIsHeardThroughOpenAl) {

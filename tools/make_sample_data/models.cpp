@@ -1,5 +1,7 @@
 // .y3d files: "model" statements (models\<name>.y3d) and the statement copying
-// that scenes share, with the "boxmesh" shorthand.
+// that scenes share, with the "boxmesh" shorthand: "boxmesh x0 y0 z0 x1 y1 z1
+// "material" [TILE [0xBOTTOM 0xTOP]]", the texture repeating every TILE metres
+// (0: once a face) and the colours shading it from bottom to top.
 #include "platform/y3d_driver.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_writer.h"
@@ -18,12 +20,18 @@ void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from,
       continue;
     }
     C_args a(src, n);
-    a.Expect(7, 7);
+    a.Expect(7, 10);
+    if (a.Count() == 9) a.Bad("takes both colours or none");
+    const float tile = a.Count() >= 8 ? a.Float(7) : 0.0f;
+    if (tile < 0.0f) a.Bad("needs a tile of 0 or more metres");
+    const uint32_t bottom = a.Count() == 10 ? a.U32(8) : 0xFFFFFFFFu;
+    const uint32_t top = a.Count() == 10 ? a.U32(9) : 0xFFFFFFFFu;
     Y3D_writer w("model");
     w.Root()
         .Frame("visual", "box")
         .BoxMesh(S_vector(a.Float(0), a.Float(1), a.Float(2)),
-                 S_vector(a.Float(3), a.Float(4), a.Float(5)), a.Text(6).c_str());
+                 S_vector(a.Float(3), a.Float(4), a.Float(5)), a.Text(6).c_str(), tile, bottom,
+                 top);
     to.push_back(w.Doc().body[0].children.back());
   }
 }

@@ -3,6 +3,9 @@
 // the game's writer. Frame records are written where they stand (a run of
 // "frame" statements shares one list); weather, actors and programs are
 // gathered and written after them.
+#include <algorithm>
+#include <cmath>
+
 #include "game/framework/actor.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
@@ -19,9 +22,63 @@ std::vector<float> FloatsOf(const C_args& a, size_t first, size_t count) {
   return v;
 }
 
+// Whether the statements make a lightmap visual ("visual "name" { type LMAP }").
+bool IsLightmapVisual(const std::vector<S_y3d_node>& nodes, const std::string& name) {
+  for (const S_y3d_node& n : nodes) {
+    if (n.key == "visual" && !n.args.empty() && n.args[0].text == name)
+      for (const S_y3d_node& c : n.children)
+        if (c.key == "type" && !c.args.empty() && c.args[0].text == "LMAP") return true;
+    if (IsLightmapVisual(n.children, name)) return true;
+  }
+  return false;
+}
+
+// A lightmap level made up: "lightmap LEVEL W H { fill R G B; glow U V RADIUS
+// R G B ... }": light of the fill colour everywhere, each glow adding its
+// colour at (U, V), fading to nothing at RADIUS (lightmap coordinates). The
+// chunk holds one level (docs/y3d-format.md, "Lightmap data").
+void LightmapChunk(const S_source& src, const S_y3d_node& n, C_scene_object_writer& w) {
+  C_args a(src, n);
+  a.Expect(3, 3, true);
+  const auto level = static_cast<int32_t>(a.Whole(0, INT32_MIN, INT32_MAX));
+  const auto width = static_cast<uint16_t>(a.Whole(1, 1, 256));
+  const auto height = static_cast<uint16_t>(a.Whole(2, 1, 256));
+  std::vector<float> rgb(static_cast<size_t>(width) * height * 3, 0.0f);
+  for (const S_y3d_node& c : n.children) {
+    C_args ca(src, c);
+    if (c.key == "fill") {
+      ca.Expect(3, 3);
+      for (size_t i = 0; i < rgb.size(); ++i) rgb[i] += ca.Float(i % 3);
+    } else if (c.key == "glow") {
+      ca.Expect(6, 6);
+      const float u = ca.Float(0), v = ca.Float(1), radius = ca.Float(2);
+      if (!(radius > 0.0f)) ca.Bad("needs a radius above 0");
+      for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+          const float du = (x + 0.5f) / width - u, dv = (y + 0.5f) / height - v;
+          const float f = std::max(0.0f, 1.0f - std::sqrt(du * du + dv * dv) / radius);
+          for (int k = 0; k < 3; ++k)
+            rgb[(static_cast<size_t>(y) * width + x) * 3 + static_cast<size_t>(k)] +=
+                ca.Float(3 + static_cast<size_t>(k)) * f * f;
+        }
+    } else {
+      ca.Bad("is not a statement of a lightmap (fill, glow)");
+    }
+  }
+  S_y3d_lightmap map;
+  map.level = level;
+  map.width = width;
+  map.height = height;
+  map.rgb.reserve(rgb.size());
+  for (float c : rgb)
+    map.rgb.push_back(static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)));
+  if (!w.Lightmaps({map})) a.Bad("cannot be written");
+}
+
 // One frame record: "frame KIND "name" { ... }".
 void FrameRecord(const S_source& src, const S_y3d_node& n, C_scene_object_writer& w,
-                 const std::set<std::string>& models, std::set<std::string>& names) {
+                 const std::set<std::string>& models, std::set<std::string>& names,
+                 const std::vector<S_y3d_node>& scene) {
   C_args a(src, n);
   a.Expect(2, 2, true);
   const std::string& kind = a.Word(0);
@@ -67,6 +124,9 @@ void FrameRecord(const S_source& src, const S_y3d_node& n, C_scene_object_writer
       ca.Expect(6, 6);
       const std::vector<float> v = FloatsOf(ca, 0, 6);
       w.DummyBox(S_vector(v[0], v[1], v[2]), S_vector(v[3], v[4], v[5]));
+    } else if (c.key == "lightmap" && type == 0) {
+      if (!IsLightmapVisual(scene, name)) ca.Bad("needs a visual of type LMAP in the scene");
+      LightmapChunk(src, c, w);
     } else if (c.key == "model" && type == Y3DFRAME_MODEL) {
       ca.Expect(1, 1);
       if (!models.count(LowerName(ca.Text(0))))
@@ -96,6 +156,10 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
+  static const std::vector<S_y3d_node> kNoScene;
+  const std::vector<S_y3d_node>* scene = &kNoScene;
+  for (const S_y3d_node& s : ms.doc.body)
+    if (s.key == "scene") scene = &s.children;
   for (const S_y3d_node& s : ms.doc.body) {
     C_args sa(ms, s);
     if (s.key != "frame" && frames_open) {
@@ -126,7 +190,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     } else if (s.key == "frame") {
       if (!frames_open) w.BeginFrames();
       frames_open = true;
-      FrameRecord(ms, s, w, models_, names);
+      FrameRecord(ms, s, w, models_, names, *scene);
     } else if (s.key == "actor") {
       sa.Expect(2, 2);
       const std::string frame = sa.Text(0);

@@ -1,0 +1,488 @@
+#include "platform/gl_scene_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "platform/scene_view.h"
+#include "platform/texture_file.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_texture.h"
+
+namespace {
+
+const char kVertexShader[] = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec2 a_uv2;
+uniform mat4 u_view_proj;
+out vec4 v_colour;
+out vec2 v_uv;
+out vec2 v_uv2;
+out vec3 v_world;
+void main() {
+  gl_Position = u_view_proj * vec4(a_pos, 1.0);
+  v_colour = a_colour;
+  v_uv = a_uv;
+  v_uv2 = a_uv2;
+  v_world = a_pos;
+}
+)";
+
+const char kFragmentShader[] = R"(#version 330 core
+in vec4 v_colour;
+in vec2 v_uv;
+in vec2 v_uv2;
+in vec3 v_world;
+uniform sampler2D u_texture;
+uniform sampler2D u_lightmap;
+uniform int u_lightmapped;
+uniform vec3 u_eye;
+uniform vec3 u_forward;
+uniform vec2 u_fog;         // start, end; no fog unless end > start
+uniform vec3 u_fog_colour;
+uniform int u_additive;     // fog fades it out instead of colouring it
+uniform int u_linear_depth;
+uniform vec2 u_range;       // near, far
+out vec4 o_colour;
+void main() {
+  vec4 c = v_colour * texture(u_texture, v_uv);
+  if (u_lightmapped != 0) c.rgb *= texture(u_lightmap, v_uv2).rgb;
+  if (u_fog.y > u_fog.x) {
+    float f = clamp((distance(v_world, u_eye) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
+    if (u_additive != 0) c.rgb *= 1.0 - f;
+    else c.rgb = mix(c.rgb, u_fog_colour, f);
+  }
+  o_colour = c;
+  if (u_linear_depth != 0)
+    gl_FragDepth = clamp((dot(v_world - u_eye, u_forward) - u_range.x) / (u_range.y - u_range.x), 0.0, 1.0);
+  else
+    gl_FragDepth = gl_FragCoord.z;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source, std::string& why) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    why = std::string("scene shader: ") + log;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+uint32_t State(uint32_t state) {
+  const Y3D_driver* d = Y3DPeekDriver();
+  return d ? static_cast<uint32_t>(d->GetState(state)) : 0;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Half the size, each texel the mean of the four it covers (a side of 1 stays).
+void Halve(std::vector<uint32_t>& argb, uint32_t& w, uint32_t& h) {
+  const uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+  std::vector<uint32_t> out(static_cast<size_t>(nw) * nh);
+  for (uint32_t y = 0; y < nh; ++y)
+    for (uint32_t x = 0; x < nw; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0}, n = 0;
+      for (uint32_t dy = 0; dy < 2; ++dy)
+        for (uint32_t dx = 0; dx < 2; ++dx) {
+          const uint32_t sx = std::min(x * 2 + dx, w - 1), sy = std::min(y * 2 + dy, h - 1);
+          const uint32_t p = argb[static_cast<size_t>(sy) * w + sx];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (c * 8)) & 255;
+          ++n;
+        }
+      uint32_t p = 0;
+      for (int c = 0; c < 4; ++c) p |= ((sum[c] + n / 2) / n) << (c * 8);
+      out[static_cast<size_t>(y) * nw + x] = p;
+    }
+  argb.swap(out);
+  w = nw;
+  h = nh;
+}
+
+// 16 bits a texel: red, green and blue in 5, 6 and 5 bits, or all four
+// channels in 4 bits when the picture has alpha.
+void ToSixteenBits(std::vector<uint32_t>& argb) {
+  bool alpha = false;
+  for (uint32_t p : argb) alpha = alpha || (p >> 24) != 255;
+  auto cut = [](uint32_t v, int bits) {
+    const uint32_t top = v >> (8 - bits);
+    return (top * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1);
+  };
+  for (uint32_t& p : argb) {
+    const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    if (alpha)
+      p = (cut(a, 4) << 24) | (cut(r, 4) << 16) | (cut(g, 4) << 8) | cut(b, 4);
+    else
+      p = 0xFF000000u | (cut(r, 5) << 16) | (cut(g, 6) << 8) | cut(b, 5);
+  }
+}
+
+// A white spot fading to nothing at its rim: particles without a texture.
+std::vector<uint32_t> Spot(uint32_t side) {
+  std::vector<uint32_t> px(static_cast<size_t>(side) * side);
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+      const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(side) * 2.0f - 1.0f;
+      const float f = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      const auto a = static_cast<uint32_t>(std::lround(f * f * 255.0f));
+      px[static_cast<size_t>(y) * side + x] = (a << 24) | 0xFFFFFFu;
+    }
+  return px;
+}
+
+class Renderer final : public GlSceneRenderer {
+public:
+  explicit Renderer(S_renderer_host host) : host_(std::move(host)) {}
+
+  ~Renderer() override {
+    for (auto& [key, t] : named_)
+      if (t.id) glDeleteTextures(1, &t.id);
+    for (auto& [key, t] : lightmaps_) glDeleteTextures(1, &t.id);
+    GLuint own[] = {white_, sprite_};
+    glDeleteTextures(2, own);
+    if (program_) glDeleteProgram(program_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+  }
+
+  bool Build(std::string& why) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
+    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
+    if (!vs || !fs) {
+      if (vs) glDeleteShader(vs);
+      return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      why = "the scene shader program does not link";
+      return false;
+    }
+    for (auto& [name, where] :
+         std::initializer_list<std::pair<const char*, GLint*>>{{"u_view_proj", &u_view_proj_},
+                                                               {"u_lightmapped", &u_lightmapped_},
+                                                               {"u_eye", &u_eye_},
+                                                               {"u_forward", &u_forward_},
+                                                               {"u_fog", &u_fog_},
+                                                               {"u_fog_colour", &u_fog_colour_},
+                                                               {"u_additive", &u_additive_},
+                                                               {"u_linear_depth", &u_linear_depth_},
+                                                               {"u_range", &u_range_}})
+      *where = glGetUniformLocation(program_, name);
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
+    glUniform1i(glGetUniformLocation(program_, "u_lightmap"), 1);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    constexpr GLsizei kStride = sizeof(S_view_vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                          reinterpret_cast<const void*>(offsetof(S_view_vertex, rgba)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(offsetof(S_view_vertex, u)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(offsetof(S_view_vertex, u2)));
+    glBindVertexArray(0);
+    const std::vector<uint32_t> white = {0xFFFFFFFFu};
+    white_ = MakeTexture(white, 1, 1, false, false);
+    sprite_ = MakeTexture(Spot(32), 32, 32, false, false);
+    return true;
+  }
+
+  void DrawScene(Y3D_scene& scene) override {
+    stats_.draw_calls = stats_.triangles = 0;
+    ++stats_.frames;
+    S_view_settings settings = ViewSettingsFromDriver(host_.screen_width, host_.screen_height);
+    settings.texture_has_alpha = [this](const Y3D_texture* t) { return Texture(t).alpha; };
+    BuildSceneView(scene, settings, view_);
+    ForgetUnusedLightmaps();
+    if (!view_.has_camera) return;
+
+    int32_t dw = host_.screen_width, dh = host_.screen_height;
+    if (host_.drawable_size) host_.drawable_size(dw, dh);
+    const double sx = host_.screen_width > 0 ? double(dw) / host_.screen_width : 1.0;
+    const double sy = host_.screen_height > 0 ? double(dh) / host_.screen_height : 1.0;
+    const int32_t* v = view_.viewport;
+    const GLint x = static_cast<GLint>(std::lround(v[0] * sx));
+    const GLint y = static_cast<GLint>(std::lround((host_.screen_height - v[1] - v[3]) * sy));
+    const GLsizei w = static_cast<GLsizei>(std::lround(v[2] * sx));
+    const GLsizei h = static_cast<GLsizei>(std::lround(v[3] * sy));
+    if (w <= 0 || h <= 0) return;
+
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    glClearColor(view_.back_color.x, view_.back_color.y, view_.back_color.z, 1.0f);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(program_);
+    glBindVertexArray(vao_);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glFrontFace(GL_CW);
+    glUniform3f(u_eye_, view_.eye.x, view_.eye.y, view_.eye.z);
+    glUniform3f(u_forward_, view_.forward.x, view_.forward.y, view_.forward.z);
+    glUniform3f(u_fog_colour_, view_.back_color.x, view_.back_color.y, view_.back_color.z);
+    glUniform2f(u_range_, view_.near_range, view_.far_range);
+
+    // The backdrop: far away whatever its size, so the scene's depth starts afresh after it.
+    if (!view_.backdrop.batches.empty()) {
+      glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, &view_.backdrop_view_proj.m[0][0]);
+      glUniform2f(u_fog_, 0.0f, 0.0f);
+      glUniform1i(u_linear_depth_, 0);
+      DrawPass(view_.backdrop);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, &view_.view_proj.m[0][0]);
+    glUniform2f(u_fog_, view_.fog_start, view_.fog_end);
+    glUniform1i(u_linear_depth_, view_.linear_depth ? 1 : 0);
+    DrawPass(view_.opaque);
+    DrawPass(view_.transparent);
+
+    // The 2D drawing that follows expects the plain state.
+    glBindVertexArray(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, dw, dh);
+  }
+
+  void ForgetTexture(const Y3D_texture* texture) override {
+    auto it = users_.find(texture);
+    if (it == users_.end()) return;
+    auto named = named_.find(it->second);
+    users_.erase(it);
+    if (named == named_.end()) return;
+    named->second.users.erase(texture);
+    if (!named->second.users.empty()) return;
+    if (named->second.id) glDeleteTextures(1, &named->second.id);
+    named_.erase(named);
+  }
+
+  const S_renderer_stats& Stats() const override {
+    stats_.textures_held = static_cast<uint32_t>(named_.size() + lightmaps_.size());
+    return stats_;
+  }
+
+private:
+  struct S_named {
+    GLuint id = 0;  // 0: the picture could not be read (drawn untextured)
+    bool alpha = false;
+    std::set<const Y3D_texture*> users;
+  };
+  struct S_lightmap {
+    std::weak_ptr<const S_y3d_lightmaps> data;
+    GLuint id = 0;
+  };
+  struct S_bound {
+    GLuint id = 0;
+    bool alpha = false;
+  };
+
+  // The OpenGL texture that shows a texture: a picture shown through it, one
+  // the window already has, or its file read once by name.
+  S_bound Texture(const Y3D_texture* t) {
+    if (!t) return {white_, false};
+    if (const Y3D_texture* source = t->GetSource()) t = source;
+    if (host_.window_texture)
+      if (const uint32_t id = host_.window_texture(t)) return {id, t->HasAlpha()};
+    auto user = users_.find(t);
+    if (user != users_.end())
+      if (auto n = named_.find(user->second); n != named_.end())
+        return {n->second.id ? n->second.id : white_, n->second.alpha};
+    const std::string key = Lower(t->GetName()) + "|" + Lower(t->GetAlphaName());
+    auto named = named_.find(key);
+    if (named == named_.end()) {
+      S_named n;
+      std::vector<uint32_t> argb;
+      uint32_t w = 0, h = 0;
+      const std::string alpha_name =
+          t->GetAlphaName().empty() ? AlphaCompanionName(t->GetName()) : t->GetAlphaName();
+      bool companion = false;
+      if (host_.read_picture &&
+          host_.read_picture(t->GetName(), alpha_name, w, h, argb, companion) && w && h) {
+        n.alpha = companion || std::any_of(argb.begin(), argb.end(),
+                                           [](uint32_t p) { return (p >> 24) != 255; });
+        n.id = MakeTexture(std::move(argb), w, h, true, false);
+        ++stats_.texture_uploads;
+      }
+      named = named_.emplace(key, std::move(n)).first;
+    }
+    named->second.users.insert(t);
+    users_[t] = key;
+    return {named->second.id ? named->second.id : white_, named->second.alpha};
+  }
+
+  GLuint Lightmap(const S_view_batch& b) {
+    auto it = lightmaps_.find(b.key.lightmap);
+    if (it != lightmaps_.end() && !it->second.data.expired()) return it->second.id;
+    const S_y3d_lightmap& m = *b.key.lightmap;
+    if (!m.width || !m.height || m.rgb.size() < size_t(m.width) * m.height * 3) return white_;
+    std::vector<uint32_t> argb(static_cast<size_t>(m.width) * m.height);
+    for (size_t i = 0; i < argb.size(); ++i)
+      argb[i] = 0xFF000000u | (uint32_t(m.rgb[i * 3]) << 16) | (uint32_t(m.rgb[i * 3 + 1]) << 8) |
+                m.rgb[i * 3 + 2];
+    if (it != lightmaps_.end()) glDeleteTextures(1, &it->second.id);
+    S_lightmap l;
+    l.data = b.lightmap_data;
+    l.id = MakeTexture(std::move(argb), m.width, m.height, false, true);
+    ++stats_.lightmap_uploads;
+    lightmaps_[b.key.lightmap] = l;
+    return l.id;
+  }
+
+  void ForgetUnusedLightmaps() {
+    for (auto it = lightmaps_.begin(); it != lightmaps_.end();)
+      if (it->second.data.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = lightmaps_.erase(it);
+      } else {
+        ++it;
+      }
+  }
+
+  // Uploads a picture (rows top-down) as the render states say.
+  GLuint MakeTexture(std::vector<uint32_t> argb, uint32_t w, uint32_t h, bool texture,
+                     bool lightmap) {
+    if (texture && State(y3d_state::kLowDetailTextures) == 1 && (w > 1 || h > 1)) Halve(argb, w, h);
+    if ((texture && State(y3d_state::kTrueColorTextures) == 0) ||
+        (lightmap && State(y3d_state::kTrueColorLightmaps) == 0))
+      ToSixteenBits(argb);
+    const uint32_t filter = (texture || lightmap) ? State(y3d_state::kFilter) : 1;
+    const bool compressed = texture && State(y3d_state::kCompressedTextures) == 1;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, compressed ? GL_COMPRESSED_RGBA : GL_RGBA8,
+                 static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+    GLint min = filter == 0 ? GL_NEAREST : GL_LINEAR;
+    if (filter >= 2) {
+      glGenerateMipmap(GL_TEXTURE_2D);
+      min = GL_LINEAR_MIPMAP_LINEAR;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
+    const GLint wrap = lightmap ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return id;
+  }
+
+  void DrawPass(const S_view_pass& pass) {
+    if (pass.batches.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(pass.vertices.size() * sizeof(S_view_vertex)),
+                 pass.vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(pass.indices.size() * sizeof(uint32_t)),
+                 pass.indices.data(), GL_STREAM_DRAW);
+    for (const S_view_batch& b : pass.batches) {
+      GLuint texture = white_;
+      if (b.key.texture)
+        texture = Texture(b.key.texture).id;
+      else if (b.key.sprite)
+        texture = sprite_;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, b.key.lightmap ? Lightmap(b) : white_);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glUniform1i(u_lightmapped_, b.key.lightmap ? 1 : 0);
+      glUniform1i(u_additive_, b.key.blend == E_view_blend::kAdditive ? 1 : 0);
+      switch (b.key.blend) {
+        case E_view_blend::kOpaque:
+          glDisable(GL_BLEND);
+          glDepthMask(GL_TRUE);
+          break;
+        case E_view_blend::kAlpha:
+          glEnable(GL_BLEND);
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+          glDepthMask(GL_FALSE);
+          break;
+        case E_view_blend::kAdditive:
+          glEnable(GL_BLEND);
+          glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+          glDepthMask(GL_FALSE);
+          break;
+      }
+      if (b.key.two_sided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+      }
+      glDrawElements(
+          GL_TRIANGLES, static_cast<GLsizei>(b.count), GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<uintptr_t>(b.first) * sizeof(uint32_t)));
+      ++stats_.draw_calls;
+      stats_.triangles += b.count / 3;
+      if (stats_.triangles > stats_.most_triangles) {
+        stats_.most_triangles = stats_.triangles;
+        stats_.most_draw_calls = stats_.draw_calls;
+      }
+    }
+  }
+
+  S_renderer_host host_;
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0, sprite_ = 0;
+  GLint u_view_proj_ = -1, u_lightmapped_ = -1, u_eye_ = -1, u_forward_ = -1, u_fog_ = -1,
+        u_fog_colour_ = -1, u_additive_ = -1, u_linear_depth_ = -1, u_range_ = -1;
+  std::map<std::string, S_named> named_;                       // by lower-case name
+  std::unordered_map<const Y3D_texture*, std::string> users_;  // each texture's name
+  std::unordered_map<const S_y3d_lightmap*, S_lightmap> lightmaps_;
+  S_scene_view view_;
+  mutable S_renderer_stats stats_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlSceneRenderer> GlSceneRenderer::Create(S_renderer_host host, std::string& why) {
+  auto r = std::make_unique<Renderer>(std::move(host));
+  if (!r->Build(why)) return nullptr;
+  return r;
+}
