@@ -192,7 +192,8 @@ void HandToNextMission(C_shell_services& s, const S_mission_change& mc, S_carrie
   if (c.player) {
     c.player->inventory = c.saved_inventory;
     s.HumanUpdateWeaponModel(c.player);
-    if (mission && !mission->player) s.PlayerRegisterVisuals(c.player, c.player->weapon.weapon_frame);
+    if (mission && !mission->player)
+      s.PlayerRegisterVisuals(c.player, c.player->weapon.weapon_frame);
   }
 }
 

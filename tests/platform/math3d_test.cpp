@@ -273,9 +273,14 @@ TEST(Quat, MatrixRoundTrip) {
     S_vector axis;
     float angle;
   } cases[] = {
-      {{0, 1, 0}, 0.0f},  {{0, 1, 0}, 0.7f},    {{1, 0, 0}, 3.1f},  // near a half turn: trace is
-                                                                    // negative
-      {{0, 1, 0}, -3.1f}, {{0, 0, 1}, kMathPi}, {{1, -2, 0.5f}, 2.5f}, {{-3, 1, 2}, -1.9f},
+      {{0, 1, 0}, 0.0f},
+      {{0, 1, 0}, 0.7f},
+      {{1, 0, 0}, 3.1f},  // near a half turn: trace is
+                          // negative
+      {{0, 1, 0}, -3.1f},
+      {{0, 0, 1}, kMathPi},
+      {{1, -2, 0.5f}, 2.5f},
+      {{-3, 1, 2}, -1.9f},
   };
   for (const Case& c : cases) {
     S_vector axis = c.axis;
