@@ -10,6 +10,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/gl_program.h"
 #include "platform/scene_view.h"
 #include "platform/texture_file.h"
 #include "platform/y3d_driver.h"
@@ -68,22 +69,6 @@ void main() {
     gl_FragDepth = gl_FragCoord.z;
 }
 )";
-
-GLuint Compile(GLenum kind, const char* source, std::string& why) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    why = std::string("scene shader: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 uint32_t State(uint32_t state) {
   const Y3D_driver* d = Y3DPeekDriver();
@@ -167,24 +152,8 @@ public:
   }
 
   bool Build(std::string& why) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
-    if (!vs || !fs) {
-      if (vs) glDeleteShader(vs);
-      return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      why = "the scene shader program does not link";
-      return false;
-    }
+    program_ = LinkGlProgram(kVertexShader, kFragmentShader, "scene", why);
+    if (!program_) return false;
     for (auto& [name, where] :
          std::initializer_list<std::pair<const char*, GLint*>>{{"u_view_proj", &u_view_proj_},
                                                                {"u_lightmapped", &u_lightmapped_},

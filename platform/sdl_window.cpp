@@ -8,6 +8,7 @@
 #include <map>
 
 #include "platform/debug_print.h"
+#include "platform/gl_program.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_video.h"
@@ -49,22 +50,6 @@ void main() {
 
 // Wheel units of one notch, as DirectInput counts them.
 constexpr int32_t kWheelNotch = 120;
-
-GLuint Compile(GLenum kind, const char* source, std::string& why) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    why = std::string("shader: ") + log;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 class SdlWindow final : public WindowBackEnd {
 public:
@@ -343,24 +328,8 @@ private:
   }
 
   bool BuildProgram(std::string& why) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, why);
-    GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader, why) : 0;
-    if (!vs || !fs) {
-      if (vs) glDeleteShader(vs);
-      return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      why = "the 2D shader program does not link";
-      return false;
-    }
+    program_ = LinkGlProgram(kVertexShader, kFragmentShader, "2D", why);
+    if (!program_) return false;
     screen_uniform_ = glGetUniformLocation(program_, "u_screen");
     world_uniform_ = glGetUniformLocation(program_, "u_world");
     matrix_uniform_ = glGetUniformLocation(program_, "u_matrix");
