@@ -31,6 +31,11 @@ public:
   void Floor(float x0, float z0, float x1, float z1, float y, uint32_t flags = 0);
   // A vertical wall along x at z over [x0, x1] and [y0, y1], blocking from -z.
   void WallFacingMinusZ(float x0, float x1, float z, float y0, float y1, uint32_t flags = 0);
+
+  // One element of each kind on the link "door", a floor of material 0x18 on own vertices and a
+  // triangle at y = 1 on the mesh of "ground_mesh". With `materials` the solids carry materials
+  // 1 to 5 (the box also a flag), else none.
+  static TreeKlzBuilder EveryKind(bool materials);
 };
 
 }  // namespace fixtures

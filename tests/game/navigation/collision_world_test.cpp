@@ -53,34 +53,13 @@ protected:
   }
 };
 
-// One element of each kind on "door", a floor of material 0x18 on own
-// vertices, and a triangle at y = 1 on the mesh of "ground_mesh".
-TreeKlzBuilder EveryKind() {
-  TreeKlzBuilder b;
-  const uint16_t mesh = b.AddLink("ground_mesh");
-  const uint16_t door = b.AddLink("door", 0);
-  b.Floor(-8, -8, 8, 8, 0, 0x18000000);
-  const uint16_t index[3] = {0, 1, 2};
-  const S_vector at[3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
-  b.AddMeshTriangle(mesh, index, at);
-  S_matrix m;
-  m.Identity();
-  m.SetPos({2, 0, 2});
-  b.AddOBox({-1, 0, -1}, {1, 1, 1}, m, 0, door);
-  b.AddBox({-3, 0, -3}, {-2, 2, -2}, 0, door);
-  b.AddSphere({4, 1, -4}, 1, 0, door);
-  b.AddRect(-1, -1, 1, 1, m, 0, door);
-  b.AddCylinder(-5, 5, 0.5f, 0, door);
-  return b;
-}
-
 }  // namespace
 
 TEST_F(CollisionLoad, EveryKindLoadsWithItsFramesAndTheMeshVertices) {
   Y3D_visual* ground =
       AddMeshVisual("ground_mesh", Y3DVISUAL_OBJECT, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}});
   Y3D_frame* door = AddFrame(Y3DFRAME_DUMMY, "door");
-  Load(EveryKind().Bytes(4, 8));
+  Load(TreeKlzBuilder::EveryKind(false).Bytes(4, 8));
   const S_coll_tree* t = World().Tree();
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(debug_log::Contains(
@@ -209,7 +188,7 @@ TEST_F(CollisionLoad, AMeshTriangleOnAVertexTheMeshLacksLoadsNothing) {
 TEST_F(CollisionLoad, TheMeshOfALinkedVisualOutlivesTheVisualWhileTheTreeIsLoaded) {
   Y3D_visual* ground =
       AddMeshVisual("ground_mesh", Y3DVISUAL_OBJECT, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}});
-  Load(EveryKind().Bytes());
+  Load(TreeKlzBuilder::EveryKind(false).Bytes());
   ground->AddRef();
   ground->LinkTo(nullptr);
   ground->Release();  // the visual and its mesh object are gone
@@ -221,7 +200,7 @@ TEST_F(CollisionLoad, TheMeshOfALinkedVisualOutlivesTheVisualWhileTheTreeIsLoade
 TEST_F(CollisionLoad, SeededDamageNeverBreaksTheLoaderOrTheQueries) {
   AddMeshVisual("ground_mesh", Y3DVISUAL_OBJECT, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}});
   AddFrame(Y3DFRAME_DUMMY, "door");
-  const std::vector<uint8_t> valid = EveryKind().Bytes();
+  const std::vector<uint8_t> valid = TreeKlzBuilder::EveryKind(false).Bytes();
   fixtures::Lcg rng(23);
   int loaded = 0;
   for (int i = 0; i < 400; ++i) {

@@ -22,31 +22,10 @@ uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
   return ByteReader(b.data() + at, 4).U32();
 }
 
-// One element of each kind, a floor on own vertices and a triangle on a
-// linked mesh, two links.
-TreeKlzBuilder EveryKind() {
-  TreeKlzBuilder b;
-  const uint16_t mesh = b.AddLink("ground_mesh");
-  const uint16_t door = b.AddLink("door", 0);
-  b.Floor(-8, -8, 8, 8, 0, 0x18000000);
-  const uint16_t index[3] = {0, 1, 2};
-  const S_vector at[3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}};
-  b.AddMeshTriangle(mesh, index, at);
-  S_matrix m;
-  m.Identity();
-  m.SetPos({2, 0, 2});
-  b.AddOBox({-1, 0, -1}, {1, 1, 1}, m, 0x01000000, door);
-  b.AddBox({-3, 0, -3}, {-2, 2, -2}, 0x02080000, door);
-  b.AddSphere({4, 1, -4}, 1, 0x03000000, door);
-  b.AddRect(-1, -1, 1, 1, m, 0x04000000, door);
-  b.AddCylinder(-5, 5, 0.5f, 0x05000000, door);
-  return b;
-}
-
 }  // namespace
 
 TEST(TreeKlz, WhatTheWriterWritesReadsBackToTheSameBytes) {
-  const TreeKlzBuilder b = EveryKind();
+  const TreeKlzBuilder b = TreeKlzBuilder::EveryKind(true);
   S_tree_klz tree = b.Tree(4, 8);
   tree.header_word_4 = 7;
   tree.pointer_slots[4] = 0x1234;
@@ -106,9 +85,9 @@ TEST(TreeKlz, ACellRecordTakesSixteenBytesPlusFiveAReferencePaddedToFour) {
 }
 
 TEST(TreeKlz, DamagedFilesAreRefusedWithAReason) {
-  const std::vector<uint8_t> valid = EveryKind().Bytes(4, 8);
+  const std::vector<uint8_t> valid = TreeKlzBuilder::EveryKind(true).Bytes(4, 8);
   const size_t data = GetU32(valid, 8);
-  S_tree_klz model = EveryKind().Tree(4, 8);
+  S_tree_klz model = TreeKlzBuilder::EveryKind(true).Tree(4, 8);
   // Offsets in the data block.
   const size_t tri_at =
       data + kTreeKlzDataHeaderSize + 4 * (model.x_bounds.size() + model.z_bounds.size() + 1);
