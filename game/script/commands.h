@@ -46,6 +46,12 @@ S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_arg
 // Human weapons and inventory (commands_weapons.cpp).
 S_command_end ExecWeaponCommand(C_program& program, int32_t opcode, S_script_args* args);
 
+class C_mission;
+class Y3D_scene;
+// The running mission and the game's scene, for the bodies; null without a game.
+C_mission* CommandMission();
+Y3D_scene* CommandScene();
+
 // Calls the family's function; a family without one advances.
 S_command_end RunCommandFamily(E_command_family family, C_program& program, int32_t opcode,
                                S_script_args* args);

@@ -18,8 +18,6 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-
 // The program embedded in act[index] when that is a Detector or an Enemy.
 C_program* RemoteProgram(const C_program& p, int32_t index) {
   return GetActorProgram(p.GetAct(index));
@@ -262,12 +260,12 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
     case OP_SETNULLACTOR: p.SetAct(args->a[0].i, nullptr); break;
     case OP_SETNULLFRAME: p.SetFrm(args->a[0].i, nullptr); break;
     case OP_FLOATREG_PUSH: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (mission && p.IsFltIndex(args->a[0].i)) mission->PushFloat(p.flt[args->a[0].i]);
       break;
     }
     case OP_FLOATREG_POP: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (mission && p.IsFltIndex(args->a[0].i)) mission->PopFloat(&p.flt[args->a[0].i]);
       break;
     }

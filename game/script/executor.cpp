@@ -27,8 +27,6 @@ int g_subroutine_depth = 0;
 // budget, so subroutines that keep starting each other still end.
 uint32_t g_shared_steps = 0;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-
 }  // namespace
 
 void C_program::Execute(uint32_t elapsed_ms) {
@@ -292,7 +290,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
     case OP_SETPLAYERFIREEVENT:
     case OP_SETPLAYERHORNEVENT:
     case OP_SETPLAYERWFALLEVENT: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (!mission) return S_command_end::Advance();
       C_actor* actor = GetAct(args->a[0].i);
       C_program* target = nullptr;
@@ -313,7 +311,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return S_command_end::Advance();
     }
     case OP_SETNPCKILLEVENT: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       C_program* target = GetActorProgram(GetAct(args->a[0].i));
       if (mission && target) mission->AddKillEvent(target, args->a[1].i, args->a[2].text.c_str());
       return S_command_end::Advance();

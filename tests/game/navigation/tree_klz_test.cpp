@@ -24,7 +24,7 @@ uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
 
 // One element of each kind, a floor on own vertices and a triangle on a
 // linked mesh, two links.
-TreeKlzBuilder EveryKind() {
+TreeKlzBuilder EveryKindTree() {
   TreeKlzBuilder b;
   const uint16_t mesh = b.AddLink("ground_mesh");
   const uint16_t door = b.AddLink("door", 0);
@@ -46,7 +46,7 @@ TreeKlzBuilder EveryKind() {
 }  // namespace
 
 TEST(TreeKlz, WhatTheWriterWritesReadsBackToTheSameBytes) {
-  const TreeKlzBuilder b = EveryKind();
+  const TreeKlzBuilder b = EveryKindTree();
   S_tree_klz tree = b.Tree(4, 8);
   tree.header_word_4 = 7;
   tree.pointer_slots[4] = 0x1234;
@@ -106,9 +106,9 @@ TEST(TreeKlz, ACellRecordTakesSixteenBytesPlusFiveAReferencePaddedToFour) {
 }
 
 TEST(TreeKlz, DamagedFilesAreRefusedWithAReason) {
-  const std::vector<uint8_t> valid = EveryKind().Bytes(4, 8);
+  const std::vector<uint8_t> valid = EveryKindTree().Bytes(4, 8);
   const size_t data = GetU32(valid, 8);
-  S_tree_klz model = EveryKind().Tree(4, 8);
+  S_tree_klz model = EveryKindTree().Tree(4, 8);
   // Offsets in the data block.
   const size_t tri_at =
       data + kTreeKlzDataHeaderSize + 4 * (model.x_bounds.size() + model.z_bounds.size() + 1);
