@@ -57,8 +57,11 @@ void C_program::Execute(uint32_t elapsed_ms) {
 
 void C_program::EndCommand(const S_command_end& end) {
   switch (end.kind) {
-    case S_command_end::kAdvance: GotoLabel(nullptr); break;
-    case S_command_end::kJump: GotoLabel(end.label); break;
+    case S_command_end::kAdvance:  // GotoLabel(nullptr)
+      command_ms = 0;
+      ++pc;
+      break;
+    case S_command_end::kJump: JumpToArgumentLabel(end.label); break;
     case S_command_end::kStay: break;
   }
 }
@@ -92,6 +95,20 @@ void C_program::GotoLabel(const char* label) {
   if (label && label[0]) {
     if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
     const int32_t at = command_index.FindLabel(commands, label);
+    if (at >= 0) {
+      pc = static_cast<uint32_t>(at);
+      return;
+    }
+  }
+  ++pc;
+}
+
+// GotoLabel for a label named by the running command's argument record.
+void C_program::JumpToArgumentLabel(const char* label) {
+  command_ms = 0;
+  if (label[0]) {
+    if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
+    const int32_t at = command_index.FindArgumentLabel(commands, label);
     if (at >= 0) {
       pc = static_cast<uint32_t>(at);
       return;

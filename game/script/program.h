@@ -131,6 +131,7 @@ public:
   void PopCommandList();
   // Moves pc as the command's ending says.
   void EndCommand(const S_command_end& end);
+  void JumpToArgumentLabel(const char* label);
 
   // ---- variables (every index is range-tested) ----
   float GetFlt(int32_t index) const;
@@ -150,7 +151,15 @@ public:
     return index >= 0 && static_cast<size_t>(index) < act.size();
   }
   // A float operand: its literal, or flt[var]; false for an invalid index.
-  bool ReadOperand(const S_arg& operand, float* out) const;
+  bool ReadOperand(const S_arg& operand, float* out) const {
+    if (operand.var == -1) {
+      *out = operand.f;
+      return true;
+    }
+    if (!IsFltIndex(operand.var)) return false;
+    *out = flt[operand.var];
+    return true;
+  }
   // Array sizing of DIM_FLT, DIM_FRM and DIM_ACT: 0 frees the array; a count
   // above the current one gives a fresh array of zeros (values are lost);
   // anything else, and counts beyond kMaxScriptVariables, change nothing.
