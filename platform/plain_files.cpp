@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/host_path.h"
@@ -198,6 +200,12 @@ PlainFile& PlainFile::operator=(PlainFile&& other) noexcept {
   if (this != &other) {
     Close();
     file_ = other.file_;
+    memory_ = other.memory_;
+    memory_bytes_ = std::move(other.memory_bytes_);
+    memory_pos_ = other.memory_pos_;
+    memory_map_ = std::move(other.memory_map_);
+    memory_key_ = std::move(other.memory_key_);
+    memory_name_ = std::move(other.memory_name_);
     mode_ = other.mode_;
     failed_ = other.failed_;
     temp_path_ = std::move(other.temp_path_);
@@ -211,25 +219,54 @@ PlainFile::~PlainFile() { Close(); }
 
 void PlainFile::Reset() {
   file_ = nullptr;
+  memory_ = false;
+  memory_bytes_.clear();
+  memory_pos_ = 0;
+  memory_map_.reset();
+  memory_key_.clear();
+  memory_name_.clear();
   failed_ = false;
   temp_path_.clear();
   final_path_.clear();
 }
 
 size_t PlainFile::Read(void* buffer, size_t n) {
-  if (!file_ || n == 0 || mode_ != FileMode::kRead) return 0;
+  if (!IsOpen() || n == 0 || mode_ != FileMode::kRead) return 0;
+  if (memory_) {
+    size_t got =
+        memory_pos_ < memory_bytes_.size() ? std::min(n, memory_bytes_.size() - memory_pos_) : 0;
+    if (got) std::memcpy(buffer, memory_bytes_.data() + memory_pos_, got);
+    memory_pos_ += got;
+    return got;
+  }
   return std::fread(buffer, 1, n, file_);
 }
 
 size_t PlainFile::Write(const void* data, size_t n) {
-  if (!file_ || n == 0 || mode_ == FileMode::kRead) return 0;
+  if (!IsOpen() || n == 0 || mode_ == FileMode::kRead) return 0;
+  if (memory_) {
+    if (memory_pos_ > memory_bytes_.size()) memory_bytes_.resize(memory_pos_);
+    size_t end = memory_pos_ + n;
+    if (end > memory_bytes_.size()) memory_bytes_.resize(end);
+    std::memcpy(memory_bytes_.data() + memory_pos_, data, n);
+    memory_pos_ = end;
+    return n;
+  }
   size_t w = std::fwrite(data, 1, n, file_);
   if (w != n) failed_ = true;
   return w;
 }
 
 bool PlainFile::Seek(int64_t offset, SeekFrom from) {
-  if (!file_) return false;
+  if (!IsOpen()) return false;
+  if (memory_) {
+    int64_t base = from == SeekFrom::kStart     ? 0
+                   : from == SeekFrom::kCurrent ? static_cast<int64_t>(memory_pos_)
+                                                : static_cast<int64_t>(memory_bytes_.size());
+    if (offset > INT64_MAX - base || base + offset < 0) return false;
+    memory_pos_ = static_cast<size_t>(base + offset);
+    return true;
+  }
   int whence = from == SeekFrom::kStart     ? SEEK_SET
                : from == SeekFrom::kCurrent ? SEEK_CUR
                                             : SEEK_END;
@@ -237,11 +274,19 @@ bool PlainFile::Seek(int64_t offset, SeekFrom from) {
 }
 
 int64_t PlainFile::Tell() {
+  if (memory_) return static_cast<int64_t>(memory_pos_);
   if (!file_) return -1;
   return static_cast<int64_t>(::ftello(file_));
 }
 
 bool PlainFile::Close() {
+  if (memory_) {
+    bool ok = !failed_;
+    if (mode_ != FileMode::kRead && ok)
+      (*memory_map_)[memory_key_] = MemoryEntry{memory_name_, std::move(memory_bytes_)};
+    Reset();
+    return ok;
+  }
   if (!file_) return false;
   bool ok = !failed_;
   if (mode_ != FileMode::kRead) {
@@ -261,6 +306,11 @@ bool PlainFile::Close() {
 }
 
 void PlainFile::Discard() {
+  if (memory_) {
+    if (mode_ == FileMode::kWrite) Close();  // written in place: the bytes stay
+    Reset();
+    return;
+  }
   if (!file_) return;
   std::fclose(file_);
   if (mode_ == FileMode::kReplace) ::unlink(temp_path_.c_str());
@@ -378,6 +428,129 @@ int PlainFiles::RemoveStaleTemporaryFiles(std::string_view folder) const {
       folder.empty() ? std::optional<std::string>(Root()) : Find(folder);
   if (!path || !IsFolder(*path)) return 0;
   return host_file::RemoveStaleTemps(*path);
+}
+
+// ---- MemoryPlainFiles ----
+
+namespace {
+
+// The key and the normalised name of a game name; nullopt when refused.
+std::optional<std::pair<std::string, std::string>> MemoryName(std::string_view name) {
+  auto norm = host_path::Normalise(name);
+  if (!norm) return std::nullopt;
+  return std::make_pair(host_path::Key(*norm), *norm);
+}
+
+}  // namespace
+
+MemoryPlainFiles::MemoryPlainFiles() : files_(std::make_shared<PlainFile::MemoryMap>()) {}
+
+std::optional<std::string> MemoryPlainFiles::Find(std::string_view name) const {
+  auto n = MemoryName(name);
+  if (!n) return std::nullopt;
+  if (auto it = files_->find(n->first); it != files_->end()) return it->second.name;
+  // A folder exists when a file lies below it.
+  const std::string prefix = n->first + "/";
+  auto it = files_->lower_bound(prefix);
+  if (it != files_->end() && it->first.compare(0, prefix.size(), prefix) == 0) return n->second;
+  return std::nullopt;
+}
+
+PlainFile MemoryPlainFiles::Open(std::string_view name, FileMode mode) const {
+  PlainFile f;
+  f.mode_ = mode;
+  auto n = MemoryName(name);
+  if (!n) return f;
+  auto it = files_->find(n->first);
+  if (mode == FileMode::kRead) {
+    if (it == files_->end()) return f;
+    f.memory_bytes_ = it->second.bytes;
+  }
+  f.memory_ = true;
+  f.memory_map_ = files_;
+  f.memory_key_ = n->first;
+  f.memory_name_ = it != files_->end() ? it->second.name : n->second;
+  // Written in place: the file is there, empty, from the opening on.
+  if (mode == FileMode::kWrite) (*files_)[n->first] = {f.memory_name_, {}};
+  return f;
+}
+
+bool MemoryPlainFiles::ReadAll(std::string_view name, std::vector<uint8_t>& out,
+                               size_t max_size) const {
+  out.clear();
+  auto n = MemoryName(name);
+  if (!n) return false;
+  auto it = files_->find(n->first);
+  if (it == files_->end() || it->second.bytes.size() > max_size) return false;
+  out = it->second.bytes;
+  return true;
+}
+
+bool MemoryPlainFiles::Replace(std::string_view name, std::span<const uint8_t> data) const {
+  auto n = MemoryName(name);
+  if (!n) return false;
+  auto it = files_->find(n->first);
+  std::string stored = it != files_->end() ? it->second.name : n->second;
+  (*files_)[n->first] = {stored, std::vector<uint8_t>(data.begin(), data.end())};
+  return true;
+}
+
+bool MemoryPlainFiles::Delete(std::string_view name) const {
+  auto n = MemoryName(name);
+  return n && files_->erase(n->first) > 0;
+}
+
+bool MemoryPlainFiles::Rename(std::string_view from, std::string_view to) const {
+  auto a = MemoryName(from);
+  auto b = MemoryName(to);
+  if (!a || !b || Exists(to)) return false;
+  auto it = files_->find(a->first);
+  if (it == files_->end()) return false;  // folders are implicit: only files move
+  PlainFile::MemoryEntry e = std::move(it->second);
+  files_->erase(it);
+  e.name = b->second;
+  (*files_)[b->first] = std::move(e);
+  return true;
+}
+
+bool MemoryPlainFiles::CreateFolder(std::string_view name) const {
+  return MemoryName(name).has_value();
+}
+
+bool MemoryPlainFiles::List(std::string_view folder, std::string_view pattern,
+                            std::vector<FolderEntry>& out) const {
+  out.clear();
+  std::string prefix;
+  if (!folder.empty()) {
+    auto n = MemoryName(folder);
+    if (!n) return false;
+    prefix = n->first + "/";
+  }
+  std::map<std::string, FolderEntry> found;
+  for (const auto& [key, entry] : *files_) {
+    if (key.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string_view rest = std::string_view(entry.name).substr(prefix.size());
+    size_t slash = rest.find('/');
+    FolderEntry e;
+    e.name = std::string(rest.substr(0, slash));
+    e.is_folder = slash != std::string_view::npos;
+    e.size = e.is_folder ? 0 : entry.bytes.size();
+    // Names differing only in case are one folder, as on a file system that
+    // matches them without regard to case; the first spelling stands.
+    if (MatchWildcard(pattern, e.name)) found.emplace(host_path::Key(e.name), e);
+  }
+  if (!prefix.empty() && found.empty() && !Exists(folder)) return false;
+  for (auto& [key, e] : found) out.push_back(std::move(e));
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool MemoryPlainFiles::Put(std::string_view name, std::vector<uint8_t> bytes) {
+  auto n = MemoryName(name);
+  if (!n) return false;
+  (*files_)[n->first] = {n->second, std::move(bytes)};
+  return true;
 }
 
 PlainFiles& GetPlainFiles() {

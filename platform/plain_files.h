@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,7 +35,7 @@ public:
   PlainFile& operator=(const PlainFile&) = delete;
   ~PlainFile();
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || memory_; }
   // Bytes read; fewer than n at the end of the file or on an error.
   size_t Read(void* buffer, size_t n);
   // Bytes written; a short write marks the file failed.
@@ -48,9 +50,25 @@ public:
   // Closes without committing: a replacement is dropped, the old file stays.
   void Discard();
 
+  // The shared contents of a MemoryPlainFiles: key -> name as given and bytes.
+  struct MemoryEntry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  using MemoryMap = std::map<std::string, MemoryEntry>;
+
 private:
   friend class PlainFiles;
+  friend class MemoryPlainFiles;
   void Reset();
+
+  // A file of a MemoryPlainFiles: a private copy of its bytes, handed to the
+  // map under memory_key_ at Close (kWrite always, kReplace when nothing failed).
+  bool memory_ = false;
+  std::vector<uint8_t> memory_bytes_;
+  size_t memory_pos_ = 0;
+  std::shared_ptr<MemoryMap> memory_map_;
+  std::string memory_key_, memory_name_;
 
   FILE* file_ = nullptr;
   FileMode mode_ = FileMode::kRead;
@@ -72,31 +90,33 @@ public:
 
   // Files below root; an empty root follows the program folder in use.
   explicit PlainFiles(std::string root = {});
-  std::string Root() const;
+  virtual ~PlainFiles() = default;
+  virtual std::string Root() const;
 
   // Host path of an existing file or folder; nullopt when missing or refused.
-  std::optional<std::string> Find(std::string_view name) const;
+  virtual std::optional<std::string> Find(std::string_view name) const;
   bool Exists(std::string_view name) const { return Find(name).has_value(); }
 
   // Not open when the name is refused, a folder, or (kRead) missing, or when a
   // folder on the way (kWrite, kReplace) does not exist.
-  PlainFile Open(std::string_view name, FileMode mode) const;
+  virtual PlainFile Open(std::string_view name, FileMode mode) const;
   // The whole file; false when missing, refused, not a plain file, larger than
   // max_size or unreadable.
-  bool ReadAll(std::string_view name, std::vector<uint8_t>& out,
-               size_t max_size = kDefaultMaxRead) const;
+  virtual bool ReadAll(std::string_view name, std::vector<uint8_t>& out,
+                       size_t max_size = kDefaultMaxRead) const;
   // Writes the whole file atomically (temporary file, flush to disk, rename).
-  bool Replace(std::string_view name, std::span<const uint8_t> data) const;
+  virtual bool Replace(std::string_view name, std::span<const uint8_t> data) const;
   // Deletes a file (never a folder); false when missing.
-  bool Delete(std::string_view name) const;
+  virtual bool Delete(std::string_view name) const;
   // Renames a file or folder; false when the source is missing or the target
   // name is taken (nothing is overwritten).
-  bool Rename(std::string_view from, std::string_view to) const;
+  virtual bool Rename(std::string_view from, std::string_view to) const;
   // Creates the folder and any missing folder above it; an existing folder is fine.
-  bool CreateFolder(std::string_view name) const;
+  virtual bool CreateFolder(std::string_view name) const;
   // The entries of a folder ("" is the root) whose names match the pattern,
   // sorted by name; false when the folder is missing or refused.
-  bool List(std::string_view folder, std::string_view pattern, std::vector<FolderEntry>& out) const;
+  virtual bool List(std::string_view folder, std::string_view pattern,
+                    std::vector<FolderEntry>& out) const;
   // Removes the temporary files that a process which no longer runs left in
   // the folder and the folders below it (a crash between writing and
   // renaming); the number removed.
@@ -104,6 +124,34 @@ public:
 
 private:
   std::string root_;
+};
+
+// In memory, for fuzz targets and tests: the same naming rules (names match
+// without regard to case, a name that would leave the root is refused), no
+// disk in the loop. Folders are implicit: every folder exists, and one is
+// listed when a file lies below it. Find gives the normalised name.
+class MemoryPlainFiles final : public PlainFiles {
+public:
+  MemoryPlainFiles();
+  std::string Root() const override { return {}; }
+  std::optional<std::string> Find(std::string_view name) const override;
+  PlainFile Open(std::string_view name, FileMode mode) const override;
+  bool ReadAll(std::string_view name, std::vector<uint8_t>& out,
+               size_t max_size = kDefaultMaxRead) const override;
+  bool Replace(std::string_view name, std::span<const uint8_t> data) const override;
+  bool Delete(std::string_view name) const override;
+  bool Rename(std::string_view from, std::string_view to) const override;
+  bool CreateFolder(std::string_view name) const override;
+  bool List(std::string_view folder, std::string_view pattern,
+            std::vector<FolderEntry>& out) const override;
+
+  // Puts a file in place (creating or replacing it); false for a refused name.
+  bool Put(std::string_view name, std::vector<uint8_t> bytes);
+  void Clear() { files_->clear(); }
+  size_t FileCount() const { return files_->size(); }
+
+private:
+  std::shared_ptr<PlainFile::MemoryMap> files_;
 };
 
 // The files in use (below the program folder unless a test installs another);

@@ -27,11 +27,14 @@ struct PackedEntry {
 
 // An archive's contents. Handles share them, so a released archive only marks
 // them dead and its handles fail from then on.
+using MemoryFile = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct Contents {
   std::string path;
   bool folder = false;
   bool alive = true;
-  int fd = -1;  // packed archives only
+  int fd = -1;       // packed archives only
+  MemoryFile image;  // a packed archive held in memory (no descriptor then)
   uint64_t file_size = 0;
   bool keyed = false;
   bool unlocked = true;
@@ -39,13 +42,16 @@ struct Contents {
   // Keyed by the case-folded normalised name.
   std::unordered_map<std::string, PackedEntry> packed;
   std::unordered_map<std::string, std::string> loose;  // folder archives: host paths
+  std::unordered_map<std::string, MemoryFile> memory;  // folder archives held in memory
 
   void Close() {
     alive = false;
     if (fd >= 0) ::close(fd);
     fd = -1;
+    image.reset();
     packed.clear();
     loose.clear();
+    memory.clear();
   }
   ~Contents() { Close(); }
 };
@@ -59,6 +65,7 @@ struct vorpak_archive::Impl {
 namespace {
 
 using vorpak_detail::Contents;
+using vorpak_detail::MemoryFile;
 using vorpak_detail::PackedEntry;
 using ArchivePtr = std::shared_ptr<Contents>;
 
@@ -66,7 +73,8 @@ struct Handle {
   bool used = false;
   bool write = false;
   int fd = -1;     // own descriptor: loose files, folder archive files, written files
-  ArchivePtr arc;  // packed archive entries read through the archive's descriptor
+  ArchivePtr arc;  // packed archive entries read through the archive's descriptor or image
+  MemoryFile mem;  // a file of a folder archive held in memory
   uint64_t base = 0;
   int64_t size = 0;
   int64_t pos = 0;
@@ -117,23 +125,36 @@ bool PwriteAll(int fd, const void* buf, size_t n, uint64_t at) {
   return true;
 }
 
+// Reads from a packed archive's descriptor or, for one held in memory, its image.
+bool ReadArchive(const Contents& a, void* buf, size_t n, uint64_t at, size_t& got) {
+  if (!a.image) return PreadAll(a.fd, buf, n, at, got);
+  got = 0;
+  if (at < a.image->size()) got = static_cast<size_t>(std::min<uint64_t>(n, a.image->size() - at));
+  if (got) std::memcpy(buf, a.image->data() + at, got);
+  return true;
+}
+
 // Reads the header and the entry table of a packed archive. Every count, offset
 // and size is checked against the file before it is trusted.
 bool ParsePacked(Contents& a, std::string& why) {
   namespace fmt = vorpak_format;
-  struct stat st;
-  if (::fstat(a.fd, &st) != 0) {
-    why = "cannot stat";
-    return false;
+  if (a.image) {
+    a.file_size = a.image->size();
+  } else {
+    struct stat st;
+    if (::fstat(a.fd, &st) != 0) {
+      why = "cannot stat";
+      return false;
+    }
+    a.file_size = static_cast<uint64_t>(st.st_size);
   }
-  a.file_size = static_cast<uint64_t>(st.st_size);
   if (a.file_size < fmt::kHeaderSize) {
     why = "shorter than its header";
     return false;
   }
   uint8_t head[fmt::kHeaderSize];
   size_t got = 0;
-  if (!PreadAll(a.fd, head, sizeof head, 0, got) || got != sizeof head) {
+  if (!ReadArchive(a, head, sizeof head, 0, got) || got != sizeof head) {
     why = "cannot read its header";
     return false;
   }
@@ -167,7 +188,7 @@ bool ParsePacked(Contents& a, std::string& why) {
     return false;
   }
   std::vector<uint8_t> table(table_size);
-  if (!PreadAll(a.fd, table.data(), table.size(), fmt::kHeaderSize, got) || got != table.size()) {
+  if (!ReadArchive(a, table.data(), table.size(), fmt::kHeaderSize, got) || got != table.size()) {
     why = "cannot read its entry table";
     return false;
   }
@@ -307,6 +328,16 @@ const std::string& dtaDataRoot() { return S().root; }
 
 const std::string& dtaLastRefusal() { return S().last_refusal; }
 
+namespace {
+
+vorpak_archive* Register(vorpak_archive* a, std::shared_ptr<Contents> contents) {
+  a->impl_ = new vorpak_archive::Impl{std::move(contents)};
+  S().archives.push_back(a);
+  return a;
+}
+
+}  // namespace
+
 vorpak_archive* dtaCreate(const char* name) {
   S().last_refusal.clear();
   if (!name || !*name) return nullptr;
@@ -344,10 +375,33 @@ vorpak_archive* dtaCreate(const char* name) {
     S().last_refusal = why.empty() ? "unreadable" : why;
     return nullptr;
   }
-  auto* a = new vorpak_archive;
-  a->impl_ = new vorpak_archive::Impl{std::move(impl)};
-  S().archives.push_back(a);
-  return a;
+  return Register(new vorpak_archive, std::move(impl));
+}
+
+vorpak_archive* dtaCreateInMemory(const char* name, std::vector<uint8_t> image) {
+  auto impl = std::make_shared<Contents>();
+  impl->path = name ? name : "";
+  impl->image = std::make_shared<const std::vector<uint8_t>>(std::move(image));
+  std::string why;
+  if (!ParsePacked(*impl, why)) {
+    dbgPrintf("vorpak: archive %s refused: %s", impl->path.c_str(), why.c_str());
+    return nullptr;
+  }
+  return Register(new vorpak_archive, std::move(impl));
+}
+
+vorpak_archive* dtaCreateMemoryFolder(const char* name,
+                                      const std::map<std::string, std::vector<uint8_t>>& files) {
+  auto impl = std::make_shared<Contents>();
+  impl->path = name ? name : "";
+  impl->folder = true;
+  for (const auto& [file_name, bytes] : files) {
+    auto norm = host_path::Normalise(file_name);
+    if (!norm || bytes.size() > vorpak_format::kMaxEntrySize) continue;
+    impl->memory.emplace(host_path::Key(*norm),
+                         std::make_shared<const std::vector<uint8_t>>(bytes));
+  }
+  return Register(new vorpak_archive, std::move(impl));
 }
 
 int32_t dtaOpen(const char* name, uint32_t flags) {
@@ -359,6 +413,13 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
   for (vorpak_archive* a : S().archives) {
     Contents& impl = *a->impl_->contents;
     if (impl.folder) {
+      if (auto m = impl.memory.find(key); m != impl.memory.end()) {
+        Handle h;
+        h.arc = a->impl_->contents;
+        h.mem = m->second;
+        h.size = static_cast<int64_t>(m->second->size());
+        return NewHandle(std::move(h));
+      }
       auto it = impl.loose.find(key);
       if (it == impl.loose.end()) continue;
       int32_t h = OpenHostFile(it->second);
@@ -389,10 +450,16 @@ int32_t dtaRead(int32_t handle, void* buffer, int32_t count) {
   if (h->arc && !h->arc->alive) return -1;
   const int64_t n = std::min<int64_t>(count, std::max<int64_t>(0, h->size - h->pos));
   if (n == 0) return 0;
-  const int fd = h->arc ? h->arc->fd : h->fd;
+  const uint64_t at = h->base + static_cast<uint64_t>(h->pos);
   size_t got = 0;
-  if (!PreadAll(fd, buffer, static_cast<size_t>(n), h->base + static_cast<uint64_t>(h->pos), got))
+  if (h->mem) {
+    got = static_cast<size_t>(n);
+    std::memcpy(buffer, h->mem->data() + at, got);
+  } else if (h->arc) {
+    if (!ReadArchive(*h->arc, buffer, static_cast<size_t>(n), at, got)) return -1;
+  } else if (!PreadAll(h->fd, buffer, static_cast<size_t>(n), at, got)) {
     return -1;
+  }
   h->pos += static_cast<int64_t>(got);
   return static_cast<int32_t>(got);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,22 @@ public:
 
 private:
   friend vorpak_archive* dtaCreate(const char*);
+  friend vorpak_archive* dtaCreateInMemory(const char*, std::vector<uint8_t>);
+  friend vorpak_archive* dtaCreateMemoryFolder(const char*,
+                                               const std::map<std::string, std::vector<uint8_t>>&);
   vorpak_archive() = default;
   ~vorpak_archive();
 };
+
+// ---- archives held in memory (fuzz targets, tests): no disk in the loop ----
+// Registers the image of a packed archive, checked as dtaCreate checks a file;
+// name only labels it in messages. None when the image is corrupt.
+vorpak_archive* dtaCreateInMemory(const char* name, std::vector<uint8_t> image);
+// Registers named files held in memory as an archive, like a folder archive:
+// names are game names (refused ones are skipped), the first of two names
+// differing only in case wins.
+vorpak_archive* dtaCreateMemoryFolder(const char* name,
+                                      const std::map<std::string, std::vector<uint8_t>>& files);
 
 // ---- our own helpers over the calls above ----
 // Reads a whole file; false when it cannot be opened or read completely.

@@ -6,8 +6,10 @@
 
 namespace {
 std::vector<Y3D_light*>& Registry() {
-  static std::vector<Y3D_light*> lights;
-  return lights;
+  // Never destroyed: objects released while the program's statics go (a
+  // world not shut down before exit) still find it.
+  static auto* lights = new std::vector<Y3D_light*>;
+  return *lights;
 }
 }  // namespace
 

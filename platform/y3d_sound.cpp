@@ -10,8 +10,10 @@
 namespace {
 
 std::vector<Y3D_sound*>& Registry() {
-  static std::vector<Y3D_sound*> sounds;
-  return sounds;
+  // Never destroyed: objects released while the program's statics go (a
+  // world not shut down before exit) still find it.
+  static auto* sounds = new std::vector<Y3D_sound*>;
+  return *sounds;
 }
 
 }  // namespace

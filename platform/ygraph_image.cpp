@@ -11,8 +11,10 @@
 
 namespace {
 std::vector<YGraph_image*>& LiveImages() {
-  static std::vector<YGraph_image*> images;
-  return images;
+  // Never destroyed: objects released while the program's statics go (a
+  // world not shut down before exit) still find it.
+  static auto* images = new std::vector<YGraph_image*>;
+  return *images;
 }
 }  // namespace
 

@@ -3,10 +3,13 @@
 # tool chain, the test libraries, and what the window and sound back ends use
 # (SDL2, the OpenGL loader epoxy, OpenAL Soft, libsndfile, zlib for the PNG
 # screenshots) with Xvfb, xauth and Mesa's software OpenGL for the window tests.
+# "deps.sh fuzz" installs what the fuzz build adds (clang and its libFuzzer
+# and sanitizer runtimes).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ccache lld
       libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev zlib1g-dev
       xvfb xauth libgl1-mesa-dri)
+if [ "${1:-}" = fuzz ]; then pkgs=(cmake ninja-build ccache clang libclang-rt-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -7,10 +7,13 @@
 #include <unordered_map>
 
 #include "game/framework/actor_world.h"
+#include "game/framework/ease.h"
+#include "game/framework/rec_track.h"
 #include "game/framework/resource_cache.h"
 #include "platform/bytes.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -18,6 +21,10 @@
 
 namespace {
 C_actor_world* g_actor_world = nullptr;
+
+Y3D_scene* Scene() { return ActorWorld() ? ActorWorld()->ActorScene() : nullptr; }
+
+bool IsSector(const Y3D_frame* frame) { return frame && frame->GetType() == Y3DFRAME_SECTOR; }
 }  // namespace
 
 C_actor_world* ActorWorld() { return g_actor_world; }
@@ -110,17 +117,156 @@ C_actor::~C_actor() {
   }
 }
 
-// ---- recording group: the base records nothing ----
+// ---- recording group ----
+
+namespace {
+
+// Position parameter p of the Hermite curve between two poses.
+S_vector HermitePos(const S_rec_pose& a, const S_rec_pose& b, float p) {
+  const float p2 = p * p;
+  const float p3 = p2 * p;
+  return a.pos * (2.0f * p3 - 3.0f * p2 + 1.0f) + b.pos * (3.0f * p2 - 2.0f * p3) +
+         a.tangent_out * (p3 - 2.0f * p2 + p) + b.tangent_in * (p3 - p2);
+}
+
+// The fraction of the way from a to b at time t.
+float Fraction(const S_rec_pose& a, const S_rec_pose& b, int32_t t) {
+  return static_cast<float>(t - a.time) / static_cast<float>(b.time - a.time);
+}
+
+// The pose at time t between two entries; with_hold lets a's hold flag keep a.
+void Interpolate(const uint8_t* entry_a, const uint8_t* entry_b, int32_t t, bool with_hold,
+                 S_vector* pos, S_quat* rot) {
+  const S_rec_pose a = S_rec_pose::Read(entry_a);
+  if (t <= a.time || (with_hold && (a.flags & kRecHold))) {
+    *pos = a.pos;
+    *rot = a.rot;
+    return;
+  }
+  const S_rec_pose b = entry_b == entry_a ? a : S_rec_pose::Read(entry_b);
+  if (entry_b == entry_a || t > b.time) {
+    *pos = b.pos;
+    *rot = b.rot;
+    return;
+  }
+  const float u = Fraction(a, b, t);
+  *pos = HermitePos(a, b, EaseInOut(u, a.pos_ease_out, b.pos_ease_in));
+  *rot = S_quat::Slerp(a.rot, b.rot, EaseInOut(u, a.rot_ease_out, b.rot_ease_in), true);
+  rot->Normalize();
+}
+
+bool HasBlocks(const C_actor* actor) { return actor->track && actor->track->first_block; }
+
+}  // namespace
 
 int32_t C_actor::RecordSample(int32_t) { return -1; }
-void C_actor::ReplayAnim(int32_t) {}
-void C_actor::ReplayStep(int32_t) {}
-bool C_actor::ReplaySeek(int32_t) { return true; }
-void C_actor::GetRecordedPos(int32_t, S_vector* out) {
-  if (out) *out = S_vector(0.0f, 0.0f, 0.0f);
+
+void C_actor::ReplayAnim(int32_t t) {
+  if (!track || !track->current || !frame || frame->GetType() != Y3DFRAME_MODEL) return;
+  ReplayEntryAnim(track->current, t);
 }
-void C_actor::GetRecordedRot(int32_t, S_quat* out) {
-  if (out) *out = S_quat(0.0f, 0.0f, 0.0f, 0.0f);
+
+void C_actor::ReplayEntryAnim(const uint8_t* entry, int32_t t) {
+  const S_rec_pose e = S_rec_pose::Read(entry);
+  if (!(e.flags & kRecHasAnim) || !frame || frame->GetType() != Y3DFRAME_MODEL) return;
+  Y3D_model* model = static_cast<Y3D_model*>(frame);
+  Y3D_anim_set* anim =
+      ActorWorld() ? ActorWorld()->RecordedAnim(static_cast<int32_t>(e.flags & kRecAnimIndexMask))
+                   : nullptr;
+  if (anim) {
+    const int32_t start = static_cast<int32_t>(e.flags >> 16) * kRecAnimStartStepMs;
+    int32_t time = start - e.time + t;
+    if (e.flags & kRecAnimLoops) {
+      const int32_t length = static_cast<int32_t>(anim->GetLength());
+      time = length > 0 ? ((time % length) + length) % length : 0;
+      anim->play_mode = 2;
+    } else {
+      anim->play_mode = 1;
+    }
+    model->SetAnimation(anim, 0, 1.0f, 0);
+    model->SetAnimTime(0, time);
+  }
+  model->Tick(0);
+  model->Update();
+}
+
+void C_actor::ReplayStep(int32_t) {
+  if (!track || !track->current || !frame) return;
+  const int32_t t = ActorWorld() ? ActorWorld()->RecorderPlayTime() : 0;
+  const uint8_t* a = track->current;
+  const uint8_t* b = track->next ? track->next : a;
+  S_vector p;
+  S_quat q;
+  Interpolate(a, b, t, true, &p, &q);
+  ApplyReplayPose(p, q);
+  if (S_rec_pose::Read(a).flags & kRecCameraFollows) {
+    Y3D_scene* scene = Scene();
+    Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
+    if (camera) {
+      SetFramePos(camera, frame->GetWorldPos());
+      S_quat world = S_quat::Make(frame->GetWorldMatrix());
+      world.Normalize();
+      SetFrameRot(camera, world);
+      camera->Update();
+    }
+  }
+}
+
+bool C_actor::ReplaySeek(int32_t t) {
+  if (type != kActorPlain || !HasBlocks(this) || !frame) return true;
+  uint8_t* a = nullptr;
+  uint8_t* b = nullptr;
+  if (!track->FindBracket(t, &a, &b)) return true;
+  S_vector p;
+  S_quat q;
+  Interpolate(a, b, t, true, &p, &q);
+  ApplyReplayPose(p, q);
+  if ((S_rec_pose::Read(a).flags & kRecCameraFollows) && ActorWorld()) {
+    S_quat world = S_quat::Make(frame->GetWorldMatrix());
+    world.Normalize();
+    ActorWorld()->SetRecordedCameraPose(frame->GetWorldPos(), world);
+  }
+  ReplayEntryAnim(a, t);
+  return true;
+}
+
+void C_actor::GetRecordedPos(int32_t t, S_vector* out) {
+  if (!out) return;
+  *out = S_vector(0.0f, 0.0f, 0.0f);
+  uint8_t* a = nullptr;
+  uint8_t* b = nullptr;
+  if (!HasBlocks(this) || !track->FindBracket(t, &a, &b)) return;
+  S_quat unused;
+  Interpolate(a, b, t, false, out, &unused);
+}
+
+void C_actor::GetRecordedRot(int32_t t, S_quat* out) {
+  if (!out) return;
+  *out = S_quat(0.0f, 0.0f, 0.0f, 0.0f);
+  uint8_t* entry_a = nullptr;
+  uint8_t* entry_b = nullptr;
+  if (!HasBlocks(this) || !track->FindBracket(t, &entry_a, &entry_b)) return;
+  const S_rec_pose a = S_rec_pose::Read(entry_a);
+  const S_rec_pose b = S_rec_pose::Read(entry_b);
+  if (t <= a.time) {
+    *out = a.rot;
+  } else if (entry_b == entry_a || t > b.time) {
+    *out = b.rot;
+  } else {
+    // Plain fraction: the rotation of a lookup is not eased.
+    *out = S_quat::Slerp(a.rot, b.rot, Fraction(a, b, t), true);
+    out->Normalize();
+  }
+}
+
+void C_actor::ApplyReplayPose(const S_vector& p, const S_quat& q) {
+  SetFramePos(frame, p);
+  SetFrameRot(frame, q);
+  if (frame->GetType() == Y3DFRAME_MODEL) frame->Tick(0);
+  frame->Update();
+  Y3D_frame* parent = frame->GetParent();
+  if (Y3D_scene* scene = Scene(); scene && (!parent || IsSector(parent)))
+    scene->SetFrameSector(frame, frame->GetWorldPos());
 }
 
 void C_actor::RequestRecord(bool on) {
@@ -151,8 +297,10 @@ bool C_actor::RecRegister() {
   return true;
 }
 
-int32_t C_actor::GetRecordedBytes() { return 0; }
-int32_t C_actor::GetEntryOffset(const uint8_t*) { return 0; }
+int32_t C_actor::GetRecordedBytes() { return track ? track->GetRecordedBytes() : 0; }
+int32_t C_actor::GetEntryOffset(const uint8_t* block) {
+  return track ? track->GetEntryOffset(block) : 0;
+}
 void C_actor::DumpTrack() {}
 
 // ---- updates, life ----
@@ -276,10 +424,6 @@ namespace {
 C_actor** FrameCell(const Y3D_frame* frame) {
   return frame ? static_cast<C_actor**>(frame->GetUserData()) : nullptr;
 }
-
-Y3D_scene* Scene() { return ActorWorld() ? ActorWorld()->ActorScene() : nullptr; }
-
-bool IsSector(const Y3D_frame* frame) { return frame && frame->GetType() == Y3DFRAME_SECTOR; }
 
 // The rotation quaternion, taken from the matrix first when it is stale.
 S_quat FrameRotation(Y3D_frame* frame) {

@@ -173,6 +173,11 @@ public:
   void StoreInitialPose();
   void RestoreInitialPose();
 
+  // Replays the animation of a recorded entry at time t (the model's stage 0).
+  void ReplayEntryAnim(const uint8_t* entry, int32_t t);
+  // Puts the frame at a replayed pose and into its sector.
+  void ApplyReplayPose(const S_vector& pos, const S_quat& rot);
+
   // Sweep test against the mission's actors and obstacles.
   bool TestActors(const S_vector& start, const S_vector& motion, float r, S_vector* out_point,
                   C_actor** out_actor);

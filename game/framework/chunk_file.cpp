@@ -14,7 +14,10 @@ constexpr uint32_t kMaxString = 999;
 C_chunk_alloc g_chunk_alloc;
 
 uint32_t* C_chunk_alloc::Alloc(uint32_t n) {
-  if (n == 0 || n > SIZE_MAX / sizeof(uint32_t)) return nullptr;
+  if (n == 0) return nullptr;
+  // Only where size_t is narrow can n words overflow it.
+  if constexpr (SIZE_MAX / sizeof(uint32_t) < UINT32_MAX)
+    if (n > SIZE_MAX / sizeof(uint32_t)) return nullptr;
   return static_cast<uint32_t*>(std::malloc(static_cast<size_t>(n) * sizeof(uint32_t)));
 }
 

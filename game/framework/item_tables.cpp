@@ -19,6 +19,18 @@ void FreeItemTables() {
 
 C_def_record GetItemRecord(uint32_t id) { return g_item_table.RecordOrFirst(id); }
 
+std::vector<S_item_action> GetItemActions(const C_def_record& item) {
+  std::vector<S_item_action> actions;
+  if (!item.Valid()) return actions;
+  for (uint32_t k = 0; k < item_field::kMaxActions; ++k) {
+    const uint32_t at = item_field::kActionList + k * item_field::kActionEntrySize;
+    const uint32_t kind = item.U32(at);
+    if (kind == item_field::kActionListEnd) break;
+    actions.push_back({kind, item.U32(at + 4)});
+  }
+  return actions;
+}
+
 C_def_record GetMaterialRecord(int32_t material) {
   if (material < 0) return {};
   return g_material_table.Record(static_cast<uint32_t>(material));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "game/framework/def_table.h"
 
@@ -32,6 +33,8 @@ constexpr uint32_t kTriggerValue120 = 120;
 constexpr uint32_t kActionList = 140;  // {u32 kind, u32 count}, kind 3 ends the list
 constexpr uint32_t kActionEntrySize = 8;
 constexpr uint32_t kActionListEnd = 3;
+// The list fills the record's last 48 bytes: six entries at most.
+constexpr uint32_t kMaxActions = (kItemRecordSize - kActionList) / kActionEntrySize;
 constexpr uint32_t kWeaponFlags = 0x24;
 }  // namespace item_field
 
@@ -75,6 +78,15 @@ void FreeItemTables();
 // The item record of an id; record 0 for an id out of range, and a record of
 // zeros when the table is empty.
 C_def_record GetItemRecord(uint32_t id);
+// One entry of a weapon's action list.
+struct S_item_action {
+  uint32_t kind = 0;
+  uint32_t count = 0;
+};
+// The weapon's actions: the entries before the first of kind 3, at most
+// item_field::kMaxActions when the record holds no end.
+std::vector<S_item_action> GetItemActions(const C_def_record& item);
+
 // The material record, or an empty view for a negative or unknown number.
 C_def_record GetMaterialRecord(int32_t material);
 // The voice record of a line or voice number n (record n - 2), or an empty

@@ -142,8 +142,9 @@ C_string& C_string::Format(const char* format, ...) {
   char buf[1024];
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buf, sizeof(buf), format ? format : "", ap);
+  int n = format ? std::vsnprintf(buf, sizeof(buf), format, ap) : 0;
   va_end(ap);
+  if (!format) buf[0] = 0;
   if (n < 0) buf[0] = 0;
   buf[sizeof(buf) - 1] = 0;
   return *this = buf;

@@ -7,11 +7,13 @@
 
 #include "game/framework/actor.h"
 #include "game/human/anim_player.h"
+#include "game/human/body_limbs.h"
 #include "game/human/position_trail.h"
 #include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
 
 class C_car;
+struct S_coll_volume;
 struct S_inventory_item;
 
 // Movement states of a human.
@@ -65,6 +67,14 @@ struct S_human_weapon_state {
 // Head and torso turning (human_look.cpp).
 struct S_human_look_state {
   Y3D_frame* look_target_frame = nullptr;
+};
+
+// The body that shots and blows meet (human_hits.cpp): the limb set of the
+// limb hit test and the person's collision volumes, which the person's own
+// shots pass through.
+struct S_human_body_state {
+  S_body_limbs limbs;
+  std::vector<S_coll_volume*> volumes;
 };
 
 // Carrying boxes and bodies.
@@ -145,6 +155,7 @@ public:
   S_human_look_state look;
   S_human_carry_state carry;
   S_human_speech_state speech;
+  S_human_body_state body;
 };
 
 // The actor as a human, or null. Every person counts: the player (2), the

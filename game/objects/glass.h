@@ -13,8 +13,10 @@ public:
 extern int32_t g_glass_count;
 // Per-frame work on the glass actor nearest to the camera.
 void TickGlass();
-// Breaks a glass or breakable scene model.
-void BreakGlassFrame(Y3D_frame* frame);
+// Breaks a glass or breakable scene model, hit at the point and pushed with
+// the velocity and strength of the blow.
+void BreakGlassFrame(Y3D_frame* frame, const S_vector* point, const S_vector* velocity,
+                     float strength);
 // Replaces the frame's model by its damaged variant (name + "_c1.y3d").
 void SwapToDamagedModel(Y3D_frame* frame, const S_vector* hit_point, const S_vector* velocity,
                         float speed);

@@ -10,6 +10,13 @@ public:
   C_weapon_trigger();
   ~C_weapon_trigger() override;
 
+  // Registers with the recorder with 16-byte kind-1 entries
+  // {s32 time, s32 kind, s32 value, u32 flags}.
+  bool RecRegister() override;
+  // Replays the current entry: bit 0x1 starts the effect of type value at the
+  // trigger's frame (stopping a running one), bit 0x2 alone stops it;
+  // neither chooses the weapon (with 0x2000) and sets the firing state.
+  void ReplayAnim(int32_t time_ms) override;
   // Selects the trigger's weapon-table entry.
   void SetItem(int32_t item);
 

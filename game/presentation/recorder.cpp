@@ -14,6 +14,10 @@ C_recorder::~C_recorder() = default;
 void C_recorder::SetMode(uint32_t new_mode) { mode = new_mode; }
 
 S_rec_track* C_recorder::CreateTrack(uint32_t size1, uint32_t size2, uint32_t size3, int32_t) {
+  // An entry larger than a fresh block's room would be written past the block.
+  if (!RecEntrySizeFits(size1) || (size2 && !RecEntrySizeFits(size2)) ||
+      (size3 && !RecEntrySizeFits(size3)))
+    return nullptr;
   S_rec_track* track = new S_rec_track;
   track->entry_size[1] = size1;
   track->entry_size[2] = size2;
@@ -25,6 +29,7 @@ C_actor* C_recorder::RegisterActor(C_actor* actor, uint32_t size1, uint32_t size
   if (!actor) return nullptr;
   if (actor->rec_flags & kRecRegistered) return actor;
   S_rec_track* track = CreateTrack(size1, size2, size3, actor->type);
+  if (!track) return nullptr;
   track->actor = actor;
   actor->track = track;
   actor->rec_flags |= kRecRegistered;
@@ -41,6 +46,12 @@ void C_recorder::UnregisterActor(C_actor* actor, bool) {
     actor->track = nullptr;
   }
   actor->rec_flags &= ~kRecRegistered;
+}
+
+void C_recorder::SetCameraPose(const S_vector& pos, const S_quat& rot) {
+  camera_pos = pos;
+  camera_rot = rot;
+  camera_pose_pending = 1;
 }
 
 void C_recorder::AddTrackActor(const char*, C_actor*) {}

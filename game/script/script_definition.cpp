@@ -26,8 +26,11 @@ bool ReadLengthText(C_chunk_file& file, std::string* out) {
   if (file.BytesLeft() < 4 || !file.Read(head, 4)) return false;
   uint32_t n = ByteReader(head, 4).U32();
   if (n == 0) return true;
-  int32_t left = file.BytesLeft();
-  if (left < 0 || n > static_cast<uint32_t>(left)) return false;
+  // A chunk may claim more than the file holds: both ends bound the length.
+  const int64_t chunk_left = file.BytesLeft();
+  const int64_t file_left = static_cast<int64_t>(file.FileSize()) - file.Tell();
+  const int64_t left = chunk_left < file_left ? chunk_left : file_left;
+  if (left < 0 || n > static_cast<uint64_t>(left)) return false;
   std::string bytes(n, '\0');
   if (!file.Read(bytes.data(), n)) return false;
   bytes.resize(std::char_traits<char>::length(bytes.c_str()));

@@ -181,8 +181,8 @@ void C_car::GameInit() {
   drive.climb_factor = drive.climb_factor_floor = 1.0f;
   vehicle.motion.position = pos;
   vehicle.motion.axis_forward = dir;
-  // The power ratio joins with the drive train; the vehicle's immediate
-  // control bytes with the controls.
+  UpdatePowerRatio();
+  // The vehicle's immediate control bytes join with the controls.
   vehicle.GameInit();
   vehicle.SetFuel(1000.0f);
 
@@ -359,7 +359,7 @@ int32_t C_car::GetMaterial(Y3D_frame* part) {
   const std::vector<S_deform_part>& parts = vehicle.damage.deform_parts;
   for (size_t i = parts.size(); i-- > 0;) {
     const S_deform_part& p = parts[i];
-    if (p.frame != part || p.torn_off) continue;
+    if (p.frame != part || (p.flags & kPartBroken)) continue;
     if (p.kind == kPartGlass) return 24;
     if (p.kind == kPartRoof) return 18;
   }

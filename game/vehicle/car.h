@@ -70,7 +70,7 @@ struct S_car_seat_state {
 struct S_car_setup_state {
   int32_t level = -1;  // current level, -1 until one is applied
   std::vector<S_car_level> levels;
-  float power_ratio = 0.0f;
+  float power_ratio = 0.0f;  // first-gear drive force per kg, m/s2 (the climb help)
   // The car's own fuel setting, handed to the vehicle when it comes back into use.
   float fuel_setting = 0.0f;
 };
@@ -228,7 +228,11 @@ public:
   bool LoadLevels();
   int32_t GetLevelCount() const { return static_cast<int32_t>(setup.levels.size()); }
   int32_t GetLevel() const { return setup.level; }
+  // Applies level n (sounds reloaded); false for an index out of range or a
+  // level the vehicle refuses, which leaves the previous level in force.
   bool SetLevel(int32_t level);
+  // power_ratio from the vehicle's drive train.
+  void UpdatePowerRatio();
   float GetFuelSetting() const { return setup.fuel_setting; }
   // The scene chunk: u32 version 1, u32 packed size p, p bytes of the
   // set-up the vehicle runs with as one COMP block.

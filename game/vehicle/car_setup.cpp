@@ -37,17 +37,30 @@ bool C_car::LoadLevels() {
   return true;
 }
 
-// The sound registration around the application and the power ratio join
-// with the sounds and the drive train.
+// The level is applied as stored: its idle torque word (byte 28 of the
+// blob) is not rewritten from the vehicle's previous torque values, so a
+// level gives the same car whichever level was applied before.
 bool C_car::SetLevel(int32_t level) {
   if (static_cast<uint32_t>(level) >= setup.levels.size()) return false;
   S_car_level& l = setup.levels[static_cast<size_t>(level)];
-  if (!vehicle.ApplyParams(l.setup, 2)) return false;
+  vehicle.UnregisterSounds();
+  const bool applied = vehicle.ApplyParams(l.setup, C_vehicle::kApplyReloadSounds);
+  vehicle.RegisterSounds();
+  if (!applied) return false;
   const float health = damage.body.body_health;
   damage.body = l.damage;
   damage.body.body_health = health;
   setup.level = level;
+  UpdatePowerRatio();
   return true;
+}
+
+// First-gear drive force per kilogram at the peak torque, from the largest
+// driven wheel's radius; 0 for a vehicle without mass or driven wheel.
+void C_car::UpdatePowerRatio() {
+  const S_vehicle_drive_state& d = vehicle.drive;
+  const float divisor = vehicle.motion.mass * d.drive_wheel_radius;
+  setup.power_ratio = divisor > 0.0f ? d.gear_ratio[2] * d.torque_peak / divisor : 0.0f;
 }
 
 // ---- the scene chunk ----

@@ -2,6 +2,8 @@
 // each area's operations are in vehicle_<area>.cpp.
 #include "game/vehicle/vehicle.h"
 
+#include <algorithm>
+
 #include "platform/y3d_frame.h"
 #include "platform/y3d_mesh.h"
 #include "platform/y3d_texture.h"
@@ -24,20 +26,39 @@ void Drop(Y3D_frame*& frame) {
 // cars still hold lights in those sectors. The mission empties it when it ends.
 C_vehicle::~C_vehicle() {
   model_name.clear();
+  FreeBinding();
+  ReleaseTakenOut();
+  // The holder frees the model frame's actor cell before (it knows whether
+  // the cell still names it).
+  if (model) {
+    model->Release();
+    model = nullptr;
+  }
+}
+
+void C_vehicle::FreeBinding() {
   while (wheel_chain) {
     S_vehicle_wheel* next = wheel_chain->next;
     delete wheel_chain;
     wheel_chain = next;
   }
   wheels.clear();
+  wheel_count = axle_count = 0;
+  // A lamp of a projector pair shows the pair's projector; the two lamps of a
+  // pair share one dynamic light, released once.
   std::vector<S_vehicle_light>& lamps = lights.lights;
+  std::vector<Y3D_frame*> lamp_lights;
   for (size_t i = lamps.size(); i-- > 0;) {
     S_vehicle_light& lamp = lamps[i];
-    if (!lamp.projector || (lamp.flags & kLampOfPair)) continue;
-    Y3D_frame* projector = lamp.projector;
-    Drop(projector);
-    Drop(lamp.dyn_light);
+    if (lamp.projector && !(lamp.flags & kLampOfPair)) {
+      Y3D_frame* projector = lamp.projector;
+      Drop(projector);
+    }
+    if (lamp.dyn_light &&
+        std::find(lamp_lights.begin(), lamp_lights.end(), lamp.dyn_light) == lamp_lights.end())
+      lamp_lights.push_back(lamp.dyn_light);
   }
+  for (Y3D_frame*& light : lamp_lights) Drop(light);
   lamps.clear();
   std::vector<S_light_pair>& pairs = lights.light_pairs;
   for (size_t i = pairs.size(); i-- > 0;) {
@@ -55,12 +76,19 @@ C_vehicle::~C_vehicle() {
   }
   for (S_deform_part& part : damage.deform_parts)
     if (part.crack_material) part.crack_material->Release();
-  // The holder frees the model frame's actor cell before (it knows whether
-  // the cell still names it).
-  if (model) {
-    model->Release();
-    model = nullptr;
-  }
+  damage.undeformed_parts.clear();
+  damage.deform_parts.clear();
+  loads.seats.clear();
+  loads.ballast.clear();
+  doors.doors.clear();
+  collisions.coll_nodes.clear();
+  placement.special_corners.clear();
+  placement.special_enabled.clear();
+  visuals.band_strips_left.clear();
+  visuals.band_strips_right.clear();
+  visuals.axis_pairs.clear();
+  visuals.axis_arms.clear();
+  visuals.exhaust_points.clear();
 }
 
 S_vector& C_vehicle::GetWheelPoint(S_vector& out, int32_t n, const S_vector& offset) const {

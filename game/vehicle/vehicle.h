@@ -3,6 +3,8 @@
 // only through an untyped owner and the owner hooks; it learns its model once
 // (BindModel) and its tuning from a set-up (S_car_setup, ApplyParams). Units:
 // metres, kilograms, newtons, radians, seconds, engine revolutions per second.
+// A model binds with at most kMaxVehicleAxles axles, and every entry of
+// `wheels` names a wheel.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,17 @@ enum : uint32_t {
   kLightOn = 0x80,
   kLightMain = 0x10000,
   kLightModeMask = 0xFF00000,
+};
+
+// The set-up record's per-axle arrays hold this many axles; larger models are refused.
+inline constexpr int32_t kMaxVehicleAxles = kSetupAxles;
+
+// Bits of a wheel's flag word that the set-up writes.
+enum : uint32_t {
+  kWheelSteered = 0x1,
+  kWheelDriven = 0x2,
+  kWheelHandbrake = 0x4,
+  kWheelBandStrip = 0x200,  // carries a band strip that follows it
 };
 
 // The feature mask (`features`): what the vehicle simulates and shows.
@@ -213,12 +226,31 @@ struct S_vehicle_seat {
   struct S_vehicle_door* door = nullptr;
 };
 // A door and its window (doors and windows).
+enum : uint16_t {
+  kDoorMoving = 0x2,
+  kDoorSwingA = 0x4,  // with kDoorSwingB: the swing direction
+  kDoorSwingB = 0x8,
+};
 struct S_vehicle_door {
   Y3D_frame* frame = nullptr;
-  Y3D_frame* window_frame = nullptr;
+  S_quat rest_rotation{1, 0, 0, 0};
+  S_vector hinge{0, 0, 0};  // body coordinates; x < 0 on the left
+  float angle = 0.0f;
+  float target_angle = 0.0f;
   float max_angle = 0.0f;
   float swing_speed = 0.0f;
-  uint32_t flags = 0;
+  uint16_t flags = 0;
+  Y3D_frame* window_frame = nullptr;
+  float window_x = 0.0f;
+  float window_top = 0.0f;
+  float window_z = 0.0f;
+  float window_pos_x = 0.0f;
+  float window_pos_y = 0.0f;
+  float window_bottom = 0.0f;
+  float window_speed = 0.0f;
+  int32_t window_part = -1;  // deform_parts index of the glass, -1 none
+  uint8_t window_moving = 0;
+  uint8_t window_down = 0;
 };
 struct S_vehicle_ballast {
   S_vector position{0, 0, 0};
@@ -261,14 +293,37 @@ struct S_light_pair {
   Y3D_texture* textures[3] = {};
   uint32_t flags = 0;
 };
-// A deformable part (damage and deformation); kind 1 body .. 9 roof.
-enum : int32_t { kPartGlass = 3, kPartRoof = 9 };
+// A deformable part (damage and deformation): a visual whose user text
+// carries a "[DEFORM ...]" tag.
+enum : int16_t {
+  kPartBody = 1,
+  kPartBumper = 2,
+  kPartGlass = 3,
+  kPartMirror = 4,
+  kPartLight = 5,
+  kPartWing = 6,
+  kPartPlate = 7,  // "SPZ"
+  kPartDoor = 8,
+  kPartRoof = 9,
+};
+// Bits of a part's flags.
+enum : int16_t {
+  kPartBroken = 0x1,  // torn off or shattered
+  kPartHitThisFrame = 0x2,
+};
 struct S_deform_part {
   Y3D_frame* frame = nullptr;
-  Y3D_mesh_object* mesh = nullptr;
-  int32_t kind = 0;
-  uint8_t torn_off = 0;
+  Y3D_mesh_object* mesh = nullptr;  // the visual's own copy, dented in place
   Y3D_material* crack_material = nullptr;
+  int16_t kind = 0;
+  int16_t flags = 0;
+  float divisor = 0.0f;  // impulses
+  float threshold = 0.0f;
+  float max_health = 0.0f;
+  float crack_health = 0.0f;
+  float health = 0.0f;
+  float armour = 0.0f;  // percent
+  float limit[3] = {};  // metres along the part's x, y, z
 };
 // The body collision tree (vehicle collisions).
 struct S_vehicle_coll_sphere {
@@ -285,6 +340,45 @@ struct S_vehicle_coll_node {
   S_vector box_max{0, 0, 0};
   std::vector<S_vehicle_coll_sphere> spheres;
   std::vector<S_vehicle_coll_node> children;
+};
+
+// The sound parameter block of one emitter set (inside or outside), in
+// simulation units: revs in rev/s, speeds in m/s, volumes 0..1.
+inline constexpr int kVehicleSoundBands = kSetupBands;
+struct S_vehicle_band_params {
+  float pitch_low[kVehicleSoundBands] = {};
+  float pitch_high[kVehicleSoundBands] = {};
+  float revs_low[kVehicleSoundBands] = {};
+  float revs_high[kVehicleSoundBands] = {};
+  float fade_in_end[kVehicleSoundBands] = {};
+  float fade_out_start[kVehicleSoundBands] = {};
+  float volume_full_load[kVehicleSoundBands] = {};
+  float volume_zero_load[kVehicleSoundBands] = {};
+  uint8_t in_gear_only[kVehicleSoundBands] = {};  // groups 1 and 2
+};
+struct S_vehicle_sound_params {
+  float simple_pitch_low = 0.0f;  // the simple engine loop (outside only)
+  float simple_pitch_high = 0.0f;
+  float simple_fade_revs = 0.0f;
+  float simple_volume = 0.0f;
+  S_vehicle_band_params band_group[3];
+  float idle_revs_high = 0.0f;
+  float idle_revs_low = 0.0f;
+  float idle_volume = 0.0f;
+  float speed_pitch_low = 0.0f;
+  float speed_pitch_high = 0.0f;
+  float speed_low = 0.0f;
+  float speed_high = 0.0f;
+  float speed_fade_in_end = 0.0f;
+  float speed_volume = 0.0f;
+  float flat_pitch_low = 0.0f;
+  float flat_pitch_high = 0.0f;
+  float flat_speed_low = 0.0f;
+  float flat_speed_high = 0.0f;
+  float flat_fade_in_end = 0.0f;
+  float flat_volume = 0.0f;
+  float collision_bounds[kSetupCollisions] = {};  // impulses
+  uint8_t collision_skip[kSetupCollisions] = {};
 };
 
 // ---- the fields of the simulation, grouped by area; each area's operations
@@ -338,13 +432,54 @@ struct S_vehicle_param_state {
 struct S_vehicle_control_state {
   float steer_linearity = 0.5f;
   float clutch_linearity = 0.5f;
+  float brake_max = 0.0f;  // N
+  float brake_ramp_time = 0.0f;
+  float handbrake_max = 0.0f;  // N
+  float handbrake_ramp_time = 0.0f;
   int32_t freeze_count = 0;  // the use count
 };
 
-// Drive train (vehicle_drive.cpp).
+// Drive train (vehicle_drive.cpp). Per-gear arrays are indexed gear + 1:
+// reverse, neutral, then gears 1 to 10.
+inline constexpr int kVehicleGearSlots = 12;
 struct S_vehicle_drive_state {
   float fuel = 0.0f;
   float tank_size = 0.0f;
+  float fuel_use = 0.0f;
+  int32_t drive_mode = 0;  // 0 or 2
+  int32_t traction_gear = 0;
+  uint8_t abs = 0;
+  uint8_t stability_assist = 0;
+  uint8_t auto_gearbox = 0;
+  float driven_count = 0.0f;
+  float idle_revs = 0.0f;
+  float max_revs = 0.0f;
+  float power_revs = 0.0f;
+  float plateau_start_revs = 0.0f;
+  float plateau_end_revs = 0.0f;
+  float torque_idle = 0.0f;
+  float torque_peak = 0.0f;
+  float torque_power = 0.0f;
+  float torque_at_max_revs = 0.0f;
+  float engine_braking = 0.0f;
+  float engine_inertia = 0.0f;
+  float idle_throttle = 0.0f;
+  float clutch_capacity = 0.0f;
+  float clutch_engage_rate = 0.0f;
+  float clutch_release_rate = 0.0f;
+  float launch_revs = 0.0f;
+  float launch_band_low = 0.0f;
+  float launch_band_high = 0.0f;
+  int32_t gear_count = 0;
+  float gear_ratio[kVehicleGearSlots] = {};
+  float upshift_revs[kVehicleGearSlots] = {};
+  float downshift_revs[kVehicleGearSlots] = {};
+  float drive_wheel_circumference = 0.0f;
+  float drive_wheel_radius = 0.0f;
+  float load_zero_torque = 0.0f;
+  float load_full_torque = 0.0f;
+  float load_rise_rate = 0.0f;
+  float load_fall_rate = 0.0f;
 };
 
 // Sub-stepping, integration and the late step: the body's motion
@@ -361,12 +496,26 @@ struct S_vehicle_motion_state {
   S_vector velocity{0, 0, 0};
   S_vector spin{0, 0, 0};
   float odometer = 0.0f;
+  float mass = 0.0f;
+  float gravity = 0.0f;
+  S_vector weight_force{0, 0, 0};
+  S_vector base_com{0, 0, 0};   // centre of mass of the empty body, body coordinates
+  S_vector com_local{0, 0, 0};  // with the seat loads
+  float base_inv_inertia[3] = {};
+  float inv_inertia[3] = {};
+  uint8_t keep_awake = 0;
+  float turn_radius = 0.0f;
+  float min_turn_radius = 0.0f;
+  S_vector downforce_point_front{0, 0, 0};
+  S_vector downforce_point_rear{0, 0, 0};
+  S_matrix body_inverse = S_matrix::MakeIdentity();
 };
 
 // Wheel ground contact and tyre forces (vehicle_wheels.cpp).
 struct S_vehicle_wheel_state {
   uint32_t ray_query_mask = 0xf02;
   uint32_t ray_query_skip = 0;
+  uint8_t own_bumps = 0;  // the wheels' own road bumps
 };
 
 // Placement and collision registration (vehicle_placement.cpp).
@@ -396,8 +545,22 @@ struct S_vehicle_collision_state {
 
 // Damage and deformation (vehicle_damage.cpp).
 struct S_vehicle_damage_state {
-  std::vector<S_deform_part> undeformed_parts;
+  std::vector<S_deform_part> undeformed_parts;  // same order, meshes kept undented
   std::vector<S_deform_part> deform_parts;
+  float engine_divisor = 0.0f;  // impulses
+  float engine_threshold = 0.0f;
+  float engine_max_health = 0.0f;
+  float engine_armour = 0.0f;
+  float min_power_factor = 0.0f;
+  float gearbox_divisor = 0.0f;
+  float gearbox_threshold = 0.0f;
+  float gearbox_max_health = 0.0f;
+  float gearbox_armour = 0.0f;
+  float light_divisor = 0.0f;
+  float light_threshold = 0.0f;
+  float light_max_health = 0.0f;
+  float light_break_health = 0.0f;
+  float light_armour = 0.0f;
 };
 
 // Seats and loads (vehicle_loads.cpp).
@@ -445,6 +608,8 @@ struct S_vehicle_sound_state {
   uint8_t siren_on = 0;
   Y3D_frame* sounds[kVehicleSoundRows] = {};
   Y3D_frame* inside_sounds[kVehicleInsideRows] = {};
+  S_vehicle_sound_params inside_params;
+  S_vehicle_sound_params outside_params;
 };
 
 class C_vehicle {
@@ -491,14 +656,53 @@ public:
     if (hooks.on_change) hooks.on_change(owner);
   }
   // ---- model binding (vehicle_binding.cpp) ----
-  // Binds a loaded car model. Least form until the binding is built: takes
-  // the model (one reference) and its name and finds BODY.
+  // Binds a loaded car model (frame kind 9, one reference held): its named
+  // frames become the vehicle's body, seats, doors, wheels, lamps, parts and
+  // collision tree, marker frames leave the model, and the built-in default
+  // set-up is applied. A second binding starts from empty lists. False
+  // leaves what was built; such a vehicle must not be stepped.
   bool BindModel(Y3D_frame* model_frame);
+  // The second half of the binding: placement axes, steering wheel, engine
+  // point, band strips, wheel mounts, deformable parts, lamps, the default
+  // set-up. Its answer is the binding's.
+  bool BindParts();
+  // The suspension strips "AXIS*" into axis_pairs and axis_arms.
+  void BindAxisLinks();
   // ---- set-up (vehicle_params.cpp) ----
-  // Applies a set-up (flags: 1 keep, 2 reload sounds) and keeps a copy of it.
-  // Least form until the application is built: a set-up whose mass is not
-  // above 0 is refused.
+  // Applies a set-up, converting it into simulation units, and keeps a copy
+  // of it. Flags: kApplyKeep replaces an invalid value in `s` by the value in
+  // force instead of failing; kApplyReloadSounds reloads the sounds from the
+  // copy. False at the first invalid value (the fields before it are
+  // written, the copy is not), and always for a skid start angle above the
+  // full angle or a set-up without a driven wheel (unless kVehicleAnyModel).
+  static constexpr uint32_t kApplyKeep = 0x1;
+  static constexpr uint32_t kApplyReloadSounds = 0x2;
   bool ApplyParams(S_car_setup& s, uint32_t apply_flags);
+  // ---- seat loads (vehicle_loads.cpp) ----
+  // Records seat i's load (kg) and moves the centre of mass and the inertia
+  // with all loads; the total mass stays the empty body's. An index past the
+  // seats is ignored.
+  void SetSeatWeight(int32_t seat, float weight);
+  // ---- deformable parts and their identification (vehicle_damage.cpp) ----
+  // Bumpers to the end of the list, and the undeformed copy of every part.
+  bool PrepareDeformParts();
+  // A body-space point packed into one word of `bits` bits (3 to 32; others
+  // are taken as the nearest) on the unscaled body box: x and y get bits / 3
+  // bits each, z the rest. Points outside the box are not clamped.
+  uint32_t PackPoint(int32_t bits, const S_vector* point) const;
+  void UnpackPoint(S_vector* out, int32_t bits, uint32_t packed) const;
+  // A word from the part frame's name after its last '.', the same for the
+  // same part of every instance of the model; kNoPartHash for an empty name
+  // or an index out of range.
+  static constexpr uint32_t kNoPartHash = 0xFFFFFFFFu;
+  uint32_t GetPartNameHash(int32_t part) const;
+  // The highest part index with that hash, or -1.
+  int32_t FindPartByNameHash(uint32_t hash) const;
+  uint32_t PackPartPosition(int32_t bits, int32_t part) const;
+  // The part whose origin lies nearest the unpacked point, within sqrt(1000)
+  // m; kind 0 takes any kind; the higher index wins a tie; -1 when none.
+  int32_t FindPartByPackedPoint(int32_t bits, uint32_t packed, int16_t kind,
+                                bool skip_broken) const;
   // ---- controls (vehicle_controls.cpp) ----
   // The use count: while above 0 the vehicle is frozen.
   void ChangeUseCount(bool up);
@@ -539,10 +743,32 @@ public:
   void SetLightModes(uint32_t modes);
   uint32_t GetLightModes() const { return (lights.light_word & kLightModeMask) >> 20; }
   void SetProjector(uint32_t light_mask, const S_vector& direction);
+  // The lamps "LIGHT*" with their glows, projectors and parts, and the
+  // projector pairs (called by BindParts).
+  void BindLights();
+  // The projector and dynamic light of a lamp whose user text names a
+  // texture in square brackets; null (and `light` untouched) otherwise.
+  Y3D_visual* CreateLampProjector(Y3D_frame* lamp, Y3D_frame*& light);
+  // The projector of a "PROJECTOR*" frame whose user text names three
+  // textures, appended to light_pairs with its light; null when any texture
+  // does not load.
+  Y3D_visual* CreatePairProjector(Y3D_frame* projector_frame, Y3D_frame*& light);
+  // ---- visual updates (vehicle_visuals.cpp) ----
+  // The suspension strips follow the wheels; least form until built.
+  void UpdateStrips();
   // ---- sounds (vehicle_sounds.cpp) ----
   // Loads a sound file into an emitter; the car and the truck install their own.
   virtual int32_t LoadSoundHook(void* emitter, const char* file_name, uint32_t flags);
   void SetSoundsOn(bool on) { sounds.sounds_on = on ? 1 : 0; }
+  // The emitters from the set-up's names; least form until the sounds are built.
+  bool LoadSounds(const S_car_setup& s);
+  // The emitters into and out of the traffic sound sectors; least forms.
+  void RegisterSounds();
+  void UnregisterSounds();
+  // The set-up's two sound blocks into inside_params and outside_params (the
+  // groups of an empty name are skipped); false at an invalid value unless
+  // `keep`, which puts back the value of the stored set-up copy.
+  bool ApplySoundParams(S_car_setup& s, bool keep);
 
   // ---- binding, identity and owner ----
   Y3D_frame* model = nullptr;  // one reference while bound
@@ -582,6 +808,19 @@ public:
   S_vehicle_light_state lights;
   S_vehicle_visual_state visuals;
   S_vehicle_sound_state sounds;
+
+private:
+  // Everything the previous binding built (the destructor and a new binding).
+  void FreeBinding();
+  // A marker frame leaves the model; it is released when the binding ends,
+  // so frames found below it stay readable until then.
+  void TakeOut(Y3D_frame* frame);
+  void ReleaseTakenOut();
+  std::vector<Y3D_frame*> taken_out_;
 };
+
+// The built-in set-up every binding applies first, for a model of that many
+// axles (at most kMaxVehicleAxles).
+S_car_setup MakeDefaultCarSetup(int32_t axle_count);
 
 void SetVehicleSoundScale(float scale);

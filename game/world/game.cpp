@@ -132,6 +132,9 @@ void C_game::Done() {
   road_graph_ = nullptr;
   delete effects_;
   effects_ = nullptr;
+  // A mission that was never closed (a save game loaded before any mission
+  // ran) may still hold stream images.
+  if (mission_) mission_->DestroyAllStreams();
   delete mission_;
   mission_ = nullptr;
   if (scene_) scene_->Release();
@@ -525,3 +528,11 @@ void C_game::RegisterRecordedActor(C_actor* actor, uint32_t size1, uint32_t size
 }
 
 void C_game::UnregisterRecordedActor(C_actor* actor) { g_recorder.UnregisterActor(actor, false); }
+
+int32_t C_game::RecorderPlayTime() { return static_cast<int32_t>(g_recorder.GetPlayTime()); }
+
+Y3D_anim_set* C_game::RecordedAnim(int32_t index) { return g_recorder.GetAnim(index); }
+
+void C_game::SetRecordedCameraPose(const S_vector& pos, const S_quat& rot) {
+  g_recorder.SetCameraPose(pos, rot);
+}

@@ -163,6 +163,9 @@ public:
   void RegisterRecordedActor(C_actor* actor, uint32_t size1, uint32_t size2,
                              uint32_t size3) override;
   void UnregisterRecordedActor(C_actor* actor) override;
+  int32_t RecorderPlayTime() override;
+  Y3D_anim_set* RecordedAnim(int32_t index) override;
+  void SetRecordedCameraPose(const S_vector& pos, const S_quat& rot) override;
 
   // ---- options and view ----
   S_game_options& GetOptions() { return options_; }

@@ -57,7 +57,7 @@ C_actor* HitOwner(void* hit) {
 const S_game_options kDefaultOptions;
 }  // namespace
 
-C_mission::C_mission() = default;
+C_mission::C_mission() { noise.clock = &time_ms; }
 
 C_mission::~C_mission() {
   inventory_stack.clear();
@@ -495,9 +495,7 @@ void C_mission::ShadowPass() {
   for (S_shadow_record& r : list)
     r.distance =
         (!r.frame || r.frame == reference) ? 0.0f : (r.frame->GetWorldPos() - q).LengthSquared();
-  std::stable_sort(
-      list.begin(), list.end(),
-      [](const S_shadow_record& a, const S_shadow_record& b) { return a.distance < b.distance; });
+  std::stable_sort(list.begin(), list.end(), CompareShadowDistance);
 
   const size_t n = static_cast<size_t>(std::max(0, OptionsOf(this).GetDensityIndex()));
   for (size_t i = list.size(); i-- > 0;) {

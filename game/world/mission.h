@@ -34,6 +34,7 @@
 #include "game/presentation/game_camera.h"
 #include "game/presentation/text_console.h"
 #include "game/ui/inventory.h"
+#include "game/world/combat_world.h"
 #include "game/world/noise_list.h"
 #include "game/world/rmorph.h"
 #include "game/world/use_area.h"
@@ -46,6 +47,7 @@ class C_car;
 class C_crowd;
 class C_fire_effect;
 class C_game;
+class C_grenade;
 class C_program;
 class C_shell_case;
 class C_stone;
@@ -100,6 +102,17 @@ struct S_alarm_or_phone {
   Y3D_frame* frame = nullptr;          // scene model, or none
   S_cache_instance* object = nullptr;  // city-cache object, or none
   uint8_t kind = 0;                    // 0 alarm, 1 phone box
+};
+
+// One gunshot handed to the mission (passed by value).
+struct S_shot_request {
+  C_actor* shooter = nullptr;  // may be none
+  S_vector origin{0.0f, 0.0f, 0.0f};
+  S_vector segment{0.0f, 0.0f, 1.0f};  // direction times range
+  float damage = 0.0f;                 // of the whole shot
+  int32_t muzzle_effect = 0;           // effect type; below 1 none
+  Y3D_frame* muzzle_frame = nullptr;
+  int32_t pellets = 0;  // below 2: one bullet
 };
 
 // A bullet in flight.
@@ -292,6 +305,22 @@ inline constexpr int32_t kLightFlashCount = 10;
 inline constexpr int32_t kWhizSoundCount = 3;
 inline constexpr int32_t kShadowTemplateCount = 43;
 
+// Bullets fly at 300 m/s (0.3 m per ms).
+inline constexpr float kBulletSpeed = 0.3f;
+// Bullet holes and pooled bullet-hole visuals carry this frame name.
+inline constexpr char kBulletHoleName[] = "dUra_fiRe";
+// Material rows that shots and explosions break or drop.
+inline constexpr uint32_t kMaterialChandelier = 24;
+inline constexpr uint32_t kMaterialGlass = 41;
+
+// Grenade kinds of ThrowGrenade.
+enum : int32_t {
+  kGrenadeTimed = 0,
+  kGrenadeContact = 1,
+  kMolotovTimed = 2,
+  kMolotovContact = 3,
+};
+
 // end_state values read by the frame loop.
 enum : int32_t {
   kEndNone = 0,
@@ -319,6 +348,16 @@ void RegisterSectorTree(Y3D_frame* frame);
 void PreloadMotion(const char* name);
 // Signal (0) to every actor of the game's actor list.
 void StopAllActors();
+// The damage a shot of that range still does at a distance: full up to a
+// third of the range, falling to nothing at the range, none beyond.
+float ShotDamageAt(float damage, float distance, float range);
+// Orders shadow records by their squared distance, nearest first.
+bool CompareShadowDistance(const S_shadow_record& a, const S_shadow_record& b);
+// Distance of p in front of the plane through q with normal n: p.n - q.n.
+float PlaneDistance(const S_vector& p, const S_vector& q, const S_vector& n);
+// Sets the light level of the frame, when it is a lit visual, and of every
+// frame below it (mission_lightness.cpp).
+void SetVisualTreeLevel(Y3D_frame* frame, float level);
 
 class C_mission {
 public:
@@ -403,8 +442,8 @@ public:
   void UndoDiff();
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // sound, stream, shadow, mark, light-cache and difference-file ones are
-  // least forms until those parts of the mission runtime exist) ----
+  // stream, light-cache and difference-file ones are least forms until those
+  // parts of the mission runtime exist; the others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.
@@ -426,13 +465,19 @@ public:
   void WriteRaceResult(float value);
   // Removes what an earlier difference file added and loads "diff\<name>".
   void SaveLoadDiff(const char* name);
+  // Takes the pooled shell cases out of the scene (mission_thrown.cpp).
   void HideShellCases();
+  // Switches off every mark that belongs to the frame (mission_marks.cpp).
   void HideMarksOf(Y3D_frame* frame);
+  // The frame casts a shadow of a template in list 0 (characters) or 1
+  // (cars); none when the frame has one in that list already
+  // (mission_shadows.cpp). The shadow stays off until the next switch pass.
   Y3D_shadow* AttachFrameEffect(Y3D_frame* frame, int32_t list, int32_t template_index,
                                 Y3D_frame* standby, const char* name);
   bool DetachFrameEffect(Y3D_frame* frame, int32_t list);
   void BuildLightCache();
-  // A positional one-shot sound: its id, or -1.
+  // A positional one-shot sound made from a sound file: its id, or -1
+  // (mission_sounds.cpp).
   int32_t PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type, float x, float y, float z,
                       float near_range, float far_range, float volume, bool fade_in,
                       float fade_rate, int32_t extra);
@@ -454,13 +499,65 @@ public:
   void SetViewActor(C_actor* actor);
 
   // ---- services of the mission that the tick, init and done call ----
-  // Bullets in flight.
+  // Shots and bullet flight (mission_shots.cpp). FireShot resolves the
+  // static hit at once and queues every bullet; always true.
+  bool FireShot(S_shot_request request);
+  // Moves the queued bullets on; once per tick.
   void UpdateShots(int32_t dt_ms);
-  // One-shot sounds.
+  // Unlinks every bullet hole that hangs below the frame, which goes away.
+  void StopLinkedSounds(Y3D_frame* frame);
+  // Explosions and fire (mission_explosions.cpp).
+  void Explosion(C_actor* source, const S_vector* centre, float radius, float strength,
+                 bool damage_actors, bool alternative_effect, bool debris, int32_t sound_id);
+  // The blast's damage to one actor that static geometry does not shield.
+  void BlastActor(C_actor* actor, float squared_distance, const S_vector* centre, float radius,
+                  float strength);
+  // A pooled stone flies; nothing while the next one still flies.
+  void ThrowStone(const S_vector* from, float min_speed, float max_speed);
+  void SplashSurfaceEffect(const S_vector* point, int32_t count);
+  // A burning spot at the position (relative to the frame when one is given).
+  void StartFire(const S_vector* position, Y3D_frame* frame, int32_t duration_ms, float radius,
+                 int32_t strength, bool damages);
+  // The scorch mark of explosions and fires.
+  Y3D_visual* AddBlastMark(const S_vector* centre);
+  // A one-shot sound of the sound table at a world point: its id, or -1.
+  int32_t PlaySoundId(const S_vector& at, int32_t sound_id);
+  // Shell cases and grenades (mission_thrown.cpp).
+  void EjectShellCase(Y3D_frame** ejection_frame, const S_vector* direction, bool second_pool,
+                      bool use_direction);
+  // A flying grenade or incendiary bottle of a kGrenade*/kMolotov* kind; none
+  // when its model cannot be had.
+  C_grenade* ThrowGrenade(int32_t kind, const S_vector* position, const S_vector* velocity,
+                          bool throw_it, Y3D_frame* model);
+  // One-shot sounds (mission_sounds.cpp). The mission takes the caller's
+  // reference of the sound frame and starts it; the sound's id.
+  int32_t AddOneShotSound(Y3D_frame* sound);
+  // Fades the sound out at the rate, or stops it at once; an unknown id does nothing.
+  void HoldSound(int32_t id, bool fade_out, float rate);
   void ClearOneShotSounds();
-  // Shadows.
+  // Projected marks (mission_marks.cpp): the ring's oldest mark becomes the
+  // new one; none for a kind outside 0..9 or without its texture. Fitting
+  // changes position and direction in place.
+  Y3D_visual* AddMark(S_vector* position, S_vector* direction, float rotation, const S_vector* size,
+                      float size_spread, int32_t kind, bool fitted, float factor,
+                      bool collision_volume, bool growing, Y3D_frame* frame);
+  // The same mark turned by an up vector instead of a roll angle (footprints).
+  Y3D_visual* AddOrientedMark(S_vector* position, S_vector* direction, const S_vector* up,
+                              const S_vector* size, float size_spread, int32_t kind, bool fitted,
+                              float factor, bool collision_volume, bool growing, Y3D_frame* frame);
+  // Shadows (mission_shadows.cpp).
   void LoadShadowTemplate(const char* file);
   void ApplyShadowTemplate(S_shadow_record& record);
+  // False for an index outside the table or a frame without a record in the list.
+  bool SetFrameEffectIndex(Y3D_frame* frame, int32_t list, int32_t template_index);
+  // Steering wheels of drivers (mission_steering.cpp): once per model.
+  void AttachSteeringWheel(Y3D_model* model, C_car* car, int32_t stage, bool formula);
+  void DetachSteeringWheel(Y3D_model* model);
+  // Light flashes (mission_light_flashes.cpp).
+  void AddLightFlash(const S_vector& position, float range, int32_t duration_ms, uint16_t flags);
+  // A city-cache object that a shot or a car knocks over.
+  void KnockCityObject(S_coll_element* element, const S_vector& point, const S_vector& velocity,
+                       C_actor* actor);
   // Actor services.
   void UpdateAnimatedHumans(int32_t dt_ms);
   void ProcessPendingCorpses();
@@ -483,7 +580,11 @@ public:
   void FindTrafficSigns();
   // Carried boxes.
   void RemoveBox(Y3D_frame* frame);
-  // Actor lightness.
+  // Actor lightness (mission_lightness.cpp): a visual of the owner fades
+  // toward the static light where the owner stands. The record's index.
+  int32_t AddDetailVisual(C_actor* owner, Y3D_frame* visual, uint16_t flags,
+                          const S_vector& offset);
+  void RemoveDetailVisual(Y3D_frame* visual);
   void UpdateLitVisuals(int32_t dt_ms);
   void ClearDetailVisuals();
   // Light flashes and light cache.
@@ -647,6 +748,10 @@ public:
   C_ai_car_trips car_trips;
   C_ai_car_crews car_crews;
   C_collision_world collision_world;
+  // The services the shots, explosions, fires and marks call: the live ones,
+  // or a test's twin.
+  C_live_combat_world live_combat{this};
+  C_combat_world* combat = &live_combat;
 
   // ---- save games: the mission block ----
   // The block of a save game written by the mission: clock, mission number,
@@ -728,6 +833,11 @@ private:
   void EndScriptsAndStreams();
   void DeleteMissionActors();
   void PutBackPropsAndWeather();
+  // AddMark and AddOrientedMark: with an up vector the mark is turned by it,
+  // else by the roll angle.
+  Y3D_visual* PlaceMark(S_vector* position, S_vector* direction, const S_vector* up, float rotation,
+                        const S_vector* size, float size_spread, int32_t kind, bool fitted,
+                        float factor, bool collision_volume, bool growing, Y3D_frame* frame);
   // The rest of the private work.
   void FailedScreenCheck(uint32_t text_id);
   void ChooseActivePedestrianManager();

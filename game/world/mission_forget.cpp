@@ -22,6 +22,7 @@
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 
 namespace {
 
@@ -119,6 +120,22 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (own_program) ForgetProgram(own_program);
   // 12. The taxi passenger.
   if (taxi_passenger == actor) taxi_passenger = nullptr;
+  // 13. The visuals lit by the actor's place.
+  for (size_t i = lit_visuals.size(); i-- > 0;) {
+    if (lit_visuals[i].owner != actor) continue;
+    lit_visuals[i] = lit_visuals.back();
+    lit_visuals.pop_back();
+  }
+  // 14. The steering wheels of a car's drivers.
+  if (is_car) {
+    for (size_t i = steering_wheels.size(); i-- > 0;) {
+      if (steering_wheels[i].car != actor) continue;
+      if (steering_wheels[i].model)
+        steering_wheels[i].model->StopAnimation(steering_wheels[i].stage);
+      steering_wheels[i] = steering_wheels.back();
+      steering_wheels.pop_back();
+    }
+  }
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

@@ -285,8 +285,7 @@ void C_mission::ResetClocksAndLists() {
   pending_corpses.clear();
   light_cache.clear();
   light_cache_timer.MakeDue();
-  music_streams.clear();
-  stream_fades.clear();
+  DestroyAllStreams();
   next_stream_id = 0;
   next_sound_id = 0;
   fading_sounds = 0;

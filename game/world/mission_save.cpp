@@ -75,6 +75,10 @@ bool ReadHeader(ByteReader& in, S_mission_block& b) {
   b.previous_city_stream = in.S32();
   b.score_shown = in.U8();
   b.freeride_score = in.S32();
+  // The interval is kept in milliseconds: a saved one is at most what that holds.
+  constexpr int32_t kMaxIntervalSeconds = INT32_MAX / 1000;
+  if (b.timer_interval < -kMaxIntervalSeconds || b.timer_interval > kMaxIntervalSeconds)
+    return false;
   return in.Ok();
 }
 

@@ -1,8 +1,9 @@
 // The services of the mission runtime that the script commands call. The
 // created-model list, the float stack, the auto-hidden actors and the race
-// result target are whole; the sounds, streams, shadows, marks, light cache,
-// pooled shell cases and the difference file are least forms that only
-// report the call until those parts of the mission runtime exist.
+// result target are whole; the streams, light cache and the difference file
+// are least forms that only report the call until those parts of the mission
+// runtime exist. Sounds, shadows, marks and shell cases live with their
+// services.
 #include <algorithm>
 
 #include "game/framework/actor.h"
@@ -68,23 +69,7 @@ void C_mission::SaveLoadDiff(const char* name) {
   dbgPrintf("C_mission::SaveLoadDiff(%s)", name ? name : "");
 }
 
-void C_mission::HideShellCases() { dbgPrintf("C_mission::HideShellCases"); }
-
-void C_mission::HideMarksOf(Y3D_frame*) {}
-
-Y3D_shadow* C_mission::AttachFrameEffect(Y3D_frame*, int32_t, int32_t, Y3D_frame*, const char*) {
-  return nullptr;
-}
-
-bool C_mission::DetachFrameEffect(Y3D_frame*, int32_t) { return false; }
-
 void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
-
-int32_t C_mission::PlaySoundAt(Y3D_frame*, const char* file, int32_t, float, float, float, float,
-                               float, float, bool, float, int32_t) {
-  dbgPrintf("C_mission::PlaySoundAt(%s)", file ? file : "");
-  return -1;
-}
 
 void C_mission::FadeOutAllStreams(int32_t duration_ms) {
   dbgPrintf("C_mission::FadeOutAllStreams(%d)", duration_ms);

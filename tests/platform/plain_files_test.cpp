@@ -294,3 +294,60 @@ TEST(PlainFiles, TemporaryFilesOfProcessesThatNoLongerRunGo) {
   EXPECT_EQ(files.RemoveStaleTemporaryFiles("missing"), 0);
   EXPECT_EQ(files.RemoveStaleTemporaryFiles(".."), 0);
 }
+
+// The in-memory twin keeps the naming rules and the replace-at-close rule,
+// with no disk in the loop.
+TEST(MemoryPlainFiles, SameRulesInMemory) {
+  MemoryPlainFiles files;
+  EXPECT_TRUE(files.Put("SaveGame\\Kavra000.SAV", Bytes("profile")));
+  EXPECT_FALSE(files.Put("..\\out.sav", Bytes("x")));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(files.ReadAll("savegame/kavra000.sav", out));
+  EXPECT_EQ(out, Bytes("profile"));
+  EXPECT_FALSE(files.ReadAll("savegame/kavra000.sav", out, 3));  // larger than asked
+  EXPECT_EQ(files.Find("SAVEGAME"), "SAVEGAME");                 // a folder: a file below it
+
+  PlainFile f = files.Open("savegame\\kavra000.sav", FileMode::kRead);
+  ASSERT_TRUE(f.IsOpen());
+  char buf[16];
+  EXPECT_TRUE(f.Seek(-4, SeekFrom::kEnd));
+  EXPECT_EQ(f.Read(buf, sizeof buf), 4u);
+  EXPECT_EQ(std::string(buf, 4), "file");
+  EXPECT_EQ(f.Tell(), 7);
+  EXPECT_EQ(f.Write("x", 1), 0u);
+  f.Close();
+
+  // A replacement takes the old file's place only at Close; a discarded one never.
+  PlainFile w = files.Open("savegame\\kavra000.sav", FileMode::kReplace);
+  EXPECT_EQ(w.Write("new", 3), 3u);
+  ASSERT_TRUE(files.ReadAll("savegame\\kavra000.sav", out));
+  EXPECT_EQ(out, Bytes("profile"));
+  w.Discard();
+  ASSERT_TRUE(files.ReadAll("savegame\\kavra000.sav", out));
+  EXPECT_EQ(out, Bytes("profile"));
+  w = files.Open("savegame\\kavra000.sav", FileMode::kReplace);
+  w.Write("new", 3);
+  EXPECT_TRUE(w.Close());
+  ASSERT_TRUE(files.ReadAll("SAVEGAME\\KAVRA000.SAV", out));
+  EXPECT_EQ(out, Bytes("new"));
+
+  EXPECT_TRUE(files.Replace("savegame\\kavra001.sav", Bytes("b")));
+  EXPECT_FALSE(files.Rename("savegame\\kavra001.sav", "savegame\\KAVRA000.sav"));  // taken
+  EXPECT_TRUE(files.Rename("savegame\\kavra001.sav", "savegame\\kavra001.bak"));
+  std::vector<FolderEntry> list;
+  ASSERT_TRUE(files.List("savegame", "*.sav", list));
+  EXPECT_EQ(Names(list), std::vector<std::string>{"Kavra000.SAV"});
+  ASSERT_TRUE(files.List("", "*", list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_TRUE(list[0].is_folder);
+  EXPECT_FALSE(files.List("missing", "*", list));
+  EXPECT_TRUE(files.Delete("savegame\\kavra001.bak"));
+  EXPECT_FALSE(files.Delete("savegame\\kavra001.bak"));
+  EXPECT_EQ(files.FileCount(), 1u);
+
+  // Installed as the files in use, the game's own readers see it.
+  SetPlainFiles(&files);
+  ASSERT_TRUE(GetPlainFiles().ReadAll("savegame\\kavra000.sav", out));
+  EXPECT_EQ(out, Bytes("new"));
+  SetPlainFiles(nullptr);
+}

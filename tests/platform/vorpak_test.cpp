@@ -493,3 +493,48 @@ TEST_F(Vorpak, ResetAllClosesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Archives held in memory read as the same archive on disk does, refuse the
+// same damage, and fail their open handles once released.
+TEST_F(Vorpak, ArchivesHeldInMemory) {
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(vorpak_writer::Build({{"Tables\\a.def", Bytes("table")}, {"b.txt", Bytes("bee")}},
+                                   vorpak_writer::KeyPair{3, 4}, image, &error))
+      << error;
+  vorpak_archive* packed = dtaCreateInMemory("mem.dta", image);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(dtaOpen("b.txt", 0), -1);  // keyed: locked until the pair is given
+  packed->SetKey(3, 4);
+  EXPECT_EQ(ReadAll("TABLES/A.DEF"), "table");
+  int32_t h = dtaOpen("b.txt", 0);
+  ASSERT_GE(h, 0);
+  char buf[8];
+  EXPECT_EQ(dtaSeek(h, 1, 0), 1);
+  EXPECT_EQ(dtaRead(h, buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "ee");
+
+  vorpak_archive* folder = dtaCreateMemoryFolder(
+      "mem",
+      {{"b.txt", Bytes("folder")}, {"Sub/c.bin", Bytes("c")}, {"../out.txt", Bytes("refused")}});
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(ReadAll("b.txt"), "bee");  // registration order
+  EXPECT_EQ(ReadAll("sub\\C.BIN"), "c");
+  EXPECT_EQ(dtaOpen("out.txt", 0), -1);
+  int32_t hc = dtaOpen("sub/c.bin", 0);
+  folder->Release();
+  packed->Release();
+  EXPECT_EQ(dtaRead(h, buf, 1), -1);
+  EXPECT_EQ(dtaRead(hc, buf, 1), -1);
+  dtaClose(h);
+  dtaClose(hc);
+
+  for (size_t cut : {size_t{0}, size_t{27}, image.size() - 1}) {
+    std::vector<uint8_t> bad(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(dtaCreateInMemory("cut.dta", bad), nullptr) << cut;
+  }
+}
+
+}  // namespace

@@ -17,9 +17,12 @@
 
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
+#include "game/vehicle/vehicle.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
 #include "platform/vorpak_writer.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +102,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
+                         // The sedan's model binds to its simulation.
+                         "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
+                         "parts",
                          "C_game::LoadMission(freeride): 6 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
@@ -128,6 +134,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
+                         // The lesson's end rings the bell of the data set.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
@@ -157,6 +165,43 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   fs::remove(prog_.Path() / "a1.dta");
   ASSERT_EQ(Play("lost.out"), 0) << Read("lost.out");
   EXPECT_NE(Read("lost.out").find("make_sample_data: 14 archives"), std::string::npos);
+}
+
+TEST_F(SampleRunTest, TheSampleSedanBindsFullyAndTakesEachOfItsLevels) {
+  const std::string desc = std::string(KAVRA_SOURCE_DIR) + "/tools/sample_data";
+  ASSERT_EQ(Run("./make_sample_data '" + desc + "' .", "make.out"), 0) << Read("make.out");
+  dtaResetAll();
+  for (int i = 0; i < kArchiveCount; ++i) {
+    vorpak_archive* archive = dtaCreate((prog_.Path() / kArchiveNames[i]).c_str());
+    ASSERT_NE(archive, nullptr) << kArchiveNames[i];
+    const S_archive_key key = KeyOf(kArchiveNames[i]);
+    archive->SetKey(key.key1, key.key2);
+  }
+  auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
+  model->SetName("sedan_1");
+  ASSERT_GE(model->Open("models\\sedan00.y3d", 0, nullptr, nullptr), 0);
+  {
+    C_vehicle sedan;
+    ASSERT_TRUE(sedan.BindModel(model));
+    EXPECT_EQ(sedan.GetWheelCount(), 4);
+    EXPECT_EQ(sedan.GetDoorCount(), 2);
+    EXPECT_EQ(sedan.doors.doors.size(), 2u);
+    EXPECT_EQ(sedan.lights.lights.size(), 6u);
+    EXPECT_EQ(sedan.collisions.coll_nodes.size(), 1u);
+    std::vector<uint8_t> table;
+    ASSERT_TRUE(dtaReadWhole("tables\\vehicles.bin", table));
+    std::vector<std::vector<uint8_t>> levels;
+    ASSERT_EQ(FindVehicleLevels(table, "SEDAN", levels), E_vehicle_table_result::kOk);
+    ASSERT_EQ(levels.size(), 2u);
+    for (const std::vector<uint8_t>& blob : levels) {
+      S_car_setup s;
+      S_setup_car_damage damage;
+      DecodeCarSetup(blob, s, damage);
+      EXPECT_TRUE(sedan.ApplyParams(s, 0)) << s.mass;
+    }
+  }
+  model->Release();
+  dtaResetAll();
 }
 
 TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {

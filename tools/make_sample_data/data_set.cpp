@@ -88,6 +88,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Texts(src, n);
     } else if (n.key == "model") {
       Model(src, n);
+    } else if (n.key == "sound") {
+      Sound(src, n);
     } else if (n.key == "patchfile") {
       PatchFile(src, n);
     } else if (n.key == "font") {
@@ -96,8 +98,6 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       LanguageRecord(src, n);
     } else if (n.key == "texture") {
       Texture(src, n);
-    } else if (n.key == "sound") {
-      Sound(src, n);
     } else if (n.key == "tyres") {
       Tyres(src, n);
     } else if (n.key == "vehicles") {
@@ -112,7 +112,8 @@ std::string C_data_set::Summary() const {
   size_t files = 0;
   for (const S_archive& a : archives_) files += a.entries.size();
   std::string text = std::to_string(archives_.size()) + " archives with " + std::to_string(files) +
-                     " files, " + std::to_string(logos_.size()) + " logo clips; missions";
+                     " files, " + std::to_string(logos_.size()) + " logo clips, " +
+                     std::to_string(sounds_) + " sounds; missions";
   for (const S_mission_summary& m : missions_)
     text += " " + m.name + " (" + std::to_string(m.actors) + " actors, " +
             std::to_string(m.programs) + " programs)";

@@ -87,6 +87,7 @@ private:
   std::string language_;
   std::vector<S_archive> archives_;
   std::vector<S_logo> logos_;
+  size_t sounds_ = 0;
   std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>
       files_;  // lower name -> name, bytes
   std::set<std::string> included_;

@@ -28,6 +28,7 @@ void C_data_set::Sound(const S_source& src, const S_y3d_node& n) {
     samples[i] = static_cast<int16_t>(std::lround(std::sin(2.0 * M_PI * hz * t) * 12000.0 * gain));
   }
   AddFile(name, WriteWavBytes(kSoundRate, 1, samples), Where(src, n));
+  ++sounds_;
 }
 
 }  // namespace sample_data

@@ -70,6 +70,25 @@ TEST_F(ItemTables, ItemLookupFallsBackToRecordZeroOrZeros) {
   EXPECT_EQ(GetItemDefinition(slot), nullptr);
 }
 
+TEST_F(ItemTables, AWeaponsActionListEndsAtKind3OrAfterSixEntries) {
+  struct Case {
+    uint32_t end_at;  // entry index of the kind-3 end; 6: no end in the record
+    size_t actions;
+  };
+  for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{5, 5}, Case{6, 6}}) {
+    C_record_builder gun(kItemRecordSize);
+    for (uint32_t k = 0; k < item_field::kMaxActions; ++k) {
+      const uint32_t at = item_field::kActionList + k * item_field::kActionEntrySize;
+      gun.U32(at, k == c.end_at ? item_field::kActionListEnd : 1).U32(at + 4, k + 10);
+    }
+    g_item_table.Parse(JoinRecords({gun}));
+    const std::vector<S_item_action> actions = GetItemActions(GetItemRecord(0));
+    ASSERT_EQ(actions.size(), c.actions) << c.end_at;
+    if (!actions.empty()) EXPECT_EQ(actions.back().count, 10 + c.actions - 1);
+  }
+  EXPECT_TRUE(GetItemActions(C_def_record()).empty());
+}
+
 TEST_F(ItemTables, UnterminatedNamesStayWithinTheirField) {
   C_record_builder p(kParticleRecordSize);
   std::string long_name(40, 'n');

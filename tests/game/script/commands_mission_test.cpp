@@ -7,12 +7,15 @@
 #include "game/ai/hunt_manager.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
+#include "game/objects/shell_case.h"
 #include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_visual.h"
 #include "tests/game/script/command_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/tree_klz_builder.h"
@@ -177,6 +180,12 @@ TEST_F(MissionCommands, WeatherParameters) {
 }
 
 TEST_F(MissionCommands, MissionSwitches) {
+  // A pooled shell case lying in the scene.
+  C_shell_case* shell = new C_shell_case;
+  Y3D_frame* shell_frame = Y3DNewVisual(Y3DVISUAL_OBJECT);
+  ASSERT_TRUE(shell->SetFrame(shell_frame));
+  shell_frame->LinkTo(g_game->GetScene()->GetPrimarySector());
+  mission->shell_pool[0] = shell;
   RunMission(
       "GAME_NIGHTMISSION 2\nWEATHER_PREPAREBUFFER 12\nCLEARDIFFERENCES\nLOADDIFFERENCES "
       "\"m3.dif\"\n"
@@ -185,7 +194,10 @@ TEST_F(MissionCommands, MissionSwitches) {
   EXPECT_EQ(mission->weather_request, 12);
   EXPECT_EQ(mission->clear_diff_request, 1);
   EXPECT_TRUE(debug_log::Contains("SaveLoadDiff(m3.dif)"));
-  EXPECT_TRUE(debug_log::Contains("HideShellCases"));
+  EXPECT_EQ(shell_frame->GetParent(), nullptr);
+  mission->shell_pool[0] = nullptr;
+  shell->Release();
+  shell_frame->Release();
   RunMission("GAME_NIGHTMISSION 0\nEND");
   EXPECT_EQ(mission->night_mission, 0);
 }

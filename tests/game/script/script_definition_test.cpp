@@ -93,6 +93,23 @@ TEST_F(ScriptDefinition, ADefinitionCutByItsChunkKeepsWhatFits) {
   C_program p;
   p.ReadDefinition(in);
   EXPECT_STREQ(p.GetName(), "");
+
+  // Nor does a length within a chunk that claims far more than the file holds
+  // (found by the fuzzer through a scene object file, fuzz/corpus/scene2: it
+  // asked for 2 GB from a file of a few hundred bytes).
+  ByteWriter big;
+  big.U16(0xAE51);
+  big.U32(0x7fffffff);
+  big.U8(1);
+  big.U32(0x7ffffff0u);
+  big.Bytes("intro", 5);
+  Write("defs\\big.bin", big.Take());
+  C_chunk_file file;
+  ASSERT_TRUE(file.Open("defs\\big.bin"));
+  ASSERT_TRUE(file.ReadChunk());
+  C_program q;
+  q.ReadDefinition(file);
+  EXPECT_STREQ(q.GetName(), "");
 }
 
 TEST_F(ScriptDefinition, ReadingAppliesTheScriptPatches) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/framework/chunk_writer.h"
+#include "platform/bytes.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/data_fixtures.h"
 
@@ -132,6 +133,20 @@ TEST_F(ScriptPatch, OtherChunksAndDamagedFilesLoadWhatIsWhole) {
   Write("patch\\cut.bin", cut);
   EXPECT_TRUE(LoadScriptPatches("patch\\cut.bin"));
   EXPECT_EQ(g_script_patches.size(), 2u);
+}
+
+// A chunk that claims more than the file holds does not make a string's
+// length believable: found by the fuzzer (fuzz/corpus/script_patch), it asked
+// for a 2 GB string from a 17-byte file.
+TEST_F(ScriptPatch, AStringLongerThanTheFileEndsTheRecords) {
+  ByteWriter w;
+  w.U16(kScriptPatchChunk);
+  w.U32(0x7fffffff);  // the chunk runs far past the file's end
+  w.U32(0x7ffffff0);  // and so would the mission name
+  w.Bytes("abcdefg", 7);
+  Write("patch\\huge.bin", w.Take());
+  EXPECT_TRUE(LoadScriptPatches("patch\\huge.bin"));
+  EXPECT_TRUE(g_script_patches.empty());
 }
 
 }  // namespace

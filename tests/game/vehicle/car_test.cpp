@@ -69,8 +69,9 @@ protected:
     cars_.push_back(car);
     return car;
   }
+  // The built-in set-up of a two-axle car with another mass.
   static S_car_setup Setup(float mass) {
-    S_car_setup s;
+    S_car_setup s = MakeDefaultCarSetup(2);
     s.mass = mass;
     s.gravity = 9.81f;
     std::strcpy(s.outside_names[0], "start.wav");
@@ -131,9 +132,11 @@ TEST_F(CarTest, BindingTakesTheMarkersOutOfTheModel) {
   tank->SetScale(S_vector(1.0f, 2.0f, 1.0f));
   Child(model, Y3DFRAME_DUMMY, "SM0", S_vector(-0.4f, 0.5f, 0.2f));
   Child(model, Y3DFRAME_DUMMY, "LG2a", S_vector(0.4f, 0.5f, -0.6f));
+  // Three door entries.
+  Child(model, Y3DFRAME_DUMMY, "SEAT1", S_vector(0.4f, 0.5f, 0.2f));
+  Child(model, Y3DFRAME_DUMMY, "SEAT2", S_vector(0.4f, 0.5f, -0.6f));
 
   C_car car;
-  car.vehicle.loads.seats.resize(3);  // three door entries
   ASSERT_TRUE(car.SetFrame(model));
   EXPECT_EQ(car.name, "POLIMTUD");
   EXPECT_EQ(car.colour_variant, 4u);
@@ -178,6 +181,9 @@ TEST_F(CarTest, AModelWithoutItsReferencePointsOrBodyIsRefused) {
   Y3D_model* model = Model();
   model->FindChildFrame("AI01")->LinkTo(nullptr);
   EXPECT_FALSE(C_car().SetFrame(model));
+  // A refused model has lost its markers to the binding: another one.
+  model = Model();
+  model->FindChildFrame("AI01")->LinkTo(nullptr);
   C_car any;
   any.vehicle.vehicle_options = kVehicleAnyModel;
   EXPECT_TRUE(any.SetFrame(model));
@@ -192,20 +198,21 @@ TEST_F(CarTest, MaterialsOfHitFrames) {
   Y3D_frame* glass = Child(model, Y3DFRAME_VISUAL, "window", {});
   Y3D_frame* roof = Child(model, Y3DFRAME_VISUAL, "roof", {});
   Y3D_frame* door = Child(model, Y3DFRAME_VISUAL, "door", {});
-  Y3D_frame* wheel = Child(model, Y3DFRAME_VISUAL, "WHL0", {});
+  Y3D_frame* wheel = car.vehicle.wheels[3]->wheel_frame;
   auto& parts = car.vehicle.damage.deform_parts;
-  parts.push_back({glass, nullptr, kPartGlass, 0, nullptr});
-  parts.push_back({roof, nullptr, kPartRoof, 0, nullptr});
-  parts.push_back({door, nullptr, 8, 0, nullptr});
-  car.vehicle.wheel_chain = new S_vehicle_wheel;
-  car.vehicle.wheel_chain->wheel_frame = wheel;
+  for (auto [frame, kind] : {std::pair{glass, kPartGlass}, {roof, kPartRoof}, {door, kPartDoor}}) {
+    S_deform_part part;
+    part.frame = frame;
+    part.kind = kind;
+    parts.push_back(part);
+  }
   EXPECT_EQ(car.GetMaterial(glass), 24);
   EXPECT_EQ(car.GetMaterial(roof), 18);
   EXPECT_EQ(car.GetMaterial(door), 20);
   EXPECT_EQ(car.GetMaterial(wheel), 19);
   EXPECT_EQ(car.GetMaterial(model), 20);
   EXPECT_EQ(car.GetMaterial(nullptr), 20);
-  parts[0].torn_off = 1;
+  parts[0].flags = kPartBroken;
   EXPECT_EQ(car.GetMaterial(glass), 20);
   car.contact.no_material = 1;
   EXPECT_EQ(car.GetMaterial(roof), -1);
@@ -268,6 +275,36 @@ TEST_F(CarTest, GameInitLoadsTheLevelsAppliesTheFirstAndStartsTheCar) {
   EXPECT_EQ(car->vehicle.lights.light_word & kLightModeMask, 0u);
 }
 
+TEST_F(CarTest, ALevelIsAppliedAsStoredWhateverLevelCameBefore) {
+  S_car_setup first = Setup(1000.0f), second = Setup(1500.0f), refused = Setup(1200.0f);
+  first.idle_torque = 70.0f;
+  first.peak_torque = 300.0f;
+  second.idle_torque = 90.0f;
+  second.peak_torque = 200.0f;
+  refused.own_bounce = 0.5f;
+  WriteData("tables/vehicles.bin",
+            WriteVehicleTable({{"SEDAN",
+                                {EncodeCarSetup(first, {}, 0), EncodeCarSetup(second, {}, 0),
+                                 EncodeCarSetup(refused, {}, 0)}}}));
+  C_car* car = Started(Model());
+  const C_vehicle& v = car->vehicle;
+  for (int32_t level : {0, 1, 0, 1, 1}) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(car->SetLevel(level));
+    const S_car_setup& wanted = level == 0 ? first : second;
+    EXPECT_EQ(v.drive.torque_idle, wanted.idle_torque);
+    EXPECT_TRUE(car->setup.levels[static_cast<size_t>(level)].setup == wanted);
+    EXPECT_TRUE(v.setup == wanted);
+    // First-gear force per kilogram at the peak torque, on the driven wheels.
+    EXPECT_FLOAT_EQ(car->setup.power_ratio,
+                    14.0f * wanted.peak_torque / (wanted.mass * fixtures::kTestWheelRadius));
+  }
+  // A level the vehicle refuses leaves the one in force.
+  EXPECT_FALSE(car->SetLevel(2));
+  EXPECT_EQ(car->GetLevel(), 1);
+  EXPECT_TRUE(v.setup == second);
+}
+
 TEST_F(CarTest, WithoutTablesOrShadowTheCarStartsWithNoLevels) {
   C_car* car = Started(Model());
   EXPECT_EQ(car->GetLevelCount(), 0);
@@ -320,6 +357,7 @@ TEST_F(CarTest, AnActorThatGoesAwayLeavesNoPointerInTheCar) {
 
 TEST_F(CarTest, TheSetupRoundTripsThroughTheChunk) {
   C_car source;
+  ASSERT_TRUE(source.SetFrame(Model()));
   S_car_setup s = Setup(1234.0f);
   s.spring_rate[3] = 55.0f;
   std::strcpy(s.inside_names[kSoundDoorCloses], "slam.wav");
@@ -332,6 +370,7 @@ TEST_F(CarTest, TheSetupRoundTripsThroughTheChunk) {
   EXPECT_EQ(r.U32(), kCompMagic);
 
   C_car copy;
+  ASSERT_TRUE(copy.SetFrame(Model()));
   ASSERT_TRUE(copy.ApplySetupChunk(chunk));
   EXPECT_TRUE(copy.vehicle.setup == s);
   EXPECT_FLOAT_EQ(copy.damage.body.body_divisor, 3400.0f);
@@ -346,22 +385,30 @@ TEST_F(CarTest, TheSetupRoundTripsThroughTheChunk) {
   ASSERT_TRUE(file.Open("car.bin"));
   ASSERT_TRUE(file.ReadChunk());
   C_car loaded;
+  ASSERT_TRUE(loaded.SetFrame(Model()));
   EXPECT_TRUE(loaded.LoadFromChunk(&file));
   EXPECT_TRUE(loaded.vehicle.setup == s);
   file.Close();
 
   // Another car's current set-up.
   C_car other;
+  ASSERT_TRUE(other.SetFrame(Model()));
   other.CopyFrom(&source);
   EXPECT_TRUE(other.vehicle.setup == s);
   C_actor plain;
   C_car untouched;
   untouched.CopyFrom(&plain);
   EXPECT_TRUE(untouched.vehicle.setup == S_car_setup{});
+  // A car without a driven wheel refuses a set-up unless it takes any model.
+  C_car unbound;
+  EXPECT_FALSE(unbound.ApplySetupChunk(chunk));
+  unbound.vehicle.vehicle_options = kVehicleAnyModel;
+  EXPECT_TRUE(unbound.ApplySetupChunk(chunk));
 }
 
 TEST_F(CarTest, DamagedChunksAreRefusedAndLeaveTheCarAsItWas) {
   C_car source;
+  source.vehicle.vehicle_options = kVehicleAnyModel;
   S_car_setup s = Setup(900.0f);
   ASSERT_TRUE(source.vehicle.ApplyParams(s, 0));
   const std::vector<uint8_t> good = source.SetupChunk();
@@ -493,8 +540,6 @@ TEST_F(CarTest, VehicleConstructionValuesHooksAndDestruction) {
   model->AddRef();
   auto* car = new C_car;
   ASSERT_TRUE(car->SetFrame(model));
-  car->vehicle.wheel_chain = new S_vehicle_wheel;
-  car->vehicle.wheel_chain->next = new S_vehicle_wheel;
   const int32_t refs = model->ref_count;
   car->Release();
   EXPECT_EQ(model->ref_count, refs - 1);

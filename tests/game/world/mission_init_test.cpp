@@ -75,6 +75,7 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "C_mission::FindTaxiPoints",
       "C_mission::FindCityMusicFrames",
       "C_mission::FindScreamZones",
+      "shadow pass",
       "ReportInitProgress",
       "mark textures",
       "ReportInitProgress",

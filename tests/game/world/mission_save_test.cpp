@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "game/framework/profile.h"
@@ -170,6 +171,45 @@ TEST_F(MissionBlock, RoundTripWithStreams) {
   EXPECT_TRUE(loaded_.music_streams.empty());
   EXPECT_TRUE(loaded_.stream_fades.empty());
   EXPECT_TRUE(loaded_.film_music.empty());
+}
+
+// The streams a loaded block opened hold images: they go when the streams
+// are destroyed (found by the fuzzer: every loaded block with streams left
+// its images behind once the mission ended).
+TEST_F(MissionBlock, LoadedStreamImagesGoWithTheStreams) {
+  Fill();
+  const auto block = Save(true);
+  const int64_t before = YGraph_image::LiveCount();
+  ByteReader in(block);
+  ASSERT_TRUE(loaded_.LoadState(in));
+  ASSERT_FALSE(loaded_.music_streams.empty());
+  EXPECT_GT(YGraph_image::LiveCount(), before);
+  loaded_.DestroyAllStreams();
+  EXPECT_TRUE(loaded_.music_streams.empty());
+  EXPECT_EQ(YGraph_image::LiveCount(), before);
+}
+
+// The timer interval is saved in seconds and kept in milliseconds: a block
+// whose interval does not fit is refused whole (found by the fuzzer,
+// fuzz/corpus/mission_save: the multiplication overflowed).
+TEST_F(MissionBlock, ATimerIntervalBeyondMillisecondsIsRefused) {
+  Fill();
+  const auto block = Save(false);
+  constexpr size_t kIntervalAt = 14;  // version, time, ticks, mission number, timer shown
+  for (int32_t interval : {INT32_MAX / 1000, -(INT32_MAX / 1000), INT32_MAX / 1000 + 1,
+                           -(INT32_MAX / 1000) - 1, INT32_MIN}) {
+    auto bytes = block;
+    for (int i = 0; i < 4; ++i)
+      bytes[kIntervalAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(interval) >> (8 * i));
+    const bool fits = interval >= -(INT32_MAX / 1000) && interval <= INT32_MAX / 1000;
+    EXPECT_EQ(C_mission::CheckSaveState(ByteReader(bytes)), fits) << interval;
+    ByteReader in(bytes);
+    EXPECT_EQ(loaded_.LoadState(in), fits) << interval;
+    if (!fits) continue;
+    int32_t got = 0;
+    g_hud.GetTimerInterval(&got);
+    EXPECT_EQ(got, interval);
+  }
 }
 
 TEST_F(MissionBlock, WithoutStreams) {

@@ -1,0 +1,99 @@
+#include "fuzz/support/fuzz_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/framework/engine_handles.h"
+#include "game/framework/save_stream.h"
+#include "game/world/game.h"
+#include "platform/debug_print.h"
+#include "platform/message_box.h"
+#include "platform/vorpak.h"
+#include "platform/y3d_driver.h"
+
+namespace fuzz {
+
+namespace {
+
+MemoryPlainFiles& FilesObject() {
+  static MemoryPlainFiles files;
+  return files;
+}
+
+MemorySettingsStore& StoreObject() {
+  static MemorySettingsStore store;
+  return store;
+}
+
+}  // namespace
+
+void Init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  debug_log::SetEcho(false);
+  DefaultMessageBoxes().SetEcho(false);
+  SetPlainFiles(&FilesObject());
+  SetSettingsStore(&StoreObject());
+  dtaResetAll();
+  // Before the statics go: what the last input registered is released.
+  std::atexit([] { dtaResetAll(); });
+}
+
+Input::~Input() {
+  debug_log::Clear();
+  DefaultMessageBoxes().ClearLog();
+}
+
+void InitGame() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  std::atexit([] {
+    g_game->CloseMission();
+    g_game->Done();
+    if (g_y3d_driver) g_y3d_driver->Release();
+    g_y3d_driver = nullptr;
+  });
+}
+
+void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files) {
+  dtaResetAll();
+  dtaCreateMemoryFolder("fuzz", files);
+}
+
+MemoryPlainFiles& Files() { return FilesObject(); }
+MemorySettingsStore& Store() { return StoreObject(); }
+
+std::vector<uint8_t> ScrambledSaveFile(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> file(data, data + size);
+  if (file.size() > kSaveStreamHeaderSize) {
+    C_save_stream::Scrambler s;
+    s.Reset();
+    s.Scramble(file.data() + kSaveStreamHeaderSize, file.size() - kSaveStreamHeaderSize);
+  }
+  return file;
+}
+
+std::vector<uint8_t> UnscrambledSaveFile(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> out = file;
+  if (out.size() > kSaveStreamHeaderSize) {
+    C_save_stream::Scrambler s;
+    s.Reset();
+    s.Unscramble(out.data() + kSaveStreamHeaderSize, out.size() - kSaveStreamHeaderSize);
+  }
+  return out;
+}
+
+void Split(const uint8_t* data, size_t size, std::string_view separator,
+           std::vector<uint8_t>& first, std::vector<uint8_t>& second) {
+  const uint8_t* end = data + size;
+  const uint8_t* at = std::search(data, end, separator.begin(), separator.end());
+  first.assign(data, at);
+  second.clear();
+  if (at != end) second.assign(at + separator.size(), end);
+}
+
+}  // namespace fuzz
