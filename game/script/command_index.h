@@ -4,6 +4,7 @@
 // replaced; whoever edits an array in place calls C_program::ReindexCommands.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -30,7 +31,10 @@ public:
   // FindLabel for a name held by a command's argument record in commands (an
   // IF's or GOTO's label), remembered by the name's address: the records stay
   // put while the index stands. Names made on the fly go through FindLabel.
-  int32_t FindArgumentLabel(const std::vector<S_command>& commands, const char* name) const;
+  int32_t FindArgumentLabel(const std::vector<S_command>& commands, const char* name) const {
+    const S_jump& jump = jumps_[(reinterpret_cast<uintptr_t>(name) >> 3) & (kJumpSlots - 1)];
+    return jump.name == name ? jump.index : RememberJump(commands, name);
+  }
   // The index of the last EVENT of that number, -1 for none.
   int32_t FindEvent(const std::vector<S_command>& commands, int32_t event) const;
 
@@ -46,10 +50,11 @@ private:
     int32_t index = -1;
   };
   static constexpr size_t kJumpSlots = 64;
+  int32_t RememberJump(const std::vector<S_command>& commands, const char* name) const;
 
   std::vector<S_slot> labels_;
   std::vector<S_slot> events_;
-  mutable std::vector<S_jump> jumps_;
+  mutable std::array<S_jump, kJumpSlots> jumps_{};
   size_t built_for_ = 0;
 };
 

@@ -39,6 +39,34 @@ void C_program::Execute(uint32_t elapsed_ms) {
   // keeps it in the saved lists, END, Clear and Compile retire it) lives until
   // this command has ended.
   S_script_args* const args = command.args.get();
+  // The commands of tight loops run here, as ExecuteCommand would run them;
+  // they replace no command array, so nothing is retired after them.
+  switch (opcode) {
+    case OP_LABEL:
+      command_ms = 0;
+      ++pc;
+      return;
+    case OP_LET:
+      if (!args) break;
+      LetCommand(*this, *args);
+      command_ms = 0;
+      ++pc;
+      return;
+    case OP_IF:
+      if (!args) break;
+      if (const S_command_end end = IfCommand(*args); end.kind == S_command_end::kJump) {
+        JumpToArgumentLabel(end.label);
+      } else {
+        command_ms = 0;
+        ++pc;
+      }
+      return;
+    default: break;
+  }
+  ExecuteCommand(opcode, args);
+}
+
+void C_program::ExecuteCommand(int32_t opcode, S_script_args* args) {
   const S_opcode_info* info = GetOpcodeInfo(opcode);
   S_command_end end = S_command_end::Advance();
   if (info && opcode != OP_LABEL && opcode != OP_RYL_INTERNAL_2 &&
@@ -69,12 +97,13 @@ void C_program::EndCommand(const S_command_end& end) {
 void C_program::Run(uint32_t elapsed_ms) {
   uint32_t steps = 0;
   if (g_subroutine_depth == 0) g_shared_steps = 0;
-  while (!commands.empty() && pc < commands.size()) {
+  while (pc < commands.size()) {
     if (commands[pc].opcode == OP_END) command_block = 0;
     Execute(elapsed_ms);
     if (!command_block) break;
-    ++g_shared_steps;
-    if (++steps >= kMaxRunSteps || g_shared_steps >= kMaxRunSteps) {
+    // The shared count never falls behind this Run's own.
+    ++steps;
+    if (++g_shared_steps >= kMaxRunSteps) {
       dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u", GetName(),
                 steps, pc);
       break;
@@ -221,21 +250,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return command_ms >= target ? S_command_end::Advance() : S_command_end::Stay();
     }
     case OP_END: PopCommandList(); return S_command_end::Stay();
-    case OP_IF: {
-      float a = 0.0f, b = 0.0f;
-      if (!ReadOperand(args->a[0], &a) || !ReadOperand(args->a[1], &b))
-        return S_command_end::Advance();
-      bool holds = false;
-      switch (args->a[2].i) {
-        case 1: holds = a < b; break;
-        case 2: holds = a > b; break;
-        case 3: holds = a == b; break;
-        case 4: holds = a != b; break;
-        default: break;
-      }
-      const std::string& label = holds ? args->a[3].text : args->a[4].text;
-      return label.empty() ? S_command_end::Advance() : S_command_end::Jump(label.c_str());
-    }
+    case OP_IF: return IfCommand(*args);
     case OP_IFFLTINRANGE: {
       int32_t index = args->a[0].i;
       const std::string& label = args->a[3].text;
