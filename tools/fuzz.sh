@@ -23,7 +23,7 @@ jobs=${KAVRA_JOBS:-1}
 echo "fuzz: building in $dir (output in build.log)"
 mkdir -p "$dir"
 if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF \
+         -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF -DKAVRA_TEST_CODE_FLAGS=-O0 \
          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" &&
        cmake --build "$dir" -j "${KAVRA_BUILD_JOBS:-$(nproc)}" --target fuzz_all; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log" >&2
