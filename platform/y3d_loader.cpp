@@ -54,6 +54,8 @@ public:
     return peek_;
   }
   uint32_t Line() const { return line_; }
+  // Takes the token Peek returned (its text stays valid until the next scan).
+  void Drop() { has_peek_ = false; }
 
 private:
   // The characters that end a word.
@@ -306,11 +308,13 @@ private:
       while (true) {
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
-          ClassifyWord(lex_.Next().text, node.args.emplace_back());
+          ClassifyWord(p.text, node.args.emplace_back());
+          lex_.Drop();
         } else if (p.type == Token::kString) {
           S_y3d_value& v = node.args.emplace_back();
           v.kind = S_y3d_value::kString;
-          v.text = lex_.Next().text;
+          v.text = p.text;
+          lex_.Drop();
         } else if (p.type == Token::kLBrace) {
           last_arg_count_ = node.args.size();
           Token open = lex_.Next();
