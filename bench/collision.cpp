@@ -2,7 +2,8 @@
 // square of uneven ground in 5 m quads (80 000 triangles on 40 401 shared
 // vertices), 600 buildings of four walls and a roof, 800 boxes, cells of 8 m,
 // and 400 moving spheres in the grid. Ground probes, lines of sight, bullets along the cell walk,
-// body tests of cars and the gathering around a blast.
+// body tests of cars, the gathering around a blast, and the sphere sweeps of the camera, of
+// sliding objects and of walking humans.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -175,5 +176,56 @@ void BM_GatherAroundBlast(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GatherAroundBlast);
+
+// The camera pulled in toward the player: a sphere of 0.29 swept 4 m.
+void BM_CameraSphere(benchmark::State& state) {
+  Fixture& f = F();
+  Rng rng;
+  for (auto _ : state) {
+    const float x = rng.Next(-450, 450), z = rng.Next(-450, 450);
+    const S_vector from(x, Ground(x, z) + 1.6f, z);
+    const S_vector motion(rng.Next(-3, 3), rng.Next(0, 1.5f), rng.Next(-3, 3));
+    S_vector centre, normal;
+    benchmark::DoNotOptimize(
+        f.world.TestSphere(from, motion, 0.29f, &centre, &normal, 258, 0x100000));
+  }
+}
+BENCHMARK(BM_CameraSphere);
+
+// An object sliding one frame over the ground, walls and boxes.
+void BM_MoveSphere(benchmark::State& state) {
+  Fixture& f = F();
+  Rng rng;
+  for (auto _ : state) {
+    const float x = rng.Next(-450, 450), z = rng.Next(-450, 450);
+    const S_vector from(x, Ground(x, z) + 0.3f, z);
+    const S_vector motion(rng.Next(-0.5f, 0.5f), -0.1f, rng.Next(-0.5f, 0.5f));
+    S_vector pos;
+    benchmark::DoNotOptimize(f.world.MoveSphere(from, motion, 0.3f, pos, nullptr, 2, 0));
+  }
+}
+BENCHMARK(BM_MoveSphere);
+
+// A walking human's body test: three spheres, one frame of running.
+void BM_HumanBody(benchmark::State& state) {
+  Fixture& f = F();
+  Rng rng;
+  for (auto _ : state) {
+    const float x = rng.Next(-450, 450), z = rng.Next(-450, 450);
+    const S_vector feet(x, Ground(x, z), z);
+    S_coll_body body;
+    body.radii[0] = 0.4f;
+    body.radii[1] = 0.25f;
+    body.radii[2] = 0.35f;
+    body.centres[0] = feet + S_vector(0, 0.405f, 0);
+    body.centres[1] = feet + S_vector(0, 0.955f, 0);
+    body.centres[2] = feet + S_vector(0, 1.405f, 0);
+    body.body_motion = S_vector(rng.Next(-0.1f, 0.1f), -0.015f, rng.Next(-0.1f, 0.1f));
+    body.skip_flags = 0x880000;
+    body.object_mask = 0x80002;
+    benchmark::DoNotOptimize(f.world.TestHumanBody(body));
+  }
+}
+BENCHMARK(BM_HumanBody);
 
 }  // namespace

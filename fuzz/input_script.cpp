@@ -15,8 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   feed.SetScript(std::move(script));
   for (int i = 0; i < 2000 && !feed.ScriptEnded(); ++i) {
     feed.Latch();
-    int32_t choice;
-    feed.TakeChoice(choice);
     for (size_t d = 0; d < feed.Devices().size(); ++d) feed.DeviceReading(d);
   }
   feed.Reset();

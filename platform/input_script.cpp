@@ -335,11 +335,6 @@ private:
       } else if (f.name == "pos") {
         if (!ParsePair(f.value, 0, 65535, frame.pos_x, frame.pos_y)) return Bad(err, f);
         frame.set_pos = true;
-      } else if (f.name == "choose") {
-        for (const auto& c : SplitList(f.value, ',')) {
-          if (!ParseInt(c, INT32_MIN, INT32_MAX, v)) return Bad(err, f);
-          frame.choices.push_back(static_cast<int32_t>(v));
-        }
       } else if (f.name == "repeat") {
         if (!ParseInt(f.value, 1, kMaxRepeat, v)) return Bad(err, f);
         frame.count = static_cast<uint32_t>(v);
@@ -509,12 +504,7 @@ const S_input_frame& InputFeed::Latch() {
     } else {
       current_ = f;
       current_.count = 1;
-      if (first) {
-        choices_.insert(choices_.end(), f.choices.begin(), f.choices.end());
-        ApplyDeviceChanges(f);
-      } else {
-        current_.choices.clear();
-      }
+      if (first) ApplyDeviceChanges(f);
     }
   } else if (!quit_ && quit_at_end_) {
     quit_ = true;
@@ -530,16 +520,6 @@ const S_input_frame& InputFeed::Latch() {
   current_ms_ = current_.ms >= 0 ? static_cast<uint32_t>(current_.ms) : script_.default_ms;
   if (auto* manual = dynamic_cast<ManualClock*>(&GetClock())) manual->Advance(current_ms_);
   return current_;
-}
-
-bool InputFeed::TakeChoice(int32_t& out) {
-  if (choice_head_ >= choices_.size()) return false;
-  out = choices_[choice_head_++];
-  if (choice_head_ == choices_.size()) {
-    choices_.clear();
-    choice_head_ = 0;
-  }
-  return true;
 }
 
 const S_device_reading& InputFeed::DeviceReading(size_t device) const {

@@ -8,7 +8,7 @@
 //   device name="Wheel" type=6 axes=3 buttons=8 hats=1 ff=1 slots=2
 //          axisflags=1,4,4 axisnames="Wheel|Gas|Brake" busy=0
 //   frame ms=200 key=ENTER hold=LSHIFT,UP mouse=5,-3 wheel=1 buttons=1
-//         pos=400,300 choose=24 repeat=10 joy0.axis1=0.5 joy0.button3=1
+//         pos=400,300 repeat=10 joy0.axis1=0.5 joy0.button3=1
 //         joy0.buttons=0x5 joy0.hat0=1.57 joy0.hat0=off
 //   type "text" ms=50                   one frame per character
 //   quit                                the window is closed here
@@ -68,7 +68,6 @@ struct S_input_frame {
   uint32_t mouse_buttons = 0;  // bit 0 the first button
   bool set_pos = false;
   int32_t pos_x = 0, pos_y = 0;
-  std::vector<int32_t> choices;  // answers queued for screens ("choose N")
   std::vector<S_device_change> device_changes;
   bool quit = false;  // the window is closed at this frame
 };
@@ -85,13 +84,13 @@ bool ParseInputScript(std::string_view text, S_input_script& out, std::string& e
 // Reads a script from a host file (the --input option).
 bool LoadInputScript(const std::string& host_path, S_input_script& out, std::string& error);
 
-// Hands the script out one frame per ReadInput, keeps the device readings, the
-// queue of screen answers and the quit request.
+// Hands the script out one frame per ReadInput, keeps the device readings and
+// the quit request.
 class InputFeed {
 public:
-  // Back to an empty script, no limit, nothing queued, no quit.
+  // Back to an empty script, no limit, no quit.
   void Reset();
-  // A new script from its first frame; counters, readings and answers restart.
+  // A new script from its first frame; counters and readings restart.
   void SetScript(S_input_script script);
   const S_input_script& Script() const { return script_; }
 
@@ -113,10 +112,6 @@ public:
   // Safe to call from a signal handler.
   static void RequestQuitFromSignal();
 
-  // Takes the oldest queued answer; false when none is queued.
-  bool TakeChoice(int32_t& out);
-  size_t PendingChoices() const { return choices_.size() - choice_head_; }
-
   const std::vector<S_input_device_desc>& Devices() const { return script_.devices; }
   // The reading of a device now; zeros for an index out of range.
   const S_device_reading& DeviceReading(size_t device) const;
@@ -133,8 +128,6 @@ private:
   int64_t limit_ = -1;
   bool quit_at_end_ = false;
   bool quit_ = false;
-  std::vector<int32_t> choices_;
-  size_t choice_head_ = 0;
   std::vector<S_device_reading> readings_;
 };
 

@@ -54,7 +54,8 @@ int32_t ReadBmp(ByteSource& src, S_texture_info& out) {
     uint64_t row = ((static_cast<uint64_t>(width) * bpp + 31) / 32) * 4;
     if (pixel_offset + row * static_cast<uint64_t>(height) > size) return yres::kFileCorrupted;
   } else if (compression == 1 || compression == 2) {
-    if (pixel_offset >= size) return yres::kFileCorrupted;
+    // Run-length pixels are palette indices: RLE8 of 8 bits, RLE4 of 4.
+    if (bpp != (compression == 1 ? 8u : 4u) || pixel_offset >= size) return yres::kFileCorrupted;
   } else {
     return yres::kBadTextureFormat;
   }

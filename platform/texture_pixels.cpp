@@ -8,6 +8,10 @@
 namespace {
 
 constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+// Run-length BMP codes can end a picture or jump across it in a few bytes, so
+// its size is not bounded by the file's: a picture is decoded whole, and one
+// of more pixels than this (64 MB) is refused.
+constexpr uint64_t kMaxRunLengthBmpPixels = uint64_t{4096} * 4096;
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
@@ -87,6 +91,9 @@ int32_t DecodeBmp(const std::vector<uint8_t>& file, const S_texture_info& info,
     }
     palette.resize(256, Argb(255, 0, 0, 0));
   }
+  if ((compression == 1 || compression == 2) &&
+      static_cast<uint64_t>(w) * h > kMaxRunLengthBmpPixels)
+    return yres::kFileCorrupted;
   argb.assign(static_cast<size_t>(w) * h, Argb(255, 0, 0, 0));
   auto put = [&](uint32_t x, uint32_t row, uint32_t c) {
     if (x >= w || row >= h) return;
@@ -201,8 +208,12 @@ int32_t DecodeTga(const std::vector<uint8_t>& file, const S_texture_info& info,
     uint32_t c = TgaColour(p, bpp);
     return alpha_bits ? c : (c | 0xFF000000u);
   };
-  argb.assign(static_cast<size_t>(w) * h, Argb(255, 0, 0, 0));
   const uint64_t total = static_cast<uint64_t>(w) * h;
+  // A packet gives at most 128 pixels and takes a head and a pixel: a file
+  // too short for the picture fails before the picture is allocated.
+  if (rle && r.Remaining() / (1 + uint64_t{size}) < (total + 127) / 128)
+    return yres::kFileCorrupted;
+  argb.assign(static_cast<size_t>(w) * h, Argb(255, 0, 0, 0));
   uint64_t n = 0;
   auto put = [&](uint32_t c) {
     uint32_t x = static_cast<uint32_t>(n % w), row = static_cast<uint32_t>(n / w);

@@ -2,7 +2,8 @@
 // only the header is read, platform/texture_file.h). Every kind the header
 // reader accepts decodes: BMP of 1, 4, 8, 16, 24 and 32 bits, uncompressed,
 // bit fields or RLE; TGA types 1 to 3 and 9 to 11. A file whose pixels run
-// short fails as corrupted; nothing is read past the file.
+// short fails as corrupted, as does a run-length BMP of more than 4096 x 4096
+// pixels; nothing is read past the file.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
+#include "platform/ygraph.h"
 
 namespace fuzz {
 
@@ -43,6 +44,7 @@ void Init() {
 Input::~Input() {
   debug_log::Clear();
   DefaultMessageBoxes().ClearLog();
+  if (g_ygraph) g_ygraph->ClearRecord();
 }
 
 void InitGame() {
@@ -56,6 +58,21 @@ void InitGame() {
     g_game->Done();
     if (g_y3d_driver) g_y3d_driver->Release();
     g_y3d_driver = nullptr;
+  });
+}
+
+void InitScreen() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_ygraph = GetYGraph();
+  S_ygraph_init init;
+  init.window = {50, 50, 800, 600};
+  init.screen = {0, 0, 800, 600};
+  g_ygraph->Init(&init);
+  std::atexit([] {
+    g_ygraph->ResetAll();
+    g_ygraph = nullptr;
   });
 }
 

@@ -31,6 +31,11 @@ struct Input {
 // started (g_game->Init), and shut down again at exit as the game does.
 void InitGame();
 
+// Once per process, after Init: YGraph on an 800 x 600 screen as g_ygraph
+// (headless: what is drawn is only recorded; the record is emptied at the
+// end of every input).
+void InitScreen();
+
 // Drops every archive, then registers the files as one in-memory archive.
 void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files);
 inline void MountFile(const std::string& name, const uint8_t* data, size_t size) {

@@ -4,15 +4,20 @@
 //
 // PROGRAM_FOLDER holds the sample data set as tools/make_sample_data wrote it:
 // its archives are seeds of the archive target, and the files packed in them
-// (scenes and models, scene object files, tables, texts, script patches, the
-// programs and their texts) seed the targets of their formats. The formats
-// that the data set does not hold (profiles, save games, run states, save
-// blobs, COMP blocks, road graphs, the settings values) are written here with
-// the game's own writers. SOURCE_FOLDER gives the demo input script. Each
+// (scenes and models, scene object files, collision trees, tables, the car
+// tables and the set-up blobs in them, font metrics and language records,
+// textures, sounds, texts, script patches, the programs and their texts) seed
+// the targets of their formats. The formats that the data set does not hold
+// (profiles, save games, run states, save blobs, COMP blocks, road graphs, car
+// chunks, PNG pictures, the settings values) and the kinds of a format that
+// it lacks (elements of a collision tree, texture depths and compressions)
+// are written here with the game's own writers. SOURCE_FOLDER gives the demo input script. Each
 // target gets OUT_FOLDER/<target>/, one file per seed.
 //
 // Exit codes: 0 written, 1 a failure (message on standard error), 2 bad
 // command line.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -32,14 +37,23 @@
 #include "game/framework/save_stream.h"
 #include "game/framework/setup_record.h"
 #include "game/navigation/road_graph.h"
+#include "game/navigation/tree_klz.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
+#include "game/ui/hud/font_metrics.h"
+#include "game/ui/hud/language_record.h"
+#include "game/vehicle/car.h"
+#include "game/vehicle/car_setup_record.h"
+#include "game/vehicle/tyre_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/host_path.h"
 #include "platform/media_file.h"
+#include "platform/png_file.h"
 #include "platform/settings_store.h"
+#include "platform/sound_file.h"
+#include "platform/texture_writer.h"
 #include "platform/vorpak_format.h"
 #include "platform/y3d.h"
 
@@ -126,6 +140,36 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The level blobs of every entry of a vehicles.bin image
+// (docs/vehicle-table-format.md).
+std::vector<Bytes> VehicleBlobs(const Bytes& file) {
+  std::vector<Bytes> blobs;
+  ByteReader r(file.data(), file.size());
+  r.U32();
+  const uint32_t entries = r.U32();
+  for (uint32_t e = 0; e < entries && r.Ok(); ++e) {
+    const uint32_t size = r.U32();
+    if (!r.Ok() || size > r.Remaining()) break;
+    ByteReader entry = r.Sub(size);
+    entry.Skip(kVehicleNameSize);
+    const uint32_t count = entry.U32();
+    for (uint32_t l = 0; l < count && entry.Ok(); ++l) {
+      auto bytes = entry.Bytes(entry.U32());
+      if (entry.Ok()) blobs.emplace_back(bytes.begin(), bytes.end());
+    }
+  }
+  return blobs;
+}
+
+// The chunk of a car that runs with the set-up of the blob.
+Bytes CarChunk(const Bytes& blob) {
+  C_car car;
+  S_car_setup setup;
+  ReadCarSetup(car, blob, setup);
+  car.vehicle.ApplyParams(setup, 0);
+  return car.SetupChunk();
+}
+
 // ---- seeds from the sample data ----
 
 void SampleDataSeeds(const fs::path& program) {
@@ -167,6 +211,28 @@ void SampleDataSeeds(const fs::path& program) {
         });
       }
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
+      if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
+      if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
+      if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
+      if (EndsWith(key, "/tree.klz")) Seed("tree_klz", seed, bytes);
+      if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
+      if (key == Lower(kVehicleTableFile)) {
+        Seed("vehicle_table", seed, bytes);
+        int n = 0;
+        for (const Bytes& blob : VehicleBlobs(bytes)) {
+          const std::string tag = seed + "." + std::to_string(n++);
+          Seed("car_setup", tag, blob);
+          Seed("car_chunk", tag, CarChunk(blob));
+        }
+      }
+      if (EndsWith(key, ".gmf")) Seed("font_metrics", seed, bytes);
+      if (key.rfind("tables/lang_", 0) == 0) Seed("language_record", seed, bytes);
+      if (EndsWith(key, ".bmp") || EndsWith(key, ".tga")) {
+        Bytes b = bytes;
+        b.insert(b.begin(), EndsWith(key, ".tga") ? 1 : 0);
+        Seed("texture_pixels", seed, b);
+      }
+      if (EndsWith(key, ".wav")) Seed("sound_file", seed, bytes);
       if (key.rfind("patch/", 0) == 0) {
         Seed("script_patch", seed, bytes);
         Seed("chunk_file", seed, bytes);
@@ -189,14 +255,217 @@ void SampleDataSeeds(const fs::path& program) {
 
 // ---- seeds written with the game's own writers ----
 
+// A BMP of the header kind (40 or 12 bytes), depth and compression: the
+// palette (bpp <= 8) or the bit-field masks (compression 3) after the header,
+// then the pixel bytes as given.
+Bytes Bmp(uint32_t dib, int32_t width, int32_t height, uint16_t bpp, uint32_t compression,
+          const std::vector<uint32_t>& extra, const Bytes& pixels) {
+  const uint32_t entry = dib == 12 ? 3 : 4;
+  const uint32_t extra_size = compression == 3 ? 4 * static_cast<uint32_t>(extra.size())
+                                               : entry * static_cast<uint32_t>(extra.size());
+  const uint32_t offset = 14 + dib + extra_size;
+  ByteWriter w;
+  w.Bytes("BM", 2);
+  w.U32(offset + static_cast<uint32_t>(pixels.size()));
+  w.U32(0);
+  w.U32(offset);
+  w.U32(dib);
+  if (dib == 12) {
+    w.U16(static_cast<uint16_t>(width));
+    w.U16(static_cast<uint16_t>(height));
+    w.U16(1);
+    w.U16(bpp);
+  } else {
+    w.S32(width);
+    w.S32(height);
+    w.U16(1);
+    w.U16(bpp);
+    w.U32(compression);
+    w.U32(static_cast<uint32_t>(pixels.size()));
+    w.U32(2835);
+    w.U32(2835);
+    w.U32(compression == 3 ? 0 : static_cast<uint32_t>(extra.size()));
+    w.U32(0);
+  }
+  for (uint32_t v : extra) {
+    if (compression == 3) {
+      w.U32(v);
+    } else {
+      w.U8(static_cast<uint8_t>(v));
+      w.U8(static_cast<uint8_t>(v >> 8));
+      w.U8(static_cast<uint8_t>(v >> 16));
+      if (entry == 4) w.U8(0);
+    }
+  }
+  w.Bytes(pixels);
+  return w.Take();
+}
+
+// A TGA header and the bytes after it (colour map and pixels as given).
+Bytes Tga(uint8_t type, uint16_t map_length, uint8_t map_bits, uint16_t width, uint16_t height,
+          uint8_t bpp, uint8_t descriptor, const Bytes& rest) {
+  ByteWriter w;
+  w.U8(3);  // an image id of three bytes
+  w.U8(map_length ? 1 : 0);
+  w.U8(type);
+  w.U16(0);
+  w.U16(map_length);
+  w.U8(map_bits);
+  w.U16(0);
+  w.U16(0);
+  w.U16(width);
+  w.U16(height);
+  w.U8(bpp);
+  w.U8(descriptor);
+  w.Bytes("id!", 3);
+  w.Bytes(rest);
+  return w.Take();
+}
+
+// The texture kinds the sample data lacks, behind the byte that picks the name.
+void TextureSeeds() {
+  auto seed = [](const std::string& name, bool tga, Bytes file) {
+    file.insert(file.begin(), tga ? 1 : 0);
+    Seed("texture_pixels", name, file);
+  };
+  const std::vector<uint32_t> picture = {0xFFFF0000u, 0x8000FF00u, 0x000000FFu,
+                                         0xFFFFFFFFu, 0xFF123456u, 0x00ABCDEFu};
+  seed("tga32", true, WriteTga32(3, 2, picture));
+  seed("bmp24", false, WriteBmp24(3, 2, picture));
+  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  seed("bmp8", false, Bmp(40, 3, -2, 8, 0, palette, {0, 1, 2, 0, 3, 2, 1, 0}));
+  seed("bmp4", false, Bmp(40, 3, 2, 4, 0, palette, {0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0}));
+  seed("bmp1", false, Bmp(40, 9, 2, 1, 0, {0x000000, 0xFFFFFF}, {0xA5, 0x80, 0, 0, 0x5A, 0, 0, 0}));
+  seed("bmp_core", false, Bmp(12, 2, 2, 8, 0, palette, {1, 2, 0, 0, 3, 0, 0, 0}));
+  // Runs, an absolute run, a move, a line end and the picture's end.
+  seed("bmp_rle8", false,
+       Bmp(40, 6, 3, 8, 1, palette, {3, 1, 0, 3, 2, 3, 0, 0, 0, 0, 0, 2, 1, 1, 2, 2, 0, 1}));
+  seed("bmp_rle4", false,
+       Bmp(40, 6, 2, 4, 2, palette, {4, 0x12, 0, 4, 0x31, 0x20, 0, 0, 2, 3, 0, 1}));
+  seed("bmp16_fields", false,
+       Bmp(40, 2, 2, 16, 3, {0xF800, 0x07E0, 0x001F},
+           {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
+  seed("bmp16", false, Bmp(40, 2, 1, 16, 0, {}, {0x00, 0x7C, 0xFF, 0x03}));
+  seed("bmp32_fields", false,
+       Bmp(40, 1, 2, 32, 3, {0xFF0000, 0xFF00, 0xFF}, {1, 2, 3, 4, 5, 6, 7, 8}));
+  // A colour-mapped TGA (8-bit indices into a 24-bit map), a run-length one
+  // in true colour, a run-length grey one and a 16-bit one stored from the right.
+  seed("tga_mapped", true, Tga(1, 2, 24, 2, 2, 8, 0x20, {0, 0, 255, 255, 255, 255, 0, 1, 1, 0}));
+  seed("tga_rle24", true,
+       Tga(10, 0, 0, 4, 2, 24, 0, {0x83, 10, 20, 30, 0x01, 1, 2, 3, 4, 5, 6, 0x81, 7, 8, 9}));
+  seed("tga_rle_grey", true, Tga(11, 0, 0, 3, 3, 8, 0x20, {0x88, 128}));
+  seed("tga16", true, Tga(2, 0, 0, 2, 1, 16, 0x11, {0x00, 0x80, 0xFF, 0x7F}));
+}
+
+// A PNG chunk: length, name, contents, checksum.
+void PngChunk(ByteWriter& w, const char* name, const Bytes& contents) {
+  Bytes typed(name, name + 4);
+  typed.insert(typed.end(), contents.begin(), contents.end());
+  w.U8(static_cast<uint8_t>(contents.size() >> 24));
+  w.U8(static_cast<uint8_t>(contents.size() >> 16));
+  w.U8(static_cast<uint8_t>(contents.size() >> 8));
+  w.U8(static_cast<uint8_t>(contents.size()));
+  w.Bytes(typed);
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(0L, typed.data(), static_cast<uInt>(typed.size())));
+  for (int shift = 24; shift >= 0; shift -= 8) w.U8(static_cast<uint8_t>(crc >> shift));
+}
+
+// The writer's RGBA picture, and an RGB one with a row of each filter split
+// over two picture data chunks.
+void PngSeeds() {
+  Seed("png", "rgba",
+       WritePngBytes(
+           3, 2, {0xFF102030u, 0x80405060u, 0x00708090u, 0xFFFFFFFFu, 0x7F000000u, 0x01020304u}));
+  const uint32_t width = 2, height = 5;
+  Bytes raw;
+  for (uint8_t filter = 0; filter < height; ++filter) {
+    raw.push_back(filter);
+    for (uint32_t i = 0; i < width * 3; ++i)
+      raw.push_back(static_cast<uint8_t>(filter * 40 + i * 7));
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(packed_size);
+  compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9);
+  packed.resize(packed_size);
+  ByteWriter w;
+  w.Bytes("\x89PNG\r\n\x1a\n", 8);
+  PngChunk(w, "IHDR", {0, 0, 0, width, 0, 0, 0, height, 8, 2, 0, 0, 0});
+  const size_t half = packed.size() / 2;
+  PngChunk(w, "IDAT", Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(half)));
+  PngChunk(w, "tEXt", Text(std::string("Comment\0seed", 12)));
+  PngChunk(w, "IDAT", Bytes(packed.begin() + static_cast<std::ptrdiff_t>(half), packed.end()));
+  PngChunk(w, "IEND", {});
+  Seed("png", "rgb_filters", w.Take());
+}
+
+// Collision trees with every element kind, triangles on a mesh, and the car
+// tables and blobs as the writers make them.
+void TableSeeds() {
+  C_tree_klz_layout layout;
+  const uint16_t wall = layout.AddLink("wall");
+  const uint16_t door = layout.AddLink("door", 0);
+  layout.AddQuad({-8, 0, -8}, {-8, 0, 8}, {8, 0, 8}, {8, 0, -8}, 0x01000000);
+  const uint16_t index[3] = {0, 1, 5};  // vertices of the target's "wall" mesh
+  const S_vector at[3] = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}};
+  layout.AddMeshTriangle(wall, index, at, 0x02000000);
+  S_matrix m;
+  m.Identity();
+  m.SetPos({2, 0, 2});
+  layout.AddOBox({-1, 0, -1}, {1, 1, 1}, m, 0x03000000, door);
+  layout.AddBox({-3, 0, -3}, {-2, 2, -2}, 0, door);
+  layout.AddSphere({4, 1, -4}, 1, 0, door);
+  layout.AddRect(-1, -1, 1, 1, m, 0, door);
+  layout.AddCylinder(-5, 5, 0.5f, 0, door);
+  layout.AddSphere({-6, 1, 6}, 0.5f);
+  ByteWriter tree;
+  SerializeTreeKlz(layout.Build(4, 8), tree);
+  Seed("tree_klz", "every_kind", tree.Data());
+
+  S_tyre_file_type tyre;
+  tyre.name = "slick";
+  tyre.key = 7;
+  for (uint32_t material = 1; material <= 2; ++material) {
+    S_tyre_curve_block block;
+    block.material = material;
+    for (uint32_t i = 0; i < kTyreCurveBlockFloats; ++i)
+      block.values[i] = 0.5f * static_cast<float>(i);
+    tyre.curves.push_back(block);
+  }
+  Seed("tyre_table", "slick", WriteTyreTable({tyre, {"bare", 7, {}}}));
+
+  S_car_setup setup;
+  setup.mass = 1200.0f;
+  setup.gravity = 9.81f;
+  std::snprintf(setup.outside_names[0], kSetupNameSize, "start.wav");
+  const Bytes blob = EncodeCarSetup(setup, {36.0f, 7.2f, 90.0f, 20.0f}, 0);
+  Seed(
+      "vehicle_table", "two_models",
+      WriteVehicleTable({{"sedan", {blob, Bytes(blob.begin(), blob.begin() + 100)}}, {"VAN", {}}}));
+  Seed("car_setup", "written", blob);
+  Seed("car_chunk", "written", CarChunk(blob));
+}
+
+// Sounds as the data tool writes them: mono and stereo 16-bit PCM.
+void SoundSeeds() {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 64; ++i) samples.push_back(static_cast<int16_t>((i * 977) % 20000 - 10000));
+  Seed("sound_file", "mono", WriteWavBytes(8000, 1, samples));
+  Seed("sound_file", "stereo", WriteWavBytes(44100, 2, samples));
+}
+
 void WriterSeeds(const fs::path& source) {
+  TextureSeeds();
+  PngSeeds();
+  TableSeeds();
+  SoundSeeds();
   Bytes demo;
   if (ReadHostFile(source / "tools" / "demo_input.txt", demo)) Seed("input_script", "demo", demo);
   Seed("input_script", "devices",
        Text("default ms=20\ndevice name=\"Wheel\" type=6 axes=3 buttons=8 hats=1 ff=1 slots=2 "
             "axisflags=1,4,4 axisnames=\"Wheel|Gas|Brake\" busy=0\n"
             "frame ms=200 key=ENTER hold=LSHIFT,UP mouse=5,-3 wheel=1 buttons=1 pos=400,300 "
-            "choose=24 repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x5 joy0.hat0=1.57\n"
+            "repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x5 joy0.hat0=1.57\n"
             "type \"hi \\\"x\\\"\" ms=50\nframe joy0.hat0=off\nquit\n"));
   Seed("setup_script", "select",
        Text("resolution 1024 x 768\nrefresh 75 Hz; depth 16\nantialiasing off\nvsync on\nsave\n"));

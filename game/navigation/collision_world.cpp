@@ -78,6 +78,16 @@ void C_collision_world::FreeStatic() {
   if (tree_)
     for (Y3D_mesh* mesh : tree_->meshes) mesh->Release();
   tree_.reset();
+  last_cell_ = nullptr;
+}
+
+void C_collision_world::ForgetActor(const C_actor* actor) {
+  if (!actor) return;
+  if (querying_actor == actor) querying_actor = nullptr;
+  for (uint32_t i = 0; i < slide_contact_count_; ++i) {
+    S_coll_contact& c = slide_contacts_[i];
+    if (c.volume && c.volume->owner == actor) c.volume = nullptr;
+  }
 }
 
 void C_collision_world::LoadTree(const char* path, bool build_grid) {
@@ -323,6 +333,26 @@ void* CollTestLineGrid(C_collision_world* world, const S_vector* from, const S_v
                        uint32_t skip_flags) {
   return world ? world->TestLineGrid(from, dir, out_point, out_normal, object_mask, skip_flags)
                : nullptr;
+}
+
+void* CollTestSphere(const S_vector& start, const S_vector& motion, float radius,
+                     S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
+                     uint32_t skip_flags) {
+  C_collision_world* w = CollWorld();
+  return w ? w->TestSphere(start, motion, radius, out_centre, out_normal, object_mask, skip_flags)
+           : nullptr;
+}
+
+void* CollMoveSphere(const S_vector& start, const S_vector& motion, float radius,
+                     C_collision_world** out_world, uint32_t* out_count) {
+  C_collision_world* w = CollWorld();
+  if (out_world) *out_world = w;
+  if (out_count) *out_count = 0;
+  if (!w) return nullptr;
+  S_vector pos, normal;
+  void* hit = w->MoveSphere(start, motion, radius, pos, &normal, 0, 0);
+  if (out_count) *out_count = w->SlideContactCount();
+  return hit;
 }
 
 bool CollTestBody(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z,

@@ -1,6 +1,6 @@
 // The game's own collision world: the static elements of the mission's
 // tree.klz in a grid of cells, and a coarser grid in which moving objects file
-// their collision volumes, with line, body and gathering queries. The running
+// their collision volumes, with line, sphere, body and gathering queries. The running
 // mission holds it (C_mission::collision_world); the Coll* wrappers reach it
 // through the mission.
 //
@@ -21,6 +21,7 @@ class C_actor;
 class Y3D_frame;
 class Y3D_mesh;
 struct S_coll_grid_cell;
+struct S_timed_point;
 struct S_tree_klz;
 
 // A static element. Its first word is the flags word: low byte the axis class
@@ -182,12 +183,88 @@ struct S_coll_query {
 // caller passes none.
 using CollHitCallback = void (*)(S_coll_volume* volume, void* query);
 
+// Skip flags that leave out the static elements of a sphere query.
+inline constexpr uint32_t kCollNoStatic = 0xffffffffu;
+// Volume shape that only the list sphere sweep knows: a vertical cylinder.
+inline constexpr uint8_t kVolumeListCylinder = 0x84;
+inline constexpr uint32_t kCollMaxSlideContacts = 10;
+inline constexpr int kCollHumanBodyIterations = 10;
+inline constexpr int kCollHumanVolumeIterations = 4;
+
+// The state of one sphere sweep, passed down the cell, element and volume
+// tests. Local-space tests copy it whole, carry the copy into the solid's
+// space and copy the results back.
+struct S_coll_sphere_query {
+  S_vector start{0, 0, 0};
+  S_vector motion{0, 0, 0};  // end = start + motion
+  float radius = 0;
+  // The horizontal rectangle the sweep covers, radius included.
+  float min_x = 0, min_z = 0, max_x = 0, max_z = 0;
+  S_vector end{0, 0, 0};
+  S_vector dir{0, 1, 0};  // motion normalised; (0, 1, 0) for no motion
+  uint32_t skip_flags = 0;
+  uint32_t object_mask = 0;
+  // Squared travel along dir of the best hit; |motion|^2 at the start. A
+  // contact that exists at the start stores 0 (pushed out) or -1 (within
+  // reach of an edge) and replaces any earlier hit without comparison.
+  float best_sq = 0;
+  S_vector contact_centre{0, 0, 0};  // sphere centre at the best hit
+  // From the contact centre toward the touched point (a face: its normal
+  // into the solid); not unit length.
+  S_vector contact_vec{0, 0, 0};
+  void* element = nullptr;  // S_coll_element or S_coll_volume (CollHitIsVolume)
+
+  // Sets the sweep up: the rectangle, the direction, 0x20 added to the skip
+  // flags, the best as far as the motion goes, no element.
+  void Begin(const S_vector& from, const S_vector& move, float r, uint32_t objects, uint32_t skip);
+  // A new motion ending at to: dir, the rectangle and best_sq follow.
+  void SetMotion(const S_vector& move, const S_vector& to);
+  // A copy in another space: start and end transformed, motion and dir
+  // taken from them; radius and best_sq as they are.
+  S_coll_sphere_query InSpace(const S_matrix& world_to_local) const;
+};
+
+// One contact of MoveSphere: the plane normal.X + plane_d = 0 through the
+// contact centre.
+struct S_coll_contact {
+  S_vector normal{0, 0, 0};
+  float plane_d = 0;
+  S_vector centre{0, 0, 0};
+  S_coll_volume* volume = nullptr;  // when a volume was hit
+};
+
+// A human's three stacked spheres for TestHumanBody / TestHumanVolume.
+struct S_coll_body {
+  float radii[3] = {0, 0, 0};
+  S_vector centres[3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  S_vector body_motion{0, 0, 0};
+  uint32_t skip_flags = 0;   // of every sphere query
+  uint32_t object_mask = 0;  // of every sphere query
+  // Written back: sphere 1's centre after the move.
+  S_vector final_centre{0, 0, 0};
+  // TestHumanBody only: the normal of the last chosen contact, the element
+  // chosen by each iteration run, and the iterations run minus one.
+  S_vector contact_normal{0, 0, 0};
+  void* hit_elements[kCollHumanBodyIterations] = {};
+  int32_t last_iteration = 0;
+};
+
+// The squared travel of the last hit a sphere sweep reported (0 or -1 for
+// contacts at the start).
+extern float g_coll_last_sq_dist;
+
 class C_collision_world {
 public:
   C_collision_world();
   ~C_collision_world();
   C_collision_world(const C_collision_world&) = delete;
   C_collision_world& operator=(const C_collision_world&) = delete;
+
+  // ---- timed paths (game/navigation/path_contact.h; no geometry) ----
+  // The earliest time at which spheres following the two paths touch; the
+  // largest float when they never do or a path has fewer than two points.
+  static float FirstPathContact(const std::vector<S_timed_point>& a, float radius_a,
+                                const std::vector<S_timed_point>& b, float radius_b);
 
   // ---- the static tree ----
   // Loads tree.klz through the archives, resolving frame names in the game's
@@ -254,6 +331,60 @@ public:
   // Segment leaving a box from inside (shape 0x45).
   static bool TestSegmentBoxExit(const S_vector& min, const S_vector& max, S_coll_query& q);
 
+  // ---- sphere sweeps (skip flags kCollNoStatic: no static elements;
+  // object mask kCollNoObjects: no volumes) ----
+  // The first thing a sphere moving from start along motion touches: the
+  // moving volumes of the grid, then the static cells. On a hit the centre
+  // at the contact, the unit normal from the touched point toward it and
+  // g_coll_last_sq_dist are written. Null without a tree.
+  void* TestSphere(const S_vector& start, const S_vector& motion, float radius,
+                   S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
+                   uint32_t skip_flags);
+  // The same against the caller's volumes only (no tree needed); a hit also
+  // sets the last list contact and is told to the hit callback.
+  void* TestSphereList(const std::vector<S_coll_volume*>& volumes, const S_vector& start,
+                       const S_vector& motion, float radius, S_vector* out_centre,
+                       S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+  // Sweeps and slides along what it meets, at most kCollMaxSlideContacts
+  // times, 0.01 above the start and aimed 0.02 lower. out_pos is the final
+  // centre, out_normal the last contact's normal ((0, 1, 0) for none); the
+  // slide contacts say where it touched; after the last contact allowed the
+  // sphere stays at it. The element of the last contact.
+  void* MoveSphere(const S_vector& start, const S_vector& motion, float radius, S_vector& out_pos,
+                   S_vector* out_normal, uint32_t object_mask, uint32_t skip_flags);
+  // A human's three spheres moved together with TestSphere (at most
+  // kCollHumanBodyIterations slides), sphere 1 pushing hanging chains.
+  void* TestHumanBody(S_coll_body& body);
+  // The same against the caller's volumes with TestSphereList (at most
+  // kCollHumanVolumeIterations slides); writes only final_centre.
+  void* TestHumanVolume(S_coll_body& body, const std::vector<S_coll_volume*>& volumes);
+
+  // An actor goes away: it stops being the querying actor, and slide
+  // contacts with its volumes keep no pointer to them.
+  void ForgetActor(const C_actor* actor);
+
+  const S_coll_contact* SlideContacts() const { return slide_contacts_; }
+  uint32_t SlideContactCount() const { return slide_contact_count_; }
+  const S_vector& LastListContact() const { return last_list_contact_; }
+  // The last static cell a TestSphere swept, and its column and row.
+  const S_coll_cell* LastCell(int32_t* column, int32_t* row) const {
+    if (column) *column = last_cell_x_;
+    if (row) *row = last_cell_z_;
+    return last_cell_;
+  }
+
+  // The element tests of the sweeps; each records a better hit in the
+  // query and says whether it did. SweepEdge and SweepBox leave the
+  // element to the caller.
+  static bool SweepTriangle(S_coll_triangle* tri, S_coll_sphere_query& q);
+  // The sphere against the edge a..b; when the nearest approach lies beyond
+  // an end it writes that end's id to vertex_id instead.
+  static bool SweepEdge(const S_vector& a, const S_vector& b, S_coll_sphere_query& q,
+                        uint32_t& vertex_id, uint32_t id_a, uint32_t id_b);
+  static bool SweepBox(const S_vector& lo, const S_vector& hi, S_coll_sphere_query& q);
+  // Kinds 0x80..0x84.
+  static bool SweepElement(S_coll_element* e, S_coll_sphere_query& q);
+
   // ---- body test and gathering ----
   // Does the local box, moved from one pose to the other, touch anything?
   // Object mask -1 skips the moving objects, static switch -1 the static elements.
@@ -301,10 +432,20 @@ private:
   void TestLineCell(const S_coll_cell& cell, S_coll_query& q);
   void TestLineElement(S_coll_element* e, S_coll_query& q);
 
+  bool SweepCell(const S_coll_cell& cell, S_coll_sphere_query& q);
+  bool SweepGridVolumes(S_coll_sphere_query& q);
+  bool SweepListVolumes(const std::vector<S_coll_volume*>& list, S_coll_sphere_query& q);
+  bool SweepVolume(S_coll_volume* v, S_coll_sphere_query& q, bool grid_walk);
+
   bool TestBoxObjects(const S_box_query& q);
   bool TestBoxCell(const S_coll_cell& cell, const S_box_query& q) const;
   bool TestBoxElement(const S_coll_element* e, const S_box_query& q) const;
 
+  S_coll_contact slide_contacts_[kCollMaxSlideContacts];
+  uint32_t slide_contact_count_ = 0;
+  S_vector last_list_contact_{0, 0, 0};
+  const S_coll_cell* last_cell_ = nullptr;
+  int32_t last_cell_x_ = 0, last_cell_z_ = 0;
   std::unique_ptr<S_coll_tree> tree_;
   std::unique_ptr<S_coll_grid> grid_;
   std::vector<S_coll_grid_cell*> free_cells_;
@@ -326,6 +467,14 @@ void* CollTestLineAndPush(const S_vector* from, const S_vector* dir, S_vector* o
 void* CollTestLineGrid(C_collision_world* world, const S_vector* from, const S_vector* dir,
                        S_vector* out_point, S_vector* out_normal, uint32_t object_mask,
                        uint32_t skip_flags);
+void* CollTestSphere(const S_vector& start, const S_vector& motion, float radius,
+                     S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
+                     uint32_t skip_flags);
+// MoveSphere with no object mask and no skip flags; the final centre and
+// normal are dropped: the caller reads the slide contacts of *out_world
+// (null without a mission), *out_count of them. The last contact's element.
+void* CollMoveSphere(const S_vector& start, const S_vector& motion, float radius,
+                     C_collision_world** out_world, uint32_t* out_count);
 bool CollTestBody(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z,
                   const S_matrix* start, const S_matrix* end, const S_vector* unused_a,
                   const S_vector* unused_b, const S_vector* direction, uint32_t object_mask,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "game/ai/car_driver.h"
 #include "game/framework/chunk_file.h"
 #include "platform/bytes.h"
 
@@ -217,8 +218,12 @@ bool C_road_graph::Append(C_chunk_file* file) {
     else
       ref = index <= 0x7fffu ? static_cast<uint16_t>(index) : kRoadNone;
   };
-  for (S_road_node& n : new_nodes)
+  for (S_road_node& n : new_nodes) {
     for (uint16_t& r : n.first_point) move(r);
+    // Targets name nodes of the appended graph too.
+    for (S_road_link& l : n.links)
+      if (!(l.target & kRoadPointBit)) move(l.target);
+  }
   for (S_road_point& p : new_points) {
     move(p.neighbour_a);
     move(p.neighbour_b);
@@ -452,4 +457,278 @@ int32_t C_road_graph::FindLinkTo(uint16_t n, uint16_t target, uint16_t r) const 
     if (found < 0 || r == kRoadNone || node.links[j].length < node.links[found].length) found = j;
   }
   return found;
+}
+
+// ---- routes and waypoints ----
+
+uint16_t C_road_graph::Neighbour(uint16_t p, int32_t side) const {
+  const int32_t i = PointOf(p);
+  if (i < 0) return kRoadNone;
+  return side == 0 ? points[i].neighbour_a : points[i].neighbour_b;
+}
+
+uint16_t C_road_graph::ChainEnd(uint16_t from, uint16_t next, float& length_sq) const {
+  length_sq = 0.0f;
+  auto d2 = [this](uint16_t a, uint16_t b) {
+    float ax, ay, az, bx, by, bz;
+    PositionOf(a, ax, ay, az);
+    PositionOf(b, bx, by, bz);
+    const float dx = bx - ax, dy = by - ay, dz = bz - az;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  float x, y, z;
+  for (size_t steps = 0; steps <= points.size(); ++steps) {
+    if (PointOf(from) < 0 || !PositionOf(next, x, y, z)) return kRoadNone;
+    length_sq += d2(from, next);
+    if (!(next & kRoadPointBit)) return next;
+    const S_road_point& p = points[PointOf(next)];
+    const uint16_t after = p.neighbour_a == from ? p.neighbour_b : p.neighbour_a;
+    from = next;
+    next = after;
+  }
+  return kRoadNone;
+}
+
+uint16_t C_road_graph::GetPointNode(uint16_t p, int32_t& side, bool arriving) const {
+  const int32_t pi = PointOf(p);
+  if (pi < 0) return kRoadNone;
+  float la = 0.0f, lb = 0.0f;
+  const uint16_t a = ChainEnd(p, points[pi].neighbour_a, la);
+  const uint16_t b = ChainEnd(p, points[pi].neighbour_b, lb);
+  if (a == kRoadNone && b == kRoadNone) return kRoadNone;
+  if (a == kRoadNone) {
+    side = 1;
+    return b;
+  }
+  if (b == kRoadNone) {
+    side = 0;
+    return a;
+  }
+  int32_t o = FindLinkTo(b, a, p);  // driving from b towards a
+  int32_t r = FindLinkTo(a, b, p);  // and from a towards b
+  if (arriving) std::swap(o, r);
+  if (o < 0 && r < 0) return kRoadNone;
+  if (o < 0 || (r >= 0 && lb < la)) {
+    side = 1;
+    return b;
+  }
+  side = 0;
+  return a;
+}
+
+bool C_road_graph::FindNodeRoute(uint16_t s, uint16_t g, std::vector<uint16_t>& out) const {
+  if (s == g || NodeOf(s) < 0 || NodeOf(g) < 0) return false;
+  struct S_entry {
+    uint16_t previous = kRoadNone;
+    float cost = 1e10f;
+  };
+  const size_t n = nodes.size();
+  std::vector<S_entry> scratch(n);
+  std::vector<uint8_t> queued(n, 0);
+  std::vector<uint16_t> frontier{s}, next;
+  scratch[s].cost = 0.0f;
+  float best = 1e10f;
+  // Link lengths come from the file: a negative one would lower costs
+  // forever. Without one, no node needs more sweeps than there are nodes.
+  for (size_t sweep = 0; !frontier.empty(); ++sweep) {
+    if (sweep > n) return false;
+    next.clear();
+    for (uint16_t v : frontier) queued[v] = 0;
+    for (uint16_t v : frontier) {
+      for (const S_road_link& l : nodes[v].links) {
+        const uint16_t t = l.target;
+        if (NodeOf(t) < 0) continue;
+        const float c = scratch[v].cost + l.length;
+        if (!(c < best) || !(c < scratch[t].cost)) continue;
+        if (!queued[t]) {
+          queued[t] = 1;
+          next.push_back(t);
+        }
+        scratch[t].cost = c;
+        scratch[t].previous = v;
+        if (t == g) {
+          best = c;
+          break;
+        }
+      }
+    }
+    frontier.swap(next);
+  }
+  if (scratch[g].previous == kRoadNone) return false;
+  std::vector<uint16_t> route{g};
+  for (uint16_t v = g; v != s;) {
+    v = scratch[v].previous;
+    if (v == kRoadNone || route.size() > n) return false;
+    route.push_back(v);
+  }
+  out.assign(route.rbegin(), route.rend());
+  return true;
+}
+
+uint16_t C_road_graph::NextAlong(uint16_t p, uint16_t previous) const {
+  const int32_t i = PointOf(p);
+  if (i < 0) return kRoadNone;
+  const S_road_point& pt = points[i];
+  if (pt.neighbour_a != previous && pt.neighbour_a != kRoadNone) return pt.neighbour_a;
+  return pt.neighbour_b != previous ? pt.neighbour_b : kRoadNone;
+}
+
+bool C_road_graph::CollectChain(uint16_t p, uint16_t next, uint16_t stop,
+                                std::vector<uint16_t>& out) const {
+  out.push_back(p);
+  if (p == stop) return true;
+  uint16_t previous = p;
+  for (size_t steps = 0; steps <= points.size(); ++steps) {
+    float x, y, z;
+    if (!PositionOf(next, x, y, z)) return false;
+    out.push_back(next);
+    if (next == stop || !(next & kRoadPointBit)) return true;
+    const uint16_t after = NextAlong(next, previous);
+    previous = next;
+    next = after;
+  }
+  return false;
+}
+
+bool C_road_graph::FindRoute(uint16_t from, uint16_t to, std::vector<uint16_t>& out) const {
+  float x, y, z;
+  if (!PositionOf(from, x, y, z) || !PositionOf(to, x, y, z)) return false;
+  out.clear();
+  const bool from_point = (from & kRoadPointBit) != 0, to_point = (to & kRoadPointBit) != 0;
+  int32_t sf = 0, st = 0;
+  const uint16_t nf = from_point ? GetPointNode(from, sf, false) : from;
+  uint16_t nt = to_point ? GetPointNode(to, st, true) : to;
+  if (nf == kRoadNone || nt == kRoadNone) return false;
+
+  // Adds a reference; meeting the start again drops the way round. True
+  // once the destination is reached.
+  auto emit = [&](uint16_t r) {
+    if (r == from) out.clear();
+    out.push_back(r);
+    return r == to;
+  };
+  if (from_point) {
+    std::vector<uint16_t> chain;
+    if (!CollectChain(from, Neighbour(from, sf), to, chain)) return false;
+    out = chain;
+    if (out.back() == to) return true;
+  } else if (emit(from)) {
+    return true;
+  }
+
+  if (nf != nt && from_point && to_point) {
+    // Both points on the one chain between nf and nt: no node route.
+    float l;
+    const uint16_t ef = ChainEnd(from, Neighbour(from, 1 - sf), l);
+    const uint16_t et = ChainEnd(to, Neighbour(to, 1 - st), l);
+    if (ef == nt && et == nf) {
+      nt = nf;
+      st = 1 - st;
+    }
+  }
+
+  if (nf != nt) {
+    std::vector<uint16_t> route;
+    if (!FindNodeRoute(nf, nt, route)) return false;
+    for (size_t i = 0; i + 1 < route.size(); ++i) {
+      const uint16_t u = route[i], v = route[i + 1];
+      const int32_t m = FindLinkTo(u, v, kRoadNone);
+      if (m < 0) return false;
+      // A link without points joins its nodes directly.
+      if (PointOf(nodes[u].first_point[m]) >= 0) {
+        std::vector<uint16_t> chain;
+        const uint16_t first = nodes[u].first_point[m];
+        if (!CollectChain(first, NextAlong(first, u), kRoadNone, chain) || chain.back() != v)
+          return false;
+        chain.pop_back();
+        for (uint16_t r : chain)
+          if (emit(r)) return true;
+      }
+      if (emit(v)) return true;
+    }
+  }
+  if (!out.empty() && out.back() == to) return true;
+  if (!to_point) return false;
+  std::vector<uint16_t> chain;
+  if (!CollectChain(to, Neighbour(to, st), kRoadNone, chain) || chain.back() != nt) return false;
+  for (size_t i = chain.size() - 1; i-- > 0;) emit(chain[i]);
+  return true;
+}
+
+bool C_road_graph::AppendDriveWaypoints(uint16_t p, const S_vector& heading,
+                                        std::vector<S_driver_waypoint>& out) const {
+  // p is a point index: one that a reference cannot name is no point.
+  if (p >= 0x7fff) return false;
+  const int32_t pi = PointOf(static_cast<uint16_t>(p | kRoadPointBit));
+  if (pi < 0) return false;
+  const uint16_t pref = static_cast<uint16_t>(pi | kRoadPointBit);
+  const S_road_point& pt = points[pi];
+  const uint16_t nb = FollowChainToNode(pref, pt.neighbour_a);
+  const uint16_t na = FollowChainToNode(pref, pt.neighbour_b);
+  if (nb == kRoadNone || na == kRoadNone) return false;
+  const int32_t lb = FindLinkTo(nb, na, pref), la = FindLinkTo(na, nb, pref);
+  if (lb < 0 && la < 0) return false;
+  bool to_a;
+  if (lb < 0) {
+    to_a = true;
+  } else if (la < 0) {
+    to_a = false;
+  } else {
+    float ax = pt.x, ay = pt.y, az = pt.z, bx = pt.x, by = pt.y, bz = pt.z;
+    PositionOf(pt.neighbour_a, ax, ay, az);
+    PositionOf(pt.neighbour_b, bx, by, bz);
+    const S_vector da(ax - pt.x, ay - pt.y, az - pt.z), db(bx - pt.x, by - pt.y, bz - pt.z);
+    to_a = !(heading.AngleTo(da) > heading.AngleTo(db));
+  }
+  const uint16_t o = to_a ? na : nb;
+  const int32_t own = to_a ? la : lb;
+  // The records carry the other end's link towards o; when that end has
+  // none, o's own link.
+  const int32_t driven = to_a ? (lb >= 0 ? lb : la) : (la >= 0 ? la : lb);
+  const S_road_link* link = &nodes[to_a ? (lb >= 0 ? nb : na) : (la >= 0 ? na : nb)].links[driven];
+
+  // From o along its link's chain up to p; the chain may end at the other
+  // node without passing p (of two links, the shorter was chosen).
+  std::vector<uint16_t> before{o};
+  uint16_t previous = o, r = nodes[o].first_point[own];
+  for (size_t steps = 0;; ++steps) {
+    if (r == pref) break;
+    const int32_t ri = PointOf(r);
+    if (ri < 0 || steps >= points.size()) return false;
+    before.push_back(r);
+    const S_road_point& q = points[ri];
+    const uint16_t next =
+        (q.neighbour_a & kRoadPointBit) && q.neighbour_a != kRoadNone && q.neighbour_a != previous
+            ? q.neighbour_a
+            : q.neighbour_b;
+    previous = r;
+    r = next;
+  }
+  S_driver_waypoint w;
+  w.point_word = pref;
+  w.road_link = link;
+  out.push_back(w);
+  for (size_t i = before.size(); i-- > 0;) {
+    w.point_word = before[i];
+    out.push_back(w);
+  }
+  return true;
+}
+
+bool C_road_graph::AppendLinkWaypoints(uint16_t n, int32_t j,
+                                       std::vector<S_driver_waypoint>& out) const {
+  if (out.empty() || NodeOf(n) < 0 || j < 0 || j > 3) return false;
+  const S_road_link* link = &nodes[n].links[j];
+  const uint16_t first = nodes[n].first_point[j];
+  if (PointOf(first) < 0) return false;
+  std::vector<uint16_t> chain;
+  if (!CollectChain(first, NextAlong(first, n), kRoadNone, chain)) return false;
+  out.back().road_link = link;
+  for (uint16_t r : chain) {
+    S_driver_waypoint w;
+    w.point_word = r;
+    w.road_link = link;
+    out.push_back(w);
+  }
+  return true;
 }

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math3d.h"
+
 class ByteReader;
 class ByteWriter;
 class C_chunk_file;
+struct S_driver_waypoint;
 
 constexpr uint16_t kRoadNone = 0xffff;
 constexpr uint16_t kRoadPointBit = 0x8000;
@@ -75,11 +78,12 @@ public:
   // reference to a moved point.
   virtual void SortPointsByX();
   // Writes the graph as held (derived fields included) to a chunk file open
-  // for writing; false when it is not or a write fails.
+  // for writing; false when it is not or a write fails. An editing function:
+  // the game never calls it.
   virtual bool Save(C_chunk_file* file) const;
-  // Reads another graph behind the records held, moving its references past
-  // them (link targets stay as read). False for another version or short
-  // data; the graph is then as before.
+  // Reads another graph behind the records held, moving its references and
+  // link targets past them. False for another version or short data; the
+  // graph is then as before.
   virtual bool Append(C_chunk_file* file);
   // Walks every link's chain: link targets, lengths, the points' end nodes,
   // the links' order around each node and their angular gaps.
@@ -104,6 +108,27 @@ public:
   // several, the shortest (the first of equals) when a point r is given, the
   // last when r is 0xffff.
   int32_t FindLinkTo(uint16_t n, uint16_t target, uint16_t r) const;
+  // The node of point reference p's chain to go to (arriving false) or to
+  // come from (arriving true), and the side (0: towards neighbour A, 1: B)
+  // on which it lies; 0xffff when the chain reaches no usable node.
+  uint16_t GetPointNode(uint16_t p, int32_t& side, bool arriving) const;
+  // The cheapest node route from s to g by link lengths, [s, ..., g]; false
+  // for s = g, an unknown node or no route.
+  bool FindNodeRoute(uint16_t s, uint16_t g, std::vector<uint16_t>& out) const;
+  // Every reference driven from one node or point to another, both included;
+  // false when there is no way (out then holds no route).
+  bool FindRoute(uint16_t from, uint16_t to, std::vector<uint16_t>& out) const;
+  // Waypoints from point p to the end of its chain that the heading points
+  // to, p first; false (nothing appended) when p's chain has no such end.
+  bool AppendDriveWaypoints(uint16_t p, const S_vector& heading,
+                            std::vector<S_driver_waypoint>& out) const;
+  // Waypoints along link j of node n, its points and the node reached; the
+  // last record held is given the link too. False (nothing changed) for an
+  // empty vector, an unknown link or a chain that ends open.
+  bool AppendLinkWaypoints(uint16_t n, int32_t j, std::vector<S_driver_waypoint>& out) const;
+
+  // The position a node or point reference names; false for none.
+  bool PositionOf(uint16_t ref, float& x, float& y, float& z) const;
 
   std::vector<S_road_node> nodes;
   std::vector<S_road_point> points;
@@ -120,12 +145,22 @@ private:
   // Index of the node a reference names, -1 for none, a point or a node out
   // of range.
   int32_t NodeOf(uint16_t ref) const;
-  // The position a node or point reference names; false for none.
-  bool PositionOf(uint16_t ref, float& x, float& y, float& z) const;
   // The neighbour of a node's first point on the far side from the node,
   // 0xffff when that point lacks a neighbour.
   uint16_t FarNeighbour(uint16_t node, const S_road_point& first) const;
   void OrderLinks(size_t ni);
+  // The node reached from point from by its neighbour next (0xffff at an
+  // open end) and the sum of the squared segment lengths on the way.
+  uint16_t ChainEnd(uint16_t from, uint16_t next, float& length_sq) const;
+  // The neighbour of point p on a side (0: A, 1: B); 0xffff for none.
+  uint16_t Neighbour(uint16_t p, int32_t side) const;
+  // The reference after point p along its chain when previous was left:
+  // neighbour A unless that is previous or none, else B; 0xffff at an end.
+  uint16_t NextAlong(uint16_t p, uint16_t previous) const;
+  // The references from point p on through next along the chain: p, the
+  // points on the way and the node at the end, or up to stop. False at an
+  // open end (out then holds what was met).
+  bool CollectChain(uint16_t p, uint16_t next, uint16_t stop, std::vector<uint16_t>& out) const;
   // The reference naming node i; 0xffff for a node past what 15 bits name.
   static uint16_t NodeRef(size_t i);
 };

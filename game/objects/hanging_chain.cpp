@@ -9,8 +9,16 @@ C_hanging_chain::C_hanging_chain() { type = kActorHangingChain; }
 C_hanging_chain::~C_hanging_chain() = default;
 
 void C_hanging_chain::Push(S_coll_volume*, const S_coll_query& query) {
-  push_x += query.dir.x * 100.0f;
-  push_z += query.dir.z * 100.0f;
+  AddPush(query.dir.x, query.dir.z);
+}
+
+void C_hanging_chain::Push(S_coll_volume*, const S_coll_sphere_query& query) {
+  AddPush(query.motion.x, query.motion.z);
+}
+
+void C_hanging_chain::AddPush(float x, float z) {
+  push_x += x * 100.0f;
+  push_z += z * 100.0f;
   if (std::fabs(push_x) > kChainMaxPush) {
     const float s = kChainMaxPush / std::fabs(push_x);
     push_x *= s;

@@ -68,8 +68,9 @@ S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
     mission.SetScriptEnded(true);
   } else {
     StopAllActors();
-    C_gamefailed_screen screen(static_cast<uint32_t>(args.a[1].i));
-    mission.end_state = FailedScreenEndState(RunMenu(&screen, 1, 1), mission.end_state);
+    mission.end_state = FailedScreenEndState(
+        RunMenu(new C_gamefailed_screen(static_cast<uint32_t>(args.a[1].i)), true),
+        mission.end_state);
   }
   g_hud.FadeScreen(false, 0, 0);
   return S_command_end::Advance();

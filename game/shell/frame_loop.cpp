@@ -372,8 +372,7 @@ void RunFrameLoop() {
         s.RecorderSkip();
       } else {
         s.MissionPauseSounds();
-        C_game_menu_screen menu;
-        const int32_t result = s.RunMenu(&menu, 0, 1);
+        const int32_t result = s.RunMenu(new C_game_menu_screen, 0, 1);
         s.MissionResumeSounds(result != kPauseLeave);
         if (result == kPauseOptionsChanged) {
           s.MissionRefreshPlayers();

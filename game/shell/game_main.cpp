@@ -88,8 +88,7 @@ void RunMenuChoice(C_shell_services& s, int32_t result, bool& reload) {
       if (!EnterMission(s, "autosalon")) return;
       s.MissionGameInit();
       s.HudSetCinemaMode(true);
-      C_carcyclopedia_screen screen;
-      s.RunMenu(&screen, 0, 1);
+      s.RunMenu(new C_carcyclopedia_screen, 0, 1);
       s.HudSetCinemaMode(false);
       s.CloseMission();
       return;
@@ -136,10 +135,9 @@ bool RunMainMenu() {
         s.MissionGameInit();
       }
       reload = true;
-      C_main_menu_screen menu;
-      result = s.RunMenu(&menu, 1, 1);
+      result = s.RunMenu(new C_main_menu_screen, 1, 1);
       dbgPrintf("GameMain: main menu result %d (%s)", static_cast<int>(result),
-                menu.AnswerName(result));
+                MainMenuAnswerName(result));
       RunMenuChoice(s, result, reload);
       if (result == kMenuQuit) return true;
     }

@@ -30,6 +30,8 @@
 #include "game/ui/garage.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
+#include "game/ui/menu/menu_camera.h"
+#include "game/ui/menu/menu_draw.h"
 #include "game/ui/menu_screen.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/vehicle.h"
@@ -77,6 +79,10 @@ void ResetPresentation() {
   g_hud = C_hud{};
   Renew(g_garage);
   g_menu_top = nullptr;
+  g_menu_result = 0;
+  g_menu_input = S_menu_input{};
+  g_menu_scale = S_menu_scale{};
+  g_menu_camera_mode = 0;
   delete g_loading_screen;
   g_loading_screen = nullptr;
   g_freeride_settings = S_freeride_settings{};

@@ -138,8 +138,7 @@ bool RunProfileScreen() {
   g_profile.ScanProfiles();
   if (YGraph* graph = GetYGraph()) graph->ResetTimer();
   if (g_game) g_game->LoadMission("00menu", 0, 0);
-  C_profile_screen screen;
-  int32_t result = RunMenu(&screen, 0, 1);
+  const int32_t result = RunMenu(new C_profile_screen, false);
   g_profile.ClearProfileList();
   if (result == kProfileScreenQuit) {
     g_profile.quit_from_profile_screen = true;
@@ -177,7 +176,6 @@ void C_profile::RunGarageManager() {
   constexpr int32_t kRunAgain = 1273;
   int32_t result;
   do {
-    C_garage_manager_screen screen;
-    result = RunMenu(&screen, 1, 1);
+    result = RunMenu(new C_garage_manager_screen, true);
   } while (result == kRunAgain);
 }

@@ -679,14 +679,14 @@ void C_shell_services::ProfileSetLastStolenCar(C_actor* car) {
   Note("C_profile::SetLastStolenCar");
   g_profile.SetLastStolenCar(car);
 }
-int32_t C_shell_services::RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t flag) {
+int32_t C_shell_services::RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) {
   Note("RunMenu", screen ? screen->GetName() : "", draw_game);
-  return ::RunMenu(screen, draw_game, flag);
+  return ::RunMenu(screen, draw_game != 0);
 }
 bool C_shell_services::MenuOpen() { return g_menu_top != nullptr; }
 void C_shell_services::MenuDrawControls(int32_t which) {
   Note("C_menu_screen::DrawControls", {}, which);
-  C_menu_screen::DrawControls(which);
+  if (g_menu_top) g_menu_top->DrawControls(static_cast<uint32_t>(which));
 }
 void C_shell_services::ScreenOpen(C_menu_screen* screen) {
   Note("C_menu_screen::Open", screen->GetName());

@@ -227,7 +227,8 @@ public:
   virtual void ProfileResetGameState();
   virtual bool ProfileLoadGame();
   virtual void ProfileSetLastStolenCar(C_actor* car);
-  // The screen's result; the screen stays the caller's.
+  // The code that ended the menu loop; the screen (allocated with new) is
+  // the loop's from the call on and deleted by it.
   virtual int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t flag);
   virtual bool MenuOpen();  // not noted: a menu screen is open
   virtual void MenuDrawControls(int32_t which);

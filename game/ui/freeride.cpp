@@ -3,9 +3,7 @@
 
 S_freeride_settings g_freeride_settings;
 
-namespace {
 int32_t g_game_start_option = 0;
-}
 
 void SetFreeRideSettings(int32_t word1, int32_t word2, float value1, float value2, float value3) {
   g_freeride_settings.car = word1;

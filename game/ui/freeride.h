@@ -13,6 +13,8 @@ struct S_freeride_settings {
 };
 
 extern S_freeride_settings g_freeride_settings;
+// The free-ride start option; not 0 while a free ride is being started.
+extern int32_t g_game_start_option;
 
 void SetFreeRideSettings(int32_t word1, int32_t word2, float value1, float value2, float value3);
 void SetGameStartOption(int32_t value);

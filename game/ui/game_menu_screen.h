@@ -1,19 +1,23 @@
-// The "gamemenu" screen: the pause menu; 33 leave the mission, 34 options changed, 19 load a game,
-// 36 resume.
+// The "gamemenu" screen: the pause menu over the stopped mission; the loop's
+// code 33 leaves the mission, 19 loads a game, 36 (and Escape) resumes.
+// Least form until the load-game and options screens exist: load game ends
+// with 19 at once, options does nothing.
 #pragma once
 
 #include "game/ui/menu_screen.h"
 
+enum : int32_t {
+  kGameMenuQuitMission = 102,
+  kGameMenuLoadGame = 103,
+  kGameMenuOptions = 108,
+  kGameMenuResume = 111,
+};
+
 class C_game_menu_screen : public C_menu_screen {
 public:
   const char* GetName() override { return "gamemenu"; }
-  const char* AnswerName(int32_t answer) const override {
-    switch (answer) {
-      case 19: return "load a game";
-      case 33: return "leave the mission";
-      case 34: return "options changed";
-      case 36: return "resume";
-      default: return nullptr;
-    }
-  }
+  int32_t OnKey(int32_t key, uint32_t modifiers) override;
+  int32_t OnCommand(int32_t command) override;
+  const char* AnswerName(int32_t code) const override;
+  int32_t WindowClosedCode() const override { return 33; }
 };

@@ -21,10 +21,11 @@ void C_hud::GetTimerStart(int32_t* minutes, int32_t* seconds, int32_t* mode) con
   if (seconds) *seconds = timer_start[1];
   if (mode) *mode = timer_start[2];
 }
-void C_hud::PopShowFlags() {
-  if (show_stack.empty()) return;
+uint32_t C_hud::PopShowFlags() {
+  if (show_stack.empty()) return show_flags;
   show_flags = show_stack.back();
   show_stack.pop_back();
+  return show_flags;
 }
 void C_hud::MarkAllObjectives(int32_t) {}
 void C_hud::ResetRaceLists() {}

@@ -173,7 +173,8 @@ public:
   bool IsShown(uint32_t bits) const { return (show_flags & bits) != 0; }
   void SetShowFlags(uint32_t word) { show_flags = word; }
   void PushShowFlags() { show_stack.push_back(show_flags); }
-  void PopShowFlags();
+  // The saved word comes back (unchanged when none is saved); returns the word.
+  uint32_t PopShowFlags();
   void MarkAllObjectives(int32_t state);
   void ResetAfterGunShop() { gun_shop_word = 0; }
   void ResetRaceLists();

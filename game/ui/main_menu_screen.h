@@ -1,30 +1,37 @@
-// The "mainmenu" screen: the main menu; its results 17 to 32 choose what to play.
+// The "mainmenu" screen: the main menu; the loop's codes 17 to 32 choose what
+// to play (game/shell/game_main.h). Escape does nothing here. Least form
+// until the load-game, free-ride and options screens exist: load game ends
+// with 19, free ride with 29 (the city by day), options does nothing.
 #pragma once
 
 #include "game/ui/menu_screen.h"
 
+// Control ids of the main menu's buttons.
+enum : int32_t {
+  kMainIntro = 990101,
+  kMainTutorial = 990102,
+  kMainNewGame = 990103,
+  kMainLoadGame = 990104,
+  kMainFreeRide = 990105,
+  kMainExtreme = 990106,
+  kMainRacing = 990107,
+  kMainNothing = 990108,
+  kMainCarcyclopedia = 990109,
+  kMainOptions = 990110,
+  kMainCredits = 990111,
+  kMainProfiles = 990112,
+  kMainQuit = 990113,
+};
+
+// What a code of the main menu means, for the run's log.
+const char* MainMenuAnswerName(int32_t code);
+
 class C_main_menu_screen : public C_menu_screen {
 public:
   const char* GetName() override { return "mainmenu"; }
-  const char* AnswerName(int32_t answer) const override {
-    static const char* const kNames[] = {
-        "tutorial",
-        "new game",
-        "load game",
-        "nothing",
-        "racing",
-        "intro",
-        "credits",
-        "quit",
-        "car encyclopedia",
-        "profiles",
-        "extreme",
-        "free ride in Italy",
-        "free ride",
-        "free ride at night",
-        "free ride in the country",
-        "free ride in the country at night",
-    };
-    return answer >= 17 && answer <= 32 ? kNames[answer - 17] : "no choice";
-  }
+  int32_t OnOpen() override;
+  int32_t OnKey(int32_t, uint32_t) override { return 0; }
+  int32_t OnCommand(int32_t command) override;
+  const char* AnswerName(int32_t code) const override { return MainMenuAnswerName(code); }
+  int32_t WindowClosedCode() const override { return 24; }
 };

@@ -47,6 +47,7 @@ enum : uint32_t {
 // The feature mask (`features`): what the vehicle simulates and shows.
 inline constexpr uint32_t kFeaturesDefault = 0xdfff;
 inline constexpr uint32_t kFeatureDetailedSounds = 0x20;
+inline constexpr uint32_t kFeatureDamage = 0x4000;  // engine and gearbox health count
 
 // Bits of `vehicle_options`, set by the holder.
 enum : uint32_t {
@@ -428,15 +429,46 @@ struct S_vehicle_param_state {
   float downforce_rear_area = 0.0f;
 };
 
-// Controls (vehicle_controls.cpp).
+// Controls (vehicle_controls.cpp). The setters only store; the step
+// consumes the values once per frame. Values the game init resets start as
+// it leaves them, so an unplaced vehicle steps sanely.
 struct S_vehicle_control_state {
-  float steer_linearity = 0.5f;
+  S_vector steer_target_point{0, 0, 0};  // world point steered at while steer_to_target
+  uint8_t steer_to_target = 0;
+  float steer_linearity = 0.5f;  // k of the steering shape: 1 linear, 0 quadratic
   float clutch_linearity = 0.5f;
-  float brake_max = 0.0f;  // N
-  float brake_ramp_time = 0.0f;
+  float throttle[2] = {};      // only [0] carries a value
   float handbrake_max = 0.0f;  // N
   float handbrake_ramp_time = 0.0f;
-  int32_t freeze_count = 0;  // the use count
+  float handbrake_held = 0.0f;  // s
+  float throttle_prev[2] = {};  // the previous step's throttle_used (kick-down)
+  float brake_max = 0.0f;       // N
+  float brake_ramp_time = 0.0f;
+  float brake_held = 0.0f;  // s
+  float handbrake = 0.0f;   // N on the handbrake wheels
+  uint8_t steer_direct = 0;
+  uint8_t brake_direct = 0;
+  uint8_t clutch_direct = 0;
+  float ramp_step = 0.0f;  // s: the last step's length, added to held pedals per call
+  float brake = 0.0f;      // 0..1
+  float clutch_target = 1.0f;
+  float clutch_pedal = 1.0f;
+  float steer_max = 0.0f;       // rad, falls with speed
+  float steer_target = 0.0f;    // rad
+  float steer_angle = 0.0f;     // rad, the wheels' angle
+  float speed_limit = 1000.0f;  // m/s
+  int32_t freeze_count = 0;     // the use count
+  uint8_t driver_present = 0;
+};
+
+// Bits of `clutch_state`.
+enum : uint32_t {
+  kClutchEngaging = 0x1,   // ramps up at clutch_engage_rate
+  kClutchReleasing = 0x2,  // ramps down for a gear change; at 0 the requested gear engages
+  kClutchLaunching = 0x4,  // launch control sets the clutch
+  kClutchLaunchHold = 0x8,
+  kClutchIdle = 0x10,       // the engine is at idle
+  kClutchAutomatic = 0x20,  // an automatic clutch is present
 };
 
 // Drive train (vehicle_drive.cpp). Per-gear arrays are indexed gear + 1:
@@ -480,6 +512,22 @@ struct S_vehicle_drive_state {
   float load_full_torque = 0.0f;
   float load_rise_rate = 0.0f;
   float load_fall_rate = 0.0f;
+  // ---- the running drive train ----
+  float drive_factor = 1.0f;  // raised by the car on climbs
+  uint8_t torque_split = 0;   // drive shared by the driven wheels' grip
+  float shift_timer = 0.0f;   // s an automatic reverse/forward condition has held
+  float engine_load = 0.0f;   // 0..1, smoothed, for the engine sound
+  float throttle_used[2] = {};
+  float engine_revs = 0.0f;  // rev/s
+  float engine_revs_prev = 0.0f;
+  uint8_t wheelspin = 0;           // a driven wheel spun in this frame
+  uint8_t drive_contact = 0;       // a driven wheel touched in the last sub-step
+  float wheel_load_torque = 0.0f;  // sum of the touching driven wheels' long_grip x radius
+  int32_t gear = 1;                // -1 reverse, 0 neutral, 1..gear_count
+  int32_t gear_requested = 1;
+  float launch_engagement = -1.0f;  // -1: none
+  float clutch = 1.0f;              // effective engagement 0..1
+  uint32_t clutch_state = kClutchAutomatic;
 };
 
 // Sub-stepping, integration and the late step: the body's motion
@@ -504,6 +552,13 @@ struct S_vehicle_motion_state {
   float base_inv_inertia[3] = {};
   float inv_inertia[3] = {};
   uint8_t keep_awake = 0;
+  uint32_t rest_timer = 0;  // ms at rest in consecutive steps
+  uint32_t idle_timer = 0;  // ms since the body last left idle_anchor by 0.15 m
+  S_vector idle_anchor{0, 0, 0};
+  float speed_prev = 0.0f;
+  float rolling_speed = 0.0f;  // along the wheels' rolling direction
+  float rolling_speed_prev = 0.0f;
+  float heading_angle = 0.0f;  // between axis_forward and velocity, 0..pi; above pi/2 backwards
   float turn_radius = 0.0f;
   float min_turn_radius = 0.0f;
   S_vector downforce_point_front{0, 0, 0};
@@ -552,6 +607,10 @@ struct S_vehicle_damage_state {
   float engine_max_health = 0.0f;
   float engine_armour = 0.0f;
   float min_power_factor = 0.0f;
+  // A sound engine and gearbox until damage lowers them.
+  float power_factor = 1.0f;
+  float engine_health = 100.0f;
+  float gearbox_health = 100.0f;
   float gearbox_divisor = 0.0f;
   float gearbox_threshold = 0.0f;
   float gearbox_max_health = 0.0f;
@@ -603,6 +662,14 @@ inline constexpr int kVehicleSoundRows = 41;
 inline constexpr int kVehicleInsideRows = 40;
 struct S_vehicle_sound_state {
   uint8_t sounds_on = 1;
+  uint8_t engine_running = 0;
+  uint8_t ignition_on = 0;    // a start sequence has begun
+  uint8_t stall_request = 0;  // stop the engine at the end of the step
+  uint8_t engine_cutout = 0;  // the car's stutter: no engine for this step
+  uint8_t engine_cutout_saved = 0;
+  uint8_t handbrake_sound_latch = 0;  // one handbrake sound per pull
+  uint8_t gear_sound_variant = 0;
+  float sound_fade_time = 0.0f;  // s since the engine loops started
   uint8_t camera_inside = 0;
   uint8_t horn_on = 0;
   uint8_t siren_on = 0;
@@ -626,6 +693,8 @@ public:
   // bound wheel n.
   S_vector& GetWheelPoint(S_vector& out, int32_t n, const S_vector& offset) const;
   void GetSetup(S_car_setup& out) const { out = setup; }
+  // Copies the set-up in force; false for a null destination.
+  bool GetSetup(S_car_setup* out) const;
   const S_vector& GetHeadPos() const { return head_point; }
   const S_vector& GetBoxSize(bool unscaled) const { return unscaled ? box_size : box_size_scaled; }
   const S_vector& GetBoxOffset(bool unscaled) const {
@@ -704,16 +773,64 @@ public:
   int32_t FindPartByPackedPoint(int32_t bits, uint32_t packed, int16_t kind,
                                 bool skip_broken) const;
   // ---- controls (vehicle_controls.cpp) ----
+  // The setters answer false for a value out of range and then change
+  // nothing; callers may ignore the answer. A gear request is engaged by the
+  // step once the automatic clutch has released.
+  bool SetGear(int32_t gear);
+  // The second argument has no effect.
+  bool SetThrottle(float value, bool unused = false);
+  bool SetBrake(float value);
+  bool SetClutch(float value);
+  // -1 full left .. 1 full right, shaped by steer_linearity when steer_direct.
+  bool SetSteering(float value);
+  bool SetSteeringLinearity(float k);
+  // Immediate switches without a start sequence; otherwise a start needs
+  // fuel above 0.02 and a sound engine. Always true.
+  bool SetEngineOn(bool on, bool immediate);
+  bool SetHandbrake(bool on);
+  // m/s; a positive limit gets half a metre per second of slack, 0 or below
+  // blocks driving.
+  bool SetSpeedLimit(float limit);
+  // Stores the fuel amount, at most the tank size (no lower bound).
+  bool SetFuel(float amount);
+  // The longest sub-step, 5..50 ms.
+  bool SetMaxStep(int32_t ms);
+  float GetEngineRpm() const;
+  // Airborne: no wheel touches the ground.
+  bool GetFlag3() const { return (motion.state_flags & kVehicleAirborne) != 0; }
   // The use count: while above 0 the vehicle is frozen.
   void ChangeUseCount(bool up);
   bool IsFrozen() const { return (motion.state_flags & kVehicleFrozen) != 0; }
+  // Runs the simulation alone for ms of wall-clock time so the car falls
+  // onto the ground (no collisions, sounds or damage meanwhile), then stops
+  // it dead. Answers whether it came to rest before the time ran out.
+  bool Settle(uint32_t ms);
   // ---- motion (vehicle_motion.cpp) ----
   float GetSpeed() const { return motion.speed; }
   void SetAngularVelocity(const S_vector& w) { motion.spin = w; }
   void SetVelocity(const S_vector& v);
+  // Splits a step of dt seconds into equal sub-steps of at most max_step
+  // with the two drive torques; least form until the body is integrated:
+  // only the engine runs.
+  bool SubStep(float dt, float drive_a, float drive_b);
+  // The late step of a frame: 0 falling out of the world, 2 asleep and
+  // unchanging, 1 otherwise; least form until built.
+  int32_t StepLate(uint32_t dt_ms);
   // ---- drive train (vehicle_drive.cpp) ----
-  // Stores the fuel amount, clamped to the tank size.
-  void SetFuel(float amount);
+  // One frame (0 counts as 1 ms): fuel, clutch pedal, automatic gearbox,
+  // sleep, automatic clutch and launch, then the sub-steps.
+  void Step(uint32_t dt_ms);
+  // Full-throttle torque curve blended toward engine braking (-revs / max x
+  // engine_braking at throttle 0); revs below idle take the idle torque.
+  float GetEngineTorque(float revs, float throttle) const;
+  // Torque on the wheels' side of the gearbox, -1 over the speed limit or
+  // the largest revs; moves engine_load and sets drive_blocked.
+  float GetDriveTorque(float dt, float throttle);
+  // One sub-step of engine speed against the clutch, and the clutch ramps.
+  void UpdateEngineRevs(float dt, float torque);
+  // Full-throttle wheel torque of a gear at rpm; false (out untouched) for a
+  // gear outside -1..gear_count or an rpm outside the set-up's idle..max.
+  bool GetWheelTorqueAt(float rpm, float* out, int32_t gear, bool with_braking) const;
   // ---- placement and collisions (vehicle_placement.cpp) ----
   bool HasSpecialCollision() const { return placement.special_collision != 0; }
   void GameInit();
@@ -724,16 +841,19 @@ public:
   void AddPartObjects();
   void SetCollisions(bool on, bool second_volume);
   bool SetSpecialCollision(bool on);
-  void Settle(int32_t ms);
   void SyncToFrame(uint32_t flags);
   // ---- damage (vehicle_damage.cpp) ----
   void ResetDamage(int32_t flags);
   // ---- doors (vehicle_doors.cpp) ----
   // One entry per seat, whether or not it has a door.
   int32_t GetDoorCount() const { return static_cast<int32_t>(loads.seats.size()); }
+  // By seat index; a seat without a door is ignored.
   void SetDoorOpen(int32_t door, float opening, bool at_once);
   void SetDoorMaxAngle(int32_t door, float angle);
-  void SetDoorSpeed(int32_t door, float speed);
+  // The previous swing speed, 0 without a door.
+  float SetDoorSpeed(int32_t door, float speed);
+  // Moves the doors toward their targets; least form until built.
+  void UpdateDoors(float dt);
   // ---- lights (vehicle_lights.cpp) ----
   void SetLights(bool on);
   void SetIndicatorLeft(bool on);
@@ -742,7 +862,9 @@ public:
   void SetIndicatorHold(bool on);
   void SetLightModes(uint32_t modes);
   uint32_t GetLightModes() const { return (lights.light_word & kLightModeMask) >> 20; }
-  void SetProjector(uint32_t light_mask, const S_vector& direction);
+  // Scales the projectors of the lamp kinds the mask selects (0x800000 the
+  // headlamp projectors, kind 7).
+  void SetProjector(uint32_t light_mask, const S_vector& scale);
   // The lamps "LIGHT*" with their glows, projectors and parts, and the
   // projector pairs (called by BindParts).
   void BindLights();
@@ -756,10 +878,23 @@ public:
   // ---- visual updates (vehicle_visuals.cpp) ----
   // The suspension strips follow the wheels; least form until built.
   void UpdateStrips();
+  // The wheels turn toward steer_target; least form until built.
+  void UpdateSteering(float dt);
   // ---- sounds (vehicle_sounds.cpp) ----
   // Loads a sound file into an emitter; the car and the truck install their own.
   virtual int32_t LoadSoundHook(void* emitter, const char* file_name, uint32_t flags);
-  void SetSoundsOn(bool on) { sounds.sounds_on = on ? 1 : 0; }
+  // Switching off stops every sound that plays.
+  void SetSoundsOn(bool on);
+  // Start (on) or stop sequence of the engine: the engine runs 300 ms before
+  // the starter sound ends, at once without sounds.
+  void EngineStartStop(bool on);
+  void PlayFailedStartSound();
+  void PlayHandbrakeSound();
+  void PlayGearSound();
+  void PauseEngineSounds();
+  void StopSounds();
+  // The engine loops follow revs and load; least form until built.
+  void UpdateEngineSound(float dt);
   // The emitters from the set-up's names; least form until the sounds are built.
   bool LoadSounds(const S_car_setup& s);
   // The emitters into and out of the traffic sound sectors; least forms.

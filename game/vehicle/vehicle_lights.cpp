@@ -39,7 +39,23 @@ void C_vehicle::SetLightModes(uint32_t modes) {
   uint32_t& w = lights.light_word;
   w = (w & ~kLightModeMask) | ((modes << 20) & kLightModeMask);
 }
-void C_vehicle::SetProjector(uint32_t, const S_vector&) {}
+// Cast bits of the mask and the lamp kinds each selects.
+void C_vehicle::SetProjector(uint32_t light_mask, const S_vector& scale) {
+  static constexpr struct {
+    uint32_t bit;
+    int32_t kinds[2];
+  } kGroups[] = {{0x100000, {1, 2}}, {0x200000, {5, 6}},  {0x400000, {3, 4}},
+                 {0x800000, {7, 7}}, {0x1000000, {8, 8}}, {0x2000000, {9, 9}}};
+  for (S_vehicle_light& lamp : lights.lights) {
+    bool selected = false;
+    for (const auto& g : kGroups)
+      if ((light_mask & g.bit) && (lamp.kind == g.kinds[0] || lamp.kind == g.kinds[1]))
+        selected = true;
+    if (!selected || !lamp.projector) continue;
+    lamp.projector->SetScale(scale);
+    SyncFrameMatrix(lamp.projector);
+  }
+}
 
 // ---- binding the lamps ----
 

@@ -12,5 +12,4 @@ bool C_vehicle::SetSpecialCollision(bool on) {
   placement.special_collision = on ? 1 : 0;
   return true;
 }
-void C_vehicle::Settle(int32_t) {}
 void C_vehicle::SyncToFrame(uint32_t) {}

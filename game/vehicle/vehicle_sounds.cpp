@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "game/vehicle/setup_checker.h"
+#include "platform/random.h"
+#include "platform/y3d_sound.h"
 
 using namespace setup_units;
 
@@ -25,6 +27,17 @@ struct S_sound_block {
 int Inside(int i) { return i; }
 
 }  // namespace
+
+// The emitter rows the engine and drive train play.
+enum : int {
+  kRowStarter = 0,
+  kRowEngineStop = 1,
+  kRowFailedStart = 2,
+  kRowEngineFirst = 3,  // the engine loops, rows 3 to 19
+  kRowEngineLast = 19,
+  kRowHandbrake = 23,
+  kRowGear = 24,  // and 25, the rarer variant
+};
 
 int32_t C_vehicle::LoadSoundHook(void*, const char*, uint32_t) { return -1; }
 bool C_vehicle::LoadSounds(const S_car_setup&) { return true; }
@@ -151,4 +164,91 @@ bool C_vehicle::ApplySoundParams(S_car_setup& s, bool keep) {
     out.flat_volume = 1.0f;
   }
   return true;
+}
+
+// ---- the engine's start and stop, and the drive train's one-shot sounds ----
+
+namespace {
+
+Y3D_sound* Row(S_vehicle_sound_state& s, int row) { return static_cast<Y3D_sound*>(s.sounds[row]); }
+
+bool Playing(Y3D_sound* sound) { return sound && sound->IsPlaying(); }
+
+void PlayAt(Y3D_sound* sound, float volume) {
+  if (!sound) return;
+  sound->SetOn(true);
+  sound->SetVolume(volume);
+}
+
+}  // namespace
+
+void C_vehicle::SetSoundsOn(bool on) {
+  if (!on && sounds.sounds_on) StopSounds();
+  sounds.sounds_on = on ? 1 : 0;
+}
+
+void C_vehicle::StopSounds() {
+  for (Y3D_frame* f : sounds.sounds)
+    if (f) static_cast<Y3D_sound*>(f)->Play(0, 1);
+}
+
+void C_vehicle::EngineStartStop(bool on) {
+  S_vehicle_sound_state& s = sounds;
+  Y3D_sound* starter = Row(s, kRowStarter);
+  Y3D_sound* stop = Row(s, kRowEngineStop);
+  const bool free = !s.sounds_on || (!Playing(starter) && !Playing(stop));
+  if (on) {
+    if (!s.ignition_on && !s.engine_running && free) {
+      if (s.sounds_on && starter) {
+        starter->SetPosition(0);
+        PlayAt(starter, g_vehicle_sound_scale);
+      }
+      s.ignition_on = 1;
+    }
+    if (!s.ignition_on) return;
+    // The engine runs from 300 ms before the starter (or stop) sound ends.
+    if (s.sounds_on)
+      for (Y3D_sound* row : {starter, stop})
+        if (Playing(row) && row->GetLength() > 300 && row->GetLength() - row->GetPosition() > 300) {
+          s.sound_fade_time = 0.0f;
+          return;
+        }
+    s.engine_running = 1;
+    return;
+  }
+  if (!s.ignition_on) return;
+  StopSounds();
+  if (s.sounds_on) PlayAt(stop, g_vehicle_sound_scale);
+  for (Y3D_sound* row : {starter, stop})
+    if (row) row->SetPosition(0);
+  s.engine_running = s.ignition_on = s.stall_request = 0;
+}
+
+void C_vehicle::PlayFailedStartSound() {
+  Y3D_sound* row = Row(sounds, kRowFailedStart);
+  if (!Playing(row)) PlayAt(row, g_vehicle_sound_scale);
+}
+
+void C_vehicle::PlayHandbrakeSound() {
+  Y3D_sound* row = Row(sounds, kRowHandbrake);
+  if (row && !row->IsPlaying() && !sounds.handbrake_sound_latch) PlayAt(row, g_vehicle_sound_scale);
+  sounds.handbrake_sound_latch = 1;
+}
+
+void C_vehicle::PlayGearSound() {
+  if (!(features & kFeatureDetailedSounds)) return;
+  S_vehicle_sound_state& s = sounds;
+  if (Playing(Row(s, kRowGear + s.gear_sound_variant))) return;
+  s.gear_sound_variant = GameRand() % 100 > 79 ? 1 : 0;
+  PlayAt(Row(s, kRowGear + s.gear_sound_variant), g_vehicle_sound_scale);
+}
+
+void C_vehicle::PauseEngineSounds() {
+  for (int row = kRowEngineFirst; row <= kRowEngineLast; ++row)
+    if (Y3D_sound* sound = Row(sounds, row)) sound->Play(0, 1);
+}
+
+void C_vehicle::UpdateEngineSound(float dt) {
+  if (!sounds.engine_running) return;
+  sounds.sound_fade_time = std::min(sounds.sound_fade_time + dt, 0.3f);
 }

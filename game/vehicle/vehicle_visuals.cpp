@@ -2,3 +2,4 @@
 #include "game/vehicle/vehicle.h"
 
 void C_vehicle::UpdateStrips() {}
+void C_vehicle::UpdateSteering(float) {}

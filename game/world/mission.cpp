@@ -372,9 +372,8 @@ void C_mission::FailedScreenCheck(uint32_t text_id) {
   }
   MissionTrace("StopAllActors");
   StopAllActors();
-  C_gamefailed_screen screen(text_id);
   MissionTrace("RunMenu");
-  end_state = FailedScreenEndState(RunMenu(&screen, 0, 1), end_state);
+  end_state = FailedScreenEndState(RunMenu(new C_gamefailed_screen(text_id), false), end_state);
   MissionTrace("C_hud::FadeScreen");
   g_hud.FadeScreen(false, 0, 0);
 }

@@ -12,6 +12,7 @@
 #include "game/framework/kstring.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
+#include "game/navigation/ai_clusters.h"
 #include "game/objects/detector.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/speech.h"
@@ -95,11 +96,13 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       fires.pop_back();
     }
   }
-  // 6. The AI groups, car crews and car trips; the collision world's query.
+  // 6. The AI groups, car crews and car trips, the clusters' actor spots; the
+  // collision world's query.
   ai_groups.ForgetActor(actor);
   car_crews.ForgetActor(actor);
   car_trips.ForgetActor(actor);
-  if (collision_world.querying_actor == actor) collision_world.querying_actor = nullptr;
+  g_ai_clusters.ForgetActor(actor);
+  collision_world.ForgetActor(actor);
   // 7. The chase cars.
   if (is_car) chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.

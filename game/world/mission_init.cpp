@@ -336,7 +336,7 @@ void C_mission::StartEffects() {
     MissionTrace("C_effects::GameInit");
     effects->GameInit();
   }
-  if (C_walk_graph* walk = game ? game->GetWalkGraph() : nullptr) walk->ResetDynamicFlags();
+  if (C_walk_graph* walk = game ? game->GetWalkGraph() : nullptr) walk->ResetExclusions();
   MissionTrace("C_force_feedback::GameInit");
   if (game) {
     C_force_feedback& feedback = game->force_feedback;

@@ -90,7 +90,14 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   {
     C_chunk_file file;
     if (file.Open((folder + "\\check.bin").c_str())) {
-      if (walk_graph_) walk_graph_->Load(&file);
+      if (walk_graph_) {
+        if (walk_graph_->Load(&file))
+          dbgPrintf("C_game::LoadMission(%s): walk graph: %u nodes, %u links", name,
+                    walk_graph_->GetNodeCount(), walk_graph_->GetLinkCount());
+        else
+          dbgPrintf("C_game::LoadMission(%s): %s\\check.bin is damaged or not a walk graph", name,
+                    folder.c_str());
+      }
       file.Close();
     }
   }

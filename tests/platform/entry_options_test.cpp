@@ -171,7 +171,7 @@ protected:
 
 TEST_F(EntryApply, HeadlessRunsEndWithTheirScriptOrFrameLimit) {
   std::string script =
-      data_.Write("run.txt", "frame key=ENTER repeat=3\nframe choose=24\n").string();
+      data_.Write("run.txt", "frame key=ENTER repeat=3\nframe key=DOWN\n").string();
   struct Case {
     bool interactive;
     int64_t frames;

@@ -26,7 +26,7 @@ TEST(InputScript, ReadsEveryField) {
       "device\n"
       "\n"
       "frame ms=200 key=ENTER hold=LSHIFT,0x2A,up mouse=5,-3 wheel=-2 buttons=0x5 pos=400,300 "
-      "choose=24,17 repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x9 joy0.hat0=1.57 "
+      "repeat=3 joy0.axis1=0.5 joy0.button3=1 joy0.buttons=0x9 joy0.hat0=1.57 "
       "joy1.hat0=off  # tail\n"
       "type \"Hi!\" ms=50\n"
       "quit\n");
@@ -61,7 +61,6 @@ TEST(InputScript, ReadsEveryField) {
   EXPECT_EQ(f.mouse_buttons, 5u);
   EXPECT_TRUE(f.set_pos);
   EXPECT_EQ(f.pos_y, 300);
-  EXPECT_EQ(f.choices, (std::vector<int32_t>{24, 17}));
   ASSERT_EQ(f.device_changes.size(), 5u);
   EXPECT_EQ(f.device_changes[4].device, 1);
   EXPECT_EQ(f.device_changes[4].kind, S_device_change::kHatOff);
@@ -96,7 +95,7 @@ TEST(InputScript, RefusesMalformedInputWithTheLine) {
       {"frame repeat=0", "bad value"},
       {"frame repeat=10000001", "bad value"},
       {"frame pos=-1,0", "bad value"},
-      {"frame choose=1,,2", "bad value"},
+      {"frame choose=24", "unknown field 'choose'"},
       {"frame joy0.axis0=0.5", "device 0 is not declared"},
       {"device\nframe joy0.axis8=0.5", "bad device field"},
       {"device\nframe joy0.axis0=1.5", "bad value"},
@@ -146,7 +145,7 @@ TEST(InputScript, RandomMutationsFailCleanly) {
   const std::string good =
       "default ms=25\n"
       "device name=\"Pad\" type=5 axes=4 buttons=12 hats=1 ff=1 slots=3 axisflags=1,1,4,8\n"
-      "frame ms=40 key=ESC hold=LSHIFT mouse=3,4 wheel=1 buttons=1 choose=24 repeat=2\n"
+      "frame ms=40 key=ESC hold=LSHIFT mouse=3,4 wheel=1 buttons=1 repeat=2\n"
       "frame joy0.axis2=0.75 joy0.hat0=3.14 joy0.button11=1\n"
       "type \"abc\"\n";
   std::mt19937 rng(1234);
@@ -191,17 +190,16 @@ TEST(InputScript, LoadsAHostFile) {
 
 using InputFeedTest = Platform2dTest;
 
-TEST_F(InputFeedTest, RepeatsQueuesAnswersAndKeepsDeviceReadings) {
+TEST_F(InputFeedTest, RepeatsFramesAndKeepsDeviceReadings) {
   Feed(
       "default ms=10\n"
       "device axes=2\n"
-      "frame key=A choose=24 repeat=3 joy0.axis1=-0.5 joy0.hat0=1.5\n"
-      "frame ms=100 choose=17\n");
+      "frame key=A repeat=3 joy0.axis1=-0.5 joy0.hat0=1.5\n"
+      "frame ms=100\n");
   InputFeed& feed = GetInputFeed();
   const uint32_t start = clock_.Peek();
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(feed.Latch().key, 0x1E) << "a repeated frame repeats its keys";
-  EXPECT_EQ(feed.PendingChoices(), 1u) << "but queues its answer once";
   EXPECT_EQ(feed.DeviceReading(0).axes[1], -0.5f);
   EXPECT_FALSE(feed.ScriptEnded());
   feed.Latch();
@@ -213,12 +211,6 @@ TEST_F(InputFeedTest, RepeatsQueuesAnswersAndKeepsDeviceReadings) {
   EXPECT_TRUE(feed.DeviceReading(0).hat_pressed[0]);
   EXPECT_EQ(feed.DeviceReading(5).axes[0], 0.0f) << "an unknown device reads zeros";
 
-  int32_t answer = 0;
-  ASSERT_TRUE(feed.TakeChoice(answer));
-  EXPECT_EQ(answer, 24);
-  ASSERT_TRUE(feed.TakeChoice(answer));
-  EXPECT_EQ(answer, 17);
-  EXPECT_FALSE(feed.TakeChoice(answer));
   EXPECT_EQ(feed.FramesLatched(), 5u);
 }
 

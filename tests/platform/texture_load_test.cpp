@@ -92,6 +92,9 @@ TEST_F(TextureLoad, ReadsSizeFromBmpAndTgaHeadersAndRefusesBadFiles) {
       {"cut.bmp", Bmp(64, 32, 24, 0, 1), yres::kFileCorrupted, 0, 0, false},
       {"header.bmp", Bmp(64, 32, 24, 0, 24 + 64 * 32 * 3), yres::kFileCorrupted, 0, 0, false},
       {"jpeg.bmp", Bmp(8, 8, 24, 4), yres::kBadTextureFormat, 0, 0, false},
+      // Run-length pixels are palette indices: RLE8 needs 8 bits, RLE4 4 bits.
+      {"rle16.bmp", Bmp(8, 8, 16, 1), yres::kFileCorrupted, 0, 0, false},
+      {"rle4at8.bmp", Bmp(8, 8, 8, 2), yres::kFileCorrupted, 0, 0, false},
       {"dib.bmp", bad_dib, yres::kFileCorrupted, 0, 0, false},
       {"zero.bmp", Bmp(0, 8, 24), yres::kFileCorrupted, 0, 0, false},
       {"huge.bmp", Bmp(20000, 1, 1), yres::kFileCorrupted, 0, 0, false},

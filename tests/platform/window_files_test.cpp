@@ -98,6 +98,34 @@ TEST(TexturePixels, BmpAndTgaDecodeTopDownWithTheirAlpha) {
   std::vector<uint8_t> bmp = Bmp24(3, 2, picture);
   bmp.resize(bmp.size() - 4);
   EXPECT_EQ(Decode(bmp, "a.bmp", argb, info), yres::kFileCorrupted);
+  // Run-length compression on 16-bit pixels (which have no palette) is refused.
+  bmp = Bmp24(3, 2, picture);
+  bmp[28] = 16;
+  bmp[30] = 1;
+  EXPECT_EQ(Decode(bmp, "a.bmp", argb, info), yres::kFileCorrupted);
+  EXPECT_TRUE(argb.empty());
+
+  // A few bytes cannot make a huge picture: a run-length TGA needs a packet
+  // per 128 pixels; a run-length BMP, whose codes may end the picture at
+  // once, has at most 4096 x 4096 pixels.
+  std::vector<uint8_t> wide = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x20, 0x60, 0x20, 24, 0};
+  wide.insert(wide.end(), {0xFF, 1, 2, 3, 0xFF, 1, 2, 3});
+  EXPECT_EQ(Decode(wide, "w.tga", argb, info), yres::kFileCorrupted);
+  EXPECT_TRUE(argb.empty());
+  for (const uint32_t side : {4096u, 4097u}) {
+    bmp = Bmp24(1, 1, {0});
+    bmp[18] = static_cast<uint8_t>(side), bmp[19] = static_cast<uint8_t>(side >> 8);
+    bmp[22] = static_cast<uint8_t>(side), bmp[23] = static_cast<uint8_t>(side >> 8);
+    bmp[28] = 8;
+    bmp[30] = 1;
+    bmp.resize(54 + 4 * 256);             // a black palette
+    bmp.insert(bmp.end(), {2, 0, 0, 1});  // two pixels, the picture's end
+    for (int i = 0; i < 4; ++i) bmp[10 + i] = static_cast<uint8_t>((54 + 4 * 256) >> (8 * i));
+    EXPECT_EQ(Decode(bmp, "r.bmp", argb, info), side == 4096 ? yres::kOk : yres::kFileCorrupted)
+        << side;
+    EXPECT_EQ(argb.size(), side == 4096 ? size_t{4096} * 4096 : 0u);
+  }
+  argb.clear();
 
   // The alpha companion's brightness becomes the alpha, scaled to the picture.
   std::vector<uint32_t> pic = {0xFF112233u, 0xFF445566u};

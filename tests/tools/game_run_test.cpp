@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/ui/menu/menu_control.h"
 #include "platform/named_lock.h"
 #include "tests/support/temp_folder.h"
 
@@ -155,8 +156,18 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
     fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
   prog_.Write("tables/version.txt", "en");
   prog_.Write("patch/version.txt", "en");
-  // The profile screen takes the first answer, the main menu the second (quit).
-  prog_.Write("run.txt", "frame choose=0\nframe choose=24\n");
+  // Of the menus only the main menu's, with one entry: the profile screen
+  // without its menu closes at once, and the main menu quits when the
+  // script's end closes the window.
+  {
+    const S_mnu_record menu[] = {
+        {1, kMenuTagComp, 0, 0, 800, 600, 0, kMenuVisible | kMenuEnabled},
+        {990113, MenuTag("item"), 300, 300, 200, 30, 0, kMenuVisible | kMenuEnabled}};
+    const std::vector<uint8_t> bytes = SerializeMnu(menu);
+    prog_.Write("tables/menu/mainmenu.mnu",
+                std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  prog_.Write("run.txt", "frame key=ENTER\n");
   EXPECT_EQ(Run("./Game --log game.log --input run.txt </dev/null >game.out 2>&1"), 0)
       << prog_.Read("game.out");
   EXPECT_EQ(prog_.Read("game.out"), "");                // a normal end says nothing

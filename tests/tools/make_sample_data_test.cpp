@@ -120,6 +120,9 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "cars.txt line @: gear_ratio: needs 1 to 11 values"},
       {"cars.txt", "curve 1 11 10 0.9 35", "curve 1 10 0.9 35", "curve: needs 19 values"},
       {"cars.txt", "model \"sedan\"", "model \"\"", "needs a name of 1 to 31 characters"},
+      {"menus.txt", "item 990101 at 0 10 size 300 26 text 7101 flags visible enabled",
+       "item 990101 at 0 10 size 300 26 text 7101 flags visible shiny",
+       "menus.txt line @: item: unknown flag 'shiny'"},
   };
   const fs::path pristine = work_.Path() / "pristine";
   fs::copy(desc_.Path(), pristine, fs::copy_options::recursive);

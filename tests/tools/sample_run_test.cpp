@@ -96,11 +96,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "ShowLogos(logo2): logo2.avi, 3000 ms",
                          "C_hud::LoadResources: 4 of 4 fonts, 10 of 10 textures",
                          "C_game::LoadMission(00menu): 1 actors, 2 programs",
-                         "RunMenu(profileselect): answer 0 (play)",
+                         "RunMenu(profileselect): answer 16 (play)",
                          "GameStartup: done\n",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
+                         "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
@@ -110,8 +111,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
+                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
+                         // Mission start lets it fall onto the ground for 20 ms of clock.
+                         "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
@@ -224,10 +228,17 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
     freeride[1].bytes.resize(freeride[1].bytes.size() - 13);
   }
   const fs::path keys = prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_keys";
-  const std::string quit = "frame choose=0\nframe choose=24\n";
-  const std::string free_ride =
-      "frame choose=0\nframe choose=29\nframe repeat=3\n"
-      "frame key=ESC choose=33\nframe choose=24\n";
+  // The keys of the menus (tools/demo_input.txt): play on the profile screen;
+  // on the main menu Up from the intro to quit, or Down to load game (3) or
+  // free ride (4); Escape and Enter twice leave a mission.
+  const std::string play = "frame key=ENTER\n";
+  const std::string quit_keys = "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
+  const std::string quit = play + quit_keys;
+  const std::string choose_free_ride = play + "frame key=DOWN repeat=4\nframe key=ENTER\n";
+  const std::string free_ride = choose_free_ride +
+                                "frame repeat=3\nframe key=ESC\nframe key=ENTER\nframe "
+                                "key=ENTER\n" +
+                                quit_keys;
 
   struct Case {
     const char* what;
@@ -256,16 +267,17 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
        nullptr},
       {"the archives locked: no keys in the settings store",
        [&](const fs::path&) { fs::remove(keys); },
-       "frame choose=0\nframe choose=29\nframe choose=24\n",
+       // The menus are locked too: they close at once, and the menu mission
+       // is missing when the main menu comes back.
+       choose_free_ride + quit_keys,
        3,
        {"GameStartup: no archive keys in the settings store (0 bytes)",
         "GameStartup: data archives registered, some stay locked",
-        "GameMain: mission \"freeride\" failed to load",
-        "GameMain: mission \"00menu\" failed to load", "GameShutdown: done"},
-       {"The mission freeride could not be loaded: missions\\freeride\\scene2.bin is missing. "
-        "The data archives are locked: the settings store holds no matching keys for them.",
-        "The main menu could not be loaded, so the game ends: missions\\00menu\\scene2.bin is "
-        "missing.",
+        "RunMenu(mainmenu): answer -1 (no choice)", "GameMain: mission \"00menu\" failed to load",
+        "GameShutdown: done"},
+       {"The main menu could not be loaded, so the game ends: missions\\00menu\\scene2.bin is "
+        "missing. The data archives are locked: the settings store holds no matching keys for "
+        "them.",
         "Game: a mission the run needs did not load (exit code 3)"},
        nullptr},
       {"a truncated scene2.bin: the menu comes back",
@@ -276,7 +288,7 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
                                                  &error))
              << error;
        },
-       "frame choose=0\nframe choose=29\nframe repeat=5\nframe choose=24\n",
+       choose_free_ride + "frame repeat=5\n" + quit_keys,
        0,
        {"GameMain: main menu result 29",
         "C_game::LoadMission(freeride): missions\\freeride\\scene2.bin is damaged",
@@ -289,7 +301,7 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
        [](const fs::path& prog) {
          std::ofstream(prog / "savegame" / "kavra000.000") << std::string(100, 'Z');
        },
-       "frame choose=0\nframe choose=19\nframe choose=24\n",
+       play + "frame key=DOWN repeat=3\nframe key=ENTER\n" + quit_keys,
        0,
        {"GameMain: main menu result 19", "LoadGame: savegame\\kavra000.000 could not be loaded",
         "GameMain: main menu result 24", "GameMain: settings written back", "GameShutdown: done"},

@@ -79,8 +79,9 @@ TEST_F(WindowRunTest, AFreeRidesFountainIsHeardThroughOpenAl) {
       << "\n";
   // On the real clock: the mission's sound is written as it plays.
   std::ofstream(prog_.Path() / "ride.txt")
-      << "frame choose=0\nframe choose=29\nframe repeat=30\nframe key=ESC choose=33\nframe "
-         "choose=24\n";
+      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=30\n"
+         "frame key=ESC\nframe key=ENTER\nframe key=ENTER\nframe key=UP\nframe key=ENTER\n"
+         "frame key=ENTER\n";
   ASSERT_EQ(Run("ALSOFT_CONF='" + (prog_.Path() / "alsoft.conf").string() + "'",
                 Tool("play_sample.sh") + " . --sound --interactive --input ride.txt", "sound.out"),
             0)

@@ -102,6 +102,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Tyres(src, n);
     } else if (n.key == "vehicles") {
       Vehicles(src, n);
+    } else if (n.key == "menu") {
+      Menu(src, n);
     } else {
       a.Bad("is not a statement of the description");
     }

@@ -3,9 +3,10 @@
 // source file per area fills it: tables.cpp (tables, texts), models.cpp
 // (models), scripts.cpp (script files, patch files), missions.cpp (missions and
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
-// graphs), collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin) and archives.cpp
-// (archives, placing and writing).
+// graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
+// collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), menus.cpp (menus)
+// and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,7 @@ private:
   void Sound(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
   void Vehicles(const S_source& src, const S_y3d_node& n);
+  void Menu(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.
   void MissionScene(const S_source& ms, const std::string& out, std::set<std::string>& names);
@@ -110,6 +112,15 @@ std::string ScriptText(const C_description& desc, const std::string& file,
                        const std::string& where);
 // The road graph of a "road { ... }" statement as road.bin (road_graph.cpp).
 std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
+// The walk graph of a "walk { ... }" statement as check.bin; indices gets the
+// index of each named node (walk_graph.cpp).
+std::vector<uint8_t> WalkGraph(const S_source& src, const S_y3d_node& n,
+                               std::map<std::string, uint32_t>& indices);
+// The AI clusters of a "clusters { ... }" statement as clusters.seg, naming
+// nodes of the mission's walk graph and its frames (ai_clusters.cpp).
+std::vector<uint8_t> AiClusters(const S_source& src, const S_y3d_node& n,
+                                const std::map<std::string, uint32_t>& nodes,
+                                const std::set<std::string>& frames);
 // The collision tree of a "collision CELL GRID { ... }" statement as tree.klz;
 // boxes may name frames of the mission (collision_tree.cpp).
 std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,

@@ -94,6 +94,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   bool frames_open = false;
   bool has_road = false;
   const S_y3d_node* collision = nullptr;
+  const S_y3d_node* walk = nullptr;
+  const S_y3d_node* clusters = nullptr;
   for (const S_y3d_node& s : ms.doc.body) {
     C_args sa(ms, s);
     if (s.key != "frame" && frames_open) {
@@ -147,6 +149,12 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       if (has_road) sa.Bad("given twice");
       has_road = true;
       AddFile(out + "road.bin", RoadGraph(ms, s), Where(ms, s));
+    } else if (s.key == "walk") {
+      if (walk) sa.Bad("given twice");
+      walk = &s;
+    } else if (s.key == "clusters") {
+      if (clusters) sa.Bad("given twice");
+      clusters = &s;  // made once the walk graph's nodes and every frame are known
     } else if (s.key == "collision") {
       if (collision) sa.Bad("given twice");
       collision = &s;  // made once every frame of the mission is known
@@ -165,6 +173,13 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   if (frames_open) w.End();
   if (collision)
     AddFile(out + "tree.klz", CollisionTree(ms, *collision, names), Where(ms, *collision));
+  std::map<std::string, uint32_t> walk_nodes;
+  if (walk) AddFile(out + "check.bin", WalkGraph(ms, *walk, walk_nodes), Where(ms, *walk));
+  if (clusters) {
+    if (!walk) C_args(ms, *clusters).Bad("needs the mission's walk graph");
+    AddFile(out + "clusters.seg", AiClusters(ms, *clusters, walk_nodes, names),
+            Where(ms, *clusters));
+  }
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
     w.BeginObjects();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ public:
   void OnSpecialVolume(S_coll_volume* volume) override { heard.push_back(volume); }
   std::vector<S_coll_volume*> heard;
 };
+
+// Component-wise within tol.
+inline ::testing::AssertionResult VecNear(const S_vector& got, const S_vector& want,
+                                          float tol = 1e-4f) {
+  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol &&
+      std::fabs(got.z - want.z) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "(" << got.x << ", " << got.y << ", " << got.z << ") is not (" << want.x << ", "
+         << want.y << ", " << want.z << ")";
+}
 
 // A sphere volume (shape 0x44) of the kind bits.
 inline S_coll_volume SphereVolume(const S_vector& centre, float radius, uint32_t kind_bits = 0) {

@@ -236,6 +236,16 @@ TEST_F(CollisionLoad, SeededDamageNeverBreaksTheLoaderOrTheQueries) {
       pose.Identity();
       pose.SetPos(from);
       World().TestBody(-1, -1, -1, 1, 1, 1, &pose, &pose, nullptr, nullptr, &dir, 0, 0);
+      S_vector end;
+      World().TestSphere(from, dir, 0.5f, &end, nullptr, 0, 0);
+      World().MoveSphere(from, dir, 0.5f, end, nullptr, 0, 0);
+      S_coll_body body;
+      for (int k = 0; k < 3; ++k) {
+        body.radii[k] = 0.4f;
+        body.centres[k] = from + S_vector(0, 0.5f * static_cast<float>(k), 0);
+      }
+      body.body_motion = dir;
+      World().TestHumanBody(body);
     }
   }
   EXPECT_GT(loaded, 0);

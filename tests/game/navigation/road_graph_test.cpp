@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ai/car_driver.h"
 #include "game/framework/chunk_file.h"
 #include "game/navigation/road_graph.h"
 #include "platform/bytes.h"
@@ -447,9 +448,9 @@ TEST_F(RoadGraphTest, AppendMovesTheNewReferencesPastTheOldRecords) {
   EXPECT_EQ(g.points[7].neighbour_a, 5);
   EXPECT_EQ(g.points[7].neighbour_b, P(8));
   EXPECT_EQ(g.points[8].neighbour_b, 6);
-  EXPECT_EQ(g.nodes[5].links[0].target, c);  // targets stay as read
-  g.nodes[5].links[0].target = 6;
-  g.nodes[6].links[0].target = 5;
+  // Link targets name the appended nodes too.
+  EXPECT_EQ(g.nodes[5].links[0].target, c + 5);
+  EXPECT_EQ(g.nodes[6].links[0].target, a + 5);
   g.DeriveLinks();
   EXPECT_NEAR(g.nodes[5].links[0].length, 20.0f, 1e-5f);
   EXPECT_EQ(g.FollowChainToNode(P(7), 5), 6);
@@ -497,6 +498,196 @@ TEST_F(RoadGraphTest, RandomDamageNeverBreaksLoadingOrTheQueries) {
     g.DeriveLinks();
   }
   EXPECT_GT(loaded, 100);
+}
+
+// ---- routes and waypoints ----
+
+// The junction with a road from its east node straight to its north-east one
+// (point 7), a node on no road (5), and links derived as on loading.
+S_builder RouteNet() {
+  S_builder b = Junction();
+  b.Node(50, 50);
+  b.Chain(1, 2, {{10, 5}});
+  b.g.DeriveLinks();
+  return b;
+}
+
+// Takes node n's link to target out, keeping its chain: one-way roads.
+void DropLink(C_road_graph& g, uint16_t n, uint16_t target) {
+  const int32_t j = g.FindLinkTo(n, target, kNone);
+  ASSERT_GE(j, 0);
+  g.nodes[n].first_point[j] = kNone;
+  g.nodes[n].links[j].target = kNone;
+}
+
+TEST_F(RoadGraphTest, FindNodeRouteTakesTheCheapestWay) {
+  const S_builder b = RouteNet();
+  const struct {
+    uint16_t s, g;
+    std::vector<uint16_t> route;  // empty: none
+  } cases[] = {
+      {1, 3, {1, 0, 3}}, {1, 2, {1, 2}},  // 10 m along the new road, not 24 m round the junction
+      {3, 2, {3, 0, 2}},                  // 24 m past the junction, not 30 m round by the east
+      {4, 2, {4, 0, 2}}, {0, 0, {}},      // the same node
+      {1, 5, {}},                         // a node on no road
+      {5, 1, {}},        {1, 9, {}},      // no such node
+      {kNone, 1, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint16_t> route{77};
+    EXPECT_EQ(b.g.FindNodeRoute(c.s, c.g, route), !c.route.empty()) << c.s << "->" << c.g;
+    if (!c.route.empty()) EXPECT_EQ(route, c.route) << c.s << "->" << c.g;
+  }
+  // A negative length from the file would lower the costs forever.
+  S_builder loop = RouteNet();
+  for (S_road_link& l : loop.g.nodes[0].links) l.length = -5.0f;
+  for (S_road_link& l : loop.g.nodes[1].links) l.length = -5.0f;
+  std::vector<uint16_t> route;
+  loop.g.FindNodeRoute(3, 2, route);  // ends, whatever it finds
+}
+
+TEST_F(RoadGraphTest, GetPointNodeGoesByTheLinksAndTheNearerEnd) {
+  S_builder b = RouteNet();
+  int32_t side = -1;
+  // Both ways open: the nearer end, A on a tie.
+  EXPECT_EQ(b.g.GetPointNode(P(3), side, false), 0);  // 4 m from the junction, 6 from node 4
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(b.g.GetPointNode(P(4), side, true), 4);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(b.g.GetPointNode(P(0), side, false), 0);
+  EXPECT_EQ(side, 0);
+  // An open chain has only the node it starts from.
+  EXPECT_EQ(b.g.GetPointNode(P(6), side, false), 1);
+  EXPECT_EQ(side, 0);
+  EXPECT_EQ(b.g.GetPointNode(kNone, side, false), kNone);
+  EXPECT_EQ(b.g.GetPointNode(4, side, false), kNone);  // a node is no point
+  // One way, from the junction south only: leaving a point goes to node 4,
+  // arriving comes from the junction.
+  DropLink(b.g, 4, 0);
+  b.g.DeriveLinks();
+  EXPECT_EQ(b.g.GetPointNode(P(4), side, false), 4);
+  EXPECT_EQ(side, 1);
+  EXPECT_EQ(b.g.GetPointNode(P(4), side, true), 0);
+  EXPECT_EQ(side, 0);
+}
+
+TEST_F(RoadGraphTest, FindRouteListsEveryReferenceDriven) {
+  const S_builder b = RouteNet();
+  const struct {
+    uint16_t from, to;
+    std::vector<uint16_t> route;  // empty: none
+  } cases[] = {
+      {1, 3, {1, P(0), 0, P(2), 3}},
+      {P(0), 4, {P(0), 0, P(3), P(4), 4}},
+      // Two points of one chain need no node route, either way round.
+      {P(3), P(4), {P(3), P(4)}},
+      {P(4), P(3), {P(4), P(3)}},
+      // Through the junction from one chain's point to another's.
+      {P(3), P(2), {P(3), 0, P(2)}},
+      {P(6), 3, {P(6), P(5), 1, P(0), 0, P(2), 3}},  // from the open chain
+      {P(3), P(3), {P(3)}},
+      {2, 2, {2}},
+      {1, 5, {}},
+      {kNone, 1, {}},
+      {1, kNone, {}},
+      {P(40), 1, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint16_t> route{77};
+    EXPECT_EQ(b.g.FindRoute(c.from, c.to, route), !c.route.empty()) << c.from << "->" << c.to;
+    if (!c.route.empty()) EXPECT_EQ(route, c.route) << c.from << "->" << c.to;
+  }
+}
+
+TEST_F(RoadGraphTest, DriveWaypointsRunFromThePointToTheEndAhead) {
+  const S_builder b = RouteNet();
+  const C_road_graph& g = b.g;
+  // The south road: junction 0, points 3 (0, -4) and 4 (0, -7), node 4.
+  const S_road_link* to_south = &g.nodes[0].links[g.FindLinkTo(0, 4, P(3))];
+  const S_road_link* to_north = &g.nodes[4].links[g.FindLinkTo(4, 0, P(3))];
+  const struct {
+    uint16_t p;
+    S_vector heading;
+    std::vector<uint16_t> refs;
+    const S_road_link* link;
+  } cases[] = {
+      {3, {0, 0, -1}, {P(3), P(4), 4}, to_south},
+      {3, {0, 0, 1}, {P(3), 0}, to_north},
+      {4, {0.2f, 0, -1}, {P(4), 4}, to_south},
+      {4, {1, 0, 0}, {P(4), P(3), 0}, to_north},  // a tie goes to the A end
+  };
+  for (const auto& c : cases) {
+    std::vector<S_driver_waypoint> w(1);
+    ASSERT_TRUE(g.AppendDriveWaypoints(c.p, c.heading, w)) << c.p;
+    ASSERT_EQ(w.size(), c.refs.size() + 1) << c.p;
+    EXPECT_EQ(w[0].road_link, nullptr);  // what was there stays
+    for (size_t i = 0; i < c.refs.size(); ++i) {
+      EXPECT_EQ(w[i + 1].point_word, c.refs[i]) << c.p << " " << i;
+      EXPECT_EQ(w[i + 1].road_link, c.link) << c.p << " " << i;
+    }
+  }
+  // No way: nothing appended.
+  std::vector<S_driver_waypoint> w(2);
+  EXPECT_FALSE(g.AppendDriveWaypoints(kNone, {0, 0, 1}, w));
+  EXPECT_FALSE(g.AppendDriveWaypoints(6, {1, 0, 0}, w));  // the open chain
+  EXPECT_FALSE(g.AppendDriveWaypoints(40, {1, 0, 0}, w));
+  EXPECT_FALSE(g.AppendDriveWaypoints(P(3), {0, 0, -1}, w));  // an index, not a reference
+  EXPECT_EQ(w.size(), 2u);
+}
+
+TEST_F(RoadGraphTest, DriveWaypointsOnAOneWayRoadOrBesideAShorterOne) {
+  // One way from the junction south: the records carry the link there is.
+  S_builder b = RouteNet();
+  DropLink(b.g, 4, 0);
+  b.g.DeriveLinks();
+  std::vector<S_driver_waypoint> w;
+  ASSERT_TRUE(b.g.AppendDriveWaypoints(3, {0, 0, -1}, w));
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[1].point_word, 0);
+  EXPECT_EQ(w[0].road_link, &b.g.nodes[0].links[b.g.FindLinkTo(0, 4, P(3))]);
+
+  // Two roads from x to y: a point of the longer one cannot be driven along
+  // the shorter one that FindLinkTo gives.
+  S_builder two;
+  const uint16_t x = two.Node(100, 0), y = two.Node(120, 0);
+  two.Chain(x, y, {{110, 0}});
+  two.Chain(x, y, {{110, 10}});
+  two.g.DeriveLinks();
+  w.clear();
+  EXPECT_FALSE(two.g.AppendDriveWaypoints(1, {1, 0, 0}, w));
+  EXPECT_FALSE(two.g.AppendDriveWaypoints(1, {-1, 0, 0}, w));
+  EXPECT_TRUE(w.empty());
+  EXPECT_TRUE(two.g.AppendDriveWaypoints(0, {1, 0, 0}, w));
+}
+
+TEST_F(RoadGraphTest, LinkWaypointsFollowTheLinkToItsNode) {
+  const S_builder b = RouteNet();
+  const C_road_graph& g = b.g;
+  const int32_t south = g.FindLinkTo(0, 4, kNone);
+  std::vector<S_driver_waypoint> w(1);
+  w[0].point_word = 0;
+  ASSERT_TRUE(g.AppendLinkWaypoints(0, south, w));
+  const S_road_link* link = &g.nodes[0].links[south];
+  const std::vector<uint16_t> refs = {0, P(3), P(4), 4};
+  ASSERT_EQ(w.size(), refs.size());
+  for (size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_EQ(w[i].point_word, refs[i]) << i;
+    EXPECT_EQ(w[i].road_link, link) << i;
+  }
+  // An empty vector, an unknown link or an open end change nothing.
+  std::vector<S_driver_waypoint> none;
+  EXPECT_FALSE(g.AppendLinkWaypoints(0, south, none));
+  EXPECT_TRUE(none.empty());
+  std::vector<S_driver_waypoint> one(1);
+  EXPECT_FALSE(g.AppendLinkWaypoints(0, 4, one));
+  EXPECT_FALSE(g.AppendLinkWaypoints(9, 0, one));
+  int32_t open = -1;
+  for (int32_t j = 0; j < 4; ++j)
+    if (g.nodes[1].first_point[j] == P(5)) open = j;
+  ASSERT_GE(open, 0);
+  EXPECT_FALSE(g.AppendLinkWaypoints(1, open, one));
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].road_link, nullptr);
 }
 
 }  // namespace

@@ -2,20 +2,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "game/ai/hunt_manager.h"
+#include "game/framework/engine_handles.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/objects/shell_case.h"
 #include "game/shell/frame_loop.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu/menu_control.h"
+#include "game/ui/menu_screen.h"
 #include "game/vehicle/car.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/input_script.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
+#include "platform/ygraph.h"
 #include "tests/game/script/command_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/tree_klz_builder.h"
@@ -57,15 +63,31 @@ TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
 }
 
 TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
+  // Restart (1000) has the focus first; Right moves to leave (1002).
+  const std::vector<S_mnu_record> menu = {
+      {1, kMenuTagComp, 0, 0, 800, 600, 0, kMenuVisible | kMenuEnabled},
+      {1000, MenuTag("item"), 100, 300, 200, 30, 0, kMenuVisible | kMenuEnabled},
+      {1002, MenuTag("item"), 400, 300, 200, 30, 0, kMenuVisible | kMenuEnabled}};
+  const std::vector<uint8_t> bytes = SerializeMnu(menu);
+  data_.Write("tables/menu/gamefailed.mnu",
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  g_ygraph = GetYGraph();
   const struct {
-    int32_t result, end_state;
-  } choices[] = {{1275, 1}, {1276, 2}, {1277, 3}, {19, 3}, {36, 7}, {-1, 7}};
+    const char* keys;
+    bool menu;
+    int32_t end_state;
+  } choices[] = {
+      {"frame key=ENTER\n", true, 3},                   // 1277: restart
+      {"frame key=RIGHT\nframe key=ENTER\n", true, 1},  // 1275: leave
+      {"frame key=ESC\nframe key=ENTER\n", true, 3},    // Escape does nothing here
+      {"frame key=ENTER\n", false, 7},                  // no menu: -1 keeps the state
+  };
   for (const auto& c : choices) {
-    SCOPED_TRACE(c.result);
+    SCOPED_TRACE(c.keys);
+    if (!c.menu) std::filesystem::remove(data_.Path() / "tables/menu/gamefailed.mnu");
     S_input_script script;
     std::string error;
-    ASSERT_TRUE(ParseInputScript("frame choose=" + std::to_string(c.result) + "\n", script, error))
-        << error;
+    ASSERT_TRUE(ParseInputScript(c.keys, script, error)) << error;
     GetInputFeed().SetScript(std::move(script));
     C_detector detector;
     Compile(detector.program, "ENDOFMISSION 0, 5980003\nEND");
@@ -75,7 +97,18 @@ TEST_F(MissionCommands, AFailedEndLeavesTheChoiceToTheFailedScreen) {
     EXPECT_EQ(mission->end_state, c.end_state);
     EXPECT_EQ(mission->script_ended, 0);
     EXPECT_FALSE(g_hud.GetFadeState());
+    EXPECT_EQ(C_menu_screen::LiveCount(), 0);
   }
+  g_ygraph = nullptr;
+  GetInputFeed().Reset();
+}
+
+TEST(FailedScreen, ItsCodesChooseTheMissionsEnd) {
+  const struct {
+    int32_t result, end_state;
+  } choices[] = {{1275, 1}, {1276, 2}, {1277, 3}, {19, 3}, {36, 7}, {-1, 7}};
+  for (const auto& c : choices)
+    EXPECT_EQ(FailedScreenEndState(c.result, 7), c.end_state) << c.result;
 }
 
 TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {

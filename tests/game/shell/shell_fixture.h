@@ -102,8 +102,10 @@ public:
     ++ticks;
     if (on_tick) on_tick(ticks);
   }
+  // Answers as scripted; the screen is the loop's, so it goes here.
   int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) override {
     const std::string name = screen->GetName();
+    delete screen;
     Note("RunMenu", name, draw_game);
     auto& answers = menu_answers[name];
     if (!answers.empty()) {

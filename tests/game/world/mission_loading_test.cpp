@@ -991,6 +991,39 @@ TEST_F(MissionLoadingTest, GraphChunksReplaceTheGraphsFromTheirFiles) {
   EXPECT_TRUE(road->nodes.empty() && road->points.empty());
 }
 
+// A walk graph of n nodes in a row, each linked to the next.
+std::vector<uint8_t> WalkGraphBytes(uint32_t n) {
+  C_walk_graph g;
+  for (uint32_t i = 0; i < n; ++i) g.AddNode(5.0f * static_cast<float>(i), 0, 0, 0x1);
+  for (uint32_t i = 0; i + 1 < n; ++i) g.ToggleLink(i, i + 1);
+  ByteWriter w;
+  g.Serialize(w);
+  return w.Take();
+}
+
+TEST_F(MissionLoadingTest, TheWalkGraphComesFromCheckBinOrItsChunk) {
+  Write("missions\\m\\check.bin", WalkGraphBytes(3));
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
+  debug_log::Clear();
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_TRUE(debug_log::Contains("C_game::LoadMission(m): walk graph: 3 nodes, 4 links"));
+  C_walk_graph* walk = g_game->GetWalkGraph();
+  EXPECT_EQ(walk->GetNodeCount(), 3u);
+
+  // A chunk replaces it; a damaged file leaves no graph and says so.
+  WriteScene2("m", [](fixtures::SceneBuilder& w) { w.Chunk(kWalkGraph, WalkGraphBytes(5)); });
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_EQ(walk->GetNodeCount(), 5u);
+  std::vector<uint8_t> damaged = WalkGraphBytes(3);
+  damaged.pop_back();
+  Write("missions\\m\\check.bin", damaged);
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
+  debug_log::Clear();
+  ASSERT_EQ(g_game->LoadMission("m", 0, 0), 0);
+  EXPECT_EQ(walk->GetNodeCount(), 0u);
+  EXPECT_TRUE(debug_log::Contains("missions\\m\\check.bin is damaged or not a walk graph"));
+}
+
 TEST_F(MissionLoadingTest, CameraScrollersProgramsAndSceneValues) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);

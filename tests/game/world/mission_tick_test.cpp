@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "game/human/player.h"
 #include "game/objects/glass.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu/menu_control.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -25,6 +27,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
+#include "platform/ygraph.h"
 #include "tests/game/world/mission_fixture.h"
 #include "tests/support/data_fixtures.h"
 #include "tests/support/temp_folder.h"
@@ -260,24 +263,40 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     bool race;
     bool dead;
     bool drowned;
-    int32_t answer;   // the player's choice on the screen
-    int fade_tick;    // tick of the fade out, 0 never
-    int screen_tick;  // tick of the "gamefailed" screen, 0 never
+    const char* keys;  // the player's choice on the screen
+    int fade_tick;     // tick of the fade out, 0 never
+    int screen_tick;   // tick of the "gamefailed" screen, 0 never
     int32_t end_state;
   };
   // dt 500: the 7000 ms of a death run out at tick 15, the fade starts at
   // tick 16 and the screen follows once the screen is faded out.
+  // Restart (1277) has the focus first; Right moves to leave (1275).
+  const char* const kLeave = "frame key=RIGHT\nframe key=ENTER\n";
+  const char* const kRestart = "frame key=ENTER\n";
   const Case cases[] = {
-      {"death", false, true, false, 1275, 16, 17, kEndLeave},
-      {"drowning", false, false, true, 1277, 1, 2, kEndReload},
-      {"death in a race", true, true, false, 1275, 0, 0, kEndNone},
-      {"drowning in a race", true, false, true, 1275, 0, 0, kEndNone},
+      {"death", false, true, false, kLeave, 16, 17, kEndLeave},
+      {"drowning", false, false, true, kRestart, 1, 2, kEndReload},
+      {"death in a race", true, true, false, kLeave, 0, 0, kEndNone},
+      {"drowning in a race", true, false, true, kLeave, 0, 0, kEndNone},
   };
+  TempFolder data("failedscreen");
+  {
+    const uint32_t shown = kMenuVisible | kMenuEnabled;
+    const std::vector<S_mnu_record> menu = {{1, kMenuTagComp, 0, 0, 800, 600, 0, shown},
+                                            {1000, MenuTag("item"), 100, 300, 200, 30, 0, shown},
+                                            {1002, MenuTag("item"), 400, 300, 200, 30, 0, shown}};
+    const std::vector<uint8_t> bytes = SerializeMnu(menu);
+    data.Write("tables/menu/gamefailed.mnu",
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  dtaResetAll();
+  dtaSetDataRoot(data.Str());
+  g_ygraph = GetYGraph();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     S_input_script script;
-    script.frames.emplace_back();
-    script.frames.back().choices = {c.answer};
+    std::string error;
+    ASSERT_TRUE(ParseInputScript(c.keys, script, error)) << error;
     GetInputFeed().SetScript(script);
     C_player* player = new C_player;
     g_game->AddActor(player, 0);
@@ -308,6 +327,9 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     GetInputFeed().Reset();
     GetInputFeed().SetFrameLimit(50);
   }
+  g_ygraph = nullptr;
+  dtaResetAll();
+  dtaSetDataRoot(".");
 }
 
 TEST(MissionEndState, ResultsOfTheFailedScreen) {

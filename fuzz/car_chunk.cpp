@@ -1,0 +1,44 @@
+// A car's chunk of the scene object file: the input is the chunk's contents
+// (version, packed size, the COMP-packed set-up blob), put inside a chunk and
+// followed by another, read by C_car::LoadFromChunk as the scene loader reads
+// it; the read stays inside the chunk, and the next chunk is met after it. A
+// set-up taken is written back as a chunk that is taken again.
+#include <vector>
+
+#include "fuzz/support/fuzz_support.h"
+#include "game/framework/chunk_file.h"
+#include "game/framework/chunk_writer.h"
+#include "game/vehicle/car.h"
+
+namespace {
+
+constexpr uint16_t kCarChunk = 0xAE24;
+constexpr uint16_t kNextChunk = 0xAE25;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input input;
+  C_chunk_writer w;
+  w.Chunk(kCarChunk, std::span<const uint8_t>(data, size));
+  w.String(kNextChunk, "next");
+  fuzz::MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
+  C_chunk_file file;
+  if (!file.Open("missions\\fuzz\\scene2.bin")) return 0;
+  uint16_t id = 0;
+  if (!file.ReadChunk(id) || id != kCarChunk) __builtin_trap();
+  C_car car;
+  const bool loaded = car.LoadFromChunk(&file);
+  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
+  if (!file.ReadChunk(id) || id != kNextChunk) __builtin_trap();
+  file.Close();
+
+  // The same contents straight from memory agree with the chunk's read.
+  C_car direct;
+  if (direct.ApplySetupChunk(std::span<const uint8_t>(data, size)) != loaded) __builtin_trap();
+  if (loaded) {
+    C_car copy;
+    if (!copy.ApplySetupChunk(car.SetupChunk())) __builtin_trap();
+  }
+  return 0;
+}
