@@ -64,9 +64,12 @@ std::string Lower(std::string_view s) {
 // A folder's names, listed once and kept while the folder's modification time
 // stays the same. Whoever changes the folder (the game, a test, another
 // program) changes that time, except within the file system's timestamp
-// granularity: a folder changed less than kSettleNs before it was listed is
-// listed again on every look-up until it has settled.
+// granularity: a folder changed less than that before it was listed is listed
+// again on every look-up until it has settled. A time with a fraction of a
+// second comes from a file system that keeps fine times (a step of one clock
+// tick, which kFineSettleNs covers); whole seconds may be steps of two.
 constexpr int64_t kSettleNs = 2'000'000'000;
+constexpr int64_t kFineSettleNs = 50'000'000;
 constexpr size_t kMaxCachedFolders = 512;
 
 struct S_listing {
@@ -106,7 +109,7 @@ bool ListFolder(const std::string& dir, const struct stat& st, S_listing& out) {
   out.device = st.st_dev;
   out.inode = st.st_ino;
   out.mtime = st.st_mtim;
-  out.trusted = Ns(now) - Ns(st.st_mtim) > kSettleNs;
+  out.trusted = Ns(now) - Ns(st.st_mtim) > (st.st_mtim.tv_nsec ? kFineSettleNs : kSettleNs);
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;

@@ -142,9 +142,9 @@ bool ParsePair(const std::string& s, int64_t lo, int64_t hi, int32_t& a, int32_t
   return true;
 }
 
-class Parser {
+class ScriptParser {
 public:
-  explicit Parser(S_input_script& out) : out_(out) {}
+  explicit ScriptParser(S_input_script& out) : out_(out) {}
 
   bool Line(std::string_view line, std::string& err) {
     std::vector<Field> fields;
@@ -392,7 +392,7 @@ bool ParseInputScript(std::string_view text, S_input_script& out, std::string& e
     error = "the script is larger than 16 MB";
     return false;
   }
-  Parser parser(script);
+  ScriptParser parser(script);
   size_t line_no = 0, start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);

@@ -9,7 +9,7 @@ struct S_key_pair {
   uint8_t code;
 };
 
-const S_key_pair kKeys[] = {
+const S_key_pair kSdlKeys[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02},
     {SDL_SCANCODE_2, 0x03},
@@ -120,13 +120,13 @@ const S_key_pair kKeys[] = {
 }  // namespace
 
 uint8_t ScanCodeFromSdl(int sdl_scancode) {
-  for (const S_key_pair& k : kKeys)
+  for (const S_key_pair& k : kSdlKeys)
     if (k.sdl == sdl_scancode) return k.code;
   return 0;
 }
 
 int SdlFromScanCode(uint8_t scan_code) {
-  for (const S_key_pair& k : kKeys)
+  for (const S_key_pair& k : kSdlKeys)
     if (k.code == scan_code) return k.sdl;
   return SDL_SCANCODE_UNKNOWN;
 }

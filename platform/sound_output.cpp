@@ -5,17 +5,17 @@
 #include "platform/debug_print.h"
 
 namespace {
-SoundOutputFactory g_factory = nullptr;
+SoundOutputFactory g_output_factory = nullptr;
 std::unique_ptr<SoundOutput> g_output;
 uint32_t g_generation = 1;
 }  // namespace
 
-void SetSoundOutputFactory(SoundOutputFactory factory) { g_factory = factory; }
+void SetSoundOutputFactory(SoundOutputFactory factory) { g_output_factory = factory; }
 
 bool OpenSoundOutput() {
   if (g_output) return true;
-  if (!g_factory) return false;
-  std::unique_ptr<SoundOutput> output = g_factory();
+  if (!g_output_factory) return false;
+  std::unique_ptr<SoundOutput> output = g_output_factory();
   std::string why = "no sound output";
   if (!output || !output->Open(why)) {
     std::fprintf(stderr, "Game: no sound (%s), the game runs silent\n", why.c_str());

@@ -54,6 +54,8 @@ public:
     return peek_;
   }
   uint32_t Line() const { return line_; }
+  // Takes the token Peek returned (its text stays valid until the next scan).
+  void Drop() { has_peek_ = false; }
 
 private:
   // The characters that end a word.
@@ -68,12 +70,21 @@ private:
 
   Token Make(Token::Type t, std::string_view text = {}) { return Token{t, text, line_}; }
 
+  static bool Blank(unsigned char c) {
+    static constexpr auto kTable = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : {' ', '\t', '\r'}) t[c] = true;
+      return t;
+    }();
+    return kTable[c];
+  }
+
   Token Scan() {
     const char* const data = s_.data();
     const size_t size = s_.size();
     while (pos_ < size) {
-      char c = data[pos_];
-      if (c == ' ' || c == '\t' || c == '\r') {
+      const char c = data[pos_];
+      if (Blank(static_cast<unsigned char>(c))) {
         ++pos_;
       } else if (c == '#') {
         const void* nl = std::memchr(data + pos_, '\n', size - pos_);
@@ -146,6 +157,55 @@ private:
   std::string buffer_;
 };
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common case of a decimal number ("-12", "0.375", "1.5e-05"): a mantissa
+// of at most 2^53 and a power of ten up to 1e22 are both exact, so one
+// multiplication or division rounds as strtod does. False for anything else.
+bool ExactDecimal(std::string_view w, double& out) {
+  const char* p = w.data();
+  const char* const end = p + w.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  const char* const first = p;
+  for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+    mantissa = mantissa * 10 + d;
+  ptrdiff_t digits = p - first, fraction = 0;
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+      mantissa = mantissa * 10 + d;
+    fraction = p - point;
+    digits += fraction;
+  }
+  // Up to 19 digits cannot overflow the mantissa.
+  if (digits == 0 || digits > 19) return false;
+  int scale = -static_cast<int>(fraction);
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    const char* const e_first = p;
+    int e = 0;
+    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+      e = e * 10 + static_cast<int>(d);
+    if (p == e_first || p - e_first > 3) return false;
+    scale += minus ? -e : e;
+  }
+  if (p != end || mantissa > (uint64_t{1} << 53)) return false;
+  double d = static_cast<double>(mantissa);
+  if (mantissa != 0) {
+    if (scale < -22 || scale > 22) return false;
+    d = scale < 0 ? d / kExactPow10[-scale] : d * kExactPow10[scale];
+  }
+  out = negative ? -d : d;
+  return true;
+}
+
 // A number by std::from_chars when it reads the whole word and strtod would
 // read the same; false leaves the word to strtod (hexadecimal, a leading '+',
 // out of range, subnormal).
@@ -153,6 +213,7 @@ bool FastNumber(std::string_view w, double& out) {
   if (w.empty()) return false;
   const char c0 = w[0];
   if (!((c0 >= '0' && c0 <= '9') || c0 == '-' || c0 == '.')) return false;
+  if (ExactDecimal(w, out)) return true;
   double d = 0;
   auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), d, std::chars_format::general);
   if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(d)) return false;
@@ -169,11 +230,11 @@ bool FastNumber(std::string_view w, double& out) {
   return true;
 }
 
-S_y3d_value ClassifyWord(std::string_view w) {
-  S_y3d_value v;
+// Reads a word into v (fresh): a number, else the word itself.
+void ClassifyWord(std::string_view w, S_y3d_value& v) {
   if (FastNumber(w, v.number)) {
     v.kind = S_y3d_value::kNumber;
-    return v;
+    return;
   }
   v.number = 0;
   v.kind = S_y3d_value::kWord;
@@ -187,7 +248,6 @@ S_y3d_value ClassifyWord(std::string_view w) {
     v.number = d;
     v.text.clear();
   }
-  return v;
 }
 
 class Parser {
@@ -201,7 +261,7 @@ public:
     if (t.type != Token::kWord || t.text != "y3d") return Fail(t.line, "not a y3d file");
     Token v = lex_.Next();
     S_y3d_value ver;
-    if (v.type == Token::kWord) ver = ClassifyWord(v.text);
+    if (v.type == Token::kWord) ClassifyWord(v.text, ver);
     const std::string version_text(v.text);
     Token k = lex_.Next();
     if (v.type != Token::kWord || k.type != Token::kWord) return Fail(t.line, "bad header");
@@ -225,13 +285,6 @@ private:
     return Y3DERR_FILECORRUPTED;
   }
 
-  // The values gathered so far become the node's, in one allocation.
-  void TakeArgs(S_y3d_node& node) {
-    node.args.reserve(node.args.size() + args_.size());
-    for (S_y3d_value& v : args_) node.args.push_back(std::move(v));
-    args_.clear();
-  }
-
   Y3DRESULT Statements(std::vector<S_y3d_node>& out, uint32_t depth, bool in_block) {
     while (true) {
       Token t = lex_.Next();
@@ -249,17 +302,21 @@ private:
       S_y3d_node& node = out.emplace_back();
       node.key = t.text;
       node.line = t.line;
-      args_.clear();
+      // Statements come in runs of one shape (a mesh's vertices, its faces):
+      // room for as many values as the last one had.
+      node.args.reserve(last_arg_count_);
       while (true) {
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
-          args_.push_back(ClassifyWord(lex_.Next().text));
+          ClassifyWord(p.text, node.args.emplace_back());
+          lex_.Drop();
         } else if (p.type == Token::kString) {
-          S_y3d_value& v = args_.emplace_back();
+          S_y3d_value& v = node.args.emplace_back();
           v.kind = S_y3d_value::kString;
-          v.text = lex_.Next().text;
+          v.text = p.text;
+          lex_.Drop();
         } else if (p.type == Token::kLBrace) {
-          TakeArgs(node);
+          last_arg_count_ = node.args.size();
           Token open = lex_.Next();
           if (depth + 1 >= kY3DMaxDepth) return Fail(open.line, "nested too deep");
           node.block = true;
@@ -276,14 +333,14 @@ private:
           break;  // end of statement, }, end of file
         }
       }
-      TakeArgs(node);
+      last_arg_count_ = node.args.size();
     }
   }
 
   Lexer lex_;
   std::string* error_;
   size_t statements_ = 0;
-  std::vector<S_y3d_value> args_;  // the values of the statement being read
+  size_t last_arg_count_ = 0;  // the values of the statement read last
 };
 
 // ======================= statement tree to objects =======================

@@ -7,20 +7,20 @@
 
 namespace {
 
-void AddOnce(std::vector<Y3D_frame*>& list, Y3D_frame* f) {
+void AddSoundOnce(std::vector<Y3D_frame*>& list, Y3D_frame* f) {
   if (!f || std::find(list.begin(), list.end(), f) != list.end()) return;
   f->AddRef();
   list.push_back(f);
 }
 
-void RemoveOne(std::vector<Y3D_frame*>& list, Y3D_frame* f) {
+void RemoveSoundOnce(std::vector<Y3D_frame*>& list, Y3D_frame* f) {
   auto it = std::find(list.begin(), list.end(), f);
   if (it == list.end()) return;
   list.erase(it);
   f->Release();
 }
 
-void ReleaseAll(std::vector<Y3D_frame*>& list) {
+void ReleaseSounds(std::vector<Y3D_frame*>& list) {
   std::vector<Y3D_frame*> tmp;
   tmp.swap(list);
   for (Y3D_frame* f : tmp) f->Release();
@@ -30,16 +30,16 @@ void ReleaseAll(std::vector<Y3D_frame*>& list) {
 
 // ---- sound sector ----
 
-Y3D_sound_sector::~Y3D_sound_sector() { ReleaseAll(sounds_); }
+Y3D_sound_sector::~Y3D_sound_sector() { ReleaseSounds(sounds_); }
 
-void Y3D_sound_sector::AddSound(Y3D_frame* sound) { AddOnce(sounds_, sound); }
+void Y3D_sound_sector::AddSound(Y3D_frame* sound) { AddSoundOnce(sounds_, sound); }
 
-void Y3D_sound_sector::RemoveSound(Y3D_frame* sound) { RemoveOne(sounds_, sound); }
+void Y3D_sound_sector::RemoveSound(Y3D_frame* sound) { RemoveSoundOnce(sounds_, sound); }
 
 // ---- sector ----
 
 Y3D_sector::~Y3D_sector() {
-  ReleaseAll(moving_sounds_);
+  ReleaseSounds(moving_sounds_);
   std::vector<Y3D_light*> tmp;
   tmp.swap(lights_);
   for (Y3D_light* l : tmp) {
@@ -97,9 +97,9 @@ S_vector Y3D_sector::GetParamVector(uint32_t id) const {
   return it == param_vectors_.end() ? S_vector(0, 0, 0) : it->second;
 }
 
-void Y3D_sector::AddMovingSound(Y3D_frame* sound) { AddOnce(moving_sounds_, sound); }
+void Y3D_sector::AddMovingSound(Y3D_frame* sound) { AddSoundOnce(moving_sounds_, sound); }
 
-void Y3D_sector::RemoveMovingSound(Y3D_frame* sound) { RemoveOne(moving_sounds_, sound); }
+void Y3D_sector::RemoveMovingSound(Y3D_frame* sound) { RemoveSoundOnce(moving_sounds_, sound); }
 
 Y3DRESULT Y3D_sector::CopyContents(const Y3D_frame* source) {
   if (source->GetType() != Y3DFRAME_SECTOR) return Y3DERR_INVALIDPARAM;
@@ -127,7 +127,7 @@ bool Y3D_sector::AddPortal(Y3D_sector* to, std::vector<S_vector> points) {
 
 // ---- zones and geometry ----
 
-Y3D_volume::~Y3D_volume() { ReleaseAll(sounds_); }
+Y3D_volume::~Y3D_volume() { ReleaseSounds(sounds_); }
 
 Y3DRESULT Y3D_volume::Op20(const void* points, uint32_t n, const uint16_t* faces, uint32_t m,
                            uint32_t stride) {
@@ -150,7 +150,7 @@ Y3DRESULT Y3D_volume::Op20(const void* points, uint32_t n, const uint16_t* faces
 
 Y3DRESULT Y3D_volume::Op21(Y3D_frame* sound) {
   if (!sound) return Y3DERR_INVALIDPARAM;
-  AddOnce(sounds_, sound);
+  AddSoundOnce(sounds_, sound);
   return Y3D_OK;
 }
 

@@ -24,7 +24,7 @@ constexpr size_t kMaxWaitingChars = 256;
 // Clips shown in a window on the manual clock move on by this much a frame.
 constexpr uint32_t kClipFrameMs = 40;
 
-WindowBackEndFactory g_factory = nullptr;
+WindowBackEndFactory g_window_factory = nullptr;
 std::string g_screenshot_file;
 WindowBackEnd* g_open_window = nullptr;
 
@@ -80,13 +80,13 @@ S_screen_vertex Corner(float x, float y, uint32_t colour, float u, float v) {
 
 }  // namespace
 
-void SetWindowBackEndFactory(WindowBackEndFactory factory) { g_factory = factory; }
-WindowBackEndFactory GetWindowBackEndFactory() { return g_factory; }
+void SetWindowBackEndFactory(WindowBackEndFactory factory) { g_window_factory = factory; }
+WindowBackEndFactory GetWindowBackEndFactory() { return g_window_factory; }
 void SetScreenshotFile(const std::string& host_path) { g_screenshot_file = host_path; }
 
 void YGraph::OpenWindow() {
-  if (window_ || !g_factory) return;
-  std::shared_ptr<WindowBackEnd> backend(g_factory().release());
+  if (window_ || !g_window_factory) return;
+  std::shared_ptr<WindowBackEnd> backend(g_window_factory().release());
   S_window_request request;
   request.width = width_;
   request.height = height_;

@@ -61,7 +61,7 @@ const std::vector<ViewSection>& View() {
   return view;
 }
 
-std::string Trim(const std::string& s) {
+std::string TrimTerminalText(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
@@ -78,14 +78,14 @@ std::string Plain(const std::string& s) {
 
 std::string Text(const SetupDialog& d, int id) {
   const SetupControl* c = d.Control(id);
-  return c ? Trim(Plain(c->text)) : std::string();
+  return c ? TrimTerminalText(Plain(c->text)) : std::string();
 }
 
 }  // namespace
 
 bool TerminalSetupHost::ReadLine(std::string& line) {
   if (!std::getline(in_, line)) return false;
-  line = Trim(line);
+  line = TrimTerminalText(line);
   return true;
 }
 
@@ -98,7 +98,7 @@ void TerminalSetupHost::Show(const SetupDialog& d, std::vector<int>& numbered) {
   };
   auto state = [&](const SetupControl& c) { return c.enabled ? std::string() : "  (unavailable)"; };
 
-  out_ << "\n" << Trim(Plain(d.Caption())) << "\n";
+  out_ << "\n" << TrimTerminalText(Plain(d.Caption())) << "\n";
   for (const ViewSection& section : View()) {
     if (section.expert && !d.ExpertOpen()) continue;
     if (section.group) {
@@ -123,7 +123,7 @@ void TerminalSetupHost::Show(const SetupDialog& d, std::vector<int>& numbered) {
         out_ << (c->checked ? "[x] " : "[ ] ") << Text(d, row.id);
       } else if (c->IsList()) {
         if (row.label) out_ << Text(d, row.label) << ": ";
-        std::string sel = Trim(d.SelectedText(row.id));
+        std::string sel = TrimTerminalText(d.SelectedText(row.id));
         out_ << (sel.empty() ? "(none)" : sel) << "  ...";
       } else {
         out_ << "< " << Text(d, row.id) << " >";
@@ -165,7 +165,7 @@ bool TerminalSetupHost::NextAction(const SetupDialog& dialog, SetupAction& actio
     }
     for (size_t i = 0; i < c->items.size(); ++i)
       out_ << (static_cast<int>(i) == c->selection ? "  * " : "    ") << (i + 1) << "  "
-           << Trim(c->items[i].text) << "\n";
+           << TrimTerminalText(c->items[i].text) << "\n";
     out_ << "Item 1-" << c->items.size() << " (Enter keeps the current one): " << std::flush;
     if (!ReadLine(line)) return false;
     size_t item = 0;
@@ -186,7 +186,7 @@ void TerminalSetupHost::Refused(const SetupDialog&, const SetupAction&) {
 }
 
 bool TerminalSetupHost::AskYesNo(const std::string& caption, const std::string& text) {
-  out_ << "\n" << Trim(caption) << ": " << Plain(text) << "\n";
+  out_ << "\n" << TrimTerminalText(caption) << ": " << Plain(text) << "\n";
   for (;;) {
     out_ << "[y/n]: " << std::flush;
     std::string line;
@@ -197,5 +197,5 @@ bool TerminalSetupHost::AskYesNo(const std::string& caption, const std::string& 
 }
 
 void TerminalSetupHost::ShowError(const std::string& caption, const std::string& text) {
-  out_ << "\n" << Trim(caption) << ": " << Plain(text) << "\n";
+  out_ << "\n" << TrimTerminalText(caption) << ": " << Plain(text) << "\n";
 }

@@ -11,7 +11,9 @@
 # found (build/fuzz/corpus/<target>/), with the dictionary fuzz/<target>.dict.
 # A crash, a sanitizer report or an input that takes longer than one second
 # fails the run; the input is left in build/fuzz/artifacts/. KAVRA_JOBS targets
-# run side by side (default 1).
+# run side by side (default 1). KAVRA_PCH=OFF builds without precompiled
+# headers (clang names them by absolute path on the command line, so a build in
+# a fresh clone would miss ccache on every file that uses one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/deps.sh" fuzz
@@ -23,7 +25,8 @@ jobs=${KAVRA_JOBS:-1}
 echo "fuzz: building in $dir (output in build.log)"
 mkdir -p "$dir"
 if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF \
+         -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF -DKAVRA_TEST_CODE_FLAGS=-O0 \
+         -DKAVRA_PCH="${KAVRA_PCH:-ON}" \
          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" &&
        cmake --build "$dir" -j "${KAVRA_BUILD_JOBS:-$(nproc)}" --target fuzz_all; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log" >&2

@@ -7,12 +7,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=${KAVRA_SANITIZE:-1}
 if [ "$sanitize" = 1 ]; then dir="$root/build/test-san"; san=ON; else dir="$root/build/test"; san=OFF; fi
 jobs=${KAVRA_JOBS:-$(nproc)}
-# The sanitizer build is optimised lightly and carries line tables only: it is
-# built from scratch on every CI run, and that compile dominates the run.
-# Benchmarks are built by the developer build, not here.
-if [ "$san" = ON ]; then flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"); else flags=(); fi
+# The sanitizer build is built from scratch on every CI run, and that compile
+# dominates the run: it carries line tables only, the game and the platform
+# layer are optimised lightly (the tests spend their time there), and the
+# tests' and tools' own code not at all. Unity batches (KAVRA_UNITY=OFF builds
+# file by file) read the shared headers once per batch. Benchmarks are built
+# by the developer build, not here.
+if [ "$san" = ON ]; then
+  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DKAVRA_TEST_CODE_FLAGS=-O0)
+else
+  flags=(-DKAVRA_TEST_CODE_FLAGS=)
+fi
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_SANITIZE=$san \
-  -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} "${flags[@]}" >/dev/null
+  -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} -DKAVRA_UNITY=${KAVRA_UNITY:-ON} "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "$@"

@@ -49,9 +49,9 @@ constexpr S_box_edge kBoxEdges[12] = {
     {16, 128, 0x20 | 0x400}, {128, 64, 0x200 | 0x400000}, {64, 4, 0x4 | 0x100},
 };
 
-float Axis(const S_vector& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float ElementAxis(const S_vector& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
-S_vector Unit(int i, float sign) {
+S_vector ElementUnit(int i, float sign) {
   return S_vector(i == 0 ? sign : 0.0f, i == 1 ? sign : 0.0f, i == 2 ? sign : 0.0f);
 }
 
@@ -59,9 +59,9 @@ S_vector Unit(int i, float sign) {
 bool SlabMiss(const S_vector& lo, const S_vector& hi, const S_coll_sphere_query& q) {
   const S_vector e = q.start + q.motion;
   for (int i = 0; i < 3; ++i) {
-    const float a = Axis(q.start, i), b = Axis(e, i);
-    if (a < Axis(lo, i) - q.radius && b < Axis(lo, i) - q.radius) return true;
-    if (a > Axis(hi, i) + q.radius && b > Axis(hi, i) + q.radius) return true;
+    const float a = ElementAxis(q.start, i), b = ElementAxis(e, i);
+    if (a < ElementAxis(lo, i) - q.radius && b < ElementAxis(lo, i) - q.radius) return true;
+    if (a > ElementAxis(hi, i) + q.radius && b > ElementAxis(hi, i) + q.radius) return true;
   }
   return false;
 }
@@ -82,12 +82,13 @@ bool IsStill(const S_coll_sphere_query& q) { return q.motion.Dot(q.motion) < 1e-
 bool BoxFaceOverlap(const S_vector& lo, const S_vector& hi, int axis, bool low,
                     S_coll_sphere_query& q) {
   const S_vector& P = q.start;
-  const S_vector N = Unit(axis, low ? 1.0f : -1.0f);
+  const S_vector N = ElementUnit(axis, low ? 1.0f : -1.0f);
   const float dist = N.Dot(P - (low ? lo : hi));
   const int j = axis == 0 ? 1 : 0;
   const int k = axis == 2 ? 1 : 2;
-  if (!(-q.radius < dist && dist <= 0) || Axis(P, j) < Axis(lo, j) || Axis(P, j) > Axis(hi, j) ||
-      Axis(P, k) < Axis(lo, k) || Axis(P, k) > Axis(hi, k))
+  if (!(-q.radius < dist && dist <= 0) || ElementAxis(P, j) < ElementAxis(lo, j) ||
+      ElementAxis(P, j) > ElementAxis(hi, j) || ElementAxis(P, k) < ElementAxis(lo, k) ||
+      ElementAxis(P, k) > ElementAxis(hi, k))
     return false;
   RecordOverlap(q, N, dist);
   return true;
@@ -320,21 +321,21 @@ bool C_collision_world::SweepBox(const S_vector& lo, const S_vector& hi, S_coll_
   if (IsStill(q)) {
     // The face of each axis that the centre lies outside of.
     for (int axis = 0; axis < 3; ++axis) {
-      const float p = Axis(P, axis);
-      if (p <= Axis(lo, axis) && BoxFaceOverlap(lo, hi, axis, true, q)) return true;
-      if (p >= Axis(hi, axis) && BoxFaceOverlap(lo, hi, axis, false, q)) return true;
+      const float p = ElementAxis(P, axis);
+      if (p <= ElementAxis(lo, axis) && BoxFaceOverlap(lo, hi, axis, true, q)) return true;
+      if (p >= ElementAxis(hi, axis) && BoxFaceOverlap(lo, hi, axis, false, q)) return true;
     }
     return false;
   }
   uint32_t marks = 0;
   for (int axis = 0; axis < 3; ++axis) {
-    const bool low = Axis(q.dir, axis) >= 0;
+    const bool low = ElementAxis(q.dir, axis) >= 0;
     // The y face only when an x edge on it was marked; the z face only
     // when an x or y edge on it was.
     if (axis == 1 && !(marks & (low ? 0x81u : 0x24u))) continue;
     if (axis == 2 && !(marks & (low ? 0x1818u : 0x4242u))) continue;
     const S_vector& F = low ? lo : hi;
-    const S_vector N = Unit(axis, low ? 1.0f : -1.0f);
+    const S_vector N = ElementUnit(axis, low ? 1.0f : -1.0f);
     if (BoxFaceOverlap(lo, hi, axis, low, q)) return true;
     const S_vector L = P + N * r;
     uint32_t face_marks = 0;

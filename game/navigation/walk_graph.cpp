@@ -18,7 +18,7 @@ constexpr uint32_t kDepthFirstMaxDepth = 100;
 constexpr uint32_t kDepthFirstMaxSteps = 100000;
 constexpr float kUnreached = 1e10f;
 
-bool ReadU32(C_chunk_file* file, uint32_t& v) {
+bool ReadWalkU32(C_chunk_file* file, uint32_t& v) {
   uint8_t b[4];
   if (!file->Read(b, 4)) return false;
   v = ByteReader(b, 4).U32();
@@ -27,7 +27,7 @@ bool ReadU32(C_chunk_file* file, uint32_t& v) {
 
 // n records of the given size, read whole; false when they do not fit in
 // what is left of the chunk (or file).
-bool ReadBlock(C_chunk_file* file, uint32_t n, uint32_t size, std::vector<uint8_t>& out) {
+bool ReadWalkBlock(C_chunk_file* file, uint32_t n, uint32_t size, std::vector<uint8_t>& out) {
   const int64_t chunk_left = file->BytesLeft();
   const int64_t file_left = static_cast<int64_t>(file->FileSize()) - file->Tell();
   const int64_t left = chunk_left < file_left ? chunk_left : file_left;
@@ -73,7 +73,7 @@ const C_road_graph* C_walk_graph::RoadGraph() const {
 bool C_walk_graph::ReadNodes(C_chunk_file* file, uint32_t n, uint32_t first_target) {
   if (n > kWalkMaxNodes - node_count_) return false;
   std::vector<uint8_t> block;
-  if (!ReadBlock(file, n, kWalkNodeSize, block)) return false;
+  if (!ReadWalkBlock(file, n, kWalkNodeSize, block)) return false;
   std::vector<S_walk_node> read(n);
   ByteReader in(block.data(), block.size());
   std::vector<uint8_t> link_counts(n);
@@ -94,7 +94,7 @@ bool C_walk_graph::ReadNodes(C_chunk_file* file, uint32_t n, uint32_t first_targ
   }
   if (!in.Ok()) return false;
   for (uint32_t i = 0; i < n; ++i) {
-    if (!ReadBlock(file, link_counts[i], kWalkLinkSize, block)) return false;
+    if (!ReadWalkBlock(file, link_counts[i], kWalkLinkSize, block)) return false;
     ByteReader lr(block.data(), block.size());
     read[i].links.resize(link_counts[i]);
     for (S_walk_link& l : read[i].links) {
@@ -115,8 +115,8 @@ bool C_walk_graph::ReadNodes(C_chunk_file* file, uint32_t n, uint32_t first_targ
 bool C_walk_graph::Load(C_chunk_file* file) {
   Clear();
   uint32_t magic = 0, n = 0;
-  if (!file || !ReadU32(file, magic) || magic != kWalkGraphMagic) return false;
-  if (!ReadU32(file, n) || !ReadNodes(file, n, 0)) {
+  if (!file || !ReadWalkU32(file, magic) || magic != kWalkGraphMagic) return false;
+  if (!ReadWalkU32(file, n) || !ReadNodes(file, n, 0)) {
     Clear();
     return false;
   }
@@ -125,8 +125,8 @@ bool C_walk_graph::Load(C_chunk_file* file) {
 
 bool C_walk_graph::Append(C_chunk_file* file) {
   uint32_t magic = 0, n = 0;
-  if (!file || !ReadU32(file, magic) || magic != kWalkGraphMagic) return false;
-  return ReadU32(file, n) && ReadNodes(file, n, node_count_);
+  if (!file || !ReadWalkU32(file, magic) || magic != kWalkGraphMagic) return false;
+  return ReadWalkU32(file, n) && ReadNodes(file, n, node_count_);
 }
 
 void C_walk_graph::Serialize(ByteWriter& out) const {

@@ -9,12 +9,6 @@ class YJoy_device;
 
 inline constexpr int32_t kActionCount = 60;
 
-// Script names of the input actions.
-struct S_action_name {
-  char name[16];
-  int32_t action;
-};
-
 class C_controls {
 public:
   C_controls();

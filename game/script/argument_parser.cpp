@@ -76,7 +76,7 @@ const S_word kWeatherWords[] = {
     {"MAX_CNT", 10}, {"DIR_X", 11},  {"DIR_Y", 12},  {"DIR_Z", 13},   {"MODE", 14},
 };
 
-bool WeatherTakesInteger(int32_t parameter) {
+bool WeatherArgTakesInteger(int32_t parameter) {
   return (parameter >= 0 && parameter <= 4) || parameter == 10 || parameter == 14;
 }
 
@@ -333,7 +333,7 @@ bool ParseOne(const S_rule& rule, char* part, S_script_args* rec) {
     case kNonZero: slot.i = ScriptAtoi(part) != 0 ? 1 : 0; return true;
     case kWeatherParam: slot.i = FindWord(kWeatherWords, part); return slot.i >= 0;
     case kWeatherValue:
-      if (WeatherTakesInteger(rec->a[0].i)) return ParseIntArg(part, &slot.var, &slot.i);
+      if (WeatherArgTakesInteger(rec->a[0].i)) return ParseIntArg(part, &slot.var, &slot.i);
       return ParseFloatArg(part, &slot.var, &slot.f);
   }
   return false;

@@ -41,6 +41,7 @@ C_command_index& C_command_index::operator=(C_command_index&& other) noexcept {
   if (this != &other) {
     labels_ = std::move(other.labels_);
     events_ = std::move(other.events_);
+    jumps_ = other.jumps_;
     built_for_ = other.built_for_;
     other.Clear();
   }
@@ -50,6 +51,7 @@ C_command_index& C_command_index::operator=(C_command_index&& other) noexcept {
 void C_command_index::Clear() {
   labels_.clear();
   events_.clear();
+  jumps_.fill(S_jump{});
   built_for_ = 0;
 }
 
@@ -99,6 +101,14 @@ int32_t C_command_index::FindLabel(const std::vector<S_command>& commands, const
     if (slot.index < 0) return -1;
     if (slot.key == h && EqualNoCase(LabelOf(commands[slot.index]), name)) return slot.index;
   }
+}
+
+int32_t C_command_index::RememberJump(const std::vector<S_command>& commands,
+                                      const char* name) const {
+  const int32_t at = FindLabel(commands, name);
+  if (built_for_ == commands.size())
+    jumps_[(reinterpret_cast<uintptr_t>(name) >> 3) & (kJumpSlots - 1)] = {name, at};
+  return at;
 }
 
 int32_t C_command_index::FindEvent(const std::vector<S_command>& commands, int32_t event) const {

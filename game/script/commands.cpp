@@ -1,5 +1,11 @@
 #include "game/script/commands.h"
 
+#include "game/world/game.h"
+
+C_mission* CommandMission() { return g_game ? g_game->GetMission() : nullptr; }
+
+Y3D_scene* CommandScene() { return g_game ? g_game->GetScene() : nullptr; }
+
 S_command_end RunCommandFamily(E_command_family family, C_program& program, int32_t opcode,
                                S_script_args* args) {
   switch (family) {

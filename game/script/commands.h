@@ -10,6 +10,7 @@
 // nothing is reported.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/script/opcode_info.h"
@@ -17,6 +18,22 @@
 
 // Variables and math (commands_variables.cpp).
 S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_args* args);
+// LET's body, inline: the executor runs it without the family's dispatch.
+inline void LetCommand(C_program& p, const S_script_args& args) {
+  const int32_t target = args.a[0].i;
+  float a = 0.0f, b = 0.0f;
+  if (!p.IsFltIndex(target) || !p.ReadOperand(args.a[1], &a) || !p.ReadOperand(args.a[2], &b))
+    return;
+  float result = a;
+  switch (args.a[3].i) {
+    case 1: result = a + b; break;
+    case 2: result = a - b; break;
+    case 3: result = a * b; break;
+    case 4: result = std::fabs(b) < 1e-8f ? 0.0f : a / b; break;
+    default: break;
+  }
+  p.flt[target] = result;
+}
 // Frames and models (commands_frames.cpp).
 S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args* args);
 // The recorder and cut-scenes (commands_recorder.cpp).
@@ -45,6 +62,12 @@ S_command_end ExecAiCommand(C_program& program, int32_t opcode, S_script_args* a
 S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_args* args);
 // Human weapons and inventory (commands_weapons.cpp).
 S_command_end ExecWeaponCommand(C_program& program, int32_t opcode, S_script_args* args);
+
+class C_mission;
+class Y3D_scene;
+// The running mission and the game's scene, for the bodies; null without a game.
+C_mission* CommandMission();
+Y3D_scene* CommandScene();
 
 // Calls the family's function; a family without one advances.
 S_command_end RunCommandFamily(E_command_family family, C_program& program, int32_t opcode,

@@ -28,9 +28,6 @@ namespace {
 // Kinds FINDFRAME looks for: every kind, with the option bit the game adds.
 constexpr uint32_t kFindFrameMask = 0x4ffff;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
-
 // The engine frame of the program's owner; none for a mission program.
 Y3D_frame* OwnFrame(const C_program& p) {
   return p.GetOwner() ? p.GetOwner()->GetFrame() : nullptr;
@@ -40,7 +37,7 @@ bool IsSectorFrame(const Y3D_frame* f) { return f && f->GetType() == Y3DFRAME_SE
 
 // The car the player sits in, if any.
 const C_actor* PlayerCar() {
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   const C_human* player = AsHuman(mission ? mission->GetPlayer() : nullptr);
   return player ? AsCar(player->car.vehicle) : nullptr;
 }
@@ -51,7 +48,7 @@ void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
     static_cast<Y3D_sound*>(frame)->Play(on ? 1 : 0, 1);
     return;
   }
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   C_actor* actor = GetFrameActor(frame);
   // The player's car stays hidden while the chase view looks from inside it.
   bool chase_car = keep_chase_car && on && actor && actor->GetType() == kActorCar &&
@@ -115,7 +112,7 @@ void TransformCommand(C_program& p, int32_t opcode, Y3D_frame* f, int32_t b) {
       SetFramePos(f, LoadVector(p, b));
       f->Update();
       if (!f->GetParent() || IsSectorFrame(f->GetParent()))
-        if (Y3D_scene* scene = Scene()) scene->UpdateFrame(f);
+        if (Y3D_scene* scene = CommandScene()) scene->UpdateFrame(f);
       break;
     case OP_FRM_GETDIR:
       if (IsGroup(p, b, 3)) StoreVector(p, b, f->GetDir());
@@ -180,7 +177,7 @@ Y3D_frame* LoadModel(const char* file) {
 }
 
 void ModelCreate(C_program& p, int32_t n, const char* file) {
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   if (!p.IsFrmIndex(n) || !mission) return;
   Y3D_frame* frame = LoadModel(file);
   if (frame && !mission->AddCreatedModel(frame)) {
@@ -193,7 +190,7 @@ void ModelCreate(C_program& p, int32_t n, const char* file) {
 }
 
 void ModelDestroy(C_program& p, int32_t n) {
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   Y3D_frame* frame = p.GetFrm(n);
   if (!frame || !mission || !mission->RemoveCreatedModel(frame)) return;
   // Nothing the game keeps may point at the frame once it is released.
@@ -219,7 +216,7 @@ void ModelPlayAnim(Y3D_frame* frame, const char* file) {
 
 S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args* args) {
   C_program& p = program;
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   switch (opcode) {
     case OP_FINDFRAME: {
       const int32_t n = args->a[0].i;
@@ -228,7 +225,7 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
       if (name.empty()) {
         p.frm[n] = OwnFrame(p);
       } else {
-        Y3D_scene* scene = Scene();
+        Y3D_scene* scene = CommandScene();
         p.frm[n] = scene ? scene->FindFrame(name.c_str(), kFindFrameMask) : nullptr;
       }
       break;
@@ -266,7 +263,7 @@ S_command_end ExecFrameCommand(C_program& program, int32_t opcode, S_script_args
       if (!f) break;
       if (Y3D_frame* parent = p.GetFrm(args->a[1].i)) {
         f->LinkTo(parent, 1);
-      } else if (Y3D_scene* scene = Scene()) {
+      } else if (Y3D_scene* scene = CommandScene()) {
         f->LinkTo(scene->GetPrimarySector(), 1);
         scene->UpdateFrame(f);
       }

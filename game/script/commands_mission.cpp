@@ -30,9 +30,6 @@ constexpr const char kGameOverMusic[] = "sounds\\music\\13 - Game Over.mp3";
 constexpr int32_t kWeatherOn = 0;
 constexpr int32_t kWeatherMaxCount = 10;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-Y3D_scene* Scene() { return g_game ? g_game->GetScene() : nullptr; }
-
 bool WeatherTakesInteger(int32_t parameter) {
   return (parameter >= 0 && parameter <= 4) || parameter == 10 || parameter == 14;
 }
@@ -51,7 +48,7 @@ S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
     const std::string& sound = args.a[2].text;
     if (!sound.empty()) {
       S_vector at(0.0f, 0.0f, 0.0f);
-      Y3D_scene* scene = Scene();
+      Y3D_scene* scene = CommandScene();
       if (scene && scene->GetCamera()) at = scene->GetCamera()->GetWorldPos();
       mission.PlaySoundAt(nullptr, sound.c_str(), 3, at.x, at.y, at.z, 20.0f, 20.0f, 1.0f, false,
                           0.001f, 0);
@@ -124,7 +121,7 @@ S_command_end ChangeMissionCommand(C_program& p, C_mission& mission, const S_scr
 }
 
 void WeatherSetParam(const C_program& p, C_mission* mission, const S_script_args& args) {
-  Y3D_scene* scene = Scene();
+  Y3D_scene* scene = CommandScene();
   const int32_t parameter = args.a[0].i;
   const S_arg& value = args.a[1];
   const bool integer = WeatherTakesInteger(parameter);
@@ -170,7 +167,7 @@ void CreateInternalCar(C_mission& mission) {
   SetFramePos(frame, S_vector(-841.0f, -6.5f, -637.0f));
   frame->SetDir(S_vector(1.0f, 0.0f, 0.0f), 0.0f);
   frame->Update();
-  if (Y3D_scene* scene = Scene()) scene->UpdateFrame(frame);
+  if (Y3D_scene* scene = CommandScene()) scene->UpdateFrame(frame);
   if (!car->SetFrame(frame)) {
     // Neither the car nor the frame is kept anywhere.
     car->Release();
@@ -190,7 +187,7 @@ void CreateInternalCar(C_mission& mission) {
 
 S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_args* args) {
   C_program& p = program;
-  C_mission* mission = Mission();
+  C_mission* mission = CommandMission();
   switch (opcode) {
     case OP_ENDOFMISSION: return mission ? EndOfMission(*mission, *args) : S_command_end::Advance();
     case OP_CHANGE_MISSION:
@@ -222,7 +219,7 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
       break;
     }
     case OP_WEATHER_RESET:
-      if (Y3D_scene* scene = Scene()) scene->ResetWeather();
+      if (Y3D_scene* scene = CommandScene()) scene->ResetWeather();
       break;
     case OP_WEATHER_SETPARAM: WeatherSetParam(p, mission, *args); break;
     case OP_WEATHER_PREPAREBUFFER:

@@ -18,27 +18,9 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-
 // The program embedded in act[index] when that is a Detector or an Enemy.
 C_program* RemoteProgram(const C_program& p, int32_t index) {
   return GetActorProgram(p.GetAct(index));
-}
-
-void Let(C_program& p, const S_script_args& args) {
-  int32_t target = args.a[0].i;
-  float a = 0.0f, b = 0.0f;
-  if (!p.IsFltIndex(target) || !p.ReadOperand(args.a[1], &a) || !p.ReadOperand(args.a[2], &b))
-    return;
-  float result = a;
-  switch (args.a[3].i) {
-    case 1: result = a + b; break;
-    case 2: result = a - b; break;
-    case 3: result = a * b; break;
-    case 4: result = std::fabs(b) < 1e-8f ? 0.0f : a / b; break;
-    default: break;
-  }
-  p.flt[target] = result;
 }
 
 void ScalarFunction(C_program& p, int32_t opcode, int32_t n) {
@@ -233,7 +215,7 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
     case OP_DIM_FLT: p.DimFlt(args->a[0].i); break;
     case OP_DIM_FRM: p.DimFrm(args->a[0].i); break;
     case OP_DIM_ACT: p.DimAct(args->a[0].i); break;
-    case OP_LET: Let(p, *args); break;
+    case OP_LET: LetCommand(p, *args); break;
     case OP_RND: {
       const int32_t n = args->a[0].i, max = args->a[1].i;
       if (p.IsFltIndex(n)) p.flt[n] = max > 1 ? static_cast<float>(RandomInt(max)) : RandomFloat();
@@ -262,12 +244,12 @@ S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_a
     case OP_SETNULLACTOR: p.SetAct(args->a[0].i, nullptr); break;
     case OP_SETNULLFRAME: p.SetFrm(args->a[0].i, nullptr); break;
     case OP_FLOATREG_PUSH: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (mission && p.IsFltIndex(args->a[0].i)) mission->PushFloat(p.flt[args->a[0].i]);
       break;
     }
     case OP_FLOATREG_POP: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (mission && p.IsFltIndex(args->a[0].i)) mission->PopFloat(&p.flt[args->a[0].i]);
       break;
     }

@@ -27,8 +27,6 @@ int g_subroutine_depth = 0;
 // budget, so subroutines that keep starting each other still end.
 uint32_t g_shared_steps = 0;
 
-C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
-
 }  // namespace
 
 void C_program::Execute(uint32_t elapsed_ms) {
@@ -41,6 +39,34 @@ void C_program::Execute(uint32_t elapsed_ms) {
   // keeps it in the saved lists, END, Clear and Compile retire it) lives until
   // this command has ended.
   S_script_args* const args = command.args.get();
+  // The commands of tight loops run here, as ExecuteCommand would run them;
+  // they replace no command array, so nothing is retired after them.
+  switch (opcode) {
+    case OP_LABEL:
+      command_ms = 0;
+      ++pc;
+      return;
+    case OP_LET:
+      if (!args) break;
+      LetCommand(*this, *args);
+      command_ms = 0;
+      ++pc;
+      return;
+    case OP_IF:
+      if (!args) break;
+      if (const S_command_end end = IfCommand(*args); end.kind == S_command_end::kJump) {
+        JumpToArgumentLabel(end.label);
+      } else {
+        command_ms = 0;
+        ++pc;
+      }
+      return;
+    default: break;
+  }
+  ExecuteCommand(opcode, args);
+}
+
+void C_program::ExecuteCommand(int32_t opcode, S_script_args* args) {
   const S_opcode_info* info = GetOpcodeInfo(opcode);
   S_command_end end = S_command_end::Advance();
   if (info && opcode != OP_LABEL && opcode != OP_RYL_INTERNAL_2 &&
@@ -59,8 +85,11 @@ void C_program::Execute(uint32_t elapsed_ms) {
 
 void C_program::EndCommand(const S_command_end& end) {
   switch (end.kind) {
-    case S_command_end::kAdvance: GotoLabel(nullptr); break;
-    case S_command_end::kJump: GotoLabel(end.label); break;
+    case S_command_end::kAdvance:  // GotoLabel(nullptr)
+      command_ms = 0;
+      ++pc;
+      break;
+    case S_command_end::kJump: JumpToArgumentLabel(end.label); break;
     case S_command_end::kStay: break;
   }
 }
@@ -68,12 +97,13 @@ void C_program::EndCommand(const S_command_end& end) {
 void C_program::Run(uint32_t elapsed_ms) {
   uint32_t steps = 0;
   if (g_subroutine_depth == 0) g_shared_steps = 0;
-  while (!commands.empty() && pc < commands.size()) {
+  while (pc < commands.size()) {
     if (commands[pc].opcode == OP_END) command_block = 0;
     Execute(elapsed_ms);
     if (!command_block) break;
-    ++g_shared_steps;
-    if (++steps >= kMaxRunSteps || g_shared_steps >= kMaxRunSteps) {
+    // The shared count never falls behind this Run's own.
+    ++steps;
+    if (++g_shared_steps >= kMaxRunSteps) {
       dbgPrintf("C_program::Run(%s): %u steps without reaching END, left at command %u", GetName(),
                 steps, pc);
       break;
@@ -94,6 +124,20 @@ void C_program::GotoLabel(const char* label) {
   if (label && label[0]) {
     if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
     const int32_t at = command_index.FindLabel(commands, label);
+    if (at >= 0) {
+      pc = static_cast<uint32_t>(at);
+      return;
+    }
+  }
+  ++pc;
+}
+
+// GotoLabel for a label named by the running command's argument record.
+void C_program::JumpToArgumentLabel(const char* label) {
+  command_ms = 0;
+  if (label[0]) {
+    if (command_index.BuiltFor() != commands.size()) command_index.Build(commands);
+    const int32_t at = command_index.FindArgumentLabel(commands, label);
     if (at >= 0) {
       pc = static_cast<uint32_t>(at);
       return;
@@ -206,21 +250,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return command_ms >= target ? S_command_end::Advance() : S_command_end::Stay();
     }
     case OP_END: PopCommandList(); return S_command_end::Stay();
-    case OP_IF: {
-      float a = 0.0f, b = 0.0f;
-      if (!ReadOperand(args->a[0], &a) || !ReadOperand(args->a[1], &b))
-        return S_command_end::Advance();
-      bool holds = false;
-      switch (args->a[2].i) {
-        case 1: holds = a < b; break;
-        case 2: holds = a > b; break;
-        case 3: holds = a == b; break;
-        case 4: holds = a != b; break;
-        default: break;
-      }
-      const std::string& label = holds ? args->a[3].text : args->a[4].text;
-      return label.empty() ? S_command_end::Advance() : S_command_end::Jump(label.c_str());
-    }
+    case OP_IF: return IfCommand(*args);
     case OP_IFFLTINRANGE: {
       int32_t index = args->a[0].i;
       const std::string& label = args->a[3].text;
@@ -292,7 +322,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
     case OP_SETPLAYERFIREEVENT:
     case OP_SETPLAYERHORNEVENT:
     case OP_SETPLAYERWFALLEVENT: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       if (!mission) return S_command_end::Advance();
       C_actor* actor = GetAct(args->a[0].i);
       C_program* target = nullptr;
@@ -313,7 +343,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return S_command_end::Advance();
     }
     case OP_SETNPCKILLEVENT: {
-      C_mission* mission = Mission();
+      C_mission* mission = CommandMission();
       C_program* target = GetActorProgram(GetAct(args->a[0].i));
       if (mission && target) mission->AddKillEvent(target, args->a[1].i, args->a[2].text.c_str());
       return S_command_end::Advance();

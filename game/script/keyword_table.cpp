@@ -407,7 +407,7 @@ const S_keyword kKeywordTable[kKeywordCount] = {
 
 namespace {
 
-inline unsigned char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline unsigned char UpperByte(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
 // Table positions by the upper-cased first character, in table order, so a
 // lookup tries only the records that can match and still keeps first-match.
@@ -417,7 +417,8 @@ struct S_first_char_index {
 
   S_first_char_index() {
     int16_t counts[256] = {};
-    for (const S_keyword& k : kKeywordTable) ++counts[Upper(static_cast<unsigned char>(k.name[0]))];
+    for (const S_keyword& k : kKeywordTable)
+      ++counts[UpperByte(static_cast<unsigned char>(k.name[0]))];
     int16_t at = 0;
     for (int c = 0; c < 256; ++c) {
       start[c] = at;
@@ -427,7 +428,7 @@ struct S_first_char_index {
     int16_t fill[256];
     std::memcpy(fill, start, sizeof(fill));
     for (int16_t i = 0; i < kKeywordCount; ++i)
-      positions[fill[Upper(static_cast<unsigned char>(kKeywordTable[i].name[0]))]++] = i;
+      positions[fill[UpperByte(static_cast<unsigned char>(kKeywordTable[i].name[0]))]++] = i;
   }
 };
 
@@ -444,15 +445,15 @@ int32_t FindTableKeyword(const char* line, int32_t* taken) {
   size_t n = std::strlen(line);
   bool ends_in_blank = line[n - 1] == ' ';
   const S_first_char_index& index = FirstCharIndex();
-  unsigned char first = Upper(static_cast<unsigned char>(line[0]));
+  unsigned char first = UpperByte(static_cast<unsigned char>(line[0]));
   for (int16_t p = index.start[first]; p < index.start[first + 1]; ++p) {
     const S_keyword& k = kKeywordTable[index.positions[p]];
     size_t len = std::strlen(k.name);
     if (ends_in_blank ? n < len : n + 1 < len) continue;
     size_t cmp = n < len ? n : len;
     size_t i = 0;
-    while (i < cmp && Upper(static_cast<unsigned char>(line[i])) ==
-                          Upper(static_cast<unsigned char>(k.name[i])))
+    while (i < cmp && UpperByte(static_cast<unsigned char>(line[i])) ==
+                          UpperByte(static_cast<unsigned char>(k.name[i])))
       ++i;
     if (i == cmp) {
       if (taken) *taken = static_cast<int32_t>(cmp);

@@ -2,8 +2,6 @@
 
 #include "game/script/opcodes.h"
 
-namespace {
-
 const S_opcode_info kOpcodeInfo[kOpcodeCount] = {
     {"LABEL", kShapeLabelName, kFamilyFlow},                           // 0
     {"GOTO", kShapeJumpTarget, kFamilyFlow},                           // 1
@@ -404,10 +402,3 @@ const S_opcode_info kOpcodeInfo[kOpcodeCount] = {
     {"RYL_INTERNAL_1", kShapeNone, kFamilyMission},                    // 396
     {"RYL_INTERNAL_2", kShapeNone, kFamilyMission},                    // 397
 };
-
-}  // namespace
-
-const S_opcode_info* GetOpcodeInfo(int32_t opcode) {
-  if (opcode < 0 || opcode >= kOpcodeCount) return nullptr;
-  return &kOpcodeInfo[opcode];
-}

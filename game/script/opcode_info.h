@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/script/opcodes.h"
+
 // Shapes of argument records (see argument_parser.h for the slots of each).
 enum E_arg_shape : uint8_t {
   kShapeNone,      // no record; arguments ignored
@@ -98,5 +100,11 @@ struct S_opcode_info {
   E_command_family family;
 };
 
+// One row per opcode (inline look-up: every command executed asks).
+extern const S_opcode_info kOpcodeInfo[kOpcodeCount];
+
 // The row of an opcode, or null outside 0..397.
-const S_opcode_info* GetOpcodeInfo(int32_t opcode);
+inline const S_opcode_info* GetOpcodeInfo(int32_t opcode) {
+  if (opcode < 0 || opcode >= kOpcodeCount) return nullptr;
+  return &kOpcodeInfo[opcode];
+}

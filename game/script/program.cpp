@@ -92,16 +92,6 @@ void C_program::SetActById(int32_t index, int32_t id) {
   act[index] = mission ? mission->FindActorById(id) : nullptr;
 }
 
-bool C_program::ReadOperand(const S_arg& operand, float* out) const {
-  if (operand.var == -1) {
-    *out = operand.f;
-    return true;
-  }
-  if (!IsFltIndex(operand.var)) return false;
-  *out = flt[operand.var];
-  return true;
-}
-
 void C_program::DimFlt(int32_t count) { Dim(flt, count, "DIM_FLT"); }
 void C_program::DimFrm(int32_t count) { Dim(frm, count, "DIM_FRM"); }
 void C_program::DimAct(int32_t count) { Dim(act, count, "DIM_ACT"); }

@@ -131,6 +131,7 @@ public:
   void PopCommandList();
   // Moves pc as the command's ending says.
   void EndCommand(const S_command_end& end);
+  void JumpToArgumentLabel(const char* label);
 
   // ---- variables (every index is range-tested) ----
   float GetFlt(int32_t index) const;
@@ -141,7 +142,7 @@ public:
   void SetAct(int32_t index, C_actor* value);
   void SetActById(int32_t index, int32_t id);
   bool IsFltIndex(int32_t index) const {
-    return index >= 0 && static_cast<size_t>(index) < flt.size();
+    return static_cast<uint32_t>(index) < flt.size();  // a negative index wraps beyond
   }
   bool IsFrmIndex(int32_t index) const {
     return index >= 0 && static_cast<size_t>(index) < frm.size();
@@ -150,7 +151,15 @@ public:
     return index >= 0 && static_cast<size_t>(index) < act.size();
   }
   // A float operand: its literal, or flt[var]; false for an invalid index.
-  bool ReadOperand(const S_arg& operand, float* out) const;
+  bool ReadOperand(const S_arg& operand, float* out) const {
+    if (operand.var == -1) {
+      *out = operand.f;
+      return true;
+    }
+    if (!IsFltIndex(operand.var)) return false;
+    *out = flt[operand.var];
+    return true;
+  }
   // Array sizing of DIM_FLT, DIM_FRM and DIM_ACT: 0 frees the array; a count
   // above the current one gives a fresh array of zeros (values are lost);
   // anything else, and counts beyond kMaxScriptVariables, change nothing.
@@ -195,6 +204,23 @@ public:
 protected:
   // The flow commands of the base executor (executor.cpp).
   S_command_end ExecuteFlow(int32_t opcode, S_script_args* args);
+  // IF's test: where it goes.
+  S_command_end IfCommand(const S_script_args& args) const {
+    float a = 0.0f, b = 0.0f;
+    if (!ReadOperand(args.a[0], &a) || !ReadOperand(args.a[1], &b)) return S_command_end::Advance();
+    bool holds = false;
+    switch (args.a[2].i) {
+      case 1: holds = a < b; break;
+      case 2: holds = a > b; break;
+      case 3: holds = a == b; break;
+      case 4: holds = a != b; break;
+      default: break;
+    }
+    const std::string& label = holds ? args.a[3].text : args.a[4].text;
+    return label.empty() ? S_command_end::Advance() : S_command_end::Jump(label.c_str());
+  }
+  // Execute's general path: the command's family runs its body.
+  void ExecuteCommand(int32_t opcode, S_script_args* args);
 
 private:
   // Puts a new command array and its index in place. While a command runs the

@@ -91,7 +91,7 @@ const char* const kWheelAnims[2] = {"AutoRidicVolant.Y3D", "FormuleVolant.Y3D"};
 const char* const kHoleModels[3] = {"hole1.y3d", "hole2.y3d", "hole3.y3d"};
 constexpr uint32_t kDriverStateSaved = 49;
 
-Y3D_scene* SceneOf(const C_mission* mission) {
+Y3D_scene* GameSceneOf(const C_mission* mission) {
   return mission->game ? mission->game->GetScene() : nullptr;
 }
 
@@ -216,7 +216,7 @@ bool C_mission::GameInit() {
 // ---- step groups of GameInit ----
 
 void C_mission::ReadWeatherAndMuteSound() {
-  Y3D_scene* scene = SceneOf(this);
+  Y3D_scene* scene = GameSceneOf(this);
   script_ended = 0;
   blink_count = 0;
   weather_on = scene && scene->GetWeatherParam(0) != 0 ? 1 : 0;
@@ -261,7 +261,7 @@ void C_mission::StartAiManagers() {
 }
 
 void C_mission::RegisterSectors() {
-  Y3D_scene* scene = SceneOf(this);
+  Y3D_scene* scene = GameSceneOf(this);
   g_sector_registry.clear();
   g_sector_registry_2.clear();
   MissionTrace("RegisterSectorTree");
@@ -441,7 +441,7 @@ void C_mission::LoadShadowTemplates() {
 // The player, the map marks of the cars, and the scene camera behind him.
 void C_mission::FindPlayer() {
   const std::vector<C_actor*>& actors = ActorsOf(this);
-  Y3D_scene* scene = SceneOf(this);
+  Y3D_scene* scene = GameSceneOf(this);
   // The player: the last actor of type 2 that is not a recording's.
   player = nullptr;
   for (size_t i = actors.size(); i-- > 0;) {
@@ -527,7 +527,7 @@ void C_mission::BuildTickLists() {
 }
 
 void C_mission::StartCameraAndMotions() {
-  Y3D_scene* scene = SceneOf(this);
+  Y3D_scene* scene = GameSceneOf(this);
   fires.clear();
   camera.Reset();
   camera.SetFrame(scene ? scene->GetCamera() : nullptr);
@@ -708,7 +708,7 @@ void C_mission::SetRunning() {
 }
 
 void C_mission::FixUpScene() {
-  Y3D_scene* scene = SceneOf(this);
+  Y3D_scene* scene = GameSceneOf(this);
   // A save of the bank mission made in slot 520 keeps a car that must not be there.
   if (game && g_profile.GetSaveSlot() == 520 &&
       EqualNoCase(game->GetMissionName().c_str(), "MISE19-BANKA")) {

@@ -58,12 +58,14 @@ TEST(HostPath, ResolvesExistingNamesWithoutCase) {
 
 namespace {
 
-// Moves a folder's modification time an hour back, as if it had not changed
-// for that long.
-void Age(const fs::path& folder) {
+// Moves a folder's modification time `seconds` from now (an hour back by
+// default, as if it had not changed for that long), with the fraction of a
+// second given.
+void Age(const fs::path& folder, int seconds = -3600, long ns = 1) {
   timespec times[2];
   ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= 3600;
+  times[0].tv_sec += seconds;
+  times[0].tv_nsec = ns;
   times[1] = times[0];
   ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
@@ -73,7 +75,7 @@ void Age(const fs::path& folder) {
 // A settled folder is listed once however many names are looked up in it; a
 // file created by anyone changes the folder and is found; a folder changed
 // lately is listed again on every look-up; a name resolved for writing drops
-// the listing of its folder.
+// the listing of its folder; how long a change counts as late.
 TEST(HostPath, FolderListingsAreKeptUntilTheFolderChanges) {
   fs::path root = fs::temp_directory_path() / ("kavra_host_cache_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -90,6 +92,7 @@ TEST(HostPath, FolderListingsAreKeptUntilTheFolderChanges) {
   EXPECT_EQ(host_path::FolderListings() - before, 2u);  // root and Data, once each
 
   std::ofstream(root / "Data" / "Late.txt") << "y";
+  Age(root / "Data", 1);  // changed "now", however long the lines above took
   found = host_path::Resolve(r, "data\\LATE.TXT");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, (root / "Data" / "Late.txt").string());
@@ -106,6 +109,19 @@ TEST(HostPath, FolderListingsAreKeptUntilTheFolderChanges) {
   auto w = host_path::ResolveForWrite(r, "data\\new.bin");
   ASSERT_TRUE(w);
   EXPECT_EQ(*w, (root / "Data" / "new.bin").string());
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_EQ(host_path::FolderListings() - before, 1u);
+
+  // A second ago: settled where times have fractions of a second, not where
+  // they are whole seconds (which may be steps of two).
+  Age(root / "Data", -1, 5000);
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  before = host_path::FolderListings();
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  EXPECT_EQ(host_path::FolderListings() - before, 0u);
+  Age(root / "Data", -1, 0);
+  EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
+  before = host_path::FolderListings();
   EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
   EXPECT_EQ(host_path::FolderListings() - before, 1u);
   fs::remove_all(root);

@@ -71,14 +71,14 @@ public:
   }
 };
 
-std::unique_ptr<WindowBackEnd> MakeTwin() { return std::make_unique<TwinWindow>(); }
+std::unique_ptr<WindowBackEnd> MakeTwinWindow() { return std::make_unique<TwinWindow>(); }
 
 class WindowBackEndTest : public Platform2dTest {
 protected:
   void SetUp() override {
     Platform2dTest::SetUp();
     g_twin = S_twin_record{};
-    SetWindowBackEndFactory(MakeTwin);
+    SetWindowBackEndFactory(MakeTwinWindow);
   }
   void TearDown() override {
     Platform2dTest::TearDown();  // closes the window with YGraph

@@ -1,7 +1,12 @@
 // The ".y3d" format: models, scenes, animation sets and shadow templates
 // written with the writer and loaded through the archive layer; malformed
 // files (broken statements, truncations, random damage) refused cleanly.
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -386,6 +391,39 @@ TEST_F(Y3DLoader, NumberWordsAreReadAsStrtodReadsThem) {
       EXPECT_EQ(v.kind, S_y3d_value::kWord);
       EXPECT_EQ(v.text, c.word);
     }
+  }
+}
+
+// Decimal words as a writer prints them (every precision, both signs, with and
+// without an exponent, across the whole float range) read bit for bit as
+// strtod reads them.
+TEST_F(Y3DLoader, DecimalWordsReadExactlyAsStrtod) {
+  std::string text = "y3d 1 model\n";
+  std::vector<std::string> words;
+  char buf[64];
+  for (uint32_t bits = 0; bits < 0x7F800000u; bits += 0x000C0FFEu) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    for (const char* format : {"%.9g", "%.17g", "%.3f", "%.6e", "%.16e", "%.0f"}) {
+      for (double sign : {1.0, -1.0}) {
+        std::snprintf(buf, sizeof buf, format, sign * f);
+        words.push_back(buf);
+      }
+    }
+  }
+  for (const char* w : {"9007199254740993", "9007199254740992", "1234567890123456.7", "1e22",
+                        "1e23", "123e-22", "123e-23", "0.1", "000.00100", "1e-5"})
+    words.push_back(w);
+  for (const std::string& w : words) text += "v " + w + "\n";
+  S_y3d_doc doc;
+  ASSERT_EQ(Y3DParseText(text, doc), Y3D_OK);
+  ASSERT_EQ(doc.body.size(), words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    const double expected = std::strtod(words[i].c_str(), nullptr);
+    const S_y3d_value& v = doc.body[i].args.at(0);
+    if (!std::isfinite(expected) || (expected != 0 && std::fabs(expected) < DBL_MIN)) continue;
+    ASSERT_EQ(v.kind, S_y3d_value::kNumber) << words[i];
+    ASSERT_EQ(std::memcmp(&v.number, &expected, sizeof expected), 0) << words[i];
   }
 }
 

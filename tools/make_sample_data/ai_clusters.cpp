@@ -10,7 +10,7 @@ namespace sample_data {
 
 namespace {
 
-S_vector Point(const C_args& a, size_t first) {
+S_vector ClusterPoint(const C_args& a, size_t first) {
   return S_vector(a.Float(first), a.Float(first + 1), a.Float(first + 2));
 }
 
@@ -57,12 +57,12 @@ std::vector<uint8_t> AiClusters(const S_source& src, const S_y3d_node& n,
         if (frame.size() >= kAiActorNameSize) sa.Bad("names a frame of 32 characters or more");
         sub.kind = kAiSubActorSpot;
         std::copy(frame.begin(), frame.end(), sub.actor_name);
-        sub.position = Point(sa, 1);
+        sub.position = ClusterPoint(sa, 1);
         sub.radius = Radius(sa, 4);
       } else if (s.key == "passage") {
         sa.Expect(5, 5, true);
         sub.kind = kAiSubPassage;
-        sub.position = Point(sa, 0);
+        sub.position = ClusterPoint(sa, 0);
         sub.radius = Radius(sa, 3);
         sub.half_angle = sa.Float(4);
         bool given[3] = {};
@@ -84,7 +84,7 @@ std::vector<uint8_t> AiClusters(const S_source& src, const S_y3d_node& n,
         sa.Expect(5, 5);
         sub.kind = static_cast<uint32_t>(sa.Whole(0, 4, 8));
         if (sub.kind != kAiSubSphere4 && sub.kind != kAiSubSphere8) sa.Bad("needs the kind 4 or 8");
-        sub.position = Point(sa, 1);
+        sub.position = ClusterPoint(sa, 1);
         sub.radius = Radius(sa, 4);
       } else {
         sa.Bad("is not a statement of a cluster");

@@ -16,7 +16,9 @@ namespace {
 int32_t g_live_screens = 0;
 
 // Ids compare as unsigned numbers.
-bool IdBelow(int32_t a, int32_t b) { return static_cast<uint32_t>(a) < static_cast<uint32_t>(b); }
+bool StackIdBelow(int32_t a, int32_t b) {
+  return static_cast<uint32_t>(a) < static_cast<uint32_t>(b);
+}
 
 }  // namespace
 
@@ -190,8 +192,8 @@ void C_menu_screen::SetFocusFrom(int32_t id) {
   for (C_menu_control* c : controls) {
     if (!c->CanTakeFocus()) continue;
     if (c->id == id && !exact) exact = c;
-    if (IdBelow(id, c->id) && (!above || IdBelow(c->id, above->id))) above = c;
-    if (!lowest || IdBelow(c->id, lowest->id)) lowest = c;
+    if (StackIdBelow(id, c->id) && (!above || StackIdBelow(c->id, above->id))) above = c;
+    if (!lowest || StackIdBelow(c->id, lowest->id)) lowest = c;
   }
   MoveFocus(exact ? exact : above ? above : lowest);
 }
@@ -201,8 +203,8 @@ void C_menu_screen::SetFocusBefore(int32_t id) {
   for (C_menu_control* c : controls) {
     if (!c->CanTakeFocus()) continue;
     if (c->id == id && !exact) exact = c;
-    if (IdBelow(c->id, id) && (!below || IdBelow(below->id, c->id))) below = c;
-    if (!greatest || IdBelow(greatest->id, c->id)) greatest = c;
+    if (StackIdBelow(c->id, id) && (!below || StackIdBelow(below->id, c->id))) below = c;
+    if (!greatest || StackIdBelow(greatest->id, c->id)) greatest = c;
   }
   MoveFocus(exact ? exact : below ? below : greatest);
 }

@@ -15,7 +15,7 @@ using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 using fixtures::VecNear;
 
-constexpr uint32_t Mat(uint32_t m) { return m << 24; }
+constexpr uint32_t HumanMat(uint32_t m) { return m << 24; }
 
 uint32_t MaterialOf(void* hit) {
   return hit && !CollHitIsVolume(hit) ? static_cast<S_coll_element*>(hit)->Material() : 0;
@@ -38,9 +38,9 @@ S_coll_body Body(const S_vector& feet, const S_vector& motion) {
 // Two walls of material 1 and 2 meeting at the origin, the free wedge of
 // the angle between them: wall 1 along -x at z = 0, wall 2 turned toward -z.
 void Wedge(TreeKlzBuilder& b, float angle) {
-  b.AddQuad({-20, -5, 0}, {-20, 5, 0}, {0, 5, 0}, {0, -5, 0}, Mat(1));
+  b.AddQuad({-20, -5, 0}, {-20, 5, 0}, {0, 5, 0}, {0, -5, 0}, HumanMat(1));
   const float x = -20 * std::cos(angle), z = -20 * std::sin(angle);
-  b.AddQuad({0, -5, 0}, {0, 5, 0}, {x, 5, z}, {x, -5, z}, Mat(2));
+  b.AddQuad({0, -5, 0}, {0, 5, 0}, {x, 5, z}, {x, -5, z}, HumanMat(2));
 }
 
 // A floor (1), a wall facing -z at z = 5 over x -5..5 (2), and a beam across
@@ -50,9 +50,9 @@ protected:
   void SetUp() override {
     CollisionTest::SetUp();
     TreeKlzBuilder b;
-    b.Floor(-20, -20, 20, 20, 0, Mat(1));
-    b.WallFacingMinusZ(-5, 5, 5, 0, 3, Mat(2));
-    b.AddBox({-5, 1.45f, -2}, {5, 2, -1.5f}, Mat(3));
+    b.Floor(-20, -20, 20, 20, 0, HumanMat(1));
+    b.WallFacingMinusZ(-5, 5, 5, 0, 3, HumanMat(2));
+    b.AddBox({-5, 1.45f, -2}, {5, 2, -1.5f}, HumanMat(3));
     Load(b.Bytes(4, 8));
     ASSERT_NE(World().Tree(), nullptr);
   }

@@ -16,7 +16,7 @@ namespace {
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 
-constexpr uint32_t Mat(uint32_t m) { return m << 24; }
+constexpr uint32_t LineMat(uint32_t m) { return m << 24; }
 
 void ExpectNear(const S_vector& got, const S_vector& want) {
   EXPECT_NEAR(got.x, want.x, 1e-5f);
@@ -36,13 +36,13 @@ S_matrix Placed(const S_vector& at, float turn_y = 0) {
 // (4), a cylinder (5), a raised rectangle (6) and a box turned 45 degrees (7).
 TreeKlzBuilder Yard() {
   TreeKlzBuilder b;
-  b.Floor(-20, -20, 20, 20, 0, Mat(1));
-  b.WallFacingMinusZ(-5, 5, 5, 0, 3, Mat(2));
-  b.AddBox({8, 0, 8}, {10, 2, 10}, Mat(3));
-  b.AddSphere({-8, 1, -8}, 1, Mat(4));
-  b.AddCylinder(-8, 8, 1, Mat(5));
-  b.AddRect(-1, -1, 1, 1, Placed({13, 4, -13}), Mat(6));
-  b.AddOBox({-1, 0, -1}, {1, 2, 1}, Placed({15, 0, 15}, 0.78539816f), Mat(7));
+  b.Floor(-20, -20, 20, 20, 0, LineMat(1));
+  b.WallFacingMinusZ(-5, 5, 5, 0, 3, LineMat(2));
+  b.AddBox({8, 0, 8}, {10, 2, 10}, LineMat(3));
+  b.AddSphere({-8, 1, -8}, 1, LineMat(4));
+  b.AddCylinder(-8, 8, 1, LineMat(5));
+  b.AddRect(-1, -1, 1, 1, Placed({13, 4, -13}), LineMat(6));
+  b.AddOBox({-1, 0, -1}, {1, 2, 1}, Placed({15, 0, 15}, 0.78539816f), LineMat(7));
   return b;
 }
 
@@ -117,7 +117,7 @@ TEST_F(LineQueries, TheCellWalkAgreesWithTheRectangleScanOnRandomSegments) {
   for (int i = 0; i < 60; ++i) {
     const S_vector c(f(-18, 18), f(0, 6), f(-18, 18));
     b.AddTriangle(c, c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)),
-                  c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)), Mat(9));
+                  c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)), LineMat(9));
   }
   Load(b.Bytes(2, 8));
   int hits = 0;
@@ -139,9 +139,9 @@ TEST_F(LineQueries, TheCellWalkAgreesWithTheRectangleScanOnRandomSegments) {
 
 TEST_F(LineQueries, SkipFlagsAndTiesGoToTheFirstElementInCellOrder) {
   TreeKlzBuilder b;
-  b.Floor(-4, -4, 4, 4, 1, Mat(7) | 0x80000);
-  b.Floor(-4, -4, 4, 4, 1, Mat(8));
-  b.Floor(-4, -4, 4, 4, 0, Mat(9));
+  b.Floor(-4, -4, 4, 4, 1, LineMat(7) | 0x80000);
+  b.Floor(-4, -4, 4, 4, 1, LineMat(8));
+  b.Floor(-4, -4, 4, 4, 0, LineMat(9));
   Load(b.Bytes());
   const S_vector from(1.5f, 3, -0.5f), down(0, -5, 0);
   EXPECT_EQ(MaterialOf(World().TestLine(&from, &down, nullptr, nullptr, kCollNoObjects, 0)), 7u);

@@ -111,7 +111,7 @@ public:
   std::vector<Y3D_frame*> kept_;
 };
 
-Log Concat(Log a, const Log& b) {
+Log ConcatLogs(Log a, const Log& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -227,10 +227,10 @@ TEST_F(MissionChangeTest, SpeedRuleOfACarriedCar) {
     g_game->mission_change.carried_speed = c.kmh;
     ASSERT_TRUE(ChangeMission());
     EXPECT_EQ(shell_.Slice("C_game_camera::SetTarget", "C_game_camera::SetCar"),
-              Concat(Log({"C_game_camera::SetTarget", "S_position_trail::Clear",
-                          "S_waypoint_tracker::Bind", "C_game_camera::Reset",
-                          "C_game_camera::SetFrame", "C_game_camera::SetTarget"}),
-                     c.calls));
+              ConcatLogs(Log({"C_game_camera::SetTarget", "S_position_trail::Clear",
+                              "S_waypoint_tracker::Bind", "C_game_camera::Reset",
+                              "C_game_camera::SetFrame", "C_game_camera::SetTarget"}),
+                         c.calls));
   }
 }
 

@@ -35,7 +35,7 @@
 namespace mission_test {
 namespace {
 
-bool InList(const std::vector<C_actor*>& list, const C_actor* actor) {
+bool IsListed(const std::vector<C_actor*>& list, const C_actor* actor) {
   return std::find(list.begin(), list.end(), actor) != list.end();
 }
 
@@ -171,7 +171,7 @@ TEST_F(MissionTest, ActorQueuedDuringThePassLeavesBothListsBeforeItIsDestroyed) 
   a->on_update = [&](NoteActor*) { mission->RemoveActorLater(b); };
   bool listed_at_done = true;
   b->on_done = [&](NoteActor* self) {
-    listed_at_done = InList(mission->active_actors, self) || InList(mission->idle_actors, self);
+    listed_at_done = IsListed(mission->active_actors, self) || IsListed(mission->idle_actors, self);
   };
   log.Clear();
 
@@ -197,7 +197,7 @@ TEST_F(MissionTest, ActorQueuedTwiceIsDestroyedOnce) {
   // Taking a queued actor out at once leaves it to the queue.
   mission->RemoveActor(b);
   EXPECT_EQ(mission->removal_queue.size(), 1u);
-  EXPECT_TRUE(InList(mission->registered_actors, b));
+  EXPECT_TRUE(IsListed(mission->registered_actors, b));
   log.Clear();
 
   mission->Tick(16);
@@ -221,7 +221,7 @@ TEST_F(MissionTest, ActorQueuedWhileAnotherIsDestroyedGoesInTheSameStep) {
   EXPECT_FALSE(IsLiveActor(b));
   EXPECT_FALSE(IsLiveActor(c));
   EXPECT_LT(log.IndexOf("C Release"), log.IndexOf("UpdateSpeech"));
-  EXPECT_FALSE(InList(mission->active_actors, c));
+  EXPECT_FALSE(IsListed(mission->active_actors, c));
 }
 
 TEST_F(MissionTest, ModeChangesMoveActorsBetweenTheTickLists) {
@@ -250,8 +250,8 @@ TEST_F(MissionTest, ModeChangesMoveActorsBetweenTheTickLists) {
 
     EXPECT_EQ(mission->modes_changed, 0);
     EXPECT_EQ(log.Count("X OnModeChange"), c.mode_change_calls);
-    EXPECT_EQ(InList(mission->active_actors, actor), c.to == kActive);
-    EXPECT_EQ(InList(mission->idle_actors, actor), c.to == kIdle);
+    EXPECT_EQ(IsListed(mission->active_actors, actor), c.to == kActive);
+    EXPECT_EQ(IsListed(mission->idle_actors, actor), c.to == kIdle);
     mission->active_actors.clear();
     mission->idle_actors.clear();
   }
