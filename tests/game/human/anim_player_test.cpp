@@ -16,8 +16,11 @@
 #include "platform/y3d_writer.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/tck_builder.h"
+#include "tests/support/vector_expect.h"
 
 namespace {
+
+using fixtures::ExpectVectorNear;
 
 class AnimPlayerTest : public fixtures::DataRootTest {
 protected:
@@ -72,12 +75,6 @@ protected:
   Y3D_model* model = nullptr;
   C_anim_player player;
 };
-
-void ExpectNear(const S_vector& got, const S_vector& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-4f);
-  EXPECT_NEAR(got.y, want.y, 1e-4f);
-  EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
 
 TEST_F(AnimPlayerTest, UnboundAndSuspendedPlayers) {
   WriteAnim("a.y3d", 500);
@@ -209,12 +206,12 @@ TEST_F(AnimPlayerTest, TheRootFollowsTheTrackTurnedByTheFigure) {
   EXPECT_GE(player.CurrentMotion(), 0);
   EXPECT_EQ(model->GetAnimation(0)->play_mode, 1u);  // a motion always plays once
   EXPECT_EQ(Frame(500), 0);
-  ExpectNear(model->GetPos(), {10, 0, 4});
+  ExpectVectorNear(model->GetPos(), {10, 0, 4}, 1e-4f);
   // The last 250 ms report 1, and so does the end until another motion.
   EXPECT_EQ(Frame(250), 0);
   EXPECT_EQ(Frame(1), 1);
   EXPECT_EQ(Frame(1000), 1);
-  ExpectNear(model->GetPos(), {10, 0, 3});
+  ExpectVectorNear(model->GetPos(), {10, 0, 3}, 1e-4f);
   EXPECT_TRUE(player.IsBusy());
 }
 
@@ -231,15 +228,15 @@ TEST_F(AnimPlayerTest, AScaledMotionAndTheRootOfActorsAndRecords) {
   player.BindFrame(model);
   ASSERT_TRUE(player.Play(p));
   Frame(1000);
-  ExpectNear(model->GetPos(), {2, 0, 0});
+  ExpectVectorNear(model->GetPos(), {2, 0, 0}, 1e-4f);
 
   C_actor actor;
   actor.frame = model;
   player.BindActor(&actor);
   ASSERT_TRUE(player.Play(Params("turn.y3d", true)));
   Frame(500);
-  ExpectNear(actor.GetPos(), {2, 0, 0.5f});
-  ExpectNear(actor.GetDir(), {1, 0, 0});
+  ExpectVectorNear(actor.GetPos(), {2, 0, 0.5f}, 1e-4f);
+  ExpectVectorNear(actor.GetDir(), {1, 0, 0}, 1e-4f);
   actor.frame = nullptr;
 
   S_anim_record record;
@@ -247,8 +244,8 @@ TEST_F(AnimPlayerTest, AScaledMotionAndTheRootOfActorsAndRecords) {
   player.BindRecord(&record);
   ASSERT_TRUE(player.Play(Params("turn.y3d", true)));
   Frame(1000);
-  ExpectNear(record.pos, {2, 0, 1});
-  ExpectNear(record.dir, {1, 0, 0});
+  ExpectVectorNear(record.pos, {2, 0, 1}, 1e-4f);
+  ExpectVectorNear(record.dir, {1, 0, 0}, 1e-4f);
 }
 
 TEST_F(AnimPlayerTest, ACarriedMotionBlendsOutAndTheNextStartsAtItsEnd) {
@@ -279,9 +276,9 @@ TEST_F(AnimPlayerTest, ACarriedMotionBlendsOutAndTheNextStartsAtItsEnd) {
     ASSERT_TRUE(player.Play(Params(c.second, true, true)));
     EXPECT_EQ(player.prev_motion >= 0, c.before == 800);
     Frame(100);
-    ExpectNear(model->GetPos(), c.at_switch_plus_100);
+    ExpectVectorNear(model->GetPos(), c.at_switch_plus_100, 1e-4f);
     for (int i = 0; i < 10; ++i) Frame(100);
-    ExpectNear(model->GetPos(), c.at_end);
+    ExpectVectorNear(model->GetPos(), c.at_end, 1e-4f);
     EXPECT_EQ(player.prev_motion, -1);
     EXPECT_EQ(player.seam_on, 0);
   }
@@ -296,15 +293,15 @@ TEST_F(AnimPlayerTest, ASeamIntoAnAnimationWithoutTrackUsesItsBlendTrack) {
   Frame(800);
   ASSERT_TRUE(player.Play(Params("stand.y3d", true, true)));
   EXPECT_EQ(player.CurrentMotion(), -1);
-  ExpectNear(player.seam_offset, {0, 0, -0.4f});
+  ExpectVectorNear(player.seam_offset, {0, 0, -0.4f}, 1e-4f);
   // The old motion runs out to its end (2) while the seam takes 0.4 back;
   // once both are done the root stays put.
   Frame(100);
-  ExpectNear(model->GetPos(), {0, 0, 1.6f});
+  ExpectVectorNear(model->GetPos(), {0, 0, 1.6f}, 1e-4f);
   Frame(100);
-  ExpectNear(model->GetPos(), {0, 0, 1.6f});
+  ExpectVectorNear(model->GetPos(), {0, 0, 1.6f}, 1e-4f);
   for (int i = 0; i < 5; ++i) Frame(100);
-  ExpectNear(model->GetPos(), {0, 0, 1.6f});
+  ExpectVectorNear(model->GetPos(), {0, 0, 1.6f}, 1e-4f);
 }
 
 TEST_F(AnimPlayerTest, AMissingSetAfterAFoundTrackKeepsTheTrack) {
@@ -318,7 +315,7 @@ TEST_F(AnimPlayerTest, AMissingSetAfterAFoundTrackKeepsTheTrack) {
   EXPECT_GE(player.CurrentMotion(), 0);
   EXPECT_EQ(StageFile(0), "Anims\\a.y3d");
   Frame(500);
-  ExpectNear(model->GetPos(), {0, 0, 0.5f});
+  ExpectVectorNear(model->GetPos(), {0, 0, 0.5f}, 1e-4f);
   // Only cached tracks without load_motion.
   S_play_params cached = Params("a.y3d", true);
   cached.load_motion = 0;
@@ -343,7 +340,7 @@ TEST_F(AnimPlayerTest, AMotionTheCacheDroppedIsNoLongerFollowed) {
   EXPECT_EQ(player.CurrentMotion(), -1);
   EXPECT_FALSE(player.IsBusy());
   EXPECT_EQ(Frame(500), 0);
-  ExpectNear(model->GetPos(), {0, 0, 1});
+  ExpectVectorNear(model->GetPos(), {0, 0, 1}, 1e-4f);
   // Carrying over from the dropped motion starts afresh.
   ASSERT_TRUE(player.Play(Params("walk1.y3d", true, true)));
   EXPECT_EQ(player.prev_motion, -1);

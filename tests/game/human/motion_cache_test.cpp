@@ -9,8 +9,11 @@
 
 #include "tests/support/archive_dir.h"
 #include "tests/support/tck_builder.h"
+#include "tests/support/vector_expect.h"
 
 namespace {
+
+using fixtures::ExpectVectorNear;
 
 class MotionCacheTest : public fixtures::DataRootTest {
 protected:
@@ -23,12 +26,6 @@ protected:
     WriteTrack(name, b);
   }
 };
-
-void ExpectNear(const S_vector& got, const S_vector& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-5f);
-  EXPECT_NEAR(got.y, want.y, 1e-5f);
-  EXPECT_NEAR(got.z, want.z, 1e-5f);
-}
 
 TEST_F(MotionCacheTest, NamesDifferingInCaseShareOneRecord) {
   WriteLine("walk1.tck", {0, 0, 2});
@@ -102,8 +99,8 @@ TEST_F(MotionCacheTest, OffsetsAndEndPositions) {
   EXPECT_EQ(facing, S_vector(0, 0, 1));
   // With directions both turn by the angle from the last facing (x) to the first (z).
   ASSERT_TRUE(GetMotionOffsets("turn.tck", &offset, &facing));
-  ExpectNear(offset, {2, 0, 0});
-  ExpectNear(facing, {-1, 0, 0});
+  ExpectVectorNear(offset, {2, 0, 0});
+  ExpectVectorNear(facing, {-1, 0, 0});
 
   S_vector pos;
   ASSERT_TRUE(GetMotionEndPos("plain.tck", &pos));

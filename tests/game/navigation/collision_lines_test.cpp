@@ -10,19 +10,16 @@
 #include "platform/random.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/data_fixtures.h"
+#include "tests/support/vector_expect.h"
 
 namespace {
+
+using fixtures::ExpectVectorNear;
 
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 
 constexpr uint32_t LineMat(uint32_t m) { return m << 24; }
-
-void ExpectNear(const S_vector& got, const S_vector& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-5f);
-  EXPECT_NEAR(got.y, want.y, 1e-5f);
-  EXPECT_NEAR(got.z, want.z, 1e-5f);
-}
 
 S_matrix Placed(const S_vector& at, float turn_y = 0) {
   S_matrix m;
@@ -180,8 +177,8 @@ TEST_F(LineQueries, VolumesByMaskIgnoreListAndEntryPoint) {
   const S_vector from(0, 1, -15), dir(0, 0, 10);
   S_vector point, normal;
   EXPECT_EQ(World().TestLine(&from, &dir, &point, &normal, 0, 0), &ball);
-  ExpectNear(point, {0, 1, -11});
-  ExpectNear(normal, {0, 0, -1});
+  ExpectVectorNear(point, {0, 1, -11});
+  ExpectVectorNear(normal, {0, 0, -1});
   EXPECT_EQ(World().TestLine(&from, &dir, nullptr, nullptr, 2, 0), nullptr);
   EXPECT_EQ(World().TestLine(&from, &dir, nullptr, nullptr, kCollNoObjects, 0), nullptr);
   EXPECT_EQ(World().TestLineGrid(&from, &dir, nullptr, nullptr, 0, 0), &ball);
@@ -220,7 +217,7 @@ TEST_F(LineQueries, ASphereAroundTheOriginStopsOnlyThePushingQueries) {
   S_vector point, normal;
   EXPECT_EQ(World().TestLineAndPush(&from, &dir, &point, &normal, 0, 0), &ball);
   EXPECT_EQ(point, from);
-  ExpectNear(normal, {0, 0, -1});
+  ExpectVectorNear(normal, {0, 0, -1});
   EXPECT_EQ(World().TestLineObjects(&from, &dir, nullptr, nullptr, 0), &ball);
   // A segment of no length never hits a sphere from outside.
   const S_vector outside(0.9f, 1, -10.9f), zero(0, 0, 0);

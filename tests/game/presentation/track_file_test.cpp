@@ -10,18 +10,15 @@
 #include "platform/bytes.h"
 #include "tests/support/archive_dir.h"
 #include "tests/support/tck_builder.h"
+#include "tests/support/vector_expect.h"
 
 namespace {
+
+using fixtures::ExpectVectorNear;
 
 E_track_error Parse(const std::vector<uint8_t>& bytes, S_track& out) {
   ByteReader in(bytes.data(), bytes.size());
   return ParseTrack(in, out);
-}
-
-void ExpectNear(const S_vector& got, const S_vector& want) {
-  EXPECT_NEAR(got.x, want.x, 1e-5f);
-  EXPECT_NEAR(got.y, want.y, 1e-5f);
-  EXPECT_NEAR(got.z, want.z, 1e-5f);
 }
 
 TEST(TrackFile, WhatIsWrittenReadsBackByteForByte) {
@@ -110,7 +107,7 @@ TEST(TrackFile, SamplingInterpolatesAndHoldsTheLastSample) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ms);
-    ExpectNear(SampleTrackPosition(t, c.ms), c.want);
+    ExpectVectorNear(SampleTrackPosition(t, c.ms), c.want);
   }
   EXPECT_EQ(SampleTrackDirection(t, 50), S_vector(0, 0, 0));  // no directions
   EXPECT_EQ(SampleTrackList({}, 100, 0), S_vector(0, 0, 0));
