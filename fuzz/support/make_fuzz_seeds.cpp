@@ -38,6 +38,7 @@
 #include "game/framework/setup_record.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
+#include "game/presentation/sound_table.h"
 #include "game/presentation/track_file.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
@@ -218,6 +219,7 @@ void SampleDataSeeds(const fs::path& program) {
       if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
       if (EndsWith(key, "/tree.klz")) Seed("tree_klz", seed, bytes);
       if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
+      if (key == Lower(kSoundTableFile)) Seed("sound_table", seed, bytes);
       if (key == Lower(kVehicleTableFile)) {
         Seed("vehicle_table", seed, bytes);
         int n = 0;

@@ -90,7 +90,7 @@ void ResetPresentation() {
   SetGameStartOption(0);
   SetCompassTarget(nullptr);
   Renew(g_controls);
-  g_sound_table.Clear();
+  Renew(g_sound_table);
   g_recorder.Unload();
   Renew(g_recorder);
   FreeConsoleFont();

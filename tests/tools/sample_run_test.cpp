@@ -89,6 +89,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
                          "LoadTyres: 2 tyre types",
+                         "C_sound_table::Load: 2 sounds",
                          // The language records, then the fonts and textures they name.
                          "C_hud::LoadLanguage: tables\\lang_en.def read, tables\\lang_cz.def read",
                          "GameStartup: language 'en'",

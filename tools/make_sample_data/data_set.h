@@ -72,6 +72,7 @@ private:
   void Texture(const S_source& src, const S_y3d_node& n);
   void Sound(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
+  void SoundTable(const S_source& src, const S_y3d_node& n);
   void Vehicles(const S_source& src, const S_y3d_node& n);
   void Animation(const S_source& src, const S_y3d_node& n);
   void Motion(const S_source& src, const S_y3d_node& n);

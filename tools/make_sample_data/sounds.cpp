@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/presentation/sound_table.h"
 #include "platform/sound_file.h"
 #include "tools/make_sample_data/data_set.h"
 
@@ -29,6 +30,55 @@ void C_data_set::Sound(const S_source& src, const S_y3d_node& n) {
   }
   AddFile(name, WriteWavBytes(kSoundRate, 1, samples), Where(src, n));
   ++sounds_;
+}
+
+}  // namespace sample_data
+
+namespace sample_data {
+
+// The sound table: `soundtable { entry ID "name" { variant "file" THRESHOLD;
+// params TYPE R0 R1 R2 R3 INNER OUTER VOLUME LOOP } }` gives
+// "tables\sounds.dat" (docs/sound-table-format.md).
+void C_data_set::SoundTable(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(0, 0, true);
+  C_sound_table table;
+  for (const S_y3d_node& e : n.children) {
+    C_args ea(src, e);
+    if (e.key != "entry") ea.Bad("is not a statement of soundtable (entry ID \"name\" { ... })");
+    ea.Expect(2, 2, true);
+    const uint32_t id = ea.U32(0);
+    if (table.FindEntry(id)) ea.Bad("repeats the id " + std::to_string(id));
+    table.AddEntry(ea.Text(1).c_str(), 0);
+    S_sound_entry* entry = &table.GetEntries()[table.GetEntryCount() - 1];
+    entry->id = id;
+    for (const S_y3d_node& c : e.children) {
+      C_args ca(src, c);
+      if (c.key == "variant") {
+        ca.Expect(2, 2);
+        if (entry->variant_count >= kSoundVariants) ca.Bad("is a seventh variant (six at most)");
+        table.SetVariantName(entry, entry->variant_count, ca.Text(0).c_str());
+        entry->variant_thresholds[entry->variant_count++] =
+            static_cast<int32_t>(ca.Whole(1, 0, 100));
+      } else if (c.key == "params") {
+        ca.Expect(9, 9);
+        if (entry->param_count >= kSoundParamSets)
+          ca.Bad("is a fifth parameter set (four at most)");
+        S_sound_params& p = entry->params[entry->param_count++];
+        p.sound_type = static_cast<uint8_t>(ca.Whole(0, 0, 3));
+        for (size_t i = 0; i < 4; ++i) p.range[i] = ca.Float(1 + i);
+        p.cone[0] = ca.Float(5);
+        p.cone[1] = ca.Float(6);
+        p.volume = ca.Float(7);
+        p.loop = ca.U32(8);
+      } else {
+        ca.Bad("is not a statement of a sound entry (variant, params)");
+      }
+    }
+    if (entry->variant_count == 0 || entry->param_count == 0)
+      ea.Bad("needs a variant and a parameter set");
+  }
+  AddFile(kSoundTableFile, table.Write(), Where(src, n));
 }
 
 }  // namespace sample_data
