@@ -5,6 +5,7 @@
 
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_static.h"
 #include "game/ui/menu/menu_window.h"
 
 S_menu_factory* g_menu_control_factories = nullptr;
@@ -14,7 +15,30 @@ namespace {
 S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_control>, CloneMenuKind<C_menu_control>, nullptr, MenuTag("comp")},
     {CreateMenuKind<C_menu_item>, CloneMenuKind<C_menu_item>, nullptr, MenuTag("item")},
+    {CreateMenuKind<C_menu_buffered_item>, CloneMenuKind<C_menu_buffered_item>, nullptr,
+    {CreateMenuKind<C_menu_yes_no_item>, CloneMenuKind<C_menu_yes_no_item>, nullptr,
+    {CreateMenuKind<C_menu_button_container>, CloneMenuKind<C_menu_button_container>, nullptr,
+    {CreateMenuKind<C_menu_text_selector>, CloneMenuKind<C_menu_text_selector>, nullptr,
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
+    {CreateMenuKind<C_menu_group>, CloneMenuKind<C_menu_group>, nullptr, MenuTag("xxxx")},
+    {CreateMenuKind<C_menu_clip_reset>, CloneMenuKind<C_menu_clip_reset>, nullptr, MenuTag("upup")},
+    {CreateMenuKind<C_menu_container>, CloneMenuKind<C_menu_container>, nullptr, MenuTag("winc")},
+    {CreateMenuKind<C_menu_scroll_window>, CloneMenuKind<C_menu_scroll_window>, nullptr,
+     MenuTag("wins")},
+    {CreateMenuKind<C_menu_static_text>, CloneMenuKind<C_menu_static_text>, nullptr,
+     MenuTag("stxt")},
+    {CreateMenuKind<C_menu_buffered_text>, CloneMenuKind<C_menu_buffered_text>, nullptr,
+     MenuTag("mtxt")},
+    {CreateMenuKind<C_menu_number_text>, CloneMenuKind<C_menu_number_text>, nullptr,
+     MenuTag("ntxt")},
+    {CreateMenuKind<C_menu_time_text>, CloneMenuKind<C_menu_time_text>, nullptr, MenuTag("htxt")},
+    {CreateMenuKind<C_menu_line>, CloneMenuKind<C_menu_line>, nullptr, MenuTag("line")},
+    {CreateMenuKind<C_menu_rect>, CloneMenuKind<C_menu_rect>, nullptr, MenuTag("rect")},
+    {CreateMenuKind<C_menu_clip>, CloneMenuKind<C_menu_clip>, nullptr, MenuTag("orez")},
+    {CreateMenuKind<C_menu_picture>, CloneMenuKind<C_menu_picture>, nullptr, MenuTag("rctt")},
+    {CreateMenuKind<C_menu_progress_bar>, CloneMenuKind<C_menu_progress_bar>, nullptr,
+     MenuTag("pbar")},
+    {CreateMenuKind<C_menu_text_box>, CloneMenuKind<C_menu_text_box>, nullptr, MenuTag("stxb")},
 };
 
 void RegisterGameKinds() {
