@@ -5,6 +5,7 @@
 
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_slider.h"
 #include "game/ui/menu/menu_static.h"
 #include "game/ui/menu/menu_window.h"
 
@@ -28,6 +29,10 @@ S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_toggle>, CloneMenuKind<C_menu_toggle>, nullptr, MenuTag("bslb")},
     {CreateMenuKind<C_menu_status_row>, CloneMenuKind<C_menu_status_row>, nullptr, MenuTag("netp")},
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
+    {CreateMenuKind<C_menu_slider>, CloneMenuKind<C_menu_slider>, nullptr, MenuTag("slid")},
+    {CreateMenuKind<C_menu_int_slider>, CloneMenuKind<C_menu_int_slider>, nullptr, MenuTag("sldi")},
+    {CreateMenuKind<C_menu_counter>, CloneMenuKind<C_menu_counter>, nullptr, MenuTag("iten")},
+    {CreateMenuKind<C_menu_int_edit>, CloneMenuKind<C_menu_int_edit>, nullptr, MenuTag("edin")},
     {CreateMenuKind<C_menu_group>, CloneMenuKind<C_menu_group>, nullptr, MenuTag("xxxx")},
     {CreateMenuKind<C_menu_clip_reset>, CloneMenuKind<C_menu_clip_reset>, nullptr, MenuTag("upup")},
     {CreateMenuKind<C_menu_container>, CloneMenuKind<C_menu_container>, nullptr, MenuTag("winc")},
