@@ -6,6 +6,7 @@
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_grid.h"
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_list.h"
 #include "game/ui/menu/menu_slider.h"
 #include "game/ui/menu/menu_static.h"
 #include "game/ui/menu/menu_window.h"
@@ -30,6 +31,10 @@ S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_toggle>, CloneMenuKind<C_menu_toggle>, nullptr, MenuTag("bslb")},
     {CreateMenuKind<C_menu_status_row>, CloneMenuKind<C_menu_status_row>, nullptr, MenuTag("netp")},
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
+    {CreateMenuKind<C_menu_list>, CloneMenuKind<C_menu_list>, nullptr, MenuTag("list")},
+    {CreateMenuKind<C_menu_choice_list>, CloneMenuKind<C_menu_choice_list>, nullptr,
+     MenuTag("lstc")},
+    {CreateMenuKind<C_menu_drag_area>, CloneMenuKind<C_menu_drag_area>, nullptr, MenuTag("vscr")},
     {CreateMenuKind<C_menu_grid>, CloneMenuKind<C_menu_grid>, nullptr, MenuTag("grid")},
     {CreateMenuKind<C_menu_slider>, CloneMenuKind<C_menu_slider>, nullptr, MenuTag("slid")},
     {CreateMenuKind<C_menu_int_slider>, CloneMenuKind<C_menu_int_slider>, nullptr, MenuTag("sldi")},
