@@ -3,6 +3,7 @@
 // is found first.
 #include <iterator>
 
+#include "game/ui/menu/menu_combo.h"
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_grid.h"
 #include "game/ui/menu/menu_item.h"
@@ -31,6 +32,9 @@ S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_toggle>, CloneMenuKind<C_menu_toggle>, nullptr, MenuTag("bslb")},
     {CreateMenuKind<C_menu_status_row>, CloneMenuKind<C_menu_status_row>, nullptr, MenuTag("netp")},
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
+    {CreateMenuKind<C_menu_combo>, CloneMenuKind<C_menu_combo>, nullptr, MenuTag("comb")},
+    {CreateMenuKind<C_menu_combo_frame>, CloneMenuKind<C_menu_combo_frame>, nullptr,
+     MenuTag("cmbw")},
     {CreateMenuKind<C_menu_list>, CloneMenuKind<C_menu_list>, nullptr, MenuTag("list")},
     {CreateMenuKind<C_menu_choice_list>, CloneMenuKind<C_menu_choice_list>, nullptr,
      MenuTag("lstc")},
