@@ -5,6 +5,7 @@
 
 #include "game/ui/menu/menu_combo.h"
 #include "game/ui/menu/menu_control.h"
+#include "game/ui/menu/menu_edit.h"
 #include "game/ui/menu/menu_grid.h"
 #include "game/ui/menu/menu_item.h"
 #include "game/ui/menu/menu_list.h"
@@ -32,6 +33,8 @@ S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_toggle>, CloneMenuKind<C_menu_toggle>, nullptr, MenuTag("bslb")},
     {CreateMenuKind<C_menu_status_row>, CloneMenuKind<C_menu_status_row>, nullptr, MenuTag("netp")},
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
+    {CreateMenuKind<C_menu_edit>, CloneMenuKind<C_menu_edit>, nullptr, MenuTag("edit")},
+    {CreateMenuKind<C_menu_text_input>, CloneMenuKind<C_menu_text_input>, nullptr, MenuTag("tinp")},
     {CreateMenuKind<C_menu_combo>, CloneMenuKind<C_menu_combo>, nullptr, MenuTag("comb")},
     {CreateMenuKind<C_menu_combo_frame>, CloneMenuKind<C_menu_combo_frame>, nullptr,
      MenuTag("cmbw")},
