@@ -44,7 +44,9 @@ TEST_F(MenuEditTest, KeysTypeUpToTheMaximumLength) {
     EXPECT_TRUE(edit.flags & kMenuFocusable);
     edit.SetText(c.start);
     if (c.max >= 0) edit.SetInt(c.max);
-    if (c.key) EXPECT_EQ(edit.OnKey(0, c.key), 0) << "never a command";
+    if (c.key) {
+      EXPECT_EQ(edit.OnKey(0, c.key), 0) << "never a command";
+    }
     EXPECT_EQ(std::string(edit.GetText()), c.expected);
   }
   C_menu_edit edit(Rec(MenuTag("edit"), 1, 0, 0, 200, 20), nullptr);
