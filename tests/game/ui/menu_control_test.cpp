@@ -162,7 +162,7 @@ TEST_F(MenuControlTest, TheFactoryFindsKindsByTag) {
   EXPECT_FALSE(c->IsContainer());
   EXPECT_NE(FindMenuFactory(kItemTag), nullptr);
   EXPECT_EQ(FindMenuFactory(MenuTag("zzzz")), nullptr);
-  EXPECT_EQ(FindMenuFactory(kMenuTagUpup), nullptr) << "a marker, made by no kind yet";
+  EXPECT_NE(FindMenuFactory(kMenuTagUpup), nullptr) << "the clip reset, made only by code";
 
   // A kind pushed later is found first.
   S_menu_factory mine{CreateMenuKind<C_test_box>, CloneMenuKind<C_test_box>, nullptr, kMenuTagComp};
