@@ -81,6 +81,7 @@ bool IsPoliceModel(const std::string& name) {
 C_car::C_car() {
   type = kActorCar;
   vehicle.owner = this;
+  vehicle.placement.actor = this;
   damage.tank_hit_count = GameRand() % 5 + 5;
 }
 

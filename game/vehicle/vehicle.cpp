@@ -25,6 +25,8 @@ void Drop(Y3D_frame*& frame) {
 // The shared light-sector list (g_sector_registry) is not emptied here: other
 // cars still hold lights in those sectors. The mission empties it when it ends.
 C_vehicle::~C_vehicle() {
+  // No volume of this body stays filed in the collision world.
+  SetCollisions(false, false);
   model_name.clear();
   FreeBinding();
   ReleaseTakenOut();
@@ -39,6 +41,7 @@ C_vehicle::~C_vehicle() {
 void C_vehicle::FreeBinding() {
   while (wheel_chain) {
     S_vehicle_wheel* next = wheel_chain->next;
+    ReleaseTrackRing(*wheel_chain);
     delete wheel_chain;
     wheel_chain = next;
   }

@@ -44,6 +44,21 @@ enum : uint32_t {
   kWheelBandStrip = 0x200,  // carries a band strip that follows it
 };
 
+// Bits of a wheel's flag word that the simulation keeps.
+enum : uint32_t {
+  kWheelTouching = 0x8,
+  kWheelSkidding = 0x10,
+  kWheelLocked = 0x20,
+  kWheelSpinning = 0x80,
+  kWheelHardSlide = 0x100,      // more than 0.6 sideways at over 15 m/s
+  kWheelCountedDriven = 0x200,  // counted as driven by the drive train
+  kWheelRollingForward = 0x10000,
+  kWheelPlatform = 0x1000000,  // stands on a platform element
+  kWheelTrackOn = 0x10000000,  // a tyre track is being laid
+  kWheelLost = 0x40000000,
+  kWheelPunctured = 0x80000000,
+};
+
 // The feature mask (`features`): what the vehicle simulates and shows.
 inline constexpr uint32_t kFeaturesDefault = 0xdfff;
 inline constexpr uint32_t kFeatureDetailedSounds = 0x20;
@@ -126,6 +141,8 @@ struct S_vehicle_hooks {
 // A tyre-track segment of a wheel's ring (tyre tracks).
 struct S_track_segment {
   Y3D_frame* frame = nullptr;
+  Y3D_frame* joint = nullptr;
+  uint8_t started = 0;
 };
 
 // One wheel, made by the binding from a "WH*" frame; the chain owns them.
@@ -331,12 +348,14 @@ struct S_vehicle_coll_sphere {
   Y3D_frame* frame = nullptr;
   S_vector local_centre{0, 0, 0};
   float radius = 0.0f;
+  S_vector motion{0, 0, 0};  // of the collision pass
 };
 struct S_vehicle_coll_node {
   Y3D_frame* frame = nullptr;
   S_vector local_centre{0, 0, 0};
   float radius = 0.0f;
   uint8_t has_volume = 0;
+  S_vector motion{0, 0, 0};
   S_vector box_min{0, 0, 0};
   S_vector box_max{0, 0, 0};
   std::vector<S_vehicle_coll_sphere> spheres;
@@ -457,6 +476,8 @@ struct S_vehicle_control_state {
   float steer_target = 0.0f;    // rad
   float steer_angle = 0.0f;     // rad, the wheels' angle
   float speed_limit = 1000.0f;  // m/s
+  float ackermann_share = 0.0f;
+  uint8_t handbrake_locks = 0;  // the handbrake locks its wheels outright
   int32_t freeze_count = 0;     // the use count
   uint8_t driver_present = 0;
 };
@@ -561,9 +582,21 @@ struct S_vehicle_motion_state {
   float heading_angle = 0.0f;  // between axis_forward and velocity, 0..pi; above pi/2 backwards
   float turn_radius = 0.0f;
   float min_turn_radius = 0.0f;
+  float skid_level = 0.0f;
+  float step_distance = 0.0f;
+  S_vector velocity_dir{0, 0, 0};
+  S_vector ext_force{0, 0, 0};  // pushed in from outside until the next step
+  S_vector ext_torque{0, 0, 0};
+  uint8_t collided = 0;  // the collision pass runs in the next step
+  uint8_t touched_platform = 0;
   S_vector downforce_point_front{0, 0, 0};
   S_vector downforce_point_rear{0, 0, 0};
+  // The placement read (vehicle_placement.cpp) fills these from the model frame.
+  S_matrix body_matrix = S_matrix::MakeIdentity();
   S_matrix body_inverse = S_matrix::MakeIdentity();
+  S_matrix body_rotation = S_matrix::MakeIdentity();
+  S_matrix body_rotation_inverse = S_matrix::MakeIdentity();
+  S_vector com_world{0, 0, 0};
 };
 
 // Wheel ground contact and tyre forces (vehicle_wheels.cpp).
@@ -571,6 +604,14 @@ struct S_vehicle_wheel_state {
   uint32_t ray_query_mask = 0xf02;
   uint32_t ray_query_skip = 0;
   uint8_t own_bumps = 0;  // the wheels' own road bumps
+  float bumpiness = 1.0f;
+  float grip_bonus = 0.0f;  // added to both grips of every wheel
+  float grip_sum = 0.0f;    // touching wheels' lateral grips, last sub-step
+  float brake_grip_sum = 0.0f;
+  uint32_t flat_tyre_timer = 30000;  // ms
+  // Midpoints of the mounts of the first and of the last two wheels, body coordinates.
+  S_vector probe_front{0, 0, 0};
+  S_vector probe_rear{0, 0, 0};
 };
 
 // Placement and collision registration (vehicle_placement.cpp).
@@ -586,6 +627,8 @@ struct S_vehicle_placement_state {
   std::vector<S_coll_volume*> special_volume_refs;
   std::vector<S_coll_volume> special_volumes;
   std::vector<S_volume_switch> special_enabled;
+  C_actor* actor = nullptr;  // the volumes' owner, set by the holder
+  Y3D_frame* model_parent = nullptr;
 };
 
 // Body collisions (vehicle_collisions.cpp).
@@ -620,6 +663,7 @@ struct S_vehicle_damage_state {
   float light_max_health = 0.0f;
   float light_break_health = 0.0f;
   float light_armour = 0.0f;
+  int32_t damage_events = 0;
 };
 
 // Seats and loads (vehicle_loads.cpp).
@@ -816,6 +860,12 @@ public:
   // The late step of a frame: 0 falling out of the world, 2 asleep and
   // unchanging, 1 otherwise; least form until built.
   int32_t StepLate(uint32_t dt_ms);
+  // ---- tyre forces (vehicle_tyres.cpp) ----
+  // The tyre passes of one sub-step of h seconds with the two drive torque
+  // halves: each touching wheel's grips, suspension_force and tyre_force, its
+  // slide and lock bits, and the grip totals. Answers the sum of |drive
+  // force| over the driven wheels.
+  float ApplyTyreForces(float h, float drive_a, float drive_b);
   // ---- drive train (vehicle_drive.cpp) ----
   // One frame (0 counts as 1 ms): fuel, clutch pedal, automatic gearbox,
   // sleep, automatic clutch and launch, then the sub-steps.
@@ -833,15 +883,31 @@ public:
   bool GetWheelTorqueAt(float rpm, float* out, int32_t gear, bool with_braking) const;
   // ---- placement and collisions (vehicle_placement.cpp) ----
   bool HasSpecialCollision() const { return placement.special_collision != 0; }
+  // Enters the mission at the model frame's placement: every running value
+  // reset, the body volumes built and registered.
   void GameInit();
   void GameDone();
+  // Reads the model frame's placement into the body matrices, axes, position
+  // and com_world, with velocity_dir and speed from the velocity.
+  void SyncFromFrame();
+  // After the model frame moved (between SyncToFrame and this): the motion
+  // keeps its body-relative direction.
+  void AfterPlacement();
+  // Starts again at the frame's placement moving at speed along
+  // axis_forward; a moving restart runs the engine, a standing one stops it.
+  void Restart(float speed, bool repair);
   void RemoveFrameObjects();
   void AddFrameObjects();
   void RemovePartObjects();
   void AddPartObjects();
   void SetCollisions(bool on, bool second_volume);
   bool SetSpecialCollision(bool on);
+  // Before the model frame is moved: the motion goes into body coordinates
+  // and the volumes leave the collision world. Flags: 0x1 ends and unlinks
+  // the tyre tracks, 0x2 hides their segments.
   void SyncToFrame(uint32_t flags);
+  void AddLightsToSectors();
+  void RemoveLightsFromSectors();
   // ---- damage (vehicle_damage.cpp) ----
   void ResetDamage(int32_t flags);
   // ---- doors (vehicle_doors.cpp) ----
@@ -945,6 +1011,17 @@ public:
   S_vehicle_sound_state sounds;
 
 private:
+  // The placement read: matrices, axes, position, com_world; `full` also
+  // remembers the model's parent and files the model in its sector.
+  void ReadPlacement(bool full);
+  // The volumes in use (main_volume, or the enabled special volumes) into
+  // or out of the collision world.
+  void InsertActiveVolumes();
+  void RemoveActiveVolumes();
+  void BuildVolumes();
+  // Per-wheel widths from the hub texts, and the tyre-track segments.
+  void CreateTrackSegments();
+  void LinkLampVisuals(Y3D_frame* parent);
   // Everything the previous binding built (the destructor and a new binding).
   void FreeBinding();
   // A marker frame leaves the model; it is released when the binding ends,
@@ -953,6 +1030,11 @@ private:
   void ReleaseTakenOut();
   std::vector<Y3D_frame*> taken_out_;
 };
+
+// Unlinks and releases a wheel's tyre-track segment frames.
+void ReleaseTrackRing(S_vehicle_wheel& w);
+// Stops every node's motion and its spheres', down the whole tree.
+void ClearCollisionTree(std::vector<S_vehicle_coll_node>& nodes);
 
 // The built-in set-up every binding applies first, for a model of that many
 // axles (at most kMaxVehicleAxles).
