@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/vehicle/setup_checker.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 
+using setup_units::kHalfPi;
+
 namespace {
 
-constexpr float kHalfPi = 1.57079637f;
 constexpr float kOneDegree = 0.017453279f;
 
 // The wheel's grip values: its tyre type's curve for the surface, else its

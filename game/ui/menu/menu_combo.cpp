@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_combo.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <new>
 
@@ -9,9 +10,8 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kCrimson = 0xFFBE002Cu;
-constexpr uint32_t kLeftReleased = 0x100;
+using namespace menu_palette;
+
 constexpr int32_t kBackground = 2;
 constexpr int32_t kFrame = 1;
 constexpr int32_t kFirstRow = 1000;
@@ -82,8 +82,7 @@ int32_t C_menu_combo::OnKey(uint32_t, int32_t key) {
 
 void C_menu_combo_frame::Draw(uint32_t) {
   DrawMenuQuad(0xFFAFAFFFu, g_menu_resources.paper, x, y, width, height);
-  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width),
-                  static_cast<int32_t>(height));
+  SetMenuViewportOver(x, y, width, height);
 }
 
 int32_t C_combo_menu_screen::OnOpen() {

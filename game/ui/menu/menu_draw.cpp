@@ -151,6 +151,15 @@ void SetMenuViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (g_y3d_driver) g_y3d_driver->SetState(kViewportRenderState, 0);
 }
 
+void SetMenuViewportOver(float x, float y, float w, float h) {
+  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
+                  static_cast<int32_t>(h));
+}
+
+void SetMenuViewportWholeScreen() {
+  if (g_ygraph) SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
+}
+
 void LoadMenuResources() {
   for (const S_texture_slot& t : kTextures) {
     Y3D_texture*& slot = g_menu_resources.*t.slot;

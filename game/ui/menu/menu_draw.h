@@ -52,6 +52,9 @@ void DrawMenuBevel(uint32_t flags, float x, float y, float w, float h);
 // left or top edge is cut away (the far edges stay), the rest cut at the
 // screen's width and height.
 void SetMenuViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+// The same from a control's float box (cut towards zero), and the whole screen.
+void SetMenuViewportOver(float x, float y, float w, float h);
+void SetMenuViewportWholeScreen();
 
 // Loads what is not loaded yet; a texture or sound that fails stays null.
 void LoadMenuResources();

@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_edit.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <cstring>
 
@@ -8,8 +9,8 @@
 #include "platform/ygraph.h"
 
 namespace {
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr int32_t kKeyBackspace = 14;
+
+using namespace menu_palette;
 }  // namespace
 
 C_menu_edit::C_menu_edit(const S_mnu_record& record, C_menu_control* parent_control)

@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_grid.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,17 +11,10 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kLeftHeld = 0x1;
-constexpr int32_t kKeyUp = 200;
-constexpr int32_t kKeyDown = 208;
+using namespace menu_palette;
+
 constexpr float kKeyStep = 10.0f;
 constexpr uint32_t kCellFlagMask = 0xCF;  // font and alignment, not visible or enabled
-
-void Viewport(float x, float y, float w, float h) {
-  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                  static_cast<int32_t>(h));
-}
 
 }  // namespace
 
@@ -104,9 +98,9 @@ void C_menu_grid::Draw(uint32_t) {
                  y + bar + (height - 3.0f * bar) * scroll_position / scroll_range, bar, bar);
     DrawMenuFrame(kBlack, x + width - bar, y, bar, height);
     DrawMenuFrame(kBlack, x + width - bar, y + bar, bar, height - 2.0f * bar);
-    Viewport(x, y, width - bar, height + 1.0f);
+    SetMenuViewportOver(x, y, width - bar, height + 1.0f);
   } else {
-    Viewport(x, y, width + 1.0f, height + 1.0f);
+    SetMenuViewportOver(x, y, width + 1.0f, height + 1.0f);
   }
   const float first_top = y - scroll_position;
 
@@ -136,7 +130,7 @@ void C_menu_grid::Draw(uint32_t) {
     const float column_width = column_widths[c];
     const float strip = std::min(column_width, x + cw - left);
     if (strip < 2.0f) break;
-    Viewport(left, y, strip, height);
+    SetMenuViewportOver(left, y, strip, height);
     float top = first_top;
     for (uint32_t r = 0; r < rows; ++r) {
       const float rh = row_heights[r];
@@ -153,5 +147,5 @@ void C_menu_grid::Draw(uint32_t) {
     }
     left += column_width;
   }
-  if (g_ygraph) SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
+  SetMenuViewportWholeScreen();
 }

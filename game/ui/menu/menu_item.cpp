@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_item.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <cstring>
 
@@ -7,13 +8,9 @@
 #include "game/ui/menu/menu_draw.h"
 
 namespace {
-constexpr uint32_t kGrey = 0xFF7F7F7Fu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kDarkRed = 0xFF7F3F3Fu;
+
+using namespace menu_palette;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kDimGrey = 0xFF707070u;
-constexpr uint32_t kLeftReleased = 0x100;
 // A status row's own bit: its close box shows pressed while focused.
 constexpr uint32_t kOwnPressed = 0x10000000u;
 

@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_list.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <algorithm>
 
@@ -9,22 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kCrimson = 0xFFBE002Cu;
-constexpr uint32_t kLeftHeld = 0x1;
-constexpr uint32_t kLeftPressed = 0x10;
-constexpr uint32_t kLeftReleased = 0x100;
-constexpr int32_t kKeyUp = 200;
-constexpr int32_t kKeyDown = 208;
-
-void Viewport(float x, float y, float w, float h) {
-  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                  static_cast<int32_t>(h));
-}
-
-void WholeScreen() {
-  if (g_ygraph) SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
-}
+using namespace menu_palette;
 
 }  // namespace
 
@@ -91,7 +77,7 @@ void C_menu_list::Draw(uint32_t) {
   DrawMenuFrame(kBlack, x, y, width, height);
   DrawMenuFrame(kBlack, x + width - kBar, y, kBar, height);
   DrawMenuFrame(kBlack, x + width - kBar, y + kBar, kBar, height - 2.0f * kBar);
-  Viewport(x + 1.0f, y + 1.0f, width - kBar - 1.0f, height - 1.0f);
+  SetMenuViewportOver(x + 1.0f, y + 1.0f, width - kBar - 1.0f, height - 1.0f);
   if (rows) {
     float row_y = y - scroll_position;
     for (const S_menu_list_row& row : *rows) {
@@ -100,7 +86,7 @@ void C_menu_list::Draw(uint32_t) {
       row_y += kRowHeight;
     }
   }
-  WholeScreen();
+  SetMenuViewportWholeScreen();
 }
 
 // ---- choice list ----
@@ -156,7 +142,7 @@ void C_menu_choice_list::Draw(uint32_t) {
   if (!entries || entries->empty()) return;
   const float rh = row_height;
   DrawMenuArrow(kArrowRight, kCrimson, x - rh, y + 2.0f * rh, 0.6f * rh, rh);
-  Viewport(x, y, width, height);
+  SetMenuViewportOver(x, y, width, height);
   const bool focused = flags & kMenuHasFocus;
   for (size_t i = 0; i < entries->size(); ++i) {
     const char* entry = (*entries)[i];
@@ -165,7 +151,7 @@ void C_menu_choice_list::Draw(uint32_t) {
     g_hud.DrawText(entry, x, y + (static_cast<float>(i) + 2.0f) * rh - scroll_offset, width, rh,
                    colour, 0, 0);
   }
-  WholeScreen();
+  SetMenuViewportWholeScreen();
 }
 
 // ---- drag area ----

@@ -10,6 +10,7 @@
 #include "game/ui/menu/menu_camera.h"
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_draw.h"
+#include "game/ui/menu/menu_palette.h"
 #include "game/ui/menu_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -22,6 +23,8 @@
 S_menu_input g_menu_input;
 
 namespace {
+
+using namespace menu_palette;
 
 constexpr int32_t kMenuMinFrameMs = 16;
 constexpr int32_t kMenuMaxFrameMs = 249;
@@ -38,14 +41,6 @@ constexpr uint32_t kHudMenuMode = 0x1;
 constexpr int32_t kEscapeAction = 24;
 constexpr uint32_t kMenuRenderState = 3;
 
-enum : int32_t {
-  kKeyEscape = 1,
-  kKeyTab = 15,
-  kKeyUp = 200,
-  kKeyLeft = 203,
-  kKeyRight = 205,
-  kKeyDown = 208,
-};
 constexpr uint32_t kModifierShift = 0x1;
 
 bool IdBelow(int32_t a, int32_t b) { return static_cast<uint32_t>(a) < static_cast<uint32_t>(b); }
@@ -104,11 +99,6 @@ void SetRenderState(int32_t value) {
   if (g_y3d_driver) g_y3d_driver->SetState(kMenuRenderState, value);
 }
 
-void WholeScreenViewport() {
-  if (!g_ygraph) return;
-  SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
-}
-
 // Takes the screen off the stack wherever it stands: the screen above it
 // (when it pushed one) now sits on its parent.
 void Unlink(C_menu_screen* screen) {
@@ -132,12 +122,12 @@ void C_menu_screen::DrawControls(uint32_t draw_flags) {
   if (g_menu_input.blink > kCaretHiddenAbove) draw_flags &= ~kMenuDrawCaret;
   if (parent && (flags & kScreenDrawParent)) parent->DrawControls(draw_flags & ~kMenuDrawTop);
   if (root) {
-    WholeScreenViewport();
+    SetMenuViewportWholeScreen();
     root->LayoutTree(draw_flags);
     root->DrawTree(draw_flags);
   }
   if (this == g_menu_top) {
-    WholeScreenViewport();
+    SetMenuViewportWholeScreen();
     g_hud.DrawCursor(static_cast<float>(g_menu_input.last_x),
                      static_cast<float>(g_menu_input.last_y));
   }

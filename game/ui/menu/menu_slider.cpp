@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_slider.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kGrey = 0xFF7F7F7Fu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kCrimson = 0xFFBE002Cu;
-constexpr uint32_t kDimGrey = 0xFF707070u;
-constexpr uint32_t kLeftHeld = 0x1;
-constexpr uint32_t kLeftPressed = 0x10;
-constexpr uint32_t kLeftReleased = 0x100;
-constexpr int32_t kKeyLeft = 203;
-constexpr int32_t kKeyRight = 205;
+using namespace menu_palette;
+
 constexpr float kArrowRate = 0.002f;  // of the range per millisecond: 500 ms end to end
 
 // Where the cursor is on a slider's track, in whole pixels from its start.

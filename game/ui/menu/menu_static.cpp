@@ -1,4 +1,5 @@
 #include "game/ui/menu/menu_static.h"
+#include "game/ui/menu/menu_palette.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,25 +14,12 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+using namespace menu_palette;
+
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kGrey = 0xFF7F7F7Fu;
-constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr float kScrollBarUnits = 20.0f;
-constexpr int32_t kKeyUp = 200;
-constexpr int32_t kKeyDown = 208;
-constexpr uint32_t kLeftHeld = 0x1;
 
 int MenuFont(uint32_t own_flags) { return static_cast<int>(own_flags & kMenuFontMask); }
-
-void WholeScreenViewport() {
-  if (g_ygraph) SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
-}
-
-void ViewportOver(float x, float y, float w, float h) {
-  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                  static_cast<int32_t>(h));
-}
 
 void DrawOneLine(const C_menu_control& c, const char* text) {
   g_hud.DrawText(text, c.x, c.y, c.width, c.height, MenuTextColour(c.flags), MenuTextAlign(c.flags),
@@ -131,7 +119,7 @@ void C_menu_group::Draw(uint32_t) {
   if (text) g_hud.DrawText(text, x, y, width, height, 0xFF00FF7Fu, 0, 0);
 }
 
-void C_menu_clip_reset::Draw(uint32_t) { WholeScreenViewport(); }
+void C_menu_clip_reset::Draw(uint32_t) { SetMenuViewportWholeScreen(); }
 
 // ---- scroll window ----
 
@@ -210,7 +198,7 @@ void C_menu_scroll_window::Draw(uint32_t) {
   DrawMenuArrow(kArrowUp, arrows, x + width - 0.75f * bar, y + 0.25f * bar, 0.5f * bar, 0.5f * bar);
   DrawMenuArrow(kArrowDown, arrows, x + width - 0.75f * bar, y + height - 0.75f * bar, 0.5f * bar,
                 0.5f * bar);
-  ViewportOver(x + 1.0f, y + 1.0f, width - bar - 2.0f, height - 2.0f);
+  SetMenuViewportOver(x + 1.0f, y + 1.0f, width - bar - 2.0f, height - 2.0f);
 }
 
 int32_t C_menu_scroll_window::OnClick(int32_t, int32_t py, int32_t, uint32_t buttons, int32_t ms) {
@@ -300,7 +288,7 @@ void C_menu_rect::Draw(uint32_t) {
     DrawMenuFrame(kBlack, x, y, width, height);
 }
 
-void C_menu_clip::Draw(uint32_t) { ViewportOver(x, y, width, height); }
+void C_menu_clip::Draw(uint32_t) { SetMenuViewportOver(x, y, width, height); }
 
 C_menu_picture::~C_menu_picture() {
   if (texture) texture->Release();

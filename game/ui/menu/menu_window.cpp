@@ -31,7 +31,7 @@ void C_menu_window::GetOrigin(float& out_x, float& out_y) const {
 
 void C_menu_window::Draw(uint32_t draw_flags) {
   const float bar = kTitleBarUnits * g_menu_scale.y;
-  if (g_ygraph) SetMenuViewport(0, 0, g_ygraph->GetScreenWidth(), g_ygraph->GetScreenHeight());
+  SetMenuViewportWholeScreen();
   const bool active = (draw_flags & kMenuEnabled) && (draw_flags & kMenuDrawTop);
   const S_window_colours c = WindowColours((flags & kMenuMark1) != 0, active);
   DrawMenuQuad(c.body, g_menu_resources.paper, x, y + bar - 1.0f, width, height - bar);

@@ -21,6 +21,8 @@ namespace ui_test {
 
 inline constexpr uint32_t kShown = kMenuVisible | kMenuEnabled;
 inline constexpr uint32_t kItemTag = MenuTag("item");
+// The buttons word of a frame: left pressed (and held), held, released.
+inline constexpr uint32_t kPress = 0x11, kHeld = 0x1, kRelease = 0x100;
 
 // A record in menu units.
 inline S_mnu_record Rec(uint32_t tag, int32_t id, float x, float y, float w, float h,

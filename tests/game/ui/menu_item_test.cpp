@@ -14,8 +14,6 @@
 namespace ui_test {
 namespace {
 
-constexpr uint32_t kPress = 0x11, kHeld = 0x1, kRelease = 0x100;
-
 class MenuItemTest : public MenuTest {
 protected:
   void SetUp() override {

@@ -11,8 +11,6 @@
 namespace ui_test {
 namespace {
 
-constexpr uint32_t kPress = 0x11, kHeld = 0x1, kRelease = 0x100;
-
 class MenuListTest : public MenuTest {
 protected:
   void SetUp() override {

@@ -11,8 +11,6 @@
 namespace ui_test {
 namespace {
 
-constexpr uint32_t kHeld = 0x1, kPress = 0x11, kRelease = 0x100;
-
 // Every kind in a box at (0, 0), 120 x 10: the track runs from 10 to 110.
 class MenuSliderTest : public MenuTest {
 protected:
@@ -114,8 +112,7 @@ TEST_F(MenuSliderTest, SlidersLookByTheirOwnEnabledFlagAndTheFocus) {
   s->Draw(kShown);
   const std::vector<S_ygraph_call> drawn = CallsOf(YGraphCall::kDrawPrimitives);
   float right = 0;
-  for (const S_drawn_vertex& v : drawn[0].vertices)
-    right = std::max(right, v.x);
+  for (const S_drawn_vertex& v : drawn[0].vertices) right = std::max(right, v.x);
   EXPECT_FLOAT_EQ(right, 10.0f + 25.0f) << "a quarter of the track filled";
 }
 

@@ -8,11 +8,12 @@
 
 #include <cmath>
 
+#include "game/vehicle/setup_checker.h"
 #include "tests/game/vehicle/vehicle_fixture.h"
 
-namespace {
+using setup_units::kHalfPi;
 
-constexpr float kHalfPi = 1.57079637f;
+namespace {
 
 class DriveTrain : public vehicle_test::VehicleTest {
 protected:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "game/vehicle/setup_checker.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -15,11 +16,11 @@
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/car_model.h"
 
+using setup_units::kHalfPi;
+
 namespace {
 
 using fixtures::VecNear;
-
-constexpr float kHalfPi = 1.57079637f;
 
 class Placement : public fixtures::CollisionTest {
 protected:
