@@ -410,7 +410,7 @@ void RunFrameLoop() {
       }
     }
 
-    s.HudDrawMapScreen(dt);
+    s.HudTick(dt);
     s.SceneRender(s.GameScene());
     if (int32_t skip = s.GetSkipFrames(); skip > 0) {
       s.SetSkipFrames(skip - 1);

@@ -28,7 +28,7 @@ void C_profile::AddMark(uint32_t text_id) {
     if (m == text_id) return;
   marks_.push_back(text_id);
   ShowMarks();
-  g_hud.MarkAllObjectives(5000);
+  g_hud.SetObjectivesTime(5000);
 }
 
 void C_profile::ApplyOptions(uint32_t flags) {
@@ -85,7 +85,7 @@ bool C_profile::LoadProfile() {
 void C_profile::ShowMarks() {
   g_hud.ClearObjectives();
   for (uint32_t m : marks_) g_hud.AddObjective(m);
-  g_hud.MarkAllObjectives(3000);
+  g_hud.SetObjectivesTime(3000);
 }
 
 void C_profile::AddGarageActor(C_actor* car) {

@@ -729,9 +729,9 @@ void C_shell_services::HudSetCinemaMode(bool on) {
   Note("C_hud::SetCinemaMode", {}, on);
   g_hud.SetCinemaMode(on);
 }
-void C_shell_services::HudDrawMapScreen(int32_t dt_ms) {
-  Note("C_hud::DrawMapScreen", {}, dt_ms);
-  g_hud.DrawMapScreen(dt_ms);
+void C_shell_services::HudTick(int32_t dt_ms) {
+  Note("C_hud::Tick", {}, dt_ms);
+  g_hud.Tick(static_cast<uint32_t>(std::max(dt_ms, 0)));
 }
 void C_shell_services::HudDraw() {
   Note("C_hud::Draw");

@@ -242,7 +242,7 @@ public:
   virtual void StartFreeRide();
   virtual void StartFreeRideCar();
   virtual void HudSetCinemaMode(bool on);
-  virtual void HudDrawMapScreen(int32_t dt_ms);
+  virtual void HudTick(int32_t dt_ms);
   virtual void HudDraw();
   virtual void HudSetAmmo(int32_t loaded, int32_t spare);
   virtual void HudSetHealth(int32_t percent);

@@ -19,11 +19,34 @@ class Y3D_texture;
 
 // Bits of the shown-elements word.
 enum : uint32_t {
+  kHudMenuMode = 0x1,
+  kHudDashboard = 0x2,
+  kHudStatusPanel = 0x4,
   kHudTimer = 0x8,
   kHudPoliceBar = 0x10,
+  kHudCrosshair = 0x20,
+  kHudMessages = 0x40,
   kHudCompass = 0x80,
+  kHudDashboardLamp = 0x100,
+  kHudLevelIcon = 0x200,
+  kHudHideMission = 0x800,
+  kHudActionBar = 0x1000,
+  kHudMapWindow = 0x2000,
+  kHudCinemaBars = 0x4000,
+  kHudScreenFade = 0x8000,
   kHudCarDamage = 0x10000,
+  kHudSniperScope = 0x20000,
+  kHudAirplaneDamage = 0x40000,
+  kHudRadar = 0x80000,
+  kHudRaceTexts = 0x100000,
+  kHudStartLights = 0x200000,
+  kHudCentreMessage = 0x400000,
+  kHudWrongWay = 0x800000,
+  kHudObjectives = 0x1000000,
+  kHudBlood = 0x2000000,
   kHudPoliceSymbol = 0x4000000,
+  kHudAmmo = 0x8000000,
+  kHudWingman0 = 0x10000000,  // << n for wingman row n
 };
 
 // 0 one screen, 1 two side by side (wider than 2 x high), 2 three (wider
@@ -94,6 +117,126 @@ struct S_hud_layout {
   S_hud_quad speedometer_face, engine_face, gear_window, odometer[5], lamp, clock_face;
 };
 
+// A needle or clock hand: its value and its two triangles.
+struct S_hud_needle {
+  float value = -1;
+  S_screen_vertex v[6] = {};
+};
+enum { kNeedleSpeed, kNeedleEngine, kNeedleSmallGauge, kHandMinutes, kHandHours, kHandSeconds };
+
+struct S_hud_clock {
+  uint32_t hours = 0, minutes = 0, seconds = 0;
+  uint32_t ms = 0;           // below one second
+  int32_t remaining_ms = 0;  // the countdown; 0 or less: over
+  float pie_end[2] = {};     // minute dial, seconds dial: end fractions of a turn
+  S_hud_needle hands[3];     // minutes, hours, seconds
+  static constexpr int kPieCapacity = 15;
+  S_screen_vertex pie[kPieCapacity] = {};
+  int pie_count = 0;
+};
+
+struct S_hud_car_display {
+  S_hud_needle needles[3];  // speed, engine, small gauge
+  float gear = 0, gear_target = 0;
+  uint8_t automatic = 0;
+  uint8_t low_level = 0;
+  float blink_s = 0;
+  float damage = 0;  // 0..1
+  C_actor* shown_car = nullptr;
+  float odometer_offset[5] = {};  // digit-strip offsets in pixels, lowest digit first
+  uint8_t odometer_set = 0;
+};
+
+struct S_hud_status {
+  int32_t health = 0;
+  char health_text[16] = {};
+  int32_t ammo_loaded = 0, ammo_spare = 0;
+  char ammo_text[32] = {};
+  float crosshair_spread = 1;
+  float level_fade = 0;  // 0..255
+  int32_t wingman_state[4] = {};
+  int32_t wingman_health[4] = {};
+  float action_progress = 0;
+  float airplane_damage = 0;
+  Y3D_frame* compass_target = nullptr;
+};
+
+struct S_hud_text_line {
+  const char* start = nullptr;
+  const char* end = nullptr;  // exclusive; null: to the terminator
+  uint32_t delay_ms = 0;
+  uint32_t remaining_ms = 0;
+};
+struct S_console_line {
+  char text[64] = {};
+  uint32_t colour = 0;
+  float time_s = 0;
+};
+struct S_timed_text {
+  float x = 0, y = 0, size = 0;
+  const char* start = nullptr;
+  const char* end = nullptr;
+  float remaining_s = 0, age_s = 0;
+};
+struct S_timed_text_due {
+  uint32_t text_id = 0;
+  uint32_t delay_ms = 0;
+};
+struct S_hud_texts {
+  std::vector<S_hud_text_line> messages, objectives;
+  S_console_line console[5];
+  int console_start = 0, console_count = 0;
+  std::vector<S_timed_text> timed;
+  std::vector<S_timed_text_due> schedule;
+  char centre[128] = {};
+  float centre_s = 0;
+};
+
+inline constexpr int kMaxBloodMarks = 10;
+struct S_hud_blood {
+  float timer_s[kMaxBloodMarks] = {};
+  S_screen_vertex v[kMaxBloodMarks][6] = {};
+  int count = 0;
+};
+
+struct S_hud_fade {
+  uint32_t remaining_ms = 0, total_ms = 0;
+  uint32_t colour = 0;
+  uint8_t in = 0;  // bars: fading in; screen: fading to the colour
+};
+struct S_hud_fades {
+  S_hud_fade bars, screen;
+  S_screen_vertex bar_vertices[12] = {};  // two bars, two triangles each
+  float overlay_alpha = 0;
+  uint32_t overlay_tint = 0;
+  std::string overlay_name;
+  Y3D_texture* overlay = nullptr;
+  uint8_t overlay_opaque = 0;
+};
+
+struct S_hud_mark {
+  C_actor* actor = nullptr;
+  uint32_t colour = 0;
+};
+struct S_hud_marks {
+  std::vector<S_hud_mark> map;
+  std::vector<S_hud_mark> trains;  // the moving volumes of trains (not yet drawn)
+  float radar_scale = 0.9f;
+};
+
+struct S_hud_race {
+  uint8_t light_state[2] = {255, 255};  // previous, current; 255: none
+  float light_blend[2] = {};
+  char texts[5][64] = {};
+  std::vector<S_screen_vertex> path[2];
+};
+
+struct S_hud_police {
+  int32_t symbol = 0;  // 1..4
+  uint32_t colour = 0;
+  float progress = 0;
+};
+
 class C_hud {
 public:
   C_hud();
@@ -151,23 +294,30 @@ public:
   void SetCinemaMode(bool on);
   bool InCinemaMode() const { return cinema_mode != 0; }
 
-  // ---- HUD state and drawing (least forms until they are built) ----
+  // ---- text lists (hud_messages.cpp) ----
+  // Subtitle: the wrapped lines for duration_ms (0: by the text's length; at
+  // least 2000); a missing or one-character text does nothing.
+  void AddSubtitle(uint32_t text_id, uint32_t duration_ms = 0, bool clear = false);
+  // A recording's text: id 0 empties the list; duration 0 shows it until cleared.
+  void ShowRecorderText(uint32_t text_id, uint32_t duration_ms);
+  void ClearMessages() { hud_texts.messages.clear(); }
+  // Returns the time the objective's lines are shown for.
+  uint32_t AddObjective(uint32_t text_id);
+  void ClearObjectives() { hud_texts.objectives.clear(); }
+  void SetObjectivesTime(uint32_t ms);
+  void AddConsoleText(const char* text, uint32_t colour);
+  void ShowText(uint32_t text_id, uint32_t colour);
+  void ClearConsoleTexts() { hud_texts.console_count = 0; }
   void AddIntroSubtitles(uint32_t first_id, uint32_t last_id);
-  void AddMapMark(C_actor* actor, int32_t colour);
-  void RemoveMapMark(C_actor* actor);
-  void AddObjective(uint32_t text_id);
-  void ClearObjectives();
-  void AddSubtitle(uint32_t text_id);
-  void ClearMessages();
-  void Draw();
-  void DrawMapScreen(int32_t dt_ms);
-  void EnableMap(bool on) { map_enabled = on ? 1 : 0; }
-  void FadeBars(bool in, int32_t ms);
-  void FadeScreen(bool out, int32_t ms, uint32_t colour);
-  bool GetFadeState() const { return faded_out != 0; }
-  bool IsFadeDone() const { return true; }
-  void GetTimerInterval(int32_t* out_seconds) const;
-  void GetTimerStart(int32_t* minutes, int32_t* seconds, int32_t* mode) const;
+  void ShowTimedText(uint32_t text_id, float start_ms);
+  void AddCentredText(uint32_t text_id);
+  void ClearTimedTexts();
+  void ShowCenterMessage(const char* text, float seconds);
+  // Ageing of every list by one frame.
+  void TickTexts(uint32_t dt_ms);
+
+  // ---- HUD state and per-frame update (hud_state.cpp) ----
+  void Tick(uint32_t dt_ms);
   void HideElements(uint32_t bits) { show_flags &= ~bits; }
   void ShowElements(uint32_t bits) { show_flags |= bits; }
   bool IsShown(uint32_t bits) const { return (show_flags & bits) != 0; }
@@ -175,22 +325,60 @@ public:
   void PushShowFlags() { show_stack.push_back(show_flags); }
   // The saved word comes back (unchanged when none is saved); returns the word.
   uint32_t PopShowFlags();
-  void MarkAllObjectives(int32_t state);
-  void ResetAfterGunShop() { gun_shop_word = 0; }
-  void ResetRaceLists();
+  void SetHealth(int32_t value);
   void SetAmmo(int32_t loaded, int32_t spare);
-  void SetCinemaBars(float aspect);
-  void SetCompassFrame(Y3D_frame* frame);
-  void SetHandItem(float value);
-  void SetHealth(int32_t percent);
-  void SetPoliceProgress(float value);
+  void SetCrosshairSpread(float spread) { status.crosshair_spread = spread; }
+  void SetHandItem(float spread) { SetCrosshairSpread(spread); }
+  void SetWingmanIndicator(uint32_t n, int32_t state);
+  void SetWingmanHealth(uint32_t n, int32_t value);
+  void SetActionProgress(float value) { status.action_progress = value; }
+  void SetAirplaneDamage(float value) { status.airplane_damage = value; }
+  void AddBloodMark(float x, float y, float size);
+  void SetCompassTarget(Y3D_frame* frame);
+  void SetCompassFrame(Y3D_frame* frame) { SetCompassTarget(frame); }
   void SetPoliceSymbol(int32_t symbol, float opacity);
+  void SetPoliceProgress(float value) { police.progress = value; }
   void SetScore(int32_t value);
-  void SetTimer(int32_t minutes, int32_t seconds, int32_t mode);
-  void SetTimerInterval(int32_t seconds) { timer_interval_ms = seconds * 1000; }
-  void SetWingmanHealth(int32_t slot, int32_t percent);
-  void SetWingmanIndicator(int32_t slot, int32_t state);
-  void ShowText(uint32_t text_id, uint32_t time_or_mode);
+  void EnableMap(bool on);
+  void SetShownCar(C_actor* car) { car_display.shown_car = car; }
+  void SetGearDisplay(int32_t position, bool automatic);
+  void SetCarInstruments(float speed_mps, float engine_ratio, float small_gauge, float distance);
+  void SetTimer(uint32_t hours, uint32_t minutes, uint32_t seconds);
+  void GetTimer(int32_t* hours, int32_t* minutes, int32_t* seconds) const;
+  // A negative interval (only from a save) is a countdown already over that
+  // still reads back.
+  void SetTimerInterval(int32_t seconds);
+  void GetTimerInterval(int32_t* out_seconds) const;
+  void SetCinemaBars(float ratio);
+  void FadeBars(bool in, uint32_t ms);
+  void FadeScreen(bool to_colour, uint32_t ms, uint32_t colour);
+  // Still true at once: a program run by a named event runs to its end in one
+  // call and cannot wait for the fade to age (ENDOFMISSION in an init event).
+  bool IsFadeDone() const { return true; }
+  bool IsFadeRunning() const { return fades.screen.remaining_ms != 0 && IsShown(kHudScreenFade); }
+  bool GetFadeState() const { return IsShown(kHudScreenFade); }
+  void SetOverlayTint(float alpha, uint32_t colour);
+  void SetOverlayPicture(const char* file, bool opaque, bool force);
+  void AddMapMark(C_actor* actor, int32_t colour);
+  void RemoveMapMark(C_actor* actor);
+  void ClearMapMarks();
+  void SetRaceStart(int32_t state);
+  void SetRaceTimeA(uint32_t ms) { SetRaceTime(0, 712, ms); }
+  void SetRaceTimeB(uint32_t ms) { SetRaceTime(1, 720, ms); }
+  void SetRaceTimeC(uint32_t ms) { SetRaceTime(2, 713, ms); }
+  void SetRaceCountA(int32_t a, int32_t b) { SetRaceCount(3, 714, a, b); }
+  void SetRaceCountB(int32_t a, int32_t b) { SetRaceCount(4, 715, a, b); }
+  void ResetRaceLists();
+  void ResetAfterGunShop() { gun_shop_word = 0; }
+
+  // ---- needles (hud_needles.cpp) ----
+  // The four corners of a needle for its record's value, as two triangles.
+  void PlaceNeedle(int row, S_hud_needle& needle, const S_hud_point& anchor) const;
+  void PlaceAllNeedles();
+
+  // ---- drawing (least forms until they are built) ----
+  void Draw();
+  void DrawMapScreen(int32_t dt_ms);
 
   S_hud_font fonts[kHudFontCount];
   S_hud_textures textures;
@@ -202,13 +390,30 @@ public:
 
   uint32_t show_flags = 0;
   std::vector<uint32_t> show_stack;
-  uint8_t map_enabled = 0;
-  uint8_t faded_out = 0;
   uint32_t gun_shop_word = 0;
-  int32_t timer_interval_ms = 0;
-  int32_t timer_start[3] = {};
+  S_hud_clock clock;
+  S_hud_car_display car_display;
+  S_hud_status status;
+  S_hud_texts hud_texts;
+  S_hud_blood blood;
+  S_hud_fades fades;
+  S_hud_marks marks;
+  S_hud_race race;
+  S_hud_police police;
   int32_t score = 0;
+  char score_text[64] = {};
   uint32_t play_time_ms = 0;  // playing time, added up frame by frame
+  uint8_t map_enabled = 0;
+  const char* map_unavailable_text = "";
+  // The end of the countdown: the mission's timer event (set by the game).
+  void (*on_timer_event)() = nullptr;
+  uint32_t timer_events_sent = 0;
+
+private:
+  void SetRaceTime(int line, uint32_t text_id, uint32_t ms);
+  void SetRaceCount(int line, uint32_t text_id, int32_t a, int32_t b);
+  void AppendWrapped(std::vector<S_hud_text_line>& list, const char* text, uint32_t ms);
+  void BuildPie(int hand, float radius);
 };
 
 extern C_hud g_hud;

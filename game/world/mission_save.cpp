@@ -162,7 +162,7 @@ bool C_mission::SaveState(ByteWriter& out, bool with_streams) const {
   out.U8(g_hud.IsShown(kHudTimer) ? 1 : 0);
   int32_t interval = 0, start[3] = {};
   g_hud.GetTimerInterval(&interval);
-  g_hud.GetTimerStart(&start[0], &start[1], &start[2]);
+  g_hud.GetTimer(&start[0], &start[1], &start[2]);
   out.S32(interval);
   for (int32_t v : start) out.S32(v);
   out.U32(static_cast<uint32_t>(inventory_stack.size()));

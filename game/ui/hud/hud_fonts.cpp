@@ -51,9 +51,12 @@ C_hud::C_hud() { Reset(); }
 void C_hud::Reset() {
   show_flags = 0;
   show_stack.clear();
-  timer_interval_ms = 130 * 1000;
+  SetTimerInterval(130);
   map_enabled = 0;
   cinema_mode = 0;
+  marks.radar_scale = 0.9f;
+  ClearTimedTexts();
+  SetCinemaBars(0.5f);
   SetScore(INT_MAX);
 }
 
@@ -127,8 +130,12 @@ void C_hud::LoadDashboardTextures() {
 
 void C_hud::GameDone() {
   ReleaseTexture(textures.map);
+  ClearMapMarks();
+  ResetRaceLists();
+  SetRaceStart(-1);
   SetScore(INT_MAX);
   SetTimerInterval(0);
+  ClearTimedTexts();
 }
 
 void C_hud::FreeResources() {

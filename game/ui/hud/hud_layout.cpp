@@ -117,6 +117,7 @@ void C_hud::SetupLayout() {
                    {0.13671875f, 0.453125f, 0.24609375f, 0.5625f});
   l.clock_face = Box(l.clock.x, l.clock.y, 86 * sx, 105 * sy, kWhite,
                      {0.00390625f, 0.00390625f, 0.3515625f, 0.4375f});
+  PlaceAllNeedles();
   l.crosshair = {l.width / 2, l.height / 2};
 }
 

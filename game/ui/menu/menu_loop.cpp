@@ -37,7 +37,6 @@ constexpr uint32_t kCaretHiddenAbove = 700;
 constexpr int32_t kMouseWakePixels = 10;
 // Kept by the HUD while a menu runs: cinema bars, screen fade, sniper scope.
 constexpr uint32_t kHudKeptInMenus = 0x2C000;
-constexpr uint32_t kHudMenuMode = 0x1;
 constexpr int32_t kEscapeAction = 24;
 constexpr uint32_t kMenuRenderState = 3;
 

@@ -40,9 +40,13 @@ protected:
     GetInputFeed().Reset();
     CommandTest::TearDown();
   }
-  // A detector program run one step per frame.
+  // A detector program run one step per frame; the HUD's frame runs fades
+  // a second at a time.
   static void Steps(C_detector& d, int n) {
-    for (int i = 0; i < n; ++i) d.program.Run(30);
+    for (int i = 0; i < n; ++i) {
+      d.program.Run(30);
+      g_hud.Tick(1000);
+    }
   }
 };
 

@@ -130,7 +130,7 @@ TEST_F(MissionBlock, RoundTripWithStreams) {
   EXPECT_EQ(g_hud.score, 500);
   EXPECT_TRUE(g_hud.IsShown(kHudTimer));
   int32_t start[3], interval;
-  g_hud.GetTimerStart(&start[0], &start[1], &start[2]);
+  g_hud.GetTimer(&start[0], &start[1], &start[2]);
   g_hud.GetTimerInterval(&interval);
   EXPECT_EQ(start[0], 2);
   EXPECT_EQ(start[1], 30);

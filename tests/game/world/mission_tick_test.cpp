@@ -310,6 +310,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     for (int tick = 1; tick <= 30 && !screen_tick; ++tick) {
       log.Clear();
       mission->Tick(500);
+      g_hud.Tick(500);  // the frame loop's HUD tick runs the fade
       if (!fade_tick && log.IndexOf("C_hud::FadeScreen") >= 0) fade_tick = tick;
       if (log.IndexOf("RunMenu") >= 0) {
         screen_tick = tick;
@@ -322,7 +323,7 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
 
     mission->GameDone();
     g_game->race_manager.reset();
-    g_hud.faded_out = 0;
+    g_hud.HideElements(kHudScreenFade);
     g_game->DeleteActor(player);
     GetInputFeed().Reset();
     GetInputFeed().SetFrameLimit(50);
