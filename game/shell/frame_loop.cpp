@@ -6,6 +6,7 @@
 #include "game/framework/actor.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
+#include "game/presentation/controls.h"
 #include "game/shell/game_startup.h"
 #include "game/shell/player_messages.h"
 #include "game/shell/shell_services.h"
@@ -462,6 +463,8 @@ void InputStartup(InstanceHandle instance) {
 
 void InputShutdown() {
   C_shell_services& s = Shell();
+  // The actions hold their own references; they go with the program's.
+  g_controls.ReleaseDevices();
   for (YJoy_device* device : g_input_devices) s.JoyDeviceRelease(device);
   g_input_devices.clear();
   if (g_yjoy_base) s.JoyBaseRelease(g_yjoy_base);

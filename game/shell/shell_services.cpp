@@ -523,7 +523,7 @@ void C_shell_services::ControlsUpdate(int32_t flags) {
 }
 void C_shell_services::ControlsZeroValues() {
   Note("C_controls::ZeroValues");
-  for (auto& set : g_controls.values) std::fill(std::begin(set), std::end(set), 0.0f);
+  g_controls.ZeroValues();
 }
 void C_shell_services::ForceFeedbackResetIds() {
   Note("C_force_feedback::ResetIds");

@@ -568,7 +568,7 @@ TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
 
   g_controls.SetAxisScales(1.0f, 2.0f, 3.0f);
   p.ApplyBindings();
-  EXPECT_FLOAT_EQ(g_controls.axis_scale[2], 400.0f);
+  EXPECT_FLOAT_EQ(g_controls.AxisScales()[2], 400.0f);
 
   g_ysnd_driver->Release();
   g_ysnd_driver = nullptr;

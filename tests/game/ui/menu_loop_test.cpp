@@ -181,16 +181,19 @@ TEST_F(MenuLoopTest, CloseAllFromTheThirdScreenEndsTheLoopAndDeletesEveryScreen)
 }
 
 TEST_F(MenuLoopTest, TheEscapeActionWorksOnlyForScreensThatAskForIt) {
-  g_controls.values[1][24] = 1.0f;
+  ASSERT_TRUE(g_controls.Init(GetYGraph(), nullptr, 0));
+  const S_binding key_i{0, kBindKeyboard, 23, 0};
+  ASSERT_TRUE(g_controls.Bind(&key_i, 24));
   for (bool asks : {true, false}) {
     SCOPED_TRACE(asks);
     GetInputFeed().Reset();
-    Feed("frame\nframe key=ESC\n");
+    Feed("frame key=I\nframe key=ESC\n");
     LoggingScreen* s = Screen("one");
     if (asks) s->flags |= kScreenEscapeAction;
     EXPECT_EQ(RunMenu(s, false), -1);
     EXPECT_EQ(GetInputFeed().FramesLatched(), asks ? 1u : 2u);
   }
+  g_controls.ClearValues();
 }
 
 TEST_F(MenuLoopTest, ALoopInsideALoopGivesTheOuterOneItsStackBack) {
