@@ -445,7 +445,7 @@ public:
   void EndDiffActor(C_actor* actor);
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // stream, light-cache and difference-file ones are least forms until those
+  // stream and light-cache ones are least forms until those
   // parts of the mission runtime exist; the others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
