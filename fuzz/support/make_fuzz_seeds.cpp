@@ -47,6 +47,7 @@
 #include "game/vehicle/car.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/tyre_table.h"
+#include "game/world/diff_format.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
@@ -212,6 +213,7 @@ void SampleDataSeeds(const fs::path& program) {
           if (r.Ok()) Seed("script_text", tag, Bytes(text.begin(), text.end()));
         });
       }
+      if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (EndsWith(key, ".tck")) Seed("track", seed, bytes);
       if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
@@ -549,6 +551,30 @@ void WriterSeeds(const fs::path& source) {
   ByteWriter road_bytes;
   road.Serialize(road_bytes);
   Seed("road_graph", "two_nodes", road_bytes.Data());
+
+  // A difference file with every chunk kind and frame tail.
+  C_diff_writer diff;
+  S_diff_frame lamp;
+  lamp.kind = 2;
+  lamp.name = "DiffLamp";
+  lamp.parent = "Spot";
+  S_diff_light light;
+  light.sectors = {"Hall"};
+  diff.Light(lamp, light);
+  S_diff_frame hum = lamp;
+  hum.kind = 4;
+  hum.name = "DiffHum";
+  S_diff_sound sound;
+  sound.file = "hum.wav";
+  diff.Sound(hum, sound);
+  S_diff_frame seat = lamp;
+  seat.kind = 6;
+  seat.name = "DiffSeat";
+  diff.Frame(seat);
+  diff.FrameActor(kActorPlain);
+  diff.SceneActor(kActorPlain, "Spot");
+  diff.Programs({{"DiffProg", "END\n"}});
+  Seed("mission_diff", "every_chunk", diff.Take());
   Seed("chunk_file", "road", road_bytes.Data());
 
   // A turning track: samples with directions, the length past its samples.

@@ -120,6 +120,8 @@ public:
   void Run(uint32_t elapsed_ms);
   // From the first command, inside a command block, as a mission program.
   void Restart();
+  // Whether one of its commands is being carried out now.
+  bool IsExecuting() const { return executing_ != 0; }
   // command ms = 0; pc to the last LABEL of that name, else the next command.
   void GotoLabel(const char* label);
   bool SkipBlock(bool forward);

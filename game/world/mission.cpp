@@ -67,6 +67,9 @@ C_mission::~C_mission() {
   // what its GameInit made goes here.
   if (crowd) crowd->Release();
   crowd = nullptr;
+  // A mission shut down without GameDone still frees its difference programs.
+  for (C_program* program : diff_programs) delete program;
+  diff_programs.clear();
   ReleaseMissionResources();
 }
 

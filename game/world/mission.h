@@ -439,10 +439,13 @@ public:
   // Restarts the last listed program whose name equals the text (ignoring
   // case); false when none.
   bool RestartDiffProgram(const char* name);
+  // Removes what the last difference file added (mission_diff.cpp).
   void UndoDiff();
+  // Out of the tick lists, forgotten, ended and deleted.
+  void EndDiffActor(C_actor* actor);
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // stream, light-cache and difference-file ones are least forms until those
+  // stream and light-cache ones are least forms until those
   // parts of the mission runtime exist; the others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
@@ -681,6 +684,9 @@ public:
   std::vector<Y3D_frame*> diff_frames;
   std::vector<C_actor*> diff_actors;
   std::vector<C_program*> diff_programs;
+  // Difference programs taken away while one of their own commands ran;
+  // freed by the next UndoDiff that finds them idle.
+  std::vector<std::unique_ptr<C_program>> diff_retired;
   uint32_t time_ms = 0;
   uint32_t saved_ticks = 0;
   uint32_t ticks = 0;

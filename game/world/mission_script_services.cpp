@@ -65,10 +65,6 @@ void C_mission::WriteRaceResult(float value) {
   if (target.program) target.program->SetFlt(target.index, value);
 }
 
-void C_mission::SaveLoadDiff(const char* name) {
-  dbgPrintf("C_mission::SaveLoadDiff(%s)", name ? name : "");
-}
-
 void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
 
 void C_mission::FadeOutAllStreams(int32_t duration_ms) {
