@@ -54,7 +54,7 @@ bool Touches(const S_vehicle_wheel& w) {
 }
 
 bool Driven(const S_vehicle_wheel& w) {
-  return (w.flags & (kWheelDriven | kWheelCountedDriven)) != 0;
+  return (w.flags & (uint32_t{kWheelDriven} | uint32_t{kWheelCountedDriven})) != 0;
 }
 
 // Half B takes the last wheel, and the halves alternate toward the first.

@@ -64,9 +64,9 @@ void FormatText(char* out, size_t size, const char* format, int32_t a, int32_t b
     int width = 0;
     while (*q >= '0' && *q <= '9' && width < 20) width = width * 10 + (*q++ - '0');
     if ((*q == 'd' || *q == 'i' || *q == 'u') && used < 2) {
-      char spec[16], number[32];
-      std::snprintf(spec, sizeof spec, "%%%s%dd", p[1] == '0' ? "0" : "", width);
-      const int len = std::snprintf(number, sizeof number, spec, values[used++]);
+      char conversion[16], number[32];
+      std::snprintf(conversion, sizeof conversion, "%%%s%dd", p[1] == '0' ? "0" : "", width);
+      const int len = std::snprintf(number, sizeof number, conversion, values[used++]);
       put(number, static_cast<size_t>(std::clamp(len, 0, static_cast<int>(sizeof number) - 1)));
       p = q + 1;
       continue;

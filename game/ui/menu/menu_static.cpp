@@ -36,17 +36,17 @@ void CopyText(char (&buffer)[256], const char* value) {
 }
 
 // One integer field of a format, checked; false for anything else.
-bool ReadIntField(const char*& at, char (&spec)[8]) {
+bool ReadIntField(const char*& at, char (&conversion)[8]) {
   size_t n = 0;
-  spec[n++] = '%';
-  if (*at && std::strchr("-0+ ", *at)) spec[n++] = *at++;
+  conversion[n++] = '%';
+  if (*at && std::strchr("-0+ ", *at)) conversion[n++] = *at++;
   for (int digits = 0; *at >= '0' && *at <= '9'; ++digits) {
     if (digits == 2) return false;
-    spec[n++] = *at++;
+    conversion[n++] = *at++;
   }
   if (*at != 'd' && *at != 'i' && *at != 'u') return false;
-  spec[n++] = *at++;
-  spec[n] = 0;
+  conversion[n++] = *at++;
+  conversion[n] = 0;
   return true;
 }
 
@@ -69,14 +69,14 @@ bool TryFormat(char* out, size_t size, const char* format, const int32_t* values
       put(at++, 1);
       continue;
     }
-    char spec[8];
-    if (field == count || !ReadIntField(at, spec)) return false;
+    char conversion[8];
+    if (field == count || !ReadIntField(at, conversion)) return false;
     char number[24];
     const int len =
-        spec[std::strlen(spec) - 1] == 'u'
-            ? std::snprintf(number, sizeof number, spec,
+        conversion[std::strlen(conversion) - 1] == 'u'
+            ? std::snprintf(number, sizeof number, conversion,
                             static_cast<unsigned>(static_cast<uint32_t>(values[field])))
-            : std::snprintf(number, sizeof number, spec, static_cast<int>(values[field]));
+            : std::snprintf(number, sizeof number, conversion, static_cast<int>(values[field]));
     ++field;
     if (len > 0) put(number, std::min(static_cast<size_t>(len), sizeof number - 1));
   }

@@ -84,7 +84,9 @@ TEST_F(ItemTables, AWeaponsActionListEndsAtKind3OrAfterSixEntries) {
     g_item_table.Parse(JoinRecords({gun}));
     const std::vector<S_item_action> actions = GetItemActions(GetItemRecord(0));
     ASSERT_EQ(actions.size(), c.actions) << c.end_at;
-    if (!actions.empty()) EXPECT_EQ(actions.back().count, 10 + c.actions - 1);
+    if (!actions.empty()) {
+      EXPECT_EQ(actions.back().count, 10 + c.actions - 1);
+    }
   }
   EXPECT_TRUE(GetItemActions(C_def_record()).empty());
 }

@@ -55,7 +55,9 @@ TEST_F(AnimTableTest, EveryRowIsFoundByItsId) {
     ASSERT_GE(row, 0) << t[i].file;
     EXPECT_EQ(t[row].id, t[i].id);
     // Only the shared head hits (204 and 205) may answer with the other row.
-    if (row != i) EXPECT_TRUE(t[i].id == 204 || t[i].id == 205) << t[i].file;
+    if (row != i) {
+      EXPECT_TRUE(t[i].id == 204 || t[i].id == 205) << t[i].file;
+    }
   }
   struct Case {
     uint32_t id;

@@ -127,7 +127,9 @@ TEST(SphereElements, TrianglesTheirEdgesAndCornersEitherWayStored) {
       S_coll_sphere_query q = Query(sc);
       const bool hit = C_collision_world::SweepTriangle(&tri.e, q);
       ExpectSweep(sc, hit, q);
-      if (hit) EXPECT_EQ(q.element, &tri.e) << sc.what;
+      if (hit) {
+        EXPECT_EQ(q.element, &tri.e) << sc.what;
+      }
     }
 }
 
@@ -268,7 +270,9 @@ TEST(SphereElements, SpheresAndCylindersOverlappedAtTheStartAreTakenWithoutCompa
     S_coll_sphere_query q = Query(k.c);
     const bool hit = C_collision_world::SweepElement(k.e, q);
     ExpectSweep(k.c, hit, q);
-    if (hit) EXPECT_EQ(q.element, k.e) << k.c.what;
+    if (hit) {
+      EXPECT_EQ(q.element, k.e) << k.c.what;
+    }
   }
 }
 

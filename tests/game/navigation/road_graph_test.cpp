@@ -536,7 +536,9 @@ TEST_F(RoadGraphTest, FindNodeRouteTakesTheCheapestWay) {
   for (const auto& c : cases) {
     std::vector<uint16_t> route{77};
     EXPECT_EQ(b.g.FindNodeRoute(c.s, c.g, route), !c.route.empty()) << c.s << "->" << c.g;
-    if (!c.route.empty()) EXPECT_EQ(route, c.route) << c.s << "->" << c.g;
+    if (!c.route.empty()) {
+      EXPECT_EQ(route, c.route) << c.s << "->" << c.g;
+    }
   }
   // A negative length from the file would lower the costs forever.
   S_builder loop = RouteNet();
@@ -595,7 +597,9 @@ TEST_F(RoadGraphTest, FindRouteListsEveryReferenceDriven) {
   for (const auto& c : cases) {
     std::vector<uint16_t> route{77};
     EXPECT_EQ(b.g.FindRoute(c.from, c.to, route), !c.route.empty()) << c.from << "->" << c.to;
-    if (!c.route.empty()) EXPECT_EQ(route, c.route) << c.from << "->" << c.to;
+    if (!c.route.empty()) {
+      EXPECT_EQ(route, c.route) << c.from << "->" << c.to;
+    }
   }
 }
 

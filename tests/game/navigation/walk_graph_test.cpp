@@ -217,7 +217,9 @@ TEST(WalkGraph, LinkTypeFollowsTheFamiliesOfBothNodes) {
     g.AddNode(1, 0, 0, c.b);
     uint16_t type = 0;
     EXPECT_EQ(g.LinkType(0, 1, type), c.type >= 0) << c.a << " " << c.b;
-    if (c.type >= 0) EXPECT_EQ(type, c.type) << c.a << " " << c.b;
+    if (c.type >= 0) {
+      EXPECT_EQ(type, c.type) << c.a << " " << c.b;
+    }
     g.ToggleLink(0, 1);
     EXPECT_EQ(g.GetLinkCount(), c.type >= 0 ? 2u : 0u);
   }
@@ -398,7 +400,9 @@ TEST(WalkGraph, CostedAndGoalSearches) {
     const bool found = g.FindPathToGoal(
         0, [&c](uint32_t v) { return c.verdict[v]; }, route, length, 0xffff);
     EXPECT_EQ(found, c.found) << c.verdict[1] << c.verdict[2] << c.verdict[3] << c.verdict[4];
-    if (c.found) EXPECT_EQ(route, c.route) << c.verdict[2] << c.verdict[3] << c.verdict[4];
+    if (c.found) {
+      EXPECT_EQ(route, c.route) << c.verdict[2] << c.verdict[3] << c.verdict[4];
+    }
   }
   EXPECT_FALSE(g.FindPathToGoal(
       9, [](uint32_t) { return 1; }, route, length, 0xffff));
