@@ -1,5 +1,6 @@
 // RunMenu, the modal menu loop; HandleInput, one frame's input on the top
 // screen; DrawControls, called from the scene callback while a menu runs.
+#include <algorithm>
 #include <cstdlib>
 
 #include "game/framework/engine_handles.h"
