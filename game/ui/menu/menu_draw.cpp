@@ -151,9 +151,19 @@ void SetMenuViewport(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (g_y3d_driver) g_y3d_driver->SetState(kViewportRenderState, 0);
 }
 
+namespace {
+
+// Cut towards zero; a box from a damaged menu file may hold anything, and
+// converting a float out of range is undefined.
+int32_t ViewportEdge(float v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
+}
+
+}  // namespace
+
 void SetMenuViewportOver(float x, float y, float w, float h) {
-  SetMenuViewport(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                  static_cast<int32_t>(h));
+  SetMenuViewport(ViewportEdge(x), ViewportEdge(y), ViewportEdge(w), ViewportEdge(h));
 }
 
 void SetMenuViewportWholeScreen() {

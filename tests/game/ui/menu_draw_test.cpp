@@ -2,6 +2,8 @@
 // every screen shares: loaded once with the first screen, gone with the last.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/ui/menu_screen.h"
 #include "platform/media_file.h"
 #include "platform/texture_writer.h"
@@ -186,6 +188,23 @@ TEST_F(MenuDrawTest, TheViewportStaysOnTheScreen) {
     EXPECT_FLOAT_EQ(v.max_z, 1.0f);
     EXPECT_EQ(g_y3d_driver->GetState(3), 0u);
   }
+}
+
+// A control's box from a damaged menu file: far or not-a-number edges.
+TEST_F(MenuDrawTest, AFloatBoxOutOfRangeGivesAViewportOnTheScreen) {
+  InitScreen(1024, 768);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  SetMenuViewportOver(1.8e25f, nan, -1e30f, 5.9f);
+  S_ygraph_viewport v;
+  g_ygraph->GetViewport(v);
+  EXPECT_EQ(v.x, 2147483520);  // wholly off the screen
+  EXPECT_EQ(v.y, 0);
+  EXPECT_EQ(v.width, 0);
+  EXPECT_EQ(v.height, 5);
+  SetMenuViewportOver(-10.0f, -1e30f, 3e38f, 3e38f);
+  g_ygraph->GetViewport(v);
+  EXPECT_EQ(v.x, 0);
+  EXPECT_EQ(v.width, 1024);
 }
 
 TEST_F(MenuDrawTest, ScreensShareOneSetOfResourcesLoadedOnce) {
