@@ -69,7 +69,9 @@ public:
   }
   bool Float(float& out, const char* what) {
     double v = 0;
-    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    // Everything that rounds to a finite float: the largest, printed with nine
+    // digits, reads back a little above it.
+    constexpr double kFloatMax = 3.4028235677973362e+38;
     if (!Number(-kFloatMax, kFloatMax, v, what)) return false;
     out = static_cast<float>(v);
     return true;

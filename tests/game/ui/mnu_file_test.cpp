@@ -3,6 +3,8 @@
 // the copies of template controls.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 
 #include "game/ui/menu/mnu_text.h"
@@ -128,6 +130,14 @@ TEST_F(MnuFileTest, TheReadableFormCompilesAndPrintsBack) {
   std::vector<S_mnu_menu> again;
   ASSERT_TRUE(CompileMnuText(text, again, error)) << error << "\n" << text;
   EXPECT_EQ(again[0].records, expect) << text;
+
+  // The largest floats and the smallest print and read back too.
+  const float big = std::numeric_limits<float>::max(),
+              tiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<S_mnu_record> extremes = {Rec(kMenuTagComp, 3, -big, tiny, big, 2.5e-43f)};
+  const std::string extreme_text = "menu \"x\" {\n" + MnuRecordsToText(extremes) + "}\n";
+  ASSERT_TRUE(CompileMnuText(extreme_text, again, error)) << error << "\n" << extreme_text;
+  EXPECT_EQ(again[0].records, extremes) << extreme_text;
 }
 
 TEST_F(MnuFileTest, MistakesInTheReadableFormNameTheirLine) {
