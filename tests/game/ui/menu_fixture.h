@@ -47,6 +47,16 @@ protected:
     UiTest::TearDown();
   }
 
+  // The font with every printable glyph a square of the atlas and each byte its own glyph.
+  static void UseSquareGlyphs(int font) {
+    S_hud_font& f = g_hud.fonts[font];
+    f.metrics.line_factor = 1.0f;
+    f.metrics.width_factor = 1.0f;
+    f.metrics.v_extent = 0.0625f;
+    for (int g = 33; g < 127; ++g) f.metrics.glyphs[g] = {0.0f, 0.0f, 0.0625f, 1.0f};
+    for (int c = 0; c < 256; ++c) f.char_table[c] = static_cast<uint16_t>(c);
+  }
+
   void WriteMenu(const std::string& file, const std::vector<S_mnu_record>& records) {
     Write("tables\\menu\\" + file + ".mnu", SerializeMnu(records));
   }

@@ -15,12 +15,7 @@ class MenuGridTest : public MenuTest {
 protected:
   void SetUp() override {
     MenuTest::SetUp();
-    S_hud_font& f = g_hud.fonts[0];
-    f.metrics.line_factor = 1.0f;
-    f.metrics.width_factor = 1.0f;
-    f.metrics.v_extent = 0.0625f;
-    for (int g = 33; g < 127; ++g) f.metrics.glyphs[g] = {0.0f, 0.0f, 0.0625f, 1.0f};
-    for (int c = 0; c < 256; ++c) f.char_table[c] = static_cast<uint16_t>(c);
+    UseSquareGlyphs(0);
   }
   static std::unique_ptr<C_menu_grid> Make(float h, uint32_t own) {
     auto g = std::make_unique<C_menu_grid>(Rec(MenuTag("grid"), 1, 0, 0, 200, h, own), nullptr);

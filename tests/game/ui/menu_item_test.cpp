@@ -18,14 +18,7 @@ class MenuItemTest : public MenuTest {
 protected:
   void SetUp() override {
     MenuTest::SetUp();
-    for (int font = 0; font < 4; ++font) {
-      S_hud_font& f = g_hud.fonts[font];
-      f.metrics.line_factor = 1.0f;
-      f.metrics.width_factor = 1.0f;
-      f.metrics.v_extent = 0.0625f;
-      for (int g = 33; g < 127; ++g) f.metrics.glyphs[g] = {0.0f, 0.0f, 0.0625f, 1.0f};
-      for (int c = 0; c < 256; ++c) f.char_table[c] = static_cast<uint16_t>(c);
-    }
+    for (int font = 0; font < 4; ++font) UseSquareGlyphs(font);
     ASSERT_TRUE(g_text_db.Parse(BuildTextDb({{423, "-"},
                                              {424, "No"},
                                              {425, "Yes"},

@@ -15,12 +15,7 @@ class MenuListTest : public MenuTest {
 protected:
   void SetUp() override {
     MenuTest::SetUp();
-    S_hud_font& f = g_hud.fonts[0];
-    f.metrics.line_factor = 1.0f;
-    f.metrics.width_factor = 1.0f;
-    f.metrics.v_extent = 0.0625f;
-    for (int g = 33; g < 127; ++g) f.metrics.glyphs[g] = {0.0f, 0.0f, 0.0625f, 1.0f};
-    for (int c = 0; c < 256; ++c) f.char_table[c] = static_cast<uint16_t>(c);
+    UseSquareGlyphs(0);
   }
 };
 

@@ -23,14 +23,9 @@ protected:
     // Fonts whose glyphs are as wide as they are high, spaced by nothing: at
     // size 10 a character is 10 pixels wide.
     for (int font = 0; font < 4; ++font) {
-      S_hud_font& f = g_hud.fonts[font];
-      f.metrics.line_factor = 1.0f;
-      f.metrics.width_factor = 1.0f;
-      f.metrics.spacing_factor = 0.0f;
-      f.metrics.top_factor = 0.0f;
-      f.metrics.v_extent = 0.0625f;
-      for (int g = 33; g < 127; ++g) f.metrics.glyphs[g] = {0.0f, 0.0f, 0.0625f, 1.0f};
-      for (int c = 0; c < 256; ++c) f.char_table[c] = static_cast<uint16_t>(c);
+      UseSquareGlyphs(font);
+      g_hud.fonts[font].metrics.spacing_factor = 0.0f;
+      g_hud.fonts[font].metrics.top_factor = 0.0f;
     }
     g_ygraph->ClearRecord();
   }
