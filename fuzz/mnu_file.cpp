@@ -56,7 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   g_menu_top = screen;
   screen->DrawControls(0xFFFFFFFFu);
-  for (int32_t key : {15, 208, 200, 203, 205, 28}) screen->HandleInput(0, 0, 0, 0, key, 0, 16);
+  // Keys go to the screen on top, as the menu loop sends them: a key may
+  // push a screen (a combo's drop-down) that takes the next ones.
+  for (int32_t key : {15, 208, 200, 203, 205, 28, 28, 1})
+    if (g_menu_top) g_menu_top->HandleInput(0, 0, 0, 0, key, 0, 16);
+  // What is still stacked above goes as the loop's end takes it.
+  while (g_menu_top && g_menu_top != screen) {
+    C_menu_screen* below = g_menu_top->parent;
+    delete g_menu_top;
+    g_menu_top = below;
+  }
   if (!screen->controls.empty()) screen->RemoveControl(screen->controls.back()->id);
   screen->CloneControlAt(0, 1, 2, 1, 1, 1, 1);
   delete screen;
