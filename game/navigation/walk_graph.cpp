@@ -441,13 +441,13 @@ bool C_walk_graph::Route(uint32_t start, uint32_t end, std::vector<uint32_t>& ou
   return true;
 }
 
-bool C_walk_graph::Sweep(uint32_t start, uint32_t goal, std::vector<uint32_t>& out,
-                         const WalkCostFn* cost, uint16_t mask) {
+template <class CostFn, class VisitFn>
+bool C_walk_graph::SweepFrom(uint32_t start, uint16_t mask, const float& best, const CostFn& cost,
+                             const VisitFn& visit) {
   ResetScratch();
   scratch_[start].cost = 0.0f;
   std::vector<uint32_t> frontier{start}, next;
-  float best = kUnreached;
-  // Only sweeps that relax a link count: the last one, which only finds
+  // Only sweeps that lower a cost count: the last one, which only finds
   // that nothing is left to do, does not.
   uint32_t sweeps = 0;
   while (!frontier.empty()) {
@@ -460,24 +460,38 @@ bool C_walk_graph::Sweep(uint32_t start, uint32_t goal, std::vector<uint32_t>& o
         const S_walk_link& l = links[i];
         if (!Admits(l, mask)) continue;
         const uint32_t t = l.target;
-        const float c = scratch_[v].cost + (cost ? (*cost)(v, t, i) : l.length);
+        const float c = scratch_[v].cost + cost(v, t, i);
         if (!(c < best) || !(c < scratch_[t].cost)) continue;
         relaxed = true;
+        scratch_[t].cost = c;
+        scratch_[t].previous = static_cast<uint16_t>(v);
+        const E_sweep_visit then = visit(t, c);
+        if (then == E_sweep_visit::kSkip) continue;
         if (!queued_[t]) {
           queued_[t] = 1;
           next.push_back(t);
         }
-        scratch_[t].cost = c;
-        scratch_[t].previous = static_cast<uint16_t>(v);
-        if (t == goal) {
-          best = c;
-          break;
-        }
+        if (then == E_sweep_visit::kQueueAndLeaveNode) break;
       }
     }
     if (relaxed && ++sweeps > kWalkMaxSweeps) return false;
     frontier.swap(next);
   }
+  return true;
+}
+
+bool C_walk_graph::Sweep(uint32_t start, uint32_t goal, std::vector<uint32_t>& out,
+                         const WalkCostFn* cost, uint16_t mask) {
+  float best = kUnreached;
+  const auto link_cost = [&](uint32_t a, uint32_t b, uint32_t i) {
+    return cost ? (*cost)(a, b, i) : nodes_[a].links[i].length;
+  };
+  const auto visit = [&](uint32_t t, float c) {
+    if (t != goal) return E_sweep_visit::kQueue;
+    best = c;
+    return E_sweep_visit::kQueueAndLeaveNode;
+  };
+  if (!SweepFrom(start, mask, best, link_cost, visit)) return false;
   if (scratch_[goal].previous == 0xffff) return false;
   return Route(start, goal, out);
 }
@@ -512,44 +526,20 @@ bool C_walk_graph::FindPathToGoal(uint32_t start, const WalkGoalFn& goal,
                                   std::vector<uint32_t>& out, const WalkCostFn& cost,
                                   uint16_t mask) {
   if (!goal || !cost || start >= node_count_) return false;
-  ResetScratch();
-  scratch_[start].cost = 0.0f;
-  std::vector<uint32_t> frontier{start}, next;
   float best = kUnreached;
   int64_t found = -1;
   bool include_goal = true;
-  uint32_t sweeps = 0;
-  while (!frontier.empty()) {
-    next.clear();
-    for (uint32_t v : frontier) queued_[v] = 0;
-    bool relaxed = false;
-    for (uint32_t v : frontier) {
-      const std::vector<S_walk_link>& links = nodes_[v].links;
-      for (uint32_t i = 0; i < links.size(); ++i) {
-        const S_walk_link& l = links[i];
-        if (!Admits(l, mask)) continue;
-        const uint32_t t = l.target;
-        const float c = scratch_[v].cost + cost(v, t, i);
-        if (!(c < best) || !(c < scratch_[t].cost)) continue;
-        relaxed = true;
-        scratch_[t].cost = c;
-        scratch_[t].previous = static_cast<uint16_t>(v);
-        const int32_t verdict = goal(t);
-        if (verdict == 3) continue;
-        if (verdict == 1 || verdict == 2) {
-          found = t;
-          best = c;
-          if (verdict == 2) include_goal = false;
-        }
-        if (!queued_[t]) {
-          queued_[t] = 1;
-          next.push_back(t);
-        }
-      }
+  const auto visit = [&](uint32_t t, float c) {
+    const int32_t verdict = goal(t);
+    if (verdict == 3) return E_sweep_visit::kSkip;
+    if (verdict == 1 || verdict == 2) {
+      found = t;
+      best = c;
+      if (verdict == 2) include_goal = false;
     }
-    if (relaxed && ++sweeps > kWalkMaxSweeps) return false;
-    frontier.swap(next);
-  }
+    return E_sweep_visit::kQueue;
+  };
+  if (!SweepFrom(start, mask, best, cost, visit)) return false;
   if (found < 0) return false;
   std::vector<uint32_t> route;
   if (!Route(start, static_cast<uint32_t>(found), route)) return false;

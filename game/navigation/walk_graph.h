@@ -171,6 +171,14 @@ private:
     return (l.flags & mask) != 0 && (l.flags & kWalkLinkSkip) == 0;
   }
   void ResetScratch();
+  // What a sweep does with a link's target once the link lowered its cost.
+  enum class E_sweep_visit { kQueue, kSkip, kQueueAndLeaveNode };
+  // Breadth sweeps from start, one after another until nothing is lowered: a
+  // link counts when it brings its target's cost below both best and what the
+  // target had. False past kWalkMaxSweeps.
+  template <class CostFn, class VisitFn>
+  bool SweepFrom(uint32_t start, uint16_t mask, const float& best, const CostFn& cost,
+                 const VisitFn& visit);
   // The plain and costed sweeps; goal is always set.
   bool Sweep(uint32_t start, uint32_t goal, std::vector<uint32_t>& out, const WalkCostFn* cost,
              uint16_t mask);
