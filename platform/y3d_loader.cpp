@@ -1,6 +1,7 @@
 #include "platform/y3d_loader.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -56,6 +57,9 @@ public:
   uint32_t Line() const { return line_; }
   // Takes the token Peek returned (its text stays valid until the next scan).
   void Drop() { has_peek_ = false; }
+  // Takes a plain decimal number when one comes next (nothing peeked): most
+  // values are, and they skip the token and a second pass over the word.
+  bool TakeNumber(double& out);
 
 private:
   // The characters that end a word.
@@ -162,23 +166,43 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Adds the run of digits at p to value (wrapping past 19 digits, which the
+// callers refuse) and returns where the run ends; eight digits at a time
+// where the text allows.
+const char* AddDigits(const char* p, const char* const end, uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      // Every byte '0'..'9': high nibble 3, and still 3 with 6 added.
+      if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+          0x3333333333333333u)
+        break;
+      v = (v & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+      v = (v & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+      value = value * 100000000u + ((v & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32);
+      p += 8;
+    }
+  }
+  for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
+    value = value * 10 + d;
+  return p;
+}
+
 // The common case of a decimal number ("-12", "0.375", "1.5e-05"): a mantissa
 // of at most 2^53 and a power of ten up to 1e22 are both exact, so one
-// multiplication or division rounds as strtod does. False for anything else.
-bool ExactDecimal(std::string_view w, double& out) {
-  const char* p = w.data();
-  const char* const end = p + w.size();
+// multiplication or division rounds as strtod does. Reads from p as far as
+// the number goes and leaves p there; false for anything else.
+bool DecimalPrefix(const char*& p, const char* const end, double& out) {
   const bool negative = p < end && *p == '-';
   if (negative) ++p;
   uint64_t mantissa = 0;
   const char* const first = p;
-  for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-    mantissa = mantissa * 10 + d;
+  p = AddDigits(p, end, mantissa);
   ptrdiff_t digits = p - first, fraction = 0;
   if (p < end && *p == '.') {
     const char* const point = ++p;
-    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-      mantissa = mantissa * 10 + d;
+    p = AddDigits(p, end, mantissa);
     fraction = p - point;
     digits += fraction;
   }
@@ -190,19 +214,40 @@ bool ExactDecimal(std::string_view w, double& out) {
     const bool minus = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+')) ++p;
     const char* const e_first = p;
-    int e = 0;
-    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') <= 9; ++p)
-      e = e * 10 + static_cast<int>(d);
+    uint64_t e = 0;
+    p = AddDigits(p, end, e);
     if (p == e_first || p - e_first > 3) return false;
-    scale += minus ? -e : e;
+    scale += minus ? -static_cast<int>(e) : static_cast<int>(e);
   }
-  if (p != end || mantissa > (uint64_t{1} << 53)) return false;
+  if (mantissa > (uint64_t{1} << 53)) return false;
   double d = static_cast<double>(mantissa);
   if (mantissa != 0) {
     if (scale < -22 || scale > 22) return false;
     d = scale < 0 ? d / kExactPow10[-scale] : d * kExactPow10[scale];
   }
   out = negative ? -d : d;
+  return true;
+}
+
+bool ExactDecimal(std::string_view w, double& out) {
+  const char* p = w.data();
+  const char* const end = p + w.size();
+  return DecimalPrefix(p, end, out) && p == end;
+}
+
+bool Lexer::TakeNumber(double& out) {
+  if (has_peek_) return false;
+  const char* const data = s_.data();
+  const char* const end = data + s_.size();
+  while (pos_ < s_.size() && Blank(static_cast<unsigned char>(data[pos_]))) ++pos_;
+  const char* p = data + pos_;
+  if (p == end) return false;
+  const char c = *p;
+  if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
+  // The number must be the whole word, as ClassifyWord would read it.
+  if (!DecimalPrefix(p, end, out) || (p != end && !Special(static_cast<unsigned char>(*p))))
+    return false;
+  pos_ = static_cast<size_t>(p - data);
   return true;
 }
 
@@ -306,6 +351,10 @@ private:
       // room for as many values as the last one had.
       node.args.reserve(last_arg_count_);
       while (true) {
+        if (double number; lex_.TakeNumber(number)) {
+          node.args.emplace_back().number = number;
+          continue;
+        }
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
           ClassifyWord(p.text, node.args.emplace_back());

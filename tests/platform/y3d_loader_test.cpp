@@ -368,19 +368,48 @@ TEST_F(Y3DLoader, NumberWordsAreReadAsStrtodReadsThem) {
     bool number;
     double value;
   } cases[] = {
-      {"0", true, 0.0},         {"-0", true, -0.0},    {"12", true, 12.0},
-      {"-1.25", true, -1.25},   {".5", true, 0.5},     {"5.", true, 5.0},
-      {"1e3", true, 1000.0},    {"1E-3", true, 0.001}, {"+2", true, 2.0},
-      {"0x1F", true, 31.0},     {"0x", false, 0},      {"1e400", false, 0},
-      {"1e-400", false, 0},     {"4e-320", false, 0},  {"0e-400", true, 0.0},
-      {"0.000e999", true, 0.0}, {"inf", false, 0},     {"nan", false, 0},
-      {"1e", false, 0},         {"--1", false, 0},     {"1.5x", false, 0},
-      {"3.4e38", true, 3.4e38}, {"-", false, 0},       {"e5", false, 0},
+      {"0", true, 0.0},
+      {"-0", true, -0.0},
+      {"12", true, 12.0},
+      {"-1.25", true, -1.25},
+      {".5", true, 0.5},
+      {"5.", true, 5.0},
+      {"1e3", true, 1000.0},
+      {"1E-3", true, 0.001},
+      {"+2", true, 2.0},
+      {"0x1F", true, 31.0},
+      {"0x", false, 0},
+      {"1e400", false, 0},
+      {"1e-400", false, 0},
+      {"4e-320", false, 0},
+      {"0e-400", true, 0.0},
+      {"0.000e999", true, 0.0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {"1e", false, 0},
+      {"--1", false, 0},
+      {"1.5x", false, 0},
+      {"3.4e38", true, 3.4e38},
+      {"-", false, 0},
+      {"e5", false, 0},
+      // Runs of eight digits and more, and exponents of more than three.
+      {"12345678", true, 12345678.0},
+      {"1234567a", false, 0},
+      {"12345678.87654321", true, 12345678.87654321},
+      {"123456789012345678901", true, 123456789012345678901.0},
+      {"1e99999999999", false, 0},
+      {"5e-0000001", true, 0.5},
+      {"1.00000000e2", true, 100.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     S_y3d_doc doc;
-    ASSERT_EQ(Y3DParseText(std::string("y3d 1 model\nv ") + c.word + "\n", doc), Y3D_OK);
+    // Ended by a line end, and by a statement's end with another after it.
+    ASSERT_EQ(Y3DParseText(std::string("y3d 1 model\nv ") + c.word + "\nw " + c.word + ";x\n", doc),
+              Y3D_OK);
+    ASSERT_EQ(doc.body.size(), 3u);
+    EXPECT_EQ(doc.body[1].args.at(0).kind, doc.body[0].args.at(0).kind);
+    EXPECT_EQ(doc.body[1].args.at(0).number, doc.body[0].args.at(0).number);
     const S_y3d_value& v = doc.body.at(0).args.at(0);
     if (c.number) {
       EXPECT_EQ(v.kind, S_y3d_value::kNumber);
