@@ -6,7 +6,7 @@
 # "deps.sh fuzz" installs what the fuzz build adds (clang and its libFuzzer
 # and sanitizer runtimes).
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ccache lld
+pkgs=(cmake ninja-build clang libclang-rt-dev g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ccache lld
       libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev zlib1g-dev
       xvfb xauth libgl1-mesa-dri)
 if [ "${1:-}" = fuzz ]; then pkgs=(cmake ninja-build ccache clang libclang-rt-dev); fi

@@ -14,20 +14,23 @@
 # run side by side (default 1). KAVRA_PCH=OFF builds without precompiled
 # headers (clang names them by absolute path on the command line, so a build in
 # a fresh clone would miss ccache on every file that uses one).
+# KAVRA_FUZZ_BUILD names a build that already holds the targets (the one
+# "KAVRA_FUZZ=1 tools/test.sh" makes, as CI does): it is used as it stands.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/deps.sh" fuzz
 seconds=${1:-10}
 [ $# -gt 0 ] && shift
-dir="$root/build/fuzz"
+dir=${KAVRA_FUZZ_BUILD:-"$root/build/fuzz"}
+dir=$(mkdir -p "$dir" && cd "$dir" && pwd)
 jobs=${KAVRA_JOBS:-1}
 
 echo "fuzz: building in $dir (output in build.log)"
-mkdir -p "$dir"
-if ! { CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF -DKAVRA_TEST_CODE_FLAGS=-O0 \
-         -DKAVRA_PCH="${KAVRA_PCH:-ON}" \
-         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" &&
+configure=(CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+           -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF -DKAVRA_TEST_CODE_FLAGS=-O0
+           -DKAVRA_PCH="${KAVRA_PCH:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+[ -n "${KAVRA_FUZZ_BUILD:-}" ] && configure=(true)
+if ! { env "${configure[@]}" &&
        cmake --build "$dir" -j "${KAVRA_BUILD_JOBS:-$(nproc)}" --target fuzz_all; } >"$dir/build.log" 2>&1; then
   tail -n 40 "$dir/build.log" >&2
   echo "fuzz: the build failed (build/fuzz/build.log)" >&2
@@ -71,7 +74,7 @@ run_one() {
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
     echo "fuzz: $t: ${runs:-?} runs, ${cov:-cov: ?}, no finding"
   else
-    echo "fuzz: $t: FAILED (build/fuzz/logs/$t.log, input in build/fuzz/artifacts/)" >&2
+    echo "fuzz: $t: FAILED ($dir/logs/$t.log, input in $dir/artifacts/)" >&2
     grep -E 'ERROR|SUMMARY|runtime error' "$log" | head -n 5 >&2 || true
     return 1
   fi

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test. KAVRA_SANITIZE=0 builds without the sanitizers.
+# every test. KAVRA_SANITIZE=0 builds without the sanitizers. KAVRA_FUZZ=1 also
+# builds the fuzz targets of fuzz/ in the same build (build/test-san-fuzz), so
+# tools/fuzz.sh can run them without a second compile (KAVRA_FUZZ_BUILD).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/deps.sh"
 sanitize=${KAVRA_SANITIZE:-1}
+fuzz=${KAVRA_FUZZ:-0}
 if [ "$sanitize" = 1 ]; then dir="$root/build/test-san"; san=ON; else dir="$root/build/test"; san=OFF; fi
 jobs=${KAVRA_JOBS:-$(nproc)}
 # The sanitizer build is built from scratch on every CI run, and that compile
@@ -12,14 +15,24 @@ jobs=${KAVRA_JOBS:-$(nproc)}
 # layer are optimised lightly (the tests spend their time there), and the
 # tests' and tools' own code not at all. Unity batches (KAVRA_UNITY=OFF builds
 # file by file) read the shared headers once per batch. Benchmarks are built
-# by the developer build, not here.
+# by the developer build, not here. clang compiles the tests in about 60% of
+# the time g++ takes; its precompiled headers are named by absolute path, which
+# would keep a build in another clone from hitting the compiler cache, so it
+# builds without them.
 if [ "$san" = ON ]; then
   flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DKAVRA_TEST_CODE_FLAGS=-O0)
 else
   flags=(-DKAVRA_TEST_CODE_FLAGS=)
 fi
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRA_SANITIZE=$san \
-  -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} -DKAVRA_UNITY=${KAVRA_UNITY:-ON} "${flags[@]}" >/dev/null
+if [ "$fuzz" = 1 ]; then
+  [ "$san" = ON ] || { echo "test: KAVRA_FUZZ=1 needs the sanitizers" >&2; exit 1; }
+  "$root/tools/deps.sh" fuzz
+  dir="$root/build/test-san-fuzz"
+  flags+=(-DKAVRA_FUZZ=ON)
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKAVRA_SANITIZE=$san -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} -DKAVRA_UNITY=${KAVRA_UNITY:-ON} \
+  -DKAVRA_PCH=${KAVRA_PCH:-OFF} "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "$@"

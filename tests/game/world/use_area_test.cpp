@@ -36,8 +36,9 @@ TEST(UseAreas, ReachInHeightAndGroundPlane) {
       {{0.6f, 0.0f, 0.81f}, false},
   };
   for (const Case& c : cases) {
-    C_use_area_list list;
+    // The area outlives the list, which reads it when it empties.
     S_use_area a = Area(c.pos.x, c.pos.y, c.pos.z, 1.0f);
+    C_use_area_list list;
     list.Add(&a);
     EXPECT_EQ(list.FindNearest(player, nullptr, 0), c.in_reach)
         << c.pos.x << " " << c.pos.y << " " << c.pos.z;
