@@ -187,9 +187,9 @@ void C_mission::TickActors(int32_t dt) {
 void C_mission::TickCamera(int32_t dt) {
   Y3D_scene* scene = SceneOf(this);
   if (const C_player* p = AsPlayer(player)) {
-    camera.look_height = p->look_height - 0.1f * p->recoil;
+    camera.view.pitch = p->look_height - 0.1f * p->recoil;
   } else {
-    camera.look_height = 0.5f;
+    camera.view.pitch = 0.5f;
   }
   MissionTrace("C_game_camera::Update");
   camera.Update(dt);
