@@ -7,6 +7,7 @@
 #include "game/presentation/game_camera.h"
 #include "game/ui/hud.h"
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
@@ -45,10 +46,15 @@ void C_game_camera::Lock(const S_vector& pos, const S_vector& dir) {
   SetFramePos(frame, pos);
   frame->SetDir(dir, 0.0f);
   frame->Update();
+  const S_vector at = frame->GetWorldPos();
+  dbgPrintf("C_game_camera::Lock: %zu saved states, the camera stands at (%.2f, %.2f, %.2f)",
+            stack.size(), at.x, at.y, at.z);
 }
 
 void C_game_camera::Unlock(bool clear_snap) {
-  if (state.mode == kCamLocked) PopState(clear_snap);
+  if (state.mode != kCamLocked || !GetCameraFrame() || stack.empty()) return;
+  PopState(clear_snap);
+  dbgPrintf("C_game_camera::Unlock: back to mode %d", state.mode);
 }
 
 void C_game_camera::LockBetween(C_actor* a, C_actor* b) {

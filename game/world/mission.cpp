@@ -722,6 +722,15 @@ bool C_mission::RestartDiffProgram(const char* name) {
   return false;
 }
 
+void C_mission::SaveCameraRotation() {
+  Y3D_scene* scene = SceneOf(this);
+  Y3D_camera* cam = scene ? scene->GetCamera() : nullptr;
+  if (!cam) return;
+  if (!(cam->flags & Y3DFF_QUAT_OK)) SyncFrameMatrix(cam);
+  camera_rot_saved = 1;
+  saved_camera_rot = cam->rot;
+}
+
 void C_mission::SetViewActor(C_actor* actor) {
   if (!AsHuman(actor)) return;
   view_actor = actor;
