@@ -217,15 +217,21 @@ void C_game_camera::ForgetActor(C_actor* actor) {
       frame->Update();
     }
   }
-  if (CameraFrameIsBelow(links.ride_frame.Get(), own)) links.ride_frame = nullptr;
+  // The car or the train goes while the camera rides on it: its views end.
+  bool on_foot = false;
+  if (CameraFrameIsBelow(links.ride_frame.Get(), own)) {
+    links.ride_frame = nullptr;
+    on_foot = state.mode == kCamTrain || state.mode == kCamPassenger;
+  }
   if (CameraFrameIsBelow(look_to_frame.Get(), own)) look_to_frame = nullptr;
   if (CameraFrameIsBelow(swing.frame.Get(), own)) swing.frame = nullptr;
   if (links.car == actor) {
-    // The car goes while the camera sits on it: its views end.
-    if (C_car* car = links.car) car->hidden_by_camera = 0;
+    links.car->hidden_by_camera = 0;
     links.car = nullptr;
-    if (IsCarMode(state.mode) || state.mode == kCamRace)
-      state.mode = g_profile.Options().foot_camera_mode;
+    on_foot = on_foot || IsCarMode(state.mode) || state.mode == kCamRace;
+  }
+  if (on_foot) {
+    state.mode = g_profile.Options().foot_camera_mode;
     ApplyMode();
   }
   if (links.target == actor) links.target = nullptr;

@@ -18,40 +18,40 @@
 
 namespace {
 
-constexpr float kCmdDegToRad = 0.017453292f;
-constexpr float kCmdRadToDeg = 57.295776f;
+constexpr float kCameraCmdDegToRad = 0.017453292f;
+constexpr float kCameraCmdRadToDeg = 57.295776f;
 // CAMERA_LOCK in the first ticks keeps the scene camera's rotation for the
 // tick that puts it back.
-constexpr uint32_t kCmdLockSaveTicks = 6;
+constexpr uint32_t kCameraCmdLockSaveTicks = 6;
 
 // The humans the camera commands accept: the player and the enemies.
-C_human* ScriptHuman(C_actor* actor) {
+C_human* CameraCmdHuman(C_actor* actor) {
   return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy)
              ? static_cast<C_human*>(actor)
              : nullptr;
 }
 
-Y3D_camera* SceneCamera() {
+Y3D_camera* CameraCmdScene() {
   Y3D_scene* scene = CommandScene();
   return scene ? scene->GetCamera() : nullptr;
 }
 
-void CameraLockCommand(const C_program& p, C_mission& mission, const S_script_args& args) {
+void CameraCmdLock(const C_program& p, C_mission& mission, const S_script_args& args) {
   if (Y3D_frame* place = p.GetFrm(args.a[0].i)) {
     const S_matrix& world = place->GetWorldMatrix();
     S_vector dir = world.GetRow(2);
     mission.GetCamera()->Lock(world.GetPos(), dir);
   }
-  if (mission.ticks < kCmdLockSaveTicks) mission.SaveCameraRotation();
+  if (mission.ticks < kCameraCmdLockSaveTicks) mission.SaveCameraRotation();
   mission.UpdateLightCache();
 }
 
-void DialogBeginCommand(const C_program& p, C_mission& mission, const S_script_args& args) {
+void CameraCmdDialogBegin(const C_program& p, C_mission& mission, const S_script_args& args) {
   const int32_t first = args.a[0].i, count = args.a[1].i;
   if (count < 1 || !p.IsActIndex(first) || !p.IsActIndex(first + count - 1)) return;
   std::vector<C_actor*> actors;
   for (int32_t i = first; i < first + count; ++i) {
-    if (!ScriptHuman(p.GetAct(i))) return;
+    if (!CameraCmdHuman(p.GetAct(i))) return;
     actors.push_back(p.GetAct(i));
   }
   mission.GetCamera()->DialogBegin(actors.data(), count);
@@ -60,7 +60,7 @@ void DialogBeginCommand(const C_program& p, C_mission& mission, const S_script_a
   if (C_human* player = AsHuman(mission.GetPlayer())) player->SetIdleAnims(false);
 }
 
-void DialogEndCommand(C_mission& mission) {
+void CameraCmdDialogEnd(C_mission& mission) {
   mission.GetCamera()->DialogEnd();
   if (C_player* player = AsPlayer(mission.GetPlayer())) {
     player->UpdateHudFlags();
@@ -68,7 +68,7 @@ void DialogEndCommand(C_mission& mission) {
   }
 }
 
-void ReadControl(C_program& p, const S_script_args& args, int32_t set) {
+void CameraCmdReadControl(C_program& p, const S_script_args& args, int32_t set) {
   const int32_t action = args.a[1].i;
   if (!p.IsFltIndex(args.a[0].i) || action < 0) return;
   p.flt[args.a[0].i] = g_controls.GetValue(action, set);
@@ -81,7 +81,7 @@ S_command_end ExecCameraCommand(C_program& program, int32_t opcode, S_script_arg
   C_program& p = program;
   switch (opcode) {
     case OP_CAMERA_LOCK:
-      if (mission) CameraLockCommand(p, *mission, *args);
+      if (mission) CameraCmdLock(p, *mission, *args);
       break;
     case OP_CAMERA_UNLOCK:
       if (mission) {
@@ -97,37 +97,37 @@ S_command_end ExecCameraCommand(C_program& program, int32_t opcode, S_script_arg
       break;
     }
     case OP_CAMERA_SETRANGE:
-      if (Y3D_camera* camera = SceneCamera()) camera->SetRange(args->a[0].f, args->a[1].f);
+      if (Y3D_camera* camera = CameraCmdScene()) camera->SetRange(args->a[0].f, args->a[1].f);
       break;
     case OP_CAMERA_SETFOV: {
       float degrees = 0.0f;
-      Y3D_camera* camera = SceneCamera();
+      Y3D_camera* camera = CameraCmdScene();
       if (camera && p.ReadOperand(args->a[0], &degrees))
-        g_hud.SetCameraFov(camera, degrees * kCmdDegToRad);
+        g_hud.SetCameraFov(camera, degrees * kCameraCmdDegToRad);
       break;
     }
     case OP_CAMERA_GETFOV:
-      if (Y3D_camera* camera = SceneCamera(); camera && p.IsFltIndex(args->a[0].i))
-        p.flt[args->a[0].i] = camera->fov * kCmdRadToDeg;
+      if (Y3D_camera* camera = CameraCmdScene(); camera && p.IsFltIndex(args->a[0].i))
+        p.flt[args->a[0].i] = camera->fov * kCameraCmdRadToDeg;
       break;
     case OP_GETACTIVECAMERA:
-      if (p.IsFrmIndex(args->a[0].i)) p.SetFrm(args->a[0].i, SceneCamera());
+      if (p.IsFrmIndex(args->a[0].i)) p.SetFrm(args->a[0].i, CameraCmdScene());
       break;
     case OP_DIALOG_BEGIN:
-      if (mission) DialogBeginCommand(p, *mission, *args);
+      if (mission) CameraCmdDialogBegin(p, *mission, *args);
       break;
     case OP_DIALOG_END:
-      if (mission) DialogEndCommand(*mission);
+      if (mission) CameraCmdDialogEnd(*mission);
       break;
     case OP_DIALOG_CAMSWITCH: {
-      C_actor* a = ScriptHuman(p.GetAct(args->a[0].i));
-      C_actor* b = ScriptHuman(p.GetAct(args->a[1].i));
+      C_actor* a = CameraCmdHuman(p.GetAct(args->a[0].i));
+      C_actor* b = CameraCmdHuman(p.GetAct(args->a[1].i));
       if (mission && a && b && mission->GetCamera()->IsDialog())
         mission->GetCamera()->DialogSwitch(a, b);
       break;
     }
-    case OP_CTRL_READ: ReadControl(p, *args, 0); break;
-    case OP_CTRL_READEX: ReadControl(p, *args, 1); break;
+    case OP_CTRL_READ: CameraCmdReadControl(p, *args, 0); break;
+    case OP_CTRL_READEX: CameraCmdReadControl(p, *args, 1); break;
     default: break;
   }
   return S_command_end::Advance();

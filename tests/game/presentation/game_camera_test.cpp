@@ -351,6 +351,20 @@ TEST_F(GameCamera, ActorsThatGoAwayLeaveNoPointerInTheCamera) {
   EXPECT_EQ(cam->race.current, nullptr);
   EXPECT_EQ(scene_camera->GetParent(), scene->GetPrimarySector());
 
+  // A train that goes while the camera rides in its wagon.
+  auto* train = new C_actor;
+  Y3D_frame* train_frame = AddFrame(Y3DFRAME_DUMMY, "train");
+  train->SetFrame(train_frame);
+  cam->SetRideFrame(AddFrame(Y3DFRAME_DUMMY, "wagon", train_frame));
+  ASSERT_EQ(cam->GetMode(), 17);
+  ASSERT_NE(scene_camera->GetParent(), scene->GetPrimarySector());
+  mission->ForgetActor(train, false);
+  train_frame->LinkTo(nullptr);
+  train->Release();
+  EXPECT_EQ(cam->GetMode(), 1);
+  EXPECT_EQ(cam->links.ride_frame.Get(), nullptr);
+  EXPECT_EQ(scene_camera->GetParent(), scene->GetPrimarySector());
+
   cam->DialogSwitch(speaker, player);
   cam->SetMode(7, true);
   cam->SetCar(nullptr);
