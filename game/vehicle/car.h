@@ -257,6 +257,7 @@ public:
   uint8_t sounds_allowed = 0;
   uint8_t state_flag = 0;
   uint8_t delete_at_mission_end = 0;
+  uint8_t hidden_by_camera = 0;  // the camera's view hides the model
   int32_t last_reset_flags = -1;
   // ---- fields by area ----
   S_car_seat_state seating;

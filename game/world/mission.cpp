@@ -187,9 +187,9 @@ void C_mission::TickActors(int32_t dt) {
 void C_mission::TickCamera(int32_t dt) {
   Y3D_scene* scene = SceneOf(this);
   if (const C_player* p = AsPlayer(player)) {
-    camera.look_height = p->look_height - 0.1f * p->recoil;
+    camera.view.pitch = p->look_height - 0.1f * p->recoil;
   } else {
-    camera.look_height = 0.5f;
+    camera.view.pitch = 0.5f;
   }
   MissionTrace("C_game_camera::Update");
   camera.Update(dt);
@@ -720,6 +720,15 @@ bool C_mission::RestartDiffProgram(const char* name) {
     }
   }
   return false;
+}
+
+void C_mission::SaveCameraRotation() {
+  Y3D_scene* scene = SceneOf(this);
+  Y3D_camera* cam = scene ? scene->GetCamera() : nullptr;
+  if (!cam) return;
+  if (!(cam->flags & Y3DFF_QUAT_OK)) SyncFrameMatrix(cam);
+  camera_rot_saved = 1;
+  saved_camera_rot = cam->rot;
 }
 
 void C_mission::SetViewActor(C_actor* actor) {

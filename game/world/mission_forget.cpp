@@ -141,6 +141,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       steering_wheels.pop_back();
     }
   }
+  // 15. The game camera's target, car, dialog, race cameras and frames.
+  camera.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

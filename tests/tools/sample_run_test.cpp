@@ -142,6 +142,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
+                         // The teacher's view: the script locks the camera on a
+                         // frame and gives the player's view back.
+                         "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
+                         "3.00, -4.00)",
+                         "C_game_camera::Unlock: back to mode 1",
                          // The lesson's end rings the bell of the data set.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",

@@ -334,7 +334,7 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
   EXPECT_NEAR(p.y, 2.0f, 1e-5f);
   EXPECT_NEAR(p.z, -2.0f, 1e-5f);
   EXPECT_NEAR(camera->GetWorldDir().z, 1.0f, 1e-5f);
-  EXPECT_EQ(mission->camera.frame, camera);
+  EXPECT_EQ(mission->camera.GetFrame(), camera);
   EXPECT_EQ(mission->weather_on, 1);
   EXPECT_EQ(mission->weather_count, 40);
 
