@@ -30,7 +30,10 @@ S_vector CarAxisOf(const S_vector& v) {
 void C_car::Repair(int32_t flag) {
   C_vehicle& v = vehicle;
   // The ground below the centre, else below from high above; none keeps the
-  // car where it is, upright.
+  // car where it is, upright. The car's own volumes leave the world first
+  // (as the resynchronisation below takes them out anyway), so it never
+  // lands on itself.
+  v.SetCollisions(false, false);
   S_vector normal(0, 1, 0), point = pos;
   S_vector hit, hit_normal;
   S_vector from = v.motion.com_world + S_vector(0, 1.0f, 0);

@@ -91,6 +91,39 @@ TEST_F(Motion, TheTurnRadiusOfASlowSteeredCarIsTheSmallestWithTheSteeringSign) {
   }
 }
 
+TEST_F(Motion, SteeringTowardAPointTurnsTheWheelsByItsSide) {
+  struct Case {
+    S_vector target;
+    float steer;
+  };
+  const float small = std::atan(0.1f) / 0.5f;
+  const Case cases[] = {
+      {{10, 10, 10}, 0.5f},           // far right: full lock
+      {{1, 10, 10}, small * 0.5f},    // a little right
+      {{-1, 10, 10}, -small * 0.5f},  // a little left
+      {{-10, 10, -1}, -0.5f},         // behind on the left
+      {{0, 10, 10}, 0.0f},            // straight ahead
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.x);
+    C_vehicle& v = Aloft();
+    v.motion.weight_force = S_vector(0, 0, 0);
+    v.controls.steer_max = 0.5f;
+    v.controls.steer_to_target = 1;
+    v.controls.steer_target_point = c.target;
+    v.SubStep(0.02f, 0.0f, 0.0f);
+    EXPECT_NEAR(v.controls.steer_target, c.steer, 1e-5f);
+  }
+  // No steering range: no angle to steer, not a number either.
+  C_vehicle& v = Aloft();
+  v.motion.weight_force = S_vector(0, 0, 0);
+  v.controls.steer_max = 0.0f;
+  v.controls.steer_to_target = 1;
+  v.controls.steer_target_point = S_vector(0, 10, 10);
+  v.SubStep(0.02f, 0.0f, 0.0f);
+  EXPECT_EQ(v.controls.steer_target, 0.0f);
+}
+
 TEST_F(Motion, ADroppedCarSettlesOnItsSpringsAndRestsWithoutAskingForGround) {
   C_vehicle& v = Place(S_vector(3, 0.5f, 5));
   const S_vehicle_motion_state& m = v.motion;
@@ -113,6 +146,25 @@ TEST_F(Motion, ADroppedCarSettlesOnItsSpringsAndRestsWithoutAskingForGround) {
   Run(v, 5);
   EXPECT_TRUE(VecNear(m.position, at, 1e-3f));
   for (const S_vehicle_wheel* w : v.wheels) EXPECT_TRUE(w->flags & kWheelTouching);
+}
+
+TEST_F(Motion, ACarStandingAcrossASlopeDoesNotCreepDownIt) {
+  for (const bool engine : {false, true}) {
+    SCOPED_TRACE(engine);
+    C_vehicle& v = Place(S_vector(0, 5.3f, 80));  // facing +z, the slope falls to -x
+    const S_vehicle_motion_state& m = v.motion;
+    if (engine) {
+      v.SetFuel(50.0f);
+      v.SetEngineOn(true, true);
+      v.controls.driver_present = 1;
+    }
+    Run(v, 100);
+    const S_vector at = m.position;
+    Run(v, 250);
+    EXPECT_NEAR(m.position.x, at.x, 0.02f);
+    EXPECT_NEAR(m.position.z, at.z, 0.02f);
+    EXPECT_GT(m.axis_right.y, 0.09f);  // it leans with the slope
+  }
 }
 
 TEST_F(Motion, ACarDrivesOffAlongItsHeadingAndTheLowSpeedHoldLetsItGo) {

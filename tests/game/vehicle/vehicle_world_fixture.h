@@ -1,5 +1,6 @@
 // Vehicles in a mission's collision world: a flat yard (material 0) with a
-// patch of material 7 at x >= 20, the tyre table with one typed tyre (key 5,
+// patch of material 7 at x >= 20, a side slope rising 1 m in 10 along +x over
+// z 60..100 (0 m high at x = -50), the tyre table with one typed tyre (key 5,
 // "patch", a curve for material 7 only), and test cars bound to models placed
 // in the scene. The fixture ends every vehicle's mission and releases the
 // models and the tyre table.
@@ -31,6 +32,7 @@ protected:
     fixtures::TreeKlzBuilder b;
     b.Floor(-50, -50, 20, 50, 0);
     b.Floor(20, -50, 50, 50, 0, kYardPatchMaterial << 24);
+    b.AddQuad({-50, 0, 60}, {-50, 0, 100}, {50, 10, 100}, {50, 10, 60});
     Load(b.Bytes(5, 10));
     ASSERT_NE(World().Grid(), nullptr);
     S_tyre_type patch{static_cast<uint32_t>(kPatchTyreKey), "patch", {}};
