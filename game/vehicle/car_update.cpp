@@ -3,6 +3,8 @@
 // driving modes, detail control, sounds, shadow, burning, climb help,
 // headlights and the resting and sleeping of the car are built.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "game/vehicle/car.h"
 

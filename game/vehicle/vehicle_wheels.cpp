@@ -4,6 +4,7 @@
 // its centre and hub frame follow, the spring and damper give its load, a
 // hard compression becomes one bump-stop impulse, and the ground velocity and
 // rolling direction feed the tyre model.
+#include <algorithm>
 #include <cmath>
 
 #include "game/navigation/collision_world.h"
