@@ -138,6 +138,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
+                         // The sedan, stepped every frame, stands on its springs
+                         // (its body origin 0.11 m above the square) and sleeps.
+                         "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
+                         "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
