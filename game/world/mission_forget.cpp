@@ -17,6 +17,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/speech.h"
 #include "game/script/program.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -141,6 +142,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       steering_wheels.pop_back();
     }
   }
+  // 15. The HUD's map mark, shown car and compass target.
+  g_hud.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {
@@ -159,6 +162,7 @@ void C_mission::ForgetProgram(const C_program* program) {
 }
 
 void C_mission::ForgetVolume(const S_coll_volume* volume) {
+  g_hud.ForgetVolume(volume);
   for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
     for (C_actor* a : *list)
       if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacles.obstacle_volume == volume)

@@ -130,6 +130,8 @@ void C_hud::LoadDashboardTextures() {
 
 void C_hud::GameDone() {
   ReleaseTexture(textures.map);
+  // The target's frame belongs to the mission's scene.
+  SetCompassTarget(nullptr);
   ClearMapMarks();
   ResetRaceLists();
   SetRaceStart(-1);

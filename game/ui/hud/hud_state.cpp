@@ -12,6 +12,7 @@
 #include "game/ui/hud.h"
 #include "platform/debug_print.h"
 #include "platform/random.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_texture.h"
 #include "platform/ygraph.h"
 
@@ -132,6 +133,8 @@ void C_hud::AddBloodMark(float x, float y, float size) {
 }
 
 void C_hud::SetCompassTarget(Y3D_frame* frame) {
+  if (frame) frame->AddRef();
+  if (status.compass_target) status.compass_target->Release();
   status.compass_target = frame;
   if (!frame) HideElements(kHudCompass);
 }
@@ -183,7 +186,8 @@ void C_hud::SetCarInstruments(float speed_mps, float engine_ratio, float small_g
     if (d != 9) roll = 0;
   }
   car_display.odometer_set = 1;
-  if (small_gauge < 0.02f) car_display.low_level = 1;
+  // The lamp goes out again once the tank holds more.
+  car_display.low_level = small_gauge < 0.02f ? 1 : 0;
   if (car_display.low_level && engine_ratio < 0.01f) car_display.blink_s = 0;
 }
 
@@ -361,8 +365,8 @@ void C_hud::SetRaceCount(int line, uint32_t text_id, int32_t a, int32_t b) {
 }
 
 void C_hud::ResetRaceLists() {
-  race.path[0].clear();
-  race.path[1].clear();
+  SetRacePath(nullptr, 0);
+  SetRacePath2(nullptr, 0);
   for (char* t : race.texts) t[0] = 0;
 }
 

@@ -142,9 +142,10 @@ TEST_F(HudStateTest, TheLowLevelLampBlinksOnTheDashboard) {
   g_hud.Tick(300);
   g_hud.Tick(300);
   EXPECT_NEAR(g_hud.car_display.blink_s, 0.1f, 1e-5);  // wrapped by -0.5
-  g_hud.SetCarInstruments(0, 0.0f, 0.5f, 0);           // engine off: the blink restarts
+  g_hud.SetCarInstruments(0, 0.0f, 0.01f, 0);          // engine off: the blink restarts
   EXPECT_EQ(g_hud.car_display.blink_s, 0.0f);
-  EXPECT_EQ(g_hud.car_display.low_level, 1);  // a refilled tank keeps the flag
+  g_hud.SetCarInstruments(0, 0.5f, 0.5f, 0);
+  EXPECT_EQ(g_hud.car_display.low_level, 0);  // a refilled tank puts the lamp out
 }
 
 TEST_F(HudStateTest, TheGearDrumMovesToItsTarget) {
