@@ -264,6 +264,13 @@ struct S_hud_view {
   uint32_t mode_flags = 0;
 };
 
+// What the HUD drew during the mission, told in the log at its end.
+struct S_hud_draw_stats {
+  uint32_t frames = 0;
+  uint32_t shown = 0;  // bits of the elements drawn in at least one frame
+  uint8_t timed_texts = 0;
+};
+
 struct S_hud_police {
   int32_t symbol = 0;  // 1..4
   uint32_t colour = 0;
@@ -429,6 +436,8 @@ public:
   void Draw(const S_hud_view& view);
   // The camera of the running mission (none without one).
   static S_hud_view CurrentView();
+  // The elements drawn since the mission began, by name ("clock, radar").
+  std::string DrawnElements() const;
   // Status-panel quads: icon b at row a, the ammunition icon, a row's number
   // and the ammunition's loaded/spare numbers.
   void AddPanelIcon(int row, int icon);
@@ -457,12 +466,14 @@ public:
   S_hud_race race;
   S_hud_police police;
   S_hud_panel_buffer panel;  // filled and drawn by the status panel
+  S_hud_draw_stats draw_stats;
   int32_t score = 0;
   char score_text[64] = {};
   uint32_t play_time_ms = 0;  // playing time, added up frame by frame
   uint8_t map_enabled = 0;
   const char* map_unavailable_text = "";
-  // The end of the countdown: the mission's timer event (set by the game).
+  // The end of the countdown: the running mission's timeout event
+  // (SETTIMEOUTEVENT), or this function when a test sets one.
   void (*on_timer_event)() = nullptr;
   uint32_t timer_events_sent = 0;
 
@@ -490,7 +501,9 @@ private:
   void DrawCompass(const S_hud_view& view);
   void DrawMapWindow(const S_hud_view& view);
   void DrawStartLights();
-  void DrawSubtitles();
+  // Returns whether a line was drawn.
+  bool DrawSubtitles();
+  void NoteDrawn(bool mission_shown, bool texts_shown, bool subtitles);
   void DrawTimedTexts();
 };
 

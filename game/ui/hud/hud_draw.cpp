@@ -5,6 +5,7 @@
 // radar, compass and map window in hud_radar.cpp.
 #include <algorithm>
 #include <climits>
+#include <string>
 
 #include "game/framework/engine_handles.h"
 #include "game/framework/profile.h"
@@ -149,8 +150,11 @@ void C_hud::Draw(const S_hud_view& view) {
     hp::Quad6(q, 0, 0, l.width + 1, l.height + 1, fades.screen.colour);
     hp::Triangles(nullptr, q, 2);
   }
-  if (!menu && !hud_texts.messages.empty() && g_profile.Options().switches[3]) DrawSubtitles();
+  bool subtitles = false;
+  if (!menu && !hud_texts.messages.empty() && g_profile.Options().switches[3])
+    subtitles = DrawSubtitles();
   DrawTimedTexts();
+  NoteDrawn(mission_shown, !menu, subtitles);
   if (g_y3d_driver) g_y3d_driver->SetState(kHudDriverState, 1);
 }
 
@@ -350,15 +354,18 @@ void C_hud::DrawStartLights() {
   }
 }
 
-void C_hud::DrawSubtitles() {
+bool C_hud::DrawSubtitles() {
   const float sy = layout.scale_y, c = HudTextCentre(layout);
   float y = 550 * sy;
+  bool drawn = false;
   const std::vector<S_hud_text_line>& lines = hud_texts.messages;
   for (size_t i = lines.size(); i-- > 0;) {
     if (lines[i].delay_ms != 0) continue;
     DrawText(lines[i].start, c - 10, y, 20, 22 * sy, hp::kWhite, kTextCentre, 0, lines[i].end);
     y -= 22 * sy;
+    drawn = true;
   }
+  return drawn;
 }
 
 void C_hud::DrawTimedTexts() {
@@ -368,4 +375,61 @@ void C_hud::DrawTimedTexts() {
     DrawText(t.start, layout.offset_x + t.x * sx, t.y * sy, 0, t.size * sy,
              hp::WithAlphaByte(hp::kWhite, alpha), 0, 0, t.end);
   }
+}
+
+void C_hud::NoteDrawn(bool mission_shown, bool texts_shown, bool subtitles) {
+  // The mission elements: hidden together by the menu bits.
+  constexpr uint32_t kMissionGroup = kHudDashboard | kHudStatusPanel | kHudTimer | kHudPoliceBar |
+                                     kHudCrosshair | kHudCompass | kHudActionBar | kHudMapWindow |
+                                     kHudCarDamage | kHudAirplaneDamage | kHudRadar |
+                                     kHudRaceTexts | kHudStartLights | kHudCentreMessage |
+                                     kHudWrongWay | kHudPoliceSymbol | kHudAmmo | 0xF0000000u;
+  uint32_t drawn =
+      show_flags & ~(kHudMenuMode | kHudHideMission | kHudMessages | kHudLevelIcon | 0x400u);
+  if (!mission_shown) drawn &= ~kMissionGroup;
+  if (!texts_shown) drawn &= ~kHudObjectives;
+  if (!map_enabled) drawn &= ~kHudMapWindow;
+  if (!status.compass_target) drawn &= ~kHudCompass;
+  if (subtitles) drawn |= kHudMessages;
+  ++draw_stats.frames;
+  draw_stats.shown |= drawn;
+  if (!hud_texts.timed.empty()) draw_stats.timed_texts = 1;
+}
+
+std::string C_hud::DrawnElements() const {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kNames[] = {{kHudDashboard, "dashboard"},
+                {kHudStatusPanel, "status panel"},
+                {kHudAmmo, "ammunition"},
+                {kHudTimer, "clock"},
+                {kHudCrosshair, "crosshair"},
+                {kHudMessages, "subtitles"},
+                {kHudObjectives, "objectives"},
+                {kHudCompass, "compass"},
+                {kHudRadar, "radar"},
+                {kHudMapWindow, "map"},
+                {kHudCarDamage, "car damage"},
+                {kHudActionBar, "action bar"},
+                {kHudAirplaneDamage, "airplane damage"},
+                {kHudPoliceSymbol, "police symbol"},
+                {kHudPoliceBar, "police bar"},
+                {kHudCinemaBars, "cinema bars"},
+                {kHudScreenFade, "screen fade"},
+                {kHudSniperScope, "scope"},
+                {kHudBlood, "blood"},
+                {kHudRaceTexts, "race texts"},
+                {kHudStartLights, "start lights"},
+                {kHudCentreMessage, "centre message"},
+                {kHudWrongWay, "wrong way"},
+                {0xF0000000u, "wingmen"}};
+  std::string out;
+  for (const auto& n : kNames) {
+    if (!(draw_stats.shown & n.bit)) continue;
+    if (!out.empty()) out += ", ";
+    out += n.name;
+  }
+  if (draw_stats.timed_texts) out += out.empty() ? "timed texts" : ", timed texts";
+  return out.empty() ? "nothing" : out;
 }

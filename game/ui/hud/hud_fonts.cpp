@@ -129,6 +129,10 @@ void C_hud::LoadDashboardTextures() {
 }
 
 void C_hud::GameDone() {
+  if (draw_stats.shown != 0 || draw_stats.timed_texts)
+    dbgPrintf("C_hud::GameDone: %u frames drawn with %s", draw_stats.frames,
+              DrawnElements().c_str());
+  draw_stats = {};
   ReleaseTexture(textures.map);
   // The target's frame belongs to the mission's scene.
   SetCompassTarget(nullptr);

@@ -10,6 +10,8 @@
 #include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/ui/hud.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
@@ -389,7 +391,10 @@ void C_hud::Tick(uint32_t dt) {
       ms += dt;
     } else if (clock.remaining_ms > 0) {
       ++timer_events_sent;
-      if (on_timer_event) on_timer_event();
+      if (on_timer_event)
+        on_timer_event();
+      else if (C_mission* mission = g_game ? g_game->GetMission() : nullptr)
+        mission->SendTimeoutEvent();
       ms += static_cast<uint32_t>(clock.remaining_ms);
       clock.remaining_ms = 0;
     }

@@ -363,6 +363,25 @@ TEST_F(HudStateTest, TimedTextsParseTheirHeader) {
   EXPECT_TRUE(timed.empty());
 }
 
+// A header field that is no finite number counts as missing: the text does
+// not stay for good, nor go off to nowhere.
+TEST_F(HudStateTest, ATimedTextHeaderOfNoNumbersCountsAsMissing) {
+  Texts({{20, "0,nan,inf,50,C~line"}, {21, "0,inf,10,-inf~line"}});
+  g_hud.ShowTimedText(20, 0);
+  g_hud.ShowTimedText(21, 0);
+  const auto& timed = g_hud.hud_texts.timed;
+  ASSERT_EQ(timed.size(), 2u);
+  for (const S_timed_text& t : timed) {
+    EXPECT_NEAR(t.remaining_s, 0.0f, 1e-4);  // an end of 0
+    EXPECT_TRUE(std::isfinite(t.x));
+    EXPECT_TRUE(std::isfinite(t.y));
+  }
+  EXPECT_FLOAT_EQ(timed[1].x, 80);
+  EXPECT_FLOAT_EQ(timed[1].y, 0);
+  g_hud.Tick(16);
+  EXPECT_TRUE(timed.empty());
+}
+
 TEST_F(HudStateTest, TheCentreMessageRunsOut) {
   const std::string text(200, 'm');
   g_hud.ShowCenterMessage(text.c_str(), 2.0f);
