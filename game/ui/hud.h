@@ -282,7 +282,8 @@ public:
   C_hud();
 
   // ---- resources and languages (hud_fonts.cpp) ----
-  // The start state of the HUD's values.
+  // The start state of the HUD's values (the clock at the local time of day,
+  // a countdown of 130 s, health 100, ammunition 16/30, nothing shown).
   void Reset();
   // The HUD textures and the four fonts (current record), then Reset.
   void LoadResources();
@@ -483,6 +484,7 @@ private:
   void AppendWrapped(std::vector<S_hud_text_line>& list, const char* text, uint32_t ms);
   void BuildPie(int hand, float radius);
   void SetPath(int which, const S_vector* nodes, size_t count);
+  void ResetValues();
 
   // Drawing steps.
   void DrawOverlay();
