@@ -423,7 +423,8 @@ public:
   void SetRaceCountA(int32_t a, int32_t b) { SetRaceCount(3, 714, a, b); }
   void SetRaceCountB(int32_t a, int32_t b) { SetRaceCount(4, 715, a, b); }
   void ResetRaceLists();
-  void ResetAfterGunShop() { gun_shop_word = 0; }
+  // What the gun shop and the mission's end leave behind: the console lines.
+  void ResetAfterGunShop() { ClearConsoleTexts(); }
 
   // ---- needles (hud_needles.cpp) ----
   // The four corners of a needle for its record's value, as two triangles.
@@ -456,7 +457,6 @@ public:
 
   uint32_t show_flags = 0;
   std::vector<uint32_t> show_stack;
-  uint32_t gun_shop_word = 0;
   S_hud_clock clock;
   S_hud_car_display car_display;
   S_hud_status status;
