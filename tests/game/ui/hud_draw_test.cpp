@@ -11,6 +11,7 @@
 
 #include "game/framework/profile.h"
 #include "game/navigation/collision_world.h"
+#include "game/vehicle/car.h"
 #include "platform/texture_writer.h"
 #include "platform/y3d_frame.h"
 #include "tests/game/ui/ui_fixture.h"
@@ -331,6 +332,33 @@ TEST_F(HudDrawTest, TheRadarClipsToItsSquareAndPlacesTrainCarsAroundTheView) {
   EXPECT_EQ(g_y3d_driver->GetState(3), 1u);  // the HUD's own state at its end
   g_hud.RemoveTrainMark(&train);
   EXPECT_TRUE(g_hud.marks.trains.empty());
+}
+
+// A marked car shows while its frame is on, or always when it is the car
+// the radar is centred on.
+TEST_F(HudDrawTest, MarkedCarsShowWhileOnOrWhenShown) {
+  Y3D_frame* frame = g_y3d_driver->CreateFrame(Y3DFRAME_DUMMY);
+  frame->SetOn(false);
+  C_car car;
+  car.frame = frame;
+  g_hud.AddMapMark(&car, 0x00FF00);
+  g_hud.SetShowFlags(kHudRadar);
+  auto marked = [&] {
+    int n = 0;
+    for (const S_ygraph_call& d : DrawOnce())
+      n += !d.vertices.empty() && d.vertices[0].color == 0xFF00FF00u;
+    return n;
+  };
+  EXPECT_EQ(marked(), 0);
+  g_hud.SetShownCar(&car);
+  EXPECT_EQ(marked(), 1);
+  g_hud.SetShownCar(nullptr);
+  frame->SetOn(true);
+  EXPECT_EQ(marked(), 1);
+  g_hud.ForgetActor(&car);
+  EXPECT_EQ(marked(), 0);
+  car.frame = nullptr;
+  frame->Release();
 }
 
 TEST_F(HudDrawTest, RacePathsAreClosedStripsDrawnOnlyInPairs) {
