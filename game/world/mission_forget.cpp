@@ -17,6 +17,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/speech.h"
 #include "game/script/program.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -143,6 +144,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   }
   // 15. The game camera's target, car, dialog, race cameras and frames.
   camera.ForgetActor(actor);
+  // 16. The HUD's map mark, shown car and compass target.
+  g_hud.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {
@@ -161,6 +164,7 @@ void C_mission::ForgetProgram(const C_program* program) {
 }
 
 void C_mission::ForgetVolume(const S_coll_volume* volume) {
+  g_hud.ForgetVolume(volume);
   for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
     for (C_actor* a : *list)
       if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacles.obstacle_volume == volume)

@@ -138,6 +138,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
+                         // The HUD drew the status panel, the clock of TIMERON and the
+                         // centred line of SUBTITLE_ADD.
+                         " frames drawn with status panel, clock, timed texts\n",
                          // The sedan, stepped every frame, stands on its springs
                          // (its body origin 0.11 m above the square) and sleeps.
                          "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
