@@ -4,12 +4,14 @@
 #include "game/human/human.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "game/framework/profile.h"
 #include "game/human/human_world.h"
 #include "game/navigation/collision_world.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
@@ -60,6 +62,13 @@ void ReleaseHumanFrame(Y3D_frame*& frame, bool unlink) {
   if (unlink) frame->LinkTo(nullptr, 0);
   frame->Release();
   frame = nullptr;
+}
+
+// A model part's name without the model's prefix.
+const char* PartNameOf(const Y3D_frame* part) {
+  const char* name = part->GetName();
+  const char* dot = std::strchr(name, '.');
+  return dot ? dot + 1 : name;
 }
 
 C_collision_world* HumanCollWorld() {
@@ -330,6 +339,12 @@ void C_human::GameInit() {
   record.replay_blend = 1.0f;
   record.replay_counter = 0;
   record.blend_running = 0;
+  if (frame)
+    dbgPrintf("C_human::GameInit(%s): %zu volumes, hands %s and %s, ground material %d at %.2f",
+              frame->GetName(), body.volumes.size(),
+              weapon.gun_joint_r ? PartNameOf(weapon.gun_joint_r) : "none",
+              weapon.gun_joint_l ? PartNameOf(weapon.gun_joint_l) : "none", move.ground_material,
+              static_cast<double>(pos.y));
 }
 
 void C_human::GameDone() {
