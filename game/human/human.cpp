@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/ai/enemy.h"
 #include "game/framework/profile.h"
 #include "game/human/human_world.h"
 #include "game/navigation/collision_world.h"
@@ -304,7 +305,7 @@ void C_human::GameInit() {
   inventory.Clear();
   inventory.SetEightSlots(true, nullptr);
   UpdateWeaponModel();
-  if (model_frame) model_frame->Tick(0);
+  SetModelActive(true);
 
   // 16. Onto the ground found within 5 m below 1 m above the feet; the
   // corpse-part volumes (kind bit 2) of everyone are left out.
@@ -349,11 +350,15 @@ void C_human::GameInit() {
 
 void C_human::GameDone() {
   C_mission* mission = HumanMission();
-  // 1. A rider on a truck bed: its volumes are filed in the grid again by the
-  // truck's ride code (human_cars.cpp, RideOnTruck).
+  // 1. A rider on a truck bed: its volumes go from the truck's list back
+  // into the world's grid.
   if (car.vehicle && car.vehicle->GetType() == kActorCar && car.vehicle->GetSubtype() == 3 &&
-      car.seat == -1)
-    RideOnTruck(static_cast<C_car*>(car.vehicle), false);
+      car.seat == -1) {
+    C_collision_world* world = HumanCollWorld();
+    if (std::vector<S_coll_volume*>* list = TruckRiderVolumes(car.vehicle); list && world)
+      for (size_t i = body.volumes.size(); i-- > 0;)
+        world->MoveObjectToGrid(body.volumes[i], *list);
+  }
   // 2. The first model comes back.
   if (!model.first_model.empty()) {
     const std::string first = model.first_model;
@@ -421,6 +426,8 @@ void C_human::OnModeChange() {
   switch (mode) {
     case kModeActive:
       FileVolumes(0);
+      if (C_enemy* enemy = AsEnemy(this); enemy && use_area_enabled && enemy->FindEvent(60000))
+        enemy->CreateUseArea();
       if (!frame_effect && !car.vehicle && mission && frame)
         frame_effect = mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr) ? 1 : 0;
       return;
@@ -453,7 +460,7 @@ void C_human::OnModeChange() {
           area.payload.area = &area;
           if (mission) mission->use_areas.Add(&area);
         }
-        model_frame->Tick(0);
+        SetModelActive(false);
       }
       UnfileVolumes(dead != 0);
       break;

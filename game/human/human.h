@@ -368,10 +368,14 @@ public:
   // ---- movement (human_moves.cpp) ----
   void Stop();
   void StopAnim();
+  // Runs (true) or freezes the model's animation time, then ticks it once.
+  void SetModelActive(bool on);
   // ---- cars (human_cars.cpp) ----
   void LeaveCarAt(Y3D_frame* frame);
   void RideOnTruck(C_car* truck, bool on);
   void SitInCar(C_car* car, int32_t seat);
+  // The list of rider volumes a truck carries (none until trucks carry riders).
+  static std::vector<S_coll_volume*>* TruckRiderVolumes(C_actor* truck);
   // Whether the car is a racing car, and whether car doors animate.
   static bool IsRacingCar(const C_actor* car);
   static bool CarDoorsAnimated();

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/resource_cache.h"
+#include "game/human/anim_table.h"
 #include "game/human/human.h"
+#include "game/human/motion_cache.h"
 #include "game/human/player.h"
 #include "game/navigation/walk_graph.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/y3d.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
+#include "tests/support/tck_builder.h"
 
 namespace {
 
@@ -20,7 +25,8 @@ protected:
   void SetUp() override {
     CollisionTest::SetUp();
     fixtures::TreeKlzBuilder tree;
-    tree.Floor(-20, -20, 20, 20, 0.0f, 0x05000000u);  // material 5
+    tree.Floor(-20, -20, 20, 20, 0.0f, 0x05000000u);           // material 5
+    tree.AddBox(S_vector(10, 0, 10), S_vector(14, 0.5f, 14));  // a step up
     Load(tree.Bytes());
   }
 
@@ -190,15 +196,26 @@ TEST_F(HumanTest, ModesFileTheVolumesAndADeadPersonOffersItsBody) {
   h->OnModeChange();
   EXPECT_EQ(h->body.corpse_areas[0].payload.Id(), 0u);
   for (S_coll_volume* v : h->body.volumes) EXPECT_EQ(v->cell, nullptr);
-  // A corpse keeps the part with kind bit 2 and offers two use areas.
+  // A corpse keeps the part with kind bit 2, shows the end of its death
+  // animation at once and offers two use areas.
   h->mode = kModeActive;
   h->OnModeChange();
+  auto* model = static_cast<Y3D_model*>(h->GetFrame());
+  Y3D_anim_set* death = driver->CreateAnimSet();
+  death->SetLength(1200);
+  death->play_mode = 1;
+  model->SetAnimation(death, 0, 1.0f);
+  model->SetAnimTime(0, 100);
   h->dead = 1;
   h->alive = 0;
   h->mode = kModeHeld;
   h->OnModeChange();
   EXPECT_EQ(h->body.volumes[0]->cell, nullptr);
   EXPECT_NE(h->body.volumes[1]->cell, nullptr);
+  EXPECT_EQ(model->GetAnimTime(0), 1200);
+  EXPECT_FLOAT_EQ(model->time_factor, 0.0f);  // the corpse holds its pose
+  model->StopAnimation(0);
+  death->Release();
   std::vector<S_use_payload> offered;
   mission->use_areas.Collect(S_vector(0, 0, 0), nullptr, offered, 0);
   ASSERT_EQ(offered.size(), 2u);
@@ -264,6 +281,101 @@ TEST_F(HumanTest, TrailKeepsSixteenSamplesHalfASecondApart) {
   EXPECT_EQ(h->trail.GetRecent(16), nullptr);
   h->trail.Clear();
   EXPECT_EQ(h->trail.GetRecent(0), nullptr);
+}
+
+TEST_F(HumanTest, GroundOffsetsSilenceAndReadiness) {
+  C_human* h = Person(S_vector(-12, 0, 12));
+  C_human* other = Person(S_vector(-12, 0, 15));
+  other->UpdateVolumes();
+  struct Case {
+    S_vector point;
+    float statics, all;
+  } cases[] = {
+      {S_vector(-12, 0.5f, 0), -0.5f, -0.5f},  // the floor half a metre below
+      {S_vector(12, 0, 12), 0.5f, 0.5f},       // the step
+      {S_vector(-12, 0, 15), 0.0f, 0.9f},      // a person: its wide volume round the base
+      {S_vector(-12, 7.5f, 0), 0.0f, 0.0f},    // nothing within 6 m below 1 m above
+      {S_vector(30, 0, 30), 0.0f, 0.0f},       // beyond the floor
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(h->GroundOffset(c.point), c.statics, 1e-4f) << c.point.x << " " << c.point.z;
+    EXPECT_NEAR(h->GroundOffsetAll(c.point), c.all, 1e-4f) << c.point.x << " " << c.point.z;
+  }
+  auto* step = static_cast<Y3D_sound*>(h->sounds.step_sound);
+  step->SetOn(true);
+  h->Signal(0);
+  EXPECT_FALSE(step->IsOn());
+  EXPECT_TRUE(h->IsReady());
+  h->move.move_state = kMoveFalling;
+  EXPECT_FALSE(h->IsReady());
+  h->move.move_state = kMoveSeated;
+  EXPECT_TRUE(h->IsReady());
+  h->anim.anim_player.overlay_on = 1;
+  h->anim.anim_player.overlay_tag = 2;
+  EXPECT_FALSE(h->IsReady());
+}
+
+// Animations with a motion track carry the person; a jump's landing is
+// fitted to the ground where its track ends.
+TEST_F(HumanTest, RootMotionAndTheLandingOfAJump) {
+  g_anim_cache.AddDir("Anims");
+  auto anim = [&](const char* name, int32_t length) {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {length});
+    const std::string text = w.Text();
+    data_.Write(std::string("Anims/") + name, text);
+  };
+  auto track = [&](const char* name, float dz) {
+    fixtures::TckBuilder b;
+    b.Line(S_vector(0, 0, 0), S_vector(0, 0, dz), 5).Interval(250);
+    const std::vector<uint8_t> bytes = b.Bytes();
+    data_.Write(std::string("anims/") + name,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_GE(LoadMotionFile(name), 0);
+  };
+  for (const char* name : {"walk.y3d", "jump.y3d", "seat.y3d", "plain.y3d", "idle.y3d"})
+    anim(name, 1000);
+  track("walk.tck", 2.0f);
+  track("jump.tck", 3.0f);
+  track("seat.tck", 1.0f);
+  std::vector<S_anim_table_entry> rows = {{"walk.y3d", 6},   {"jump.y3d", 94},
+                                          {"seat.y3d", 271}, {"plain.y3d", 1},
+                                          {"idle.y3d", 3},   {nullptr, kAnimTableEnd}};
+  g_anim_table = rows.data();
+  BuildAnimIndex();
+  struct Case {
+    S_vector at;
+    int32_t request;
+    int32_t move_state;
+    int32_t root_moved;
+    float lift;
+  } cases[] = {
+      {S_vector(-12, 0, 8), 6, kMoveRootMotion, 1, 0.0f},
+      {S_vector(-12, 0, 8), 271, kMoveRootMotion, 0, 0.0f},  // seat motions keep their root
+      {S_vector(-12, 0, 8), 94, kMoveRootMotion, 1, 0.0f},   // lands on flat ground
+      {S_vector(12, 0, 8), 94, kMoveRootMotion, 1, 0.5f},    // lands on the step
+  };
+  for (const Case& c : cases) {
+    C_human* h = Person(c.at);
+    h->UpdateVolumes();  // as the late update leaves them
+    h->move.velocity = S_vector(1, 0, 0);
+    h->anim.req_anim_state = c.request;
+    h->SetAnimState(0.0f, 1, 0);
+    EXPECT_EQ(h->move.move_state, c.move_state) << c.request;
+    EXPECT_EQ(h->anim.root_moved, c.root_moved) << c.request;
+    EXPECT_FLOAT_EQ(h->move.velocity.x, 0.0f);
+    EXPECT_NEAR(h->anim.anim_player.lift, c.lift, 1e-4f) << c.request << " at x " << c.at.x;
+    if (c.root_moved) EXPECT_FLOAT_EQ(h->anim.root_start.x, c.at.x);
+  }
+  // Without a track the root-motion state ends; an idle variant counts its time.
+  C_human* h = Person(S_vector(-5, 0, -5));
+  h->move.move_state = kMoveRootMotion;
+  h->anim.req_anim_state = 1;
+  EXPECT_EQ(h->SetAnimState(0.0f, 1, 0), 0);
+  EXPECT_EQ(h->move.move_state, kMoveStanding);
+  h->anim.req_anim_state = 3;
+  EXPECT_EQ(h->SetAnimState(0.0f, 1, 0), 976);
+  EXPECT_EQ(h->anim.anim_remaining_ms, 720);
 }
 
 // Every actor and frame a person points at goes away mid-action; nothing is
