@@ -26,7 +26,7 @@ protected:
     BuildAnimIndex();
     Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, "player");
     for (const char* part : {"base", "gun1", "l_hand", "notify"})
-      AddFrame(Y3DFRAME_JOINT, part, model);
+      static_cast<Y3D_model*>(model)->AddPart(AddFrame(Y3DFRAME_JOINT, part, model));
     person = new C_player;
     ASSERT_TRUE(person->SetFrame(model));
     person->GameInit();
@@ -177,11 +177,14 @@ TEST_F(HumanAnimTest, NotesOfStepsGripsFadesAndCues) {
     uint32_t time;
     uint32_t want_last;
   } steps[] = {{1000, 1000}, {1200, 1000}, {1299, 1000}, {1300, 1300}};
+  person->anim.footprints_total = 4;
+  person->anim.footprints_left = 3;
   for (const Step& s : steps) {
     m->time_ms = s.time;
     person->OnAnimNote(s.time % 2 ? 2 : 1);
     EXPECT_EQ(person->anim.last_step_ms, s.want_last) << s.time;
   }
+  EXPECT_EQ(person->anim.footprints_left, 1);  // one print a step
   // 26 and 27 switch firing.
   person->OnAnimNote(26);
   EXPECT_EQ(person->weapon.fire_held + person->weapon.fire_behind, 2);
@@ -217,6 +220,51 @@ TEST_F(HumanAnimTest, NotesOfStepsGripsFadesAndCues) {
   } cues[] = {{95, 1, 152}, {95, 2, 155}, {95, 3, 162}, {96, 1, 153}, {96, 3, 156},
               {97, 2, 157}, {97, 3, 163}, {98, 0, 136}, {95, 0, 0},   {96, 4, 0}};
   for (const Cue& c : cues) EXPECT_EQ(HumanSpeechCueLine(c.note, c.level), c.line) << c.note;
+}
+
+// The engine calls the person through its model's "notify" part while the
+// model's animation passes a note; SkipToNote jumps to a note's time.
+TEST_F(HumanAnimTest, NotesArriveFromTheModelsAnimation) {
+  auto* model = static_cast<Y3D_model*>(person->GetFrame());
+  Y3D_anim_set* set = driver->CreateAnimSet();
+  set->SetLength(1000);
+  set->play_mode = 1;
+  const int32_t track = set->AddTrack("notify");
+  set->Tracks()[static_cast<size_t>(track)].notes = {{100, 26}, {300, 27}, {600, 36}};
+  model->SetAnimation(set, 0, 1.0f, 1);
+  model->Tick(200);
+  EXPECT_EQ(person->weapon.fire_held, 1);
+  person->anim.anim_player.main_stage = 0;
+  person->SkipToNote(36);  // 600 ms on: the note 27 on the way clears firing
+  EXPECT_EQ(model->GetAnimTime(0), 800);
+  EXPECT_EQ(person->weapon.fire_held, 0);
+  model->StopAnimation(0);
+  set->Release();
+}
+
+TEST_F(HumanAnimTest, MeleeSwingAndThrowRelease) {
+  // 40: the swing test starts from the hit points' places.
+  Y3D_frame* tip = AddFrame(Y3DFRAME_DUMMY, "hit1");
+  SetFramePos(tip, S_vector(1, 2, 3));
+  tip->Update();
+  person->weapon.hit_point_count = 1;
+  person->weapon.hit_points[0] = tip;
+  person->OnAnimNote(40);
+  EXPECT_EQ(person->weapon.melee_active, 1);
+  EXPECT_FLOAT_EQ(person->weapon.hit_point_prev[0].z, 3.0f);
+  EXPECT_FLOAT_EQ(person->sounds.fire_sound->GetPos().y, 1.3f);
+  person->weapon.hit_points[0] = nullptr;
+  // 41: a copy of the weapon flies off and the hand is empty.
+  person->inventory.hand.item = 15;
+  person->weapon.aim_point = S_vector(0, 0, 10);
+  const size_t actors = g_actor_list.size();
+  person->OnAnimNote(41);
+  ASSERT_EQ(g_actor_list.size(), actors + 1);
+  C_actor* grenade = g_actor_list.back();
+  EXPECT_EQ(grenade->GetType(), kActorGrenade);
+  EXPECT_NE(grenade->GetFrame(), person->weapon.weapon_model);
+  EXPECT_EQ(person->inventory.hand.item, 0);
+  g_game->GetMission()->RemoveActor(grenade);
 }
 
 }  // namespace

@@ -283,6 +283,53 @@ TEST_F(HumanTest, TrailKeepsSixteenSamplesHalfASecondApart) {
   EXPECT_EQ(h->trail.GetRecent(0), nullptr);
 }
 
+TEST_F(HumanTest, FilingSelectsVolumesByKindAndLife) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  struct Case {
+    int32_t which;
+    bool alive;
+    bool in_vehicle;
+    bool body_filed, base_filed;
+  } cases[] = {
+      {0, true, false, true, true},   {0, false, false, false, true}, {1, true, false, false, true},
+      {1, false, false, false, false}, {2, true, false, true, false},  {2, false, false, false, false},
+      {0, true, true, false, false},
+  };
+  C_actor train;
+  for (const Case& c : cases) {
+    h->UnfileVolumes(false);
+    h->alive = c.alive ? 1 : 0;
+    h->car.vehicle = c.in_vehicle ? &train : nullptr;
+    h->FileVolumes(c.which);
+    EXPECT_EQ(h->body.volumes[0]->cell != nullptr, c.body_filed) << c.which << c.alive;
+    EXPECT_EQ(h->body.volumes[1]->cell != nullptr, c.base_filed) << c.which << c.alive;
+  }
+  h->car.vehicle = nullptr;
+  h->alive = 1;
+  // On foot the centres follow the frames; a get-out leaves the body out.
+  h->FileVolumes(0);
+  SetFramePos(h->GetFrame(), S_vector(2, 0, 3));
+  h->GetFrame()->Update();
+  h->body.volumes_partial = 1;
+  h->UpdateVolumes();
+  EXPECT_TRUE(fixtures::VecNear(h->body.volumes[1]->centre, S_vector(2, -0.3f, 3)));
+  EXPECT_TRUE(fixtures::VecNear(h->body.volumes[0]->centre, S_vector(0, 0, 0)));
+  h->body.volumes_partial = 0;
+  h->UpdateVolumes();
+  EXPECT_TRUE(fixtures::VecNear(h->body.volumes[0]->centre, S_vector(2, 0.8f, 3)));
+  // On a rail vehicle the centres are in the vehicle's space.
+  train.type = kActorRailway;
+  train.frame = AddFrame(Y3DFRAME_DUMMY, "train");
+  SetFramePos(train.frame, S_vector(10, 0, 0));
+  train.frame->Update();
+  h->body.volumes_filed = 1;
+  h->car.vehicle = &train;
+  h->UpdateVolumes();
+  EXPECT_TRUE(fixtures::VecNear(h->body.volumes[0]->centre, S_vector(-8, 0.8f, 3)));
+  h->car.vehicle = nullptr;
+  train.frame = nullptr;
+}
+
 TEST_F(HumanTest, GroundOffsetsSilenceAndReadiness) {
   C_human* h = Person(S_vector(-12, 0, 12));
   C_human* other = Person(S_vector(-12, 0, 15));
@@ -405,10 +452,9 @@ TEST_F(HumanTest, EveryReferencedActorGoesAwayWithoutADanglingPointer) {
     mission->AddActor(other);
     *s.field = other;
     h->SetLookTarget(body->FindChildFrame("neck"));
-    mission->ForgetActor(other, false);
-    mission->RemoveActor(other);
-    other->GameDone();
-    other->Release();
+    // The mission's removal at the end of a tick: forgotten, done, freed.
+    mission->RemoveActorLater(other);
+    mission->DestroyQueuedActor(other);
     EXPECT_EQ(*s.field, nullptr) << s.name;
     EXPECT_EQ(static_cast<Y3D_frame*>(h->look.look_target_frame), nullptr) << s.name;
     // The person goes on using its slots.
