@@ -20,8 +20,8 @@
 namespace {
 
 // Tuning defaults of a person.
-constexpr float kDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20.0f, 0.7f,  1.0f,
-                                      0.6f, 0.8f,   0.7f,  1.0f,  1.0f,  0.8f,  80.0f, 0.5f};
+constexpr float kHumanDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20.0f, 0.7f,  1.0f,
+                                           0.6f, 0.8f,   0.7f,  1.0f,  1.0f,  0.8f,  80.0f, 0.5f};
 // The joints the look code turns.
 constexpr const char* kHumanLookJoints[3] = {"back1", "back2", "neck"};
 // The idle weapon action list: its first kind ends the list.
@@ -66,7 +66,7 @@ void ReleaseHumanFrame(Y3D_frame*& frame, bool unlink) {
 }
 
 // A model part's name without the model's prefix.
-const char* PartNameOf(const Y3D_frame* part) {
+const char* HumanPartNameOf(const Y3D_frame* part) {
   const char* name = part->GetName();
   const char* dot = std::strchr(name, '.');
   return dot ? dot + 1 : name;
@@ -83,7 +83,7 @@ C_human::C_human() {
   type = kActorHuman;
   subtype = 2;
   inventory.Clear();
-  for (int i = 0; i < 16; ++i) params[i] = live[i] = kDefaultParams[i];
+  for (int i = 0; i < 16; ++i) params[i] = live[i] = kHumanDefaultParams[i];
   speech.voice = 12;
 }
 
@@ -343,9 +343,9 @@ void C_human::GameInit() {
   if (frame)
     dbgPrintf("C_human::GameInit(%s): %zu volumes, hands %s and %s, ground material %d at %.2f",
               frame->GetName(), body.volumes.size(),
-              weapon.gun_joint_r ? PartNameOf(weapon.gun_joint_r) : "none",
-              weapon.gun_joint_l ? PartNameOf(weapon.gun_joint_l) : "none", move.ground_material,
-              static_cast<double>(pos.y));
+              weapon.gun_joint_r ? HumanPartNameOf(weapon.gun_joint_r) : "none",
+              weapon.gun_joint_l ? HumanPartNameOf(weapon.gun_joint_l) : "none",
+              move.ground_material, static_cast<double>(pos.y));
 }
 
 void C_human::GameDone() {

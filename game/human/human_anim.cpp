@@ -21,29 +21,29 @@
 namespace {
 
 // The remaps of the calm (1) and on-guard (2) pose families.
-struct S_pose_remap {
+struct S_human_pose_remap {
   int32_t request, calm, guard;
 };
-constexpr S_pose_remap kPoseRemaps[] = {
+constexpr S_human_pose_remap kHumanPoseRemaps[] = {
     {1, 21, 34}, {2, 22, 35},  {3, 23, 36},  {4, 23, 36},  {6, 24, 37},  {7, 25, 38},  {8, 26, 39},
     {9, 27, 40}, {11, 28, 41}, {12, 29, 42}, {17, 30, 43}, {18, 31, 44}, {19, 32, 45}, {20, 33, 46},
 };
 
 // The material row's footstep sound id (positive: the ground has one).
-constexpr uint32_t kMaterialStepSound = 40;
+constexpr uint32_t kNoteMaterialStepSound = 40;
 // Sounds and effects of the notes.
-constexpr int32_t kLandingSound = 188;
-constexpr int32_t kJumpImpactSound = 187;
-constexpr int32_t kDoorSlamSound = 185;
-constexpr int32_t kRacingDoorSlamSound = 237;
-constexpr uint32_t kImpactDustEffect = 75;
+constexpr int32_t kNoteLandingSound = 188;
+constexpr int32_t kNoteJumpImpactSound = 187;
+constexpr int32_t kNoteDoorSlamSound = 185;
+constexpr int32_t kNoteRacingDoorSlamSound = 237;
+constexpr uint32_t kNoteImpactDustEffect = 75;
 
-bool AnimIdIn(int32_t id, int32_t lo, int32_t hi) { return id >= lo && id <= hi; }
+bool HumanAnimIdIn(int32_t id, int32_t lo, int32_t hi) { return id >= lo && id <= hi; }
 
-C_game* AnimGame() { return g_game; }
+C_game* HumanAnimGame() { return g_game; }
 
 // A one-shot sound of the sound table at a point, by volume.
-void AnimOneShot(C_mission* mission, const S_vector& at, int32_t id, float volume) {
+void HumanNoteOneShot(C_mission* mission, const S_vector& at, int32_t id, float volume) {
   Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_SOUND);
   if (!frame) return;
   if (!ConstructSound(&g_sound_table, frame, id)) {
@@ -77,9 +77,9 @@ int32_t C_human::SetAnimState(float start_fraction, uint8_t use_variants, uint8_
   // 1. The base id, the variant and the idle-variant flag.
   const int32_t id = anim.req_anim_state & 0x1FF;
   anim.req_anim_state = id;
-  const bool locomotion = AnimIdIn(id, 5, 20);
+  const bool locomotion = HumanAnimIdIn(id, 5, 20);
   const uint32_t variant = id <= 93 && use_variants ? HumanVariantBit(*this) : 0;
-  const bool idle_variant = AnimIdIn(id, 2, 4);
+  const bool idle_variant = HumanAnimIdIn(id, 2, 4);
   // 2. Carrying changes the stance variants away.
   if (!carry.carried_box && !carry.carried_body)
     anim.req_anim_state |= static_cast<int32_t>(variant);
@@ -91,7 +91,7 @@ int32_t C_human::SetAnimState(float start_fraction, uint8_t use_variants, uint8_
   int32_t base = request & 0x1FF;
   uint32_t bits = static_cast<uint32_t>(request) & ~0x1FFu;
   if (anim.pose_mode == kPoseCalm && bits < 0x2000) {
-    for (const S_pose_remap& r : kPoseRemaps) {
+    for (const S_human_pose_remap& r : kHumanPoseRemaps) {
       if (r.request != base) continue;
       base = r.calm;
       if (bits == 0x200) bits = 0;
@@ -99,13 +99,13 @@ int32_t C_human::SetAnimState(float start_fraction, uint8_t use_variants, uint8_
       break;
     }
   } else if (anim.pose_mode == kPoseOnGuard && (bits == 0x200 || bits == 0x400 || bits == 0x800)) {
-    for (const S_pose_remap& r : kPoseRemaps)
+    for (const S_human_pose_remap& r : kHumanPoseRemaps)
       if (r.request == base) {
         base = r.guard;
         break;
       }
   } else if (anim.pose_mode == kPosePanic) {
-    if (AnimIdIn(base, 1, 4)) {
+    if (HumanAnimIdIn(base, 1, 4)) {
       if (playing == 61)
         base = 62;
       else if (playing == 64)
@@ -187,13 +187,14 @@ int32_t C_human::SetAnimState(float start_fraction, uint8_t use_variants, uint8_
     move.move_state = kMoveRootMotion;
     player.StopOverlay(4.0f);
     anim.root_moved = 0;
-    const bool seat_motion = AnimIdIn(base, 246, 319) || base == 104 || base == 105 ||
+    const bool seat_motion = HumanAnimIdIn(base, 246, 319) || base == 104 || base == 105 ||
                              base == 304 || base == 305 || base == 320 || base == 321;
     if (!seat_motion) {
       anim.root_moved = 1;
       anim.root_start = pos;
     }
-    const bool jump = AnimIdIn(base, 94, 96) || AnimIdIn(base, 98, 101) || AnimIdIn(base, 106, 114);
+    const bool jump = HumanAnimIdIn(base, 94, 96) || HumanAnimIdIn(base, 98, 101) ||
+                      HumanAnimIdIn(base, 106, 114);
     S_vector end_offset, second_offset;
     const size_t dot = anim.anim_file.find('.');
     const std::string track = anim.anim_file.substr(0, dot) + ".tck";
@@ -215,7 +216,7 @@ int32_t C_human::SetAnimState(float start_fraction, uint8_t use_variants, uint8_
         }
       }
       player.lift = GroundOffsetAll(pos + landing) + extra;
-      player.lift_falling = 1;
+      player.lift_falling = 0;
       player.lift_stage = static_cast<uint8_t>(player.main_stage);
     }
   } else if (move.move_state == kMoveRootMotion) {
@@ -311,7 +312,7 @@ int32_t HumanSpeechCueLine(uint32_t note, int32_t level) {
 void C_human::OnAnimNote(uint32_t value) {
   if (type != kActorPlayer && type != kActorEnemy) return;
   C_mission* mission = HumanMission();
-  C_game* game = AnimGame();
+  C_game* game = HumanAnimGame();
   const bool is_player = IsMissionPlayer(this);
   const int32_t sound_level = game ? game->GetOptions().detail_level2 : 0;
   const int32_t effect_level = game ? game->GetOptions().detail_level3 : 0;
@@ -328,7 +329,7 @@ void C_human::OnAnimNote(uint32_t value) {
       const float loudness = std::fmin(1.0f, std::fmax(0.5f, speed / speed_factor * 0.416667f));
       Y3D_frame* foot = frame ? frame->FindChildFrame(value == 1 ? "r_foot" : "l_foot") : nullptr;
       const S_vector foot_pos = foot ? foot->GetWorldPos() : (frame ? frame->GetWorldPos() : pos);
-      const int32_t step_id = GetMaterialRecord(move.ground_material).S32(kMaterialStepSound);
+      const int32_t step_id = GetMaterialRecord(move.ground_material).S32(kNoteMaterialStepSound);
       Y3D_scene* scene = game ? game->GetScene() : nullptr;
       Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
       bool camera_near = false;
@@ -358,24 +359,25 @@ void C_human::OnAnimNote(uint32_t value) {
     case 8:
     case 82: {
       if (sound_level <= 1 || !mission) return;
-      const bool soft = AnimIdIn(playing, 98, 101);
+      const bool soft = HumanAnimIdIn(playing, 98, 101);
       if (value == 8) {
-        AnimOneShot(mission, above, kLandingSound, soft ? 0.5f : 1.0f);
+        HumanNoteOneShot(mission, above, kNoteLandingSound, soft ? 0.5f : 1.0f);
         return;
       }
-      AnimOneShot(mission, above, kJumpImpactSound, soft ? 0.3f : 1.0f);
+      HumanNoteOneShot(mission, above, kNoteJumpImpactSound, soft ? 0.3f : 1.0f);
       if (in_current_sector && effect_level > 1 && game && game->GetEffects() && frame) {
         Y3D_frame* back = frame->FindChildFrame("back2");
         const S_vector at = back ? back->GetWorldPos() : above;
         const S_vector up(0.0f, 1.0f, 0.0f);
-        game->GetEffects()->Emit(kImpactDustEffect, &at, &up, 0, nullptr);
+        game->GetEffects()->Emit(kNoteImpactDustEffect, &at, &up, 0, nullptr);
       }
       return;
     }
     case 80: {
       if (!mission || sound_level < (is_player ? 1 : 2)) return;
       const bool racing = IsRacingCar(car.vehicle) || IsRacingCar(car.pending_vehicle);
-      AnimOneShot(mission, above, racing ? kRacingDoorSlamSound : kDoorSlamSound, 1.0f);
+      HumanNoteOneShot(mission, above, racing ? kNoteRacingDoorSlamSound : kNoteDoorSlamSound,
+                       1.0f);
       return;
     }
     case 22:

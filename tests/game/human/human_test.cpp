@@ -291,8 +291,9 @@ TEST_F(HumanTest, FilingSelectsVolumesByKindAndLife) {
     bool in_vehicle;
     bool body_filed, base_filed;
   } cases[] = {
-      {0, true, false, true, true},   {0, false, false, false, true}, {1, true, false, false, true},
-      {1, false, false, false, false}, {2, true, false, true, false},  {2, false, false, false, false},
+      {0, true, false, true, true},  {0, false, false, false, true},
+      {1, true, false, false, true}, {1, false, false, false, false},
+      {2, true, false, true, false}, {2, false, false, false, false},
       {0, true, true, false, false},
   };
   C_actor train;
@@ -380,14 +381,15 @@ TEST_F(HumanTest, RootMotionAndTheLandingOfAJump) {
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     ASSERT_GE(LoadMotionFile(name), 0);
   };
-  for (const char* name : {"walk.y3d", "jump.y3d", "seat.y3d", "plain.y3d", "idle.y3d"})
+  for (const char* name :
+       {"walk.y3d", "jump.y3d", "seat.y3d", "plain.y3d", "idle.y3d", "run.y3d", "back.y3d"})
     anim(name, 1000);
   track("walk.tck", 2.0f);
   track("jump.tck", 3.0f);
   track("seat.tck", 1.0f);
-  std::vector<S_anim_table_entry> rows = {{"walk.y3d", 6},   {"jump.y3d", 94},
-                                          {"seat.y3d", 271}, {"plain.y3d", 1},
-                                          {"idle.y3d", 3},   {nullptr, kAnimTableEnd}};
+  std::vector<S_anim_table_entry> rows = {
+      {"walk.y3d", 6}, {"jump.y3d", 94}, {"seat.y3d", 271}, {"plain.y3d", 1},
+      {"idle.y3d", 3}, {"run.y3d", 17},  {"back.y3d", 18},  {nullptr, kAnimTableEnd}};
   g_anim_table = rows.data();
   BuildAnimIndex();
   struct Case {
@@ -423,6 +425,18 @@ TEST_F(HumanTest, RootMotionAndTheLandingOfAJump) {
   h->anim.req_anim_state = 3;
   EXPECT_EQ(h->SetAnimState(0.0f, 1, 0), 976);
   EXPECT_EQ(h->anim.anim_remaining_ms, 720);
+  // Two walks in a row: the second starts half way, on the other foot.
+  int32_t time = -1, length = 0;
+  h->human_flags = 0;
+  h->anim.req_anim_state = 17;
+  h->SetAnimState(0.0f, 1, 0);
+  h->anim.anim_player.GetTime(&time, &length);
+  EXPECT_EQ(time, 0);
+  h->anim.req_anim_state = 18;
+  h->SetAnimState(0.0f, 1, 0);
+  h->anim.anim_player.GetTime(&time, &length);
+  EXPECT_EQ(time, 500);
+  EXPECT_EQ(length, 1000);
 }
 
 // Every actor and frame a person points at goes away mid-action; nothing is
