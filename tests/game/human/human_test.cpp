@@ -10,6 +10,7 @@
 #include "game/human/human.h"
 #include "game/human/motion_cache.h"
 #include "game/human/player.h"
+#include "game/navigation/ai_clusters.h"
 #include "game/navigation/walk_graph.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
@@ -257,6 +258,56 @@ TEST_F(HumanTest, TrackerSearchesAgainAfterTwoMetresOrFiveSeconds) {
     EXPECT_EQ(h->tracker.node, s.want_node) << s.time;
     EXPECT_EQ(h->tracker.time_ms, s.want_time) << s.time;
   }
+}
+
+TEST_F(HumanTest, TrackerFindsTheLinkAndTheClusterPartsAPersonStandsIn) {
+  C_walk_graph* graph = g_game->GetWalkGraph();
+  graph->AddNode(0, 0, 0, 1);
+  graph->AddNode(10, 0, 0, 1);
+  graph->SortByX();
+  graph->ToggleLink(0, 1);
+  C_ai_cluster cluster;
+  cluster.nodes = {0};
+  cluster.flags = (1u << 28) | (kAiSubSphere4 << 4);
+  S_ai_sub_object sphere;
+  sphere.kind = kAiSubSphere4;
+  sphere.position = S_vector(1, 0, 0);
+  sphere.radius = 1.0f;
+  cluster.subs = {sphere};
+  g_ai_clusters.Append(cluster);
+  C_human* h = Person(S_vector(1, 0, 0));
+  struct Step {
+    S_vector at;
+    uint32_t time;
+    int32_t second_node;
+    size_t entries;
+    int32_t count;  // of the first entry
+  } steps[] = {
+      {S_vector(1, 0, 0), 100, 1, 1, 1},     // on the link, in the sphere
+      {S_vector(1, 0, 0), 5200, 1, 1, 2},    // seen again
+      {S_vector(1, 0, 3), 9000, -1, 1, 2},   // off the link and out of the sphere
+      {S_vector(1, 0, 3), 14100, -1, 0, 0},  // not seen for 4 s: dropped
+  };
+  for (const Step& s : steps) {
+    SetFramePos(h->GetFrame(), s.at);
+    h->GetFrame()->Update();
+    mission->time_ms = s.time;
+    h->tracker.Update();
+    EXPECT_EQ(h->tracker.second_node, s.second_node) << s.time;
+    EXPECT_EQ((h->tracker.flags & kTrackerOnLink) != 0, s.second_node >= 0) << s.time;
+    ASSERT_EQ(h->tracker.entries.size(), s.entries) << s.time;
+    if (s.entries) EXPECT_EQ(h->tracker.entries[0].count, s.count) << s.time;
+  }
+  // In a vehicle the tracker rests; without walk nodes it is invalid.
+  C_actor car;
+  h->car.vehicle = &car;
+  mission->time_ms = 30000;
+  h->tracker.Update();
+  EXPECT_EQ(h->tracker.time_ms, 14100u);
+  h->car.vehicle = nullptr;
+  graph->Clear();
+  h->tracker.Update();
+  EXPECT_EQ(h->tracker.flags, 0u);
 }
 
 TEST_F(HumanTest, TrailKeepsSixteenSamplesHalfASecondApart) {
