@@ -334,7 +334,9 @@ public:
   void FileVolumes(int32_t which);
   void UnfileVolumes(bool keep_corpse);
   void UpdateVolumes();
-  void InsertCollisionVolumes(bool all) { FileVolumes(all ? 0 : 0); }
+  // The mission change's names of FileVolumes(0) and UnfileVolumes (the
+  // flag of the first is not used).
+  void InsertCollisionVolumes(bool) { FileVolumes(0); }
   void RemoveCollisionVolumes(bool skip_flagged) { UnfileVolumes(skip_flagged); }
   void AdvanceCarried(int32_t dt_ms);
   // Height of the ground under the point relative to it (0 when none within
