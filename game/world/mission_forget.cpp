@@ -62,10 +62,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       enemy->ForgetActor(actor);
       enemy->obstacles.obstacle_volume = nullptr;
     }
-    if (C_human* human = AsHuman(other)) {
-      if (human->car.vehicle == actor) human->car.vehicle = nullptr;
-      if (human->weapon.fire_target == actor) human->weapon.fire_target = nullptr;
-    }
+    if (C_human* human = AsHuman(other)) human->ForgetActor(actor);
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
     if (C_car* car = AsCar(other)) car->ForgetActor(actor);
   }
@@ -112,7 +109,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
     StopSpeechOf(actor);
     // The body the player could use lies inside the person.
-    use_areas.Remove(&human->body.body_area);
+    for (S_use_area& area : human->body.corpse_areas) use_areas.Remove(&area);
   }
   ListRemoveAll(animated_humans, actor);
   // 9. The frame tag of the hunt code.

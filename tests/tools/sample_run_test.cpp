@@ -107,7 +107,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
-                         "C_game::LoadMission(freeride): 6 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -117,6 +117,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
+                         // The person by the fountain takes its volumes and hands from
+                         // its skeleton and is set down on the paving.
+                         "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
+                         "ground material 1 at 0.00",
                          // The walk's track, of all the animation table's.
                          "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
                          "kept",

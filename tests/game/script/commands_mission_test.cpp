@@ -130,7 +130,7 @@ TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {
 
 TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame) {
   auto* player = new C_player;
-  Y3D_frame* body = AddFrame(Y3DFRAME_DUMMY, "player");
+  Y3D_frame* body = AddFrame(Y3DFRAME_MODEL, "player");
   ASSERT_TRUE(player->SetFrame(body));
   SetFramePos(body, S_vector(10, 0, 5));
   body->Update();
