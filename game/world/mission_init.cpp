@@ -333,7 +333,7 @@ void C_mission::StartEffects() {
   car_models.clear();
   if (effects) {
     MissionTrace("C_effects::LoadMissionEffects");
-    effects->LoadMissionEffects();
+    effects->LoadMissionEffects(game->GetMissionName().c_str());
     MissionTrace("C_effects::GameInit");
     effects->GameInit();
   }
