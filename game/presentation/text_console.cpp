@@ -205,6 +205,13 @@ void ParseConsoleGlyphs(const uint8_t* data, size_t size, S_console_glyph (&out)
   }
 }
 
+std::vector<uint8_t> WriteConsoleGlyphs(const S_console_glyph (&glyphs)[256]) {
+  ByteWriter w;
+  for (const S_console_glyph& g : glyphs)
+    for (float f : {g.u0, g.v0, g.u1, g.v1, g.width}) w.F32(f);
+  return w.Take();
+}
+
 void LoadConsoleFont() {
   FreeConsoleFont();
   if (g_ygraph) {

@@ -91,6 +91,8 @@ const S_console_glyph& ConsoleGlyph(uint8_t c);
 // Parses a glyph table (the first 5120 bytes; records beyond the data stay
 // zero). Widths that are not finite, below 0 or above 64 are taken as 0.
 void ParseConsoleGlyphs(const uint8_t* data, size_t size, S_console_glyph (&out)[256]);
+// The 5120-byte glyph table (docs/text-consoles.md).
+std::vector<uint8_t> WriteConsoleGlyphs(const S_console_glyph (&glyphs)[256]);
 
 // A world-space segment for this frame; dropped when the frame has
 // kMaxDebugLines already. colour2 (0: colour) colours its second end.

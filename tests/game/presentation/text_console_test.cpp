@@ -224,6 +224,11 @@ TEST_F(TextConsoleTest, WithoutTheFontNothingIsDrawnAndBadGlyphWidthsAreGaps) {
   EXPECT_FLOAT_EQ(glyphs[0].width, 1.0f);
   for (int c = 1; c < 5; ++c) EXPECT_FLOAT_EQ(glyphs[c].width, 0.0f) << c;
   EXPECT_FLOAT_EQ(glyphs[4].u0, 0.0f);
+
+  // The writer gives back a valid table as it was read.
+  const std::vector<uint8_t> table = GlyphTable();
+  ParseConsoleGlyphs(table.data(), table.size(), glyphs);
+  EXPECT_EQ(WriteConsoleGlyphs(glyphs), table);
 }
 
 TEST_F(TextConsoleTest, DebugLinesKeepTenThousandAFrameAndDrawInOneCall) {
