@@ -411,6 +411,57 @@ TEST_F(EffectsTest, OpacityStaysInItsRangeAndScaleTargetsStopAtZero) {
   EXPECT_TRUE(std::isfinite(p.opacity_rate));
 }
 
+TEST_F(EffectsTest, ParentSpaceFlagsTurnWhatTheySayAndNothingElse) {
+  struct Case {
+    uint32_t flags;
+    uint8_t follow_direction, follow_position;
+    bool zero_velocity;
+  };
+  const std::vector<Case> cases = {{0, 0, 0, false},
+                                   {0, 0, 1, false},
+                                   {kElementParentSpawn, 0, 0, false},
+                                   {kElementParentVelocity, 0, 0, false},
+                                   {kElementUseDirection, 0, 0, true},
+                                   {kElementUseDirection, 1, 0, true}};
+  std::vector<S_effect_type*> types;
+  for (const Case& c : cases) {
+    S_effect_element* e = Element("flame", {Record(1000)});
+    e->burst = 1;
+    e->flags = c.flags;
+    e->spawn_offset = {0, 0, 1};
+    if (!c.zero_velocity) e->velocity_base = {0, 0, 2};
+    S_effect_type* t = Type({e});
+    t->offset = {0, 1, 0};
+    t->direction_follows_frame = c.follow_direction;
+    t->position_follows_frame = c.follow_position;
+    types.push_back(t);
+  }
+  Start(types);
+  Y3D_frame* mount = driver_->CreateFrame(Y3DFRAME_DUMMY);
+  mount->LinkTo(scene_->GetPrimarySector());
+  mount->Release();
+  SetFramePos(mount, {10, 0, 0});
+  SetFrameRot(mount, S_quat::Make(S_vector(0, 1, 0), 1.5707964f));
+  mount->Update();
+  const S_matrix w = mount->GetWorldMatrix();
+  auto turned = [&](S_vector v) { return v.RotateByMatrix(w); };
+  const S_vector pos(1, 2, 3), offset(0, 1, 0), spawn(0, 0, 1);
+  const std::vector<S_vector> want_pos = {
+      pos + offset + spawn,         turned(offset) + pos * w + spawn,
+      pos + offset + turned(spawn), pos + offset + spawn,
+      pos + offset + spawn,         pos + offset + spawn};
+  const std::vector<S_vector> want_velocity = {{0, 0, 2},         {0, 0, 2}, {0, 0, 2},
+                                               turned({0, 0, 2}), {0, 0, 1}, turned({0, 0, 1})};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const int32_t id = Emit(static_cast<uint32_t>(i), 0, mount);
+    effects_->Tick(40);
+    const S_particle& p = *EmitterOf(id).particles.at(0);
+    const S_vector at = p.visual->GetWorldPos();
+    EXPECT_LT((at - want_pos[i]).Length(), 1e-4f) << i;
+    EXPECT_LT((p.velocity - want_velocity[i]).Length(), 1e-4f) << i;
+  }
+}
+
 TEST_F(EffectsTest, StoppedEffectsGoBackToThePoolsAndARemovedParentLeavesNothingBehind) {
   S_effect_element* e = Element("flame", {Record(1000), Record(1000)});
   e->burst = 3;
