@@ -158,6 +158,10 @@ int32_t C_effects::Emit(uint32_t type, const S_vector* position, const S_vector*
   S_effect_instance* inst = CreateInstance(types_[type], position ? *position : zero,
                                            direction ? *direction : zero, variant, parent);
   if (!inst) return -1;
+  if (last_id_ == INT32_MAX) {  // ids would wrap: nothing more is started
+    ReturnEffectInstance(inst);
+    return -1;
+  }
   const int32_t id = ++last_id_;
   running_.push_back({inst, id});
   return id;

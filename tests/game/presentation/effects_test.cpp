@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -460,6 +462,23 @@ TEST_F(EffectsTest, ParentSpaceFlagsTurnWhatTheySayAndNothingElse) {
     EXPECT_LT((at - want_pos[i]).Length(), 1e-4f) << i;
     EXPECT_LT((p.velocity - want_velocity[i]).Length(), 1e-4f) << i;
   }
+}
+
+TEST_F(EffectsTest, HugeRatesBurstsAndTimesNeitherStallNorOverflow) {
+  S_effect_element* burst = Element("flame", {Record(1000)});
+  burst->burst = 0xFFFFFFFFu;
+  S_effect_element* rate = Element("smoke", {Record(1000)});
+  rate->rate = 1e30f;
+  rate->sustain = std::numeric_limits<float>::quiet_NaN();
+  rate->loops = 1e20f;
+  rate->delay = -1e20f;
+  Start({Type({burst, rate})});
+  const int32_t id = Emit(0);
+  for (int f = 0; f < 6; ++f) effects_->Tick(83);
+  EXPECT_EQ(EmitterOf(id, 0).particles.size(), kMaxParticleSpawnsPerTick);
+  EXPECT_EQ(EmitterOf(id, 1).particles.size(), kMaxEmitterParticles);
+  EXPECT_EQ(EmitterOf(id, 1).sustain, 0);
+  EXPECT_EQ(EmitterOf(id, 1).loops, INT32_MAX);
 }
 
 TEST_F(EffectsTest, StoppedEffectsGoBackToThePoolsAndARemovedParentLeavesNothingBehind) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/presentation/effects.h"
+#include "platform/y3d_scene.h"
 #include "tests/game/script/command_fixture.h"
 
 namespace {
