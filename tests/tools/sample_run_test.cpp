@@ -88,6 +88,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   const std::string log = Read("run.log");
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
+                         // The effect table: the fire and the smoke puff.
+                         "C_effects::LoadTypes(tables\\effects.tbl): 2 effect types",
                          "LoadTyres: 2 tyre types",
                          "C_sound_table::Load: 2 sounds",
                          // The language records, then the fonts and textures they name.
@@ -112,6 +114,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
+                         // The free ride's fire and the smoke puff over the lamp.
+                         "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
+                         "placed effects",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
@@ -135,6 +140,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The pause menu loads it back; the restarted checkpoint
                          // does not save over it.
                          "RunMenu(gamemenu): answer 19 (load a game)",
+                         // They ran and spawned their particles until the mission closed.
+                         "C_effects::GameDone: 2 placed effects, ",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
