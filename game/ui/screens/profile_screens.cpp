@@ -106,6 +106,11 @@ int32_t C_profile_select_screen::OnChildClosed(C_menu_screen*, int32_t child_val
   return 0;
 }
 
+int32_t C_profile_select_screen::OnKey(int32_t key, uint32_t modifiers) {
+  if (g_profile.NumProfiles() == 0) return 0;
+  return C_menu_screen::OnKey(key, modifiers);
+}
+
 int32_t C_profile_select_screen::OnCommand(int32_t command) {
   if (IsProfileRow(command)) {
     const int32_t k = command - kProfileFirstRow;

@@ -44,6 +44,9 @@ public:
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
   int32_t OnCommand(int32_t command) override;
   void OnTick(int32_t ms) override;
+  // Escape closes the screen as on any other, but not while no profile
+  // exists: the game is never played without one.
+  int32_t OnKey(int32_t key, uint32_t modifiers) override;
   const char* AnswerName(int32_t code) const override {
     return code == kProfileScreenQuit ? "quit" : code == kProfileScreenChosen ? "play" : nullptr;
   }

@@ -61,7 +61,8 @@ TEST_F(ProfileScreensTest, WithoutAProfileTheNameEntryOpensAndReturnsAfterACance
   EXPECT_STREQ(g_menu_top->GetControlText(kProfileNameEdit), "Player");
   Command(kProfileNameCancel);
   EXPECT_EQ(g_menu_top, select);
-  Frame();
+  Frame(1);  // Escape reaches the selection as the name entry opens again: ignored
+  EXPECT_FALSE(select->closed);
   ASSERT_STREQ(g_menu_top->GetName(), "profilecreate") << "again after a cancel";
 
   // A name typed and accepted makes the profile; the list shows it.
