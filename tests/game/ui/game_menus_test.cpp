@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/framework/profile.h"
+#include "game/ui/exit_question_screen.h"
 #include "game/ui/freeride.h"
 #include "game/ui/game_menu_screen.h"
 #include "game/ui/gamefailed_screen.h"
@@ -81,6 +82,36 @@ TEST_F(GameMenusTest, MainMenuCodesAndItsChildScreens) {
     while (g_menu_top) delete g_menu_top;
   }
   g_menu_result = 0;
+}
+
+TEST_F(GameMenusTest, TheQuitQuestionEndsTheGameOrTheMissionAndNoClosesOnlyItself) {
+  WriteMenu("exityesno",
+            {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(kWindTag, 130, 60, 220, 680, 130),
+             Rec(kItemTag, 138, 170, 30, 140, 30), Rec(kItemTag, 139, 370, 30, 140, 30)});
+  Texts({{119, "Quit the game?"}, {149, "Leave the mission?"}});
+  const struct {
+    ExitQuestion variant;
+    const char* text;
+    int32_t code;
+  } cases[] = {{ExitQuestion::kQuitGame, "Quit the game?", 24},
+               {ExitQuestion::kQuitMission, "Leave the mission?", 33}};
+  for (const auto& c : cases) {
+    C_menu_screen::PushScreen(new C_game_menu_screen, 0);
+    C_menu_screen* below = g_menu_top;
+    for (int32_t answer : {139, 0, 138}) {  // no, Escape, yes
+      C_menu_screen::PushScreen(new C_exit_question_screen(c.variant), 102);
+      EXPECT_STREQ(g_menu_top->GetControlText(130), c.text);
+      if (answer != 0) g_menu_top->SetFocusExact(answer);
+      Frame(answer != 0 ? 28 : kMenusTestEsc);
+      if (answer != 138) {
+        EXPECT_EQ(g_menu_top, below);
+        EXPECT_EQ(g_menu_result, 0);
+      }
+    }
+    EXPECT_EQ(g_menu_result, c.code);
+    g_menu_result = 0;
+    while (g_menu_top) delete g_menu_top;
+  }
 }
 
 TEST_F(GameMenusTest, ThePauseMenuResumesOnEscapeAndOpensItsScreens) {
