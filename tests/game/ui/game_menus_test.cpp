@@ -6,9 +6,9 @@
 #include "game/ui/exit_question_screen.h"
 #include "game/ui/freeride.h"
 #include "game/ui/game_menu_screen.h"
-#include "game/ui/gamefailed_screen.h"
 #include "game/ui/main_menu_screen.h"
 #include "game/ui/menu/menu_camera.h"
+#include "game/ui/mission_failed_screen.h"
 #include "tests/game/ui/screens_fixture.h"
 
 namespace ui_test {
@@ -134,7 +134,7 @@ TEST_F(GameMenusTest, TheFailureReasonGrowsTheBoxAndAFreeRideOnlyLeaves) {
   Texts({{900, "Too late."}});
   for (int32_t option : {0, 1}) {
     SetGameStartOption(option);
-    C_menu_screen::PushScreen(new C_gamefailed_screen(900), 0);
+    C_menu_screen::PushScreen(new C_mission_failed_screen(900), 0);
     C_menu_screen& s = *g_menu_top;
     EXPECT_STREQ(s.GetControlText(100), "Too late.");
     const float grow = s.FindControl(100)->GetFloat();

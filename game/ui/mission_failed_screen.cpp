@@ -1,4 +1,4 @@
-#include "game/ui/gamefailed_screen.h"
+#include "game/ui/mission_failed_screen.h"
 
 #include "game/framework/text_db.h"
 #include "game/ui/freeride.h"
@@ -11,7 +11,7 @@ constexpr int32_t kLeave = 1002;
 constexpr int32_t kFailedFrame = 10;
 }  // namespace
 
-int32_t C_gamefailed_screen::OnOpen() {
+int32_t C_mission_failed_screen::OnOpen() {
   SetControlText(kReason, g_text_db.FindText(text_id));
   // The reason's own extent (a wrapped text's height) moves the buttons
   // down and grows the frame, half upwards, so the box stays centred.
@@ -31,7 +31,7 @@ int32_t C_gamefailed_screen::OnOpen() {
   return 0;
 }
 
-int32_t C_gamefailed_screen::OnCommand(int32_t command) {
+int32_t C_mission_failed_screen::OnCommand(int32_t command) {
   if (command == kRestart) CloseAll(-1, 1277);
   if (command == kLeave) CloseAll(-1, 1275);
   return 0;
