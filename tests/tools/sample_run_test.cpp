@@ -97,6 +97,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "ShowLogos(logo2): logo2.avi, 3000 ms",
                          "C_hud::LoadResources: 4 of 4 fonts, 10 of 10 textures",
                          "C_game::LoadMission(00menu): 1 actors, 2 programs",
+                         // The menus' camera stands at the menu scene's start.
+                         "SetMenuCamera: the camera placed at camera_start",
                          // No profile yet: the name entry opens over the
                          // profile screen, and the new profile is played.
                          "C_menu_screen::PushScreen(profilecreate) over profileselect",

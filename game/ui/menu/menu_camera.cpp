@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
@@ -58,6 +59,10 @@ void SetMenuCamera(int32_t mode) {
     if (mode == -1)
       if (Y3D_scene* scene = MenuScene()) start = scene->FindFrame("camera_start", Y3DMASK_CAMERA);
     Y3D_frame* from = start ? start : camera;
+    if (mode == -1)
+      dbgPrintf("SetMenuCamera: the camera placed at %s", start    ? "camera_start"
+                                                          : camera ? "the scene camera"
+                                                                   : "no camera");
     if (from) {
       c.position = from->GetWorldPos();
       c.target = c.position + from->GetWorldDir() * (mode == -1 ? 10.0f : 1.0f);
