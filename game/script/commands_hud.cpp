@@ -104,7 +104,10 @@ S_command_end ExecHudCommand(C_program& program, int32_t opcode, S_script_args* 
       if (!PoliceOwnsTheSymbol() && p.IsFltIndex(a.a[0].i))
         g_hud.SetPoliceProgress(std::clamp(p.flt[a.a[0].i], 0.0f, 1.0f));
       break;
-    case OP_SUBTITLE: ShowCredits(&g_profile); break;
+    case OP_SUBTITLE:
+      // The credits roll in a loop of their own; the mission waits for it.
+      ShowCredits();
+      break;
     default: break;
   }
   return S_command_end::Advance();

@@ -23,8 +23,8 @@
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
 #include "game/script/program.h"
-#include "game/ui/gamefailed_screen.h"
 #include "game/ui/hud.h"
+#include "game/ui/mission_failed_screen.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -376,7 +376,7 @@ void C_mission::FailedScreenCheck(uint32_t text_id) {
   MissionTrace("StopAllActors");
   StopAllActors();
   MissionTrace("RunMenu");
-  end_state = FailedScreenEndState(RunMenu(new C_gamefailed_screen(text_id), false), end_state);
+  end_state = FailedScreenEndState(RunMenu(new C_mission_failed_screen(text_id), false), end_state);
   MissionTrace("C_hud::FadeScreen");
   g_hud.FadeScreen(false, 0, 0);
 }

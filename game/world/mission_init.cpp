@@ -150,7 +150,7 @@ void FillPool(std::array<T*, N>& pool, const Y3D_frame* source, bool switch_off)
 
 void ReportInitProgress(float p) {
   if (g_loading_screen) {
-    g_loading_screen->SetInitProgress(p);
+    g_loading_screen->SetFinalProgress(p);
     g_loading_screen->DrawFrame();
   }
   MissionTrace("ReportInitProgress");

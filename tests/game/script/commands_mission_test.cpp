@@ -50,6 +50,14 @@ protected:
   }
 };
 
+TEST_F(MissionCommands, SubtitleRollsTheCredits) {
+  C_detector detector;
+  Compile(detector.program, "SUBTITLE\nEND");
+  Steps(detector, 1);
+  EXPECT_TRUE(debug_log::Contains("ShowCredits: "));
+  EXPECT_EQ(detector.program.pc, 1u);
+}
+
 TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
   C_detector detector;
   Compile(detector.program, "ENDOFMISSION 1, 0, \"bell.wav\"\nEND");
