@@ -1,10 +1,12 @@
 // Baseline of HUD text drawing, which runs every frame for every text on the
 // screen: a line of 60 characters with a generated font, centred (measured
 // first) and drawn into the headless YGraph's record, and the line breaking
-// of a long subtitle.
+// of a long subtitle; and the whole HUD of a drive (dashboard, clock, status
+// panel with wingmen, radar with marks and a circuit, compass, texts).
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "game/framework/engine_handles.h"
 #include "game/ui/hud.h"
@@ -50,5 +52,26 @@ void BM_BreakLongSubtitle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BreakLongSubtitle);
+
+void BM_DrawWholeHud(benchmark::State& state) {
+  Setup();
+  g_hud.SetupLayout();
+  g_hud.SetShowFlags(kHudDashboard | kHudStatusPanel | kHudTimer | kHudCrosshair | kHudRadar |
+                     kHudAmmo | kHudRaceTexts | (kHudWingman0 << 1));
+  g_hud.SetCarInstruments(20, 0.5f, 0.3f, 12345);
+  g_hud.AddConsoleText(kLine, 0xFFFFFF);
+  std::vector<S_vector> circuit;
+  for (int i = 0; i < 64; ++i)
+    circuit.push_back(S_vector(static_cast<float>(i % 8) * 10, 0, static_cast<float>(i / 8) * 10));
+  g_hud.SetRacePath(circuit.data(), circuit.size());
+  g_hud.SetRacePath2(circuit.data(), circuit.size());
+  S_hud_view view;
+  view.has_camera = true;
+  for (auto _ : state) {
+    g_hud.Draw(view);
+    if (g_ygraph->Calls().size() > 1000) g_ygraph->ClearRecord();
+  }
+}
+BENCHMARK(BM_DrawWholeHud);
 
 }  // namespace

@@ -1,13 +1,32 @@
-// The per-frame cost of the vehicle's drive train: 64 awake cars with the
-// engine running, each stepped by a 33 ms frame under changing throttle,
-// so the gearbox, the automatic clutch and launch control all take turns.
-// The sub-steps run only the engine until the body is integrated.
+// The per-frame cost of the vehicle: the drive train alone (64 weightless
+// cars with the engine running, each stepped by a 33 ms frame under changing
+// throttle, so the gearbox, the automatic clutch and launch control all take
+// turns), one car's physics sub-step on the ground, and a frame of 50 cars
+// driving on a flat yard of the mission's collision world.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
+#include "game/navigation/collision_world.h"
+#include "game/navigation/tree_klz.h"
+#include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/bytes.h"
+#include "platform/vorpak.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
 
 namespace {
 
@@ -56,6 +75,7 @@ void FillDriveTrain(C_vehicle& v) {
   v.SetEngineOn(true, true);
   v.controls.driver_present = 1;
   v.motion.state_flags = kVehicleAwake;
+  v.motion.weight_force = S_vector(0, 0, 0);  // floats: no ground here
 }
 
 void BM_DriveTrainStep(benchmark::State& state) {
@@ -80,5 +100,164 @@ void BM_DriveTrainStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCars);
 }
 BENCHMARK(BM_DriveTrainStep);
+
+// ---- cars on a yard ----
+
+namespace fs = std::filesystem;
+
+constexpr int kYardCars = 50;
+constexpr float kYardHalf = 500.0f;  // a 1 km square floor
+constexpr float kYardQuad = 10.0f;   // in quads of 10 m
+
+// A car model of dummies: body, centre box, a seat, four wheels under their
+// hubs and the two reference points.
+Y3D_model* MakeBenchCar(const std::string& name) {
+  auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
+  model->SetName(name.c_str());
+  auto add = [&](const char* part, Y3D_frame* parent, const S_vector& pos, const S_vector& lo,
+                 const S_vector& hi) {
+    Y3D_frame* f = Y3DNewFrame(Y3DFRAME_DUMMY);
+    f->SetName((name + "." + part).c_str());
+    SetFramePos(f, pos);
+    f->box = {lo, hi};
+    f->LinkTo(parent ? parent : model);
+    model->AddPart(f);
+    f->Release();
+    return f;
+  };
+  const S_vector none(0, 0, 0);
+  add("BODY", nullptr, none, none, none);
+  add("CENTRE", nullptr, none, S_vector(-0.9f, 0.3f, -2.1f), S_vector(0.9f, 1.4f, 2.1f));
+  add("SEAT0", nullptr, S_vector(-0.4f, 0.7f, -0.1f), none, none);
+  const float r = 0.33f;
+  const char* hubs[] = {"DWHL0", "DWHR0", "DWHL1", "DWHR1"};
+  const char* wheels[] = {"WHL0", "WHR0", "WHL1", "WHR1"};
+  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.3f, 1.3f, -1.3f, -1.3f};
+  for (int i = 0; i < 4; ++i) {
+    Y3D_frame* hub = add(hubs[i], nullptr, S_vector(xs[i], r, zs[i]), none, none);
+    add(wheels[i], hub, none, S_vector(-0.1f, -r, -r), S_vector(0.1f, r, r));
+  }
+  add("AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
+  add("AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
+  return model;
+}
+
+// The game with a mission whose collision tree is one flat floor, and cars
+// standing on it in rows, engines running, each with a driver.
+struct Yard {
+  fs::path dir;
+  std::vector<std::unique_ptr<C_vehicle>> cars;
+  std::vector<Y3D_model*> models;
+
+  Yard() {
+    g_y3d_driver = Y3DGetDriver();
+    g_game->Init();
+    C_tree_klz_layout b;
+    for (float x = -kYardHalf; x < kYardHalf; x += kYardQuad)
+      for (float z = -kYardHalf; z < kYardHalf; z += kYardQuad)
+        b.AddQuad({x, 0, z}, {x, 0, z + kYardQuad}, {x + kYardQuad, 0, z + kYardQuad},
+                  {x + kYardQuad, 0, z});
+    ByteWriter w;
+    SerializeTreeKlz(b.Build(8, 16), w);
+    dir = fs::temp_directory_path() / ("kavra_bench_vehicle_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "missions" / "bench");
+    std::ofstream(dir / "missions" / "bench" / "tree.klz", std::ios::binary)
+        .write(reinterpret_cast<const char*>(w.Data().data()),
+               static_cast<std::streamsize>(w.Size()));
+    dtaSetDataRoot(dir.string());
+    C_collision_world& world = g_game->GetMission()->collision_world;
+    world.LoadTree("missions\\bench\\tree.klz", true);
+    dtaResetAll();
+    dtaSetDataRoot(".");
+    if (!world.Tree()) std::abort();
+
+    InstallTyreTable({});  // the built-in tyre only
+    Y3D_scene* scene = g_game->GetScene();
+    for (int i = 0; i < kYardCars; ++i) {
+      Y3D_model* m = MakeBenchCar("car" + std::to_string(i));
+      models.push_back(m);
+      m->LinkTo(scene->GetPrimarySector());
+      SetFramePos(m, Start(i));
+      m->Update();
+      cars.push_back(std::make_unique<C_vehicle>());
+      C_vehicle& v = *cars.back();
+      if (!v.BindModel(m)) std::abort();
+      v.SetSoundsOn(false);
+      v.GameInit();
+      for (int f = 0; f < 100; ++f) {  // onto its springs
+        v.Step(20);
+        v.StepLate(20);
+      }
+      v.SetFuel(50.0f);
+      v.SetEngineOn(true, true);
+      v.controls.driver_present = 1;
+    }
+  }
+  ~Yard() {
+    for (auto& v : cars) v->GameDone();
+    cars.clear();
+    for (Y3D_model* m : models) {
+      m->LinkTo(nullptr);
+      m->Release();
+    }
+    FreeTyreTable();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  static S_vector Start(int i) {
+    return S_vector(static_cast<float>(i % 10) * 8.0f - 40.0f, 0.3f,
+                    static_cast<float>(i / 10) * 8.0f - 400.0f);
+  }
+  // A car that drove far goes back to its start, standing.
+  void KeepOnTheYard(int i) {
+    C_vehicle& v = *cars[static_cast<size_t>(i)];
+    if (v.motion.position.z < kYardHalf - 50.0f) return;
+    v.SyncToFrame(0);
+    SetFramePos(v.model, Start(i));
+    v.model->Update();
+    v.Restart(0.0f, false);
+    v.SetEngineOn(true, true);
+  }
+};
+
+Yard& TheYard() {
+  static Yard yard;
+  return yard;
+}
+
+// One car driving on the ground: a sub-step of 28 ms with both drive
+// torque halves (tyres, forces, integration, wheel contact, engine).
+void BM_CarSubStep(benchmark::State& state) {
+  Yard& yard = TheYard();
+  C_vehicle& v = *yard.cars[0];
+  int step = 0;
+  for (auto _ : state) {
+    v.SubStep(0.028f, 600.0f, 600.0f);
+    if (++step % 500 == 0) yard.KeepOnTheYard(0);
+  }
+
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CarSubStep);
+
+// A 33 ms frame of 50 cars under changing throttle and brake: each car's
+// step (drive train and two sub-steps) and late step.
+void BM_FiftyCarsFrame(benchmark::State& state) {
+  Yard& yard = TheYard();
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int i = 0; i < kYardCars; ++i) {
+      C_vehicle& v = *yard.cars[static_cast<size_t>(i)];
+      v.SetThrottle(((frame + i) / 60) % 3 ? 0.8f : 0.0f);
+      v.SetBrake(((frame + i) / 60) % 3 ? 0.0f : 0.5f);
+      v.Step(33);
+      v.StepLate(33);
+      yard.KeepOnTheYard(i);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kYardCars);
+}
+BENCHMARK(BM_FiftyCarsFrame);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #   - makes the data set (tools/sample_data) when it is missing or stale: the
 #     stamp holds a hash of the description and of the tool;
 #   - makes the settings record with setup on a fresh machine;
+#   - removes the profiles and saves of an earlier run ("savegame");
 #   - runs Game headless with the demo input script (tools/demo_input.txt),
 #     prints the run's log and a last line saying what the demo played.
 # Exit code 0 when the game ran to its normal end. Options after the folder
@@ -39,6 +40,9 @@ if [ ! -f "$settings/VX3D_setup" ]; then
   "$prog/setup" --scripted save
 fi
 
+# The demo begins as a new player: with no profile, so its first keys make
+# one (the profiles and saves of an earlier demo run go).
+rm -rf "$prog/savegame"
 log="$prog/run.log"
 rm -f "$log"
 # The game keeps its single-instance lock in a runtime folder of this run

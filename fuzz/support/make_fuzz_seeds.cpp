@@ -38,6 +38,7 @@
 #include "game/framework/setup_record.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
+#include "game/presentation/effect_records.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/track_file.h"
 #include "game/script/program.h"
@@ -222,6 +223,8 @@ void SampleDataSeeds(const fs::path& program) {
       if (EndsWith(key, "/tree.klz")) Seed("tree_klz", seed, bytes);
       if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
       if (key == Lower(kSoundTableFile)) Seed("sound_table", seed, bytes);
+      if (key == Lower(kEffectTableFile)) Seed("effect_table", seed, bytes);
+      if (EndsWith(key, "/effects.bin")) Seed("mission_effects", seed, bytes);
       if (key == Lower(kVehicleTableFile)) {
         Seed("vehicle_table", seed, bytes);
         int n = 0;
@@ -439,6 +442,17 @@ void TableSeeds() {
     tyre.curves.push_back(block);
   }
   Seed("tyre_table", "slick", WriteTyreTable({tyre, {"bare", 7, {}}}));
+
+  // A console glyph table: letters of growing widths, the rest no glyph.
+  ByteWriter glyphs;
+  for (int c = 0; c < 256; ++c) {
+    const float width = c >= 'A' && c <= 'Z' ? 0.5f + static_cast<float>(c - 'A') * 0.02f : 0.0f;
+    for (float f :
+         {static_cast<float>(c % 16) / 16, static_cast<float>(c / 16) / 16,
+          static_cast<float>(c % 16 + 1) / 16, static_cast<float>(c / 16 + 1) / 16, width})
+      glyphs.F32(f);
+  }
+  Seed("console_glyphs", "letters", glyphs.Take());
 
   S_car_setup setup;
   setup.mass = 1200.0f;

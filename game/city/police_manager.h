@@ -40,6 +40,8 @@ public:
   uint32_t GetSuspectFireTime(const C_human* human) const;
   int32_t GetSuspectPursuitState(const C_human* human) const;
   uint32_t GetSuspectState(const C_human* human) const;
+  // The suspect's offence level (0 without a record).
+  int32_t GetSuspectLevel(const C_human* human) const;
   bool IsSuspectHeld(const C_human* human) const;
   static void ReportDamage(C_actor* actor);
   void Reset();

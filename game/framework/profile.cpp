@@ -322,20 +322,38 @@ void C_profile::SelectProfile(int32_t i) {
   header_ = profiles_[static_cast<size_t>(i)];
 }
 
-bool C_profile::CreateProfile(std::string_view name) {
+int32_t C_profile::NextProfileNumber() const {
+  // A number is taken by a listed profile, and by a file that the scan could
+  // not read: a new profile must not be written over what may still be saved.
+  const PlainFiles& files = GetPlainFiles();
+  int32_t number = 0;
+  for (; number < kMaxProfiles; ++number) {
+    bool taken = false;
+    for (const S_profile_header& p : profiles_)
+      if (p.number == number) taken = true;
+    std::vector<FolderEntry> found;
+    const std::string file = ProfileFileName(number).substr(sizeof kSaveFolder);
+    if (!taken && files.List(kSaveFolder, file, found))
+      for (const FolderEntry& f : found)
+        if (!f.is_folder) taken = true;
+    if (!taken) break;
+  }
+  return number;
+}
+
+bool C_profile::NameTaken(std::string_view name) const {
   S_profile_header h;
   h.SetName(name);
   for (const S_profile_header& p : profiles_)
-    if (SameNameNoCase(p.name, h.name)) return false;
-  int32_t number = 0;
-  for (bool taken = true; taken;) {
-    taken = false;
-    for (const S_profile_header& p : profiles_)
-      if (p.number == number) {
-        ++number;
-        taken = true;
-      }
-  }
+    if (SameNameNoCase(p.name, h.name)) return true;
+  return false;
+}
+
+bool C_profile::CreateProfile(std::string_view name) {
+  if (NameTaken(name)) return false;
+  S_profile_header h;
+  h.SetName(name);
+  const int32_t number = NextProfileNumber();
   // Number 32 and up would never be scanned back: the profile would vanish.
   if (number >= kMaxProfiles) return false;
   h.number = number;

@@ -174,6 +174,11 @@ public:
   // False for a name already listed (without regard to case), when all 32
   // numbers are taken, or when the file cannot be written.
   bool CreateProfile(std::string_view name);
+  // Whether a listed profile has the name (without regard to case).
+  bool NameTaken(std::string_view name) const;
+  // The number a new profile gets: the lowest that no listed profile and no
+  // file on disk holds (kMaxProfiles when none is left).
+  int32_t NextProfileNumber() const;
   void DeleteProfile(int32_t i);
   // Reads the profile file: true when it loaded; otherwise the defaults are
   // in place. A damaged file is renamed to the first free backup name before

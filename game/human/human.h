@@ -1,8 +1,13 @@
 // C_human: every person of the game (the player and the AI persons derive
-// from it).
+// from it). The person owns its animation player, its two collision volumes,
+// its sound emitters, its weapon models and its tracker and trail; GameInit
+// makes them and GameDone undoes all of it. Every pointer to another actor or
+// to a frame it does not own is let go by ForgetActor (the mission's forget
+// hook) or held as a weak frame handle.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/framework/actor.h"
@@ -12,17 +17,45 @@
 #include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
 #include "game/world/use_area.h"
+#include "platform/y3d_frame_handle.h"
 
 class C_car;
+class Y3D_animation;
+class Y3D_sound;
 struct S_coll_volume;
 struct S_inventory_item;
 
-// Movement states of a human.
+// Movement states of a human (move_state).
 enum : int32_t {
   kMoveStanding = 1,
   kMoveWalking = 2,
+  kMoveFalling = 3,
+  kMoveRootMotion = 4,
+  kMoveTimed = 5,
+  kMoveReaction = 6,
+  kMoveWounded = 7,
+  kMoveCorpse = 8,
   kMoveSeated = 9,
+  kMoveUseAction = 10,
+  kMoveJump = 11,
 };
+
+// Pose families of SetAnimState (pose_mode).
+enum : int32_t {
+  kPoseNormal = 0,
+  kPoseCalm = 1,
+  kPoseOnGuard = 2,
+  kPosePanic = 3,
+};
+
+// Use codes of a corpse's two use areas.
+inline constexpr uint32_t kUseCorpseA = 2012;
+inline constexpr uint32_t kUseCorpseB = 2013;
+// Kind bits of the two collision volumes: 1 the body (left out while getting
+// out of a car), 2 the part a corpse keeps.
+inline constexpr uint32_t kHumanVolumeBody = 0x101;
+inline constexpr uint32_t kHumanVolumeBase = 0x102;
+inline constexpr uint8_t kHumanVolumeShape = 0x42;
 
 // What a full-body animation request names.
 struct S_play_anim {
@@ -31,108 +64,337 @@ struct S_play_anim {
   uint8_t flag = 0;
 };
 
+// One queued animation step of a reaction (played by movement state 6).
+struct S_anim_step {
+  int32_t kind = 0;  // 0 wait, 1 play, 2 start the dying crawl, 3 end
+  int32_t anim_id = 0;
+  int32_t time_ms = 0;  // negative: start offset
+  uint8_t variant = 0;
+  uint32_t flags = 0;  // bit 0 continue motion, bit 1 wait for the end
+};
+
+// A person's own replacement of an animation file (ChangeAnim).
+struct S_anim_override {
+  std::string file;
+  uint32_t id = 0;
+};
+
+// One entry of a weapon action list.
+struct S_weapon_action {
+  int32_t kind = 0;
+  int32_t ms = 0;
+};
+
 // The fields of a person, grouped by area; each area's operations live in
-// their own file (human_<area>.cpp). The fields other subsystems use so far;
-// the full set joins its area as the human subsystem is built.
+// their own file (human_<area>.cpp).
 
 // Animation states and notifications (human_anim.cpp).
 struct S_human_anim_state {
-  int32_t anim_state = 0;
+  int32_t anim_state = 0;  // playing id with its variant bit; 0 restarts the next request
+  int32_t req_anim_state = 0;
+  int32_t pose_mode = kPoseNormal;
+  std::vector<S_anim_override> anim_overrides;
+  float motion_scale[2] = {1.0f, 1.0f};
   // Set by SetAnimState, consumed by UpdateLate.
   int32_t anim_restart = 0;
   C_anim_player anim_player;
+  uint8_t left_side = 0;  // '?' in a file name becomes 'L' when set, 'R' when clear
+  int32_t idle_timer_ms = -1;
+  int32_t anim_remaining_ms = -1;
   uint8_t idle_enabled = 0;
   uint8_t no_hit_anim = 0;
+  int32_t root_moved = 0;
+  S_vector root_start{0.0f, 0.0f, 0.0f};
+  // The file of the state now playing, after overrides and the side letter.
+  std::string anim_file;
+  uint32_t last_step_ms = 0;
+  int16_t footprints_total = 0;
+  int16_t footprints_left = 0;
+  uint8_t footprint_material = 0;
 };
 
 // Movement commands and the movement step (human_moves.cpp).
 struct S_human_move_state {
   int32_t move_state = kMoveStanding;
+  uint8_t crouched = 0;
+  uint8_t airborne = 0;
+  uint8_t deadly_ground = 0;
+  const void* contact_element = nullptr;  // static element of the last body test
   float fall_speed = 0.0f;
+  uint8_t jump_fall = 0;
+  S_vector velocity{0.0f, 0.0f, 0.0f};
+  float turn_rate = 0.0f;
+  S_vector last_velocity{0.0f, 0.0f, 0.0f};
+  float speed_blend = 0.0f;
+  S_vector ground_normal{0.0f, 1.0f, 0.0f};
+  int32_t timed_move_ms = 0;
+  int32_t ground_material = 0;
+  int16_t sample_ms = 0;
+  S_vector sample_pos{0.0f, 0.0f, 0.0f};
+  float move_ratio = 1.0f;
+  int32_t frozen_ms = -1;
+  S_anim_step reaction[5];
+  int32_t reaction_index = 0;
+  int32_t use_total = 0;
+  C_actor* use_object = nullptr;  // car worked on by the use action
+  int32_t voice_sound = 0;
 };
 
 // Getting into, riding and leaving cars (human_cars.cpp).
 struct S_human_car_state {
   C_actor* vehicle = nullptr;  // car, rail vehicle or truck; null on foot
+  C_actor* pending_vehicle = nullptr;
+  C_actor* last_vehicle = nullptr;
+  C_actor* counted_car = nullptr;
+  C_actor* used_car = nullptr;
+  C_actor* no_fuel_car = nullptr;
   int32_t seat = -1;
+  int32_t transfer = 0;
+  int32_t pending_seat_action = 0;
+  int32_t pending_seat_ms = -1;
+  int32_t rail_place = 0;
+  int32_t seat_state = 0;
+  int32_t seat_timer_ms = 0;
+  int32_t seat_pose_channel = 0;
+  float seat_pose_length = 0.0f;
+  float seat_aim_blend = 0.5f;
+  uint8_t speed_limited = 0;
 };
 
 // Weapons in hand, firing and throwing (human_weapons.cpp).
 struct S_human_weapon_state {
-  // The model of the item in the hand; none with an empty hand.
-  Y3D_frame* weapon_frame = nullptr;
-  uint8_t weapon_place_request = 0;
-  C_actor* fire_target = nullptr;
+  uint8_t weapon_ready = 0;
+  int32_t weapon_kind = 0;
+  uint8_t fire_held = 0;
+  uint8_t fire_behind = 0;
+  const S_weapon_action* weapon_actions = nullptr;
+  int32_t weapon_action_index = 0;
+  int32_t weapon_action_ms = 0;
+  uint8_t reload_running = 0;
+  uint8_t reloading = 0;
+  uint8_t auto_reload = 0;
+  S_vector aim_point{0.0f, 0.0f, 0.0f};
+  Y3D_frame* bolt_frame = nullptr;  // parts of weapon_model
+  Y3D_frame* muzzle_frame = nullptr;
+  int32_t muzzle_flash = 0;
+  int32_t throw_start_ms = 0;
+  uint8_t throw_charging = 0;
+  int32_t melee_press_ms = 0;
+  uint8_t bat_windup = 0;
+  int32_t melee_combo = 0;
+  uint8_t guard_overlay = 0;
+  uint8_t sniper_view = 0;
   // The weapon goes away once the overlay that holsters it has faded out.
   uint8_t putting_away = 0;
+  int32_t melee_overlay_ms = -1;
+  float weapon_blend = 0.5f;
+  // Model frames named "weapon" (one reference each), and the hand joints.
+  Y3D_frame* weapon_model = nullptr;
+  Y3D_frame* weapon_model2 = nullptr;
+  Y3D_frame* gun_joint_r = nullptr;
+  Y3D_frame* gun_joint_l = nullptr;
+  Y3D_frame* hand_dummy_l = nullptr;  // one reference each
+  Y3D_frame* hand_dummy_r = nullptr;
+  uint8_t weapon_detached = 0;
+  uint8_t reload_wanted = 0;
+  uint8_t weapon_place_request = 0;
+  int32_t hit_point_count = 0;
+  Y3D_frame* hit_points[4] = {};
+  S_vector hit_point_prev[4] = {};
+  uint8_t melee_active = 0;
+  int32_t last_shot_ms = 0;
+  Y3D_frame* part_frame = nullptr;
+  int32_t part_anim = 0;
+  float part_progress = 0.0f;
+  float part_rate = 0.0f;
+  int32_t pump_ms = -1;
+  Y3D_frame* clip_in_hand = nullptr;  // one reference
+  C_actor* fire_target = nullptr;
+  float shots_fired = 1.0f;
+  float hits_scored = 1.0f;
+  float shots_window = 1.0f;
+  float hits_window = 1.0f;
+  float hit_ratio = 1.0f;
+  int32_t ratio_timer_ms = 5000;
 };
 
 // Head and torso turning (human_look.cpp).
 struct S_human_look_state {
-  Y3D_frame* look_target_frame = nullptr;
+  // Bound to the joints "back1", "back2" and "neck"; one reference each.
+  Y3D_animation* joint_anims[3] = {};
+  uint8_t look_moving = 0;
+  S_vector look_back1{0.0f, 0.0f, 1.0f};
+  S_vector look_back2{0.0f, 0.0f, 1.0f};
+  S_vector look_neck{0.0f, 0.0f, 1.0f};
+  // A frame of the scene the person keeps looking at; gone when it goes.
+  Y3D_frame_handle look_target_frame;
+  S_vector look_point{0.0f, 0.0f, 0.0f};
+  uint32_t look_flags = 0;
 };
 
 // The body that shots and blows meet (human_hits.cpp): the limb set of the
-// limb hit test and the person's collision volumes, which the person's own
-// shots pass through.
+// limb hit test, the person's collision volumes (which the person's own shots
+// pass through), the corpse and its use areas.
 struct S_human_body_state {
   S_body_limbs limbs;
-  std::vector<S_coll_volume*> volumes;
-  // Offered to the player once the body that fell out of a car lies still
-  // (C_mission::UpdateAnimatedHumans); the person owns it.
-  S_use_area body_area;
+  std::vector<S_coll_volume*> volumes;  // owned
+  std::vector<Y3D_frame*> volume_frames;
+  uint8_t volumes_filed = 0;
+  uint8_t volumes_partial = 0;
+  std::vector<Y3D_frame*> extra_ignores;
+  std::vector<S_coll_volume*> ignore_list;
+  Y3D_frame* base_joint = nullptr;
+  Y3D_frame* target_e = nullptr;
+  Y3D_frame* target_n = nullptr;
+  int32_t corpse_timer = 500;
+  uint8_t corpse_blood = 0;
+  uint8_t corpse_settling = 0;
+  S_vector settle_vectors[2] = {};
+  int32_t settle_words[2] = {};
+  int32_t death_variant = -1;
+  int32_t reaction_repeats = 0;
+  uint32_t last_hit_tick = 0;
+  int32_t last_hit_frame = 0;
+  C_actor* last_attacker = nullptr;
+  int32_t bleed_drops = 0;
+  int32_t bleed_ms = 0;
+  // Offered to the player while the person lies dead (2012 and 2013); the
+  // person owns them.
+  S_use_area corpse_areas[2];
+  uint8_t spawned_extra = 0;
+  uint8_t disposable = 0;
 };
 
-// Carrying boxes and bodies.
+// Carrying boxes and bodies (human_carry.cpp).
 struct S_human_carry_state {
   void* carried_box = nullptr;
   int32_t carried_box_id = 0;
   void* carried_body = nullptr;
+  C_actor* carried_corpse = nullptr;  // a human whose animation the carrier advances
+  int32_t carry_release_ms = -1;
 };
 
 // Speech lines, reuse and put-down (human_speech.cpp).
 struct S_human_speech_state {
   int32_t voice = 12;
   uint8_t shut_up = 0;
-  uint16_t scream_mask = 1;
+  uint16_t speech_groups = 1;
+  int32_t speech_priority = -1;
+};
+
+// The person's five sound emitters (one reference each).
+struct S_human_sound_state {
+  Y3D_frame* step_sound = nullptr;
+  Y3D_frame* fire_sound = nullptr;
+  Y3D_frame* reload_sound = nullptr;
+  Y3D_frame* pump_sound = nullptr;
+  Y3D_frame* speech_sound = nullptr;
+};
+
+// Model change (human_model.cpp).
+struct S_human_model_state {
+  // File name of the model before the first change; empty while never changed.
+  std::string first_model;
+  // GameInit took a reference to the model frame that GameDone gives back.
+  uint8_t holds_frame = 0;
+};
+
+// Recording and replay blending (recorder-driven replay).
+struct S_human_record_state {
+  float replay_blend = 1.0f;
+  int32_t replay_counter = 0;
+  int32_t record_word = 0;
+  uint8_t replay_toggle = 1;
+  uint8_t replay_active = 0;
+  uint8_t blend_running = 0;
 };
 
 class C_human : public C_actor {
 public:
-  // Type 3; the subtype stays the base's 1 (only a truck differs).
+  // Type 3; the subtype word 2.
   C_human();
   ~C_human() override;
 
   // ---- the person as a whole (human.cpp) ----
+  bool SetFrame(Y3D_frame* frame) override;
+  void CopyFrom(C_actor* other) override;
+  void GameInit() override;
+  void GameDone() override;
+  void OnModeChange() override;
+  void GetVelocity(S_vector* out) override;
+  void Signal(int32_t code) override;
+  // Lets go of every reference to the actor (its frame too); the mission's
+  // ForgetActor calls it on every human.
+  void ForgetActor(const C_actor* actor);
   C_car* GetCar() const;
-  void InsertCollisionVolumes(bool all);
-  void RemoveCollisionVolumes(bool skip_flagged);
+  void CreateVolumes();
+  void DestroyVolumes();
+  // Files or unfiles the volumes (which: 0 every volume while alive, else the
+  // corpse's; 1 the corpse's; 2 the body).
+  void FileVolumes(int32_t which);
+  void UnfileVolumes(bool keep_corpse);
+  void UpdateVolumes();
+  // The mission change's names of FileVolumes(0) and UnfileVolumes (the
+  // flag of the first is not used).
+  void InsertCollisionVolumes(bool) { FileVolumes(0); }
+  void RemoveCollisionVolumes(bool skip_flagged) { UnfileVolumes(skip_flagged); }
+  void AdvanceCarried(int32_t dt_ms);
+  // Height of the ground under the point relative to it (0 when none within
+  // 5 m below 1 m above it): static geometry only, or with moving objects.
+  float GroundOffset(const S_vector& point) const;
+  float GroundOffsetAll(const S_vector& point) const;
   bool IsReady() const;
   void Reset();
+  void SetLookTarget(Y3D_frame* frame) { look.look_target_frame = frame; }
+  void SetHudIndicator(int32_t a, int32_t b) {
+    hud_indicator = a;
+    hud_indicator_value = b;
+  }
+  void SetFireTarget(C_actor* actor) { weapon.fire_target = actor; }
+  void SetShutUp(bool on) { speech.shut_up = on ? 1 : 0; }
   // ---- animation (human_anim.cpp) ----
-  void ChangeAnim(const char* slot_name, const char* file_name);
+  // Applies req_anim_state (variants, pose families, overrides, root motion).
+  int32_t SetAnimState(float start_fraction, uint8_t use_variants, uint8_t play_once);
+  void ChangeAnim(const char* file, const char* replacement);
+  void SkipToNote(uint32_t value);
+  void CarriedCorpseAnim();
   int32_t PlayAnim(const S_play_anim& anim);
-  void SetIdleAnims(bool on) { anim.idle_enabled = on ? 1 : 0; }
+  void SetIdleEnabled(bool on) { anim.idle_enabled = on ? 1 : 0; }
+  void SetIdleAnims(bool on) { SetIdleEnabled(on); }
   void SetNoHitAnim(bool on) { anim.no_hit_anim = on ? 1 : 0; }
+  // Handles an animation note of the person's "notify" part.
+  void OnAnimNote(uint32_t value);
+  // The get-in (getting_out false) or get-out animation of a seat.
+  static int32_t GetCarAnimId(bool right_side, bool front_seat, bool big_car, bool ignored,
+                              bool getting_out, bool racing_car);
   // ---- movement (human_moves.cpp) ----
   void Stop();
   void StopAnim();
+  // Runs (true) or freezes the model's animation time, then ticks it once.
+  void SetModelActive(bool on);
   // ---- cars (human_cars.cpp) ----
   void LeaveCarAt(Y3D_frame* frame);
   void RideOnTruck(C_car* truck, bool on);
   void SitInCar(C_car* car, int32_t seat);
+  // The list of rider volumes a truck carries (none until trucks carry riders).
+  static std::vector<S_coll_volume*>* TruckRiderVolumes(C_actor* truck);
+  // Whether the car is a racing car, and whether car doors animate.
+  static bool IsRacingCar(const C_actor* car);
+  static bool CarDoorsAnimated();
   // ---- weapons (human_weapons.cpp) ----
   void DropItems(std::vector<S_inventory_item>& items);
   void Holster();
   void PutAwayWeapon();
   bool PlaceWeaponModel();
+  void ReattachWeapon();
   void ResetWeaponAction();
+  void WeaponPartAction(int32_t value);
   bool ThrowGrenade(const S_vector& velocity);
   void UpdateWeaponModel();
   // ---- looking (human_look.cpp) ----
   bool LookAt(const S_vector& point);
   void ResetLook();
-  void SetLookFrame(Y3D_frame* frame) { look.look_target_frame = frame; }
+  void SetLookFrame(Y3D_frame* frame) { SetLookTarget(frame); }
   // ---- hits, damage and death (human_hits.cpp) ----
   // Whether a human shooter's bullets may hurt the target human.
   static bool MayHurt(const C_human* shooter, const C_human* target);
@@ -142,16 +404,22 @@ public:
   // ---- speech, reuse and put-down (human_speech.cpp) ----
   void Deactivate();
   void Reactivate();
-  void SetSilent(bool on) { speech.shut_up = on ? 1 : 0; }
+  void SetSilent(bool on) { SetShutUp(on); }
+  // Says a phrase line (least form until the speech lines are built).
+  void Say(int32_t line);
 
   // ---- fields of the person as a whole ----
-  uint32_t human_flags = 0;
+  uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player
   C_inventory inventory;
   int32_t human_class = 0;
   float params[16] = {};
   float live[16] = {};
   int32_t hud_indicator = -1;
+  int32_t hud_indicator_value = -1;
   int32_t wingman_slot = -1;
+  int32_t frame_effect = 0;  // 0: no shadow attached
+  void* pedestrian_link = nullptr;
+  uint8_t use_area_enabled = 1;
   S_position_trail trail;
   S_waypoint_tracker tracker;
   // ---- fields by area ----
@@ -163,7 +431,14 @@ public:
   S_human_carry_state carry;
   S_human_speech_state speech;
   S_human_body_state body;
+  S_human_sound_state sounds;
+  S_human_model_state model;
+  S_human_record_state record;
 };
+
+// The speech line of an animation's cue note (95..98) at a police suspect
+// level; 0 says nothing.
+int32_t HumanSpeechCueLine(uint32_t note, int32_t level);
 
 // The actor as a human, or null. Every person counts: the player (2), the
 // enemy (27) and a bare C_human (3); the factory never makes the last, but

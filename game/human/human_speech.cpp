@@ -3,3 +3,4 @@
 
 void C_human::Deactivate() {}
 void C_human::Reactivate() { alive = 1; }
+void C_human::Say(int32_t) {}

@@ -8,3 +8,5 @@ bool C_human::PlaceWeaponModel() { return false; }
 void C_human::ResetWeaponAction() {}
 bool C_human::ThrowGrenade(const S_vector&) { return false; }
 void C_human::UpdateWeaponModel() {}
+void C_human::ReattachWeapon() { weapon.weapon_detached = 0; }
+void C_human::WeaponPartAction(int32_t) {}

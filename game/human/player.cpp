@@ -19,5 +19,9 @@ void C_player::LockControls(bool lock) { controls_locked = lock ? 1 : 0; }
 void C_player::RegisterVisuals(Y3D_frame*) {}
 void C_player::SetSniperView(bool) {}
 void C_player::SetTransparency(float value) { transparency[0] = value; }
+void C_player::ResetFade() {
+  transparency[1] = 1.0f;
+  SetTransparency(1.0f);
+}
 void C_player::UpdateHudFlags() {}
 void C_player::UseNearby() {}

@@ -18,6 +18,8 @@ public:
   void RegisterVisuals(Y3D_frame* frame);
   void SetSniperView(bool on);
   void SetTransparency(float value);
+  // Full body opacity again (the camera leaves a first-person view).
+  void ResetFade();
   void UpdateHudFlags();
   void UseNearby();
 

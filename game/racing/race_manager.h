@@ -5,11 +5,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math3d.h"
+
+class C_car;
+
 class C_racer {
 public:
   int32_t GetId() const { return id; }
   int32_t id = 0;
   int32_t player_index = 0;
+  C_car* car = nullptr;
+  int32_t segment = -1;  // current race segment
+};
+
+// One stretch of the race path between two nodes of the lap.
+struct S_race_segment {
+  S_vector ref_point{0.0f, 0.0f, 0.0f};
+  int32_t start_node = 0;  // node indices along the lap
+  int32_t end_node = 0;
 };
 
 class C_race_manager {
@@ -30,6 +43,8 @@ public:
   uint8_t first_byte = 0;
   uint8_t running = 0;  // the second byte
   std::vector<C_racer> racers;
+  std::vector<S_race_segment> segments;
+  int32_t node_count = 0;  // nodes of the lap
 };
 
 // 3 when no race runs; otherwise runs the race loop and returns 1, 2 or 0.

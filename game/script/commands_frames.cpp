@@ -52,8 +52,7 @@ void SetFrameOn(Y3D_frame* frame, bool on, bool keep_chase_car) {
   C_actor* actor = GetFrameActor(frame);
   // The player's car stays hidden while the chase view looks from inside it.
   bool chase_car = keep_chase_car && on && actor && actor->GetType() == kActorCar &&
-                   actor == PlayerCar() && mission &&
-                   mission->GetCamera()->GetMode() == kCameraModeChase;
+                   actor == PlayerCar() && mission && mission->GetCamera()->GetMode() == kCamBumper;
   if (!chase_car) {
     if (mission) mission->RememberFrameState(frame);
     frame->SetOn(on);

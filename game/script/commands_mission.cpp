@@ -14,8 +14,8 @@
 #include "game/racing/race_manager.h"
 #include "game/script/commands.h"
 #include "game/script/opcodes.h"
-#include "game/ui/gamefailed_screen.h"
 #include "game/ui/hud.h"
+#include "game/ui/mission_failed_screen.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -69,7 +69,7 @@ S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
   } else {
     StopAllActors();
     mission.end_state = FailedScreenEndState(
-        RunMenu(new C_gamefailed_screen(static_cast<uint32_t>(args.a[1].i)), true),
+        RunMenu(new C_mission_failed_screen(static_cast<uint32_t>(args.a[1].i)), true),
         mission.end_state);
   }
   g_hud.FadeScreen(false, 0, 0);

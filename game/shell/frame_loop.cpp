@@ -194,7 +194,7 @@ void HandToNextMission(C_shell_services& s, const S_mission_change& mc, S_carrie
     c.player->inventory = c.saved_inventory;
     s.HumanUpdateWeaponModel(c.player);
     if (mission && !mission->player)
-      s.PlayerRegisterVisuals(c.player, c.player->weapon.weapon_frame);
+      s.PlayerRegisterVisuals(c.player, c.player->weapon.weapon_model);
   }
 }
 

@@ -94,6 +94,8 @@ void ResetPresentation() {
   g_recorder.Unload();
   Renew(g_recorder);
   FreeConsoleFont();
+  ResetTextConsoles();
+  ClearDebugLines();
 }
 
 // Characters, vehicles, objects, traffic and the AI's clusters.

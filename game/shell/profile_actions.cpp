@@ -13,7 +13,7 @@
 #include "game/ui/freeride.h"
 #include "game/ui/garage_manager_screen.h"
 #include "game/ui/hud.h"
-#include "game/ui/profile_screen.h"
+#include "game/ui/screens/profile_screens.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/game.h"
@@ -138,7 +138,7 @@ bool RunProfileScreen() {
   g_profile.ScanProfiles();
   if (YGraph* graph = GetYGraph()) graph->ResetTimer();
   if (g_game) g_game->LoadMission("00menu", 0, 0);
-  const int32_t result = RunMenu(new C_profile_screen, false);
+  const int32_t result = RunMenu(new C_profile_select_screen, false);
   g_profile.ClearProfileList();
   if (result == kProfileScreenQuit) {
     g_profile.quit_from_profile_screen = true;

@@ -382,7 +382,7 @@ bool C_profile::LoadGame() {
   steal_mask_ = file.info.steal_mask;
   std::unique_ptr<C_load_progress_screen> screen;
   if (file.block.mission_name != g_game->GetMissionName()) {
-    screen = std::make_unique<C_load_progress_screen>(0.0f, 0.7f, file.block.mission_name.c_str());
+    screen = std::make_unique<C_load_progress_screen>(0, 0.7f, file.block.mission_name.c_str());
     g_game->CloseMission();
     if (g_game->LoadMission(file.block.mission_name.c_str(), 0, 1) != 0) {
       // The old mission is closed and the saved one is not whole: nothing is
@@ -394,7 +394,7 @@ bool C_profile::LoadGame() {
       return false;
     }
   } else {
-    screen = std::make_unique<C_load_progress_screen>(0.0f, 0.0f, file.block.mission_name.c_str());
+    screen = std::make_unique<C_load_progress_screen>(0, 0.0f, file.block.mission_name.c_str());
   }
   char tree[96];
   std::snprintf(tree, sizeof tree, "missions\\%s\\tree.klz", file.block.mission_name.c_str());

@@ -694,8 +694,8 @@ void C_shell_services::ScreenOpen(C_menu_screen* screen) {
   screen->Open();
 }
 void C_shell_services::ProgressSet(C_load_progress_screen* screen, float value) {
-  Note("C_load_progress_screen::SetProgress", {}, static_cast<int64_t>(value * 1000.0f));
-  screen->SetProgress(value);
+  Note("C_load_progress_screen::SetPhaseProgress", {}, static_cast<int64_t>(value * 1000.0f));
+  screen->SetPhaseProgress(value);
 }
 void C_shell_services::ProgressDraw(C_load_progress_screen* screen) {
   Note("C_load_progress_screen::DrawFrame");
@@ -715,7 +715,7 @@ void C_shell_services::RaceManagerDestroy() {
 }
 void C_shell_services::ShowCredits() {
   Note("ShowCredits");
-  ::ShowCredits(&g_profile);
+  ::ShowCredits();
 }
 void C_shell_services::StartFreeRide() {
   Note("StartFreeRide");

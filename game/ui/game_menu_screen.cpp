@@ -1,6 +1,8 @@
 #include "game/ui/game_menu_screen.h"
 
 #include "game/ui/exit_question_screen.h"
+#include "game/ui/screens/load_game_screen.h"
+#include "game/ui/screens/options_screens.h"
 
 namespace {
 constexpr int32_t kResume = 36;
@@ -16,7 +18,8 @@ int32_t C_game_menu_screen::OnCommand(int32_t command) {
     case kGameMenuQuitMission:
       PushScreen(new C_exit_question_screen(ExitQuestion::kQuitMission), command);
       break;
-    case kGameMenuLoadGame: CloseAll(-1, 19); break;
+    case kGameMenuLoadGame: PushScreen(new C_load_game_screen, command); break;
+    case kGameMenuOptions: PushScreen(new C_options_hub_screen, command); break;
     case kGameMenuResume: CloseAll(-1, kResume); break;
     default: break;
   }

@@ -1,7 +1,6 @@
 // The "gamemenu" screen: the pause menu over the stopped mission; the loop's
 // code 33 leaves the mission, 19 loads a game, 36 (and Escape) resumes.
-// Least form until the load-game and options screens exist: load game ends
-// with 19 at once, options does nothing.
+// Loading a game and the options open their screens over the pause menu.
 #pragma once
 
 #include "game/ui/menu_screen.h"

@@ -5,17 +5,21 @@
 // layout's scale turns 800 x 600 units into them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/ui/hud/font_metrics.h"
 #include "game/ui/hud/language_record.h"
+#include "platform/math3d.h"
 #include "platform/ygraph.h"
 
 class C_actor;
+class C_car;
 class Y3D_frame;
 class Y3D_texture;
+struct S_coll_volume;
 
 // Bits of the shown-elements word.
 enum : uint32_t {
@@ -218,17 +222,53 @@ struct S_hud_mark {
   C_actor* actor = nullptr;
   uint32_t colour = 0;
 };
+// A train car's moving collision volume on the radar.
+struct S_hud_train_mark {
+  const S_coll_volume* volume = nullptr;
+  uint32_t colour = 0;
+};
 struct S_hud_marks {
   std::vector<S_hud_mark> map;
-  std::vector<S_hud_mark> trains;  // the moving volumes of trains (not yet drawn)
-  float radar_scale = 0.9f;
+  std::vector<S_hud_train_mark> trains;
+  float radar_scale = 0.9f;  // pixels per metre
+};
+
+// A closed line strip of the radar (a circuit's edge): the nodes' positions
+// and the strip's vertices, whose x and y the radar fills every frame.
+struct S_hud_path {
+  std::vector<S_vector> points;
+  std::vector<S_screen_vertex> vertices;
 };
 
 struct S_hud_race {
   uint8_t light_state[2] = {255, 255};  // previous, current; 255: none
   float light_blend[2] = {};
   char texts[5][64] = {};
-  std::vector<S_screen_vertex> path[2];
+  S_hud_path path[2];
+};
+
+// The status panel's quads of one frame (icons, then numbers): four
+// vertices a quad, drawn with the shared quad index table.
+struct S_hud_panel_buffer {
+  static constexpr int kMaxQuads = 32;
+  S_screen_vertex v[4 * kMaxQuads] = {};
+  int quads = 0;
+};
+
+// What the HUD draws from the camera: its world placement, the car its
+// target sits in, and its mode's flags (0x8 hides the crosshair).
+struct S_hud_view {
+  bool has_camera = false;
+  S_matrix camera = S_matrix::MakeIdentity();
+  C_car* car = nullptr;
+  uint32_t mode_flags = 0;
+};
+
+// What the HUD drew during the mission, told in the log at its end.
+struct S_hud_draw_stats {
+  uint32_t frames = 0;
+  uint32_t shown = 0;  // bits of the elements drawn in at least one frame
+  uint8_t timed_texts = 0;
 };
 
 struct S_hud_police {
@@ -242,7 +282,8 @@ public:
   C_hud();
 
   // ---- resources and languages (hud_fonts.cpp) ----
-  // The start state of the HUD's values.
+  // The start state of the HUD's values (the clock at the local time of day,
+  // a countdown of 130 s, health 100, ammunition 16/30, nothing shown).
   void Reset();
   // The HUD textures and the four fonts (current record), then Reset.
   void LoadResources();
@@ -334,6 +375,8 @@ public:
   void SetActionProgress(float value) { status.action_progress = value; }
   void SetAirplaneDamage(float value) { status.airplane_damage = value; }
   void AddBloodMark(float x, float y, float size);
+  // The HUD holds a reference to the target until another one replaces it,
+  // the mission ends or the actor whose frame it lies on goes away.
   void SetCompassTarget(Y3D_frame* frame);
   void SetCompassFrame(Y3D_frame* frame) { SetCompassTarget(frame); }
   void SetPoliceSymbol(int32_t symbol, float opacity);
@@ -361,7 +404,18 @@ public:
   void SetOverlayPicture(const char* file, bool opaque, bool force);
   void AddMapMark(C_actor* actor, int32_t colour);
   void RemoveMapMark(C_actor* actor);
+  // A train car's moving volume on the radar (trains give colour -256).
+  void AddTrainMark(const S_coll_volume* volume, int32_t colour);
+  void RemoveTrainMark(const S_coll_volume* volume);
   void ClearMapMarks();
+  // The circuit's two edge lines on the radar: closed strips through the
+  // nodes; fewer than two nodes clear the path.
+  void SetRacePath(const S_vector* nodes, size_t count);
+  void SetRacePath2(const S_vector* nodes, size_t count);
+  // An actor going away: its map mark, the shown car and a compass target
+  // on its frame go with it.
+  void ForgetActor(C_actor* actor);
+  void ForgetVolume(const S_coll_volume* volume) { RemoveTrainMark(volume); }
   void SetRaceStart(int32_t state);
   void SetRaceTimeA(uint32_t ms) { SetRaceTime(0, 712, ms); }
   void SetRaceTimeB(uint32_t ms) { SetRaceTime(1, 720, ms); }
@@ -369,16 +423,29 @@ public:
   void SetRaceCountA(int32_t a, int32_t b) { SetRaceCount(3, 714, a, b); }
   void SetRaceCountB(int32_t a, int32_t b) { SetRaceCount(4, 715, a, b); }
   void ResetRaceLists();
-  void ResetAfterGunShop() { gun_shop_word = 0; }
+  // What the gun shop and the mission's end leave behind: the console lines.
+  void ResetAfterGunShop() { ClearConsoleTexts(); }
 
   // ---- needles (hud_needles.cpp) ----
   // The four corners of a needle for its record's value, as two triangles.
   void PlaceNeedle(int row, S_hud_needle& needle, const S_hud_point& anchor) const;
   void PlaceAllNeedles();
 
-  // ---- drawing (least forms until they are built) ----
+  // ---- drawing (hud_draw.cpp, hud_panel.cpp, hud_radar.cpp) ----
+  // The whole HUD over the picture of this frame, as the camera of the
+  // running mission sees it.
   void Draw();
-  void DrawMapScreen(int32_t dt_ms);
+  void Draw(const S_hud_view& view);
+  // The camera of the running mission (none without one).
+  static S_hud_view CurrentView();
+  // The elements drawn since the mission began, by name ("clock, radar").
+  std::string DrawnElements() const;
+  // Status-panel quads: icon b at row a, the ammunition icon, a row's number
+  // and the ammunition's loaded/spare numbers.
+  void AddPanelIcon(int row, int icon);
+  void AddAmmoIcon();
+  void AddPanelNumber(int row, int32_t value);
+  void AddAmmoNumbers(int32_t loaded, int32_t spare);
 
   S_hud_font fonts[kHudFontCount];
   S_hud_textures textures;
@@ -390,7 +457,6 @@ public:
 
   uint32_t show_flags = 0;
   std::vector<uint32_t> show_stack;
-  uint32_t gun_shop_word = 0;
   S_hud_clock clock;
   S_hud_car_display car_display;
   S_hud_status status;
@@ -400,12 +466,15 @@ public:
   S_hud_marks marks;
   S_hud_race race;
   S_hud_police police;
+  S_hud_panel_buffer panel;  // filled and drawn by the status panel
+  S_hud_draw_stats draw_stats;
   int32_t score = 0;
   char score_text[64] = {};
   uint32_t play_time_ms = 0;  // playing time, added up frame by frame
   uint8_t map_enabled = 0;
   const char* map_unavailable_text = "";
-  // The end of the countdown: the mission's timer event (set by the game).
+  // The end of the countdown: the running mission's timeout event
+  // (SETTIMEOUTEVENT), or this function when a test sets one.
   void (*on_timer_event)() = nullptr;
   uint32_t timer_events_sent = 0;
 
@@ -414,6 +483,30 @@ private:
   void SetRaceCount(int line, uint32_t text_id, int32_t a, int32_t b);
   void AppendWrapped(std::vector<S_hud_text_line>& list, const char* text, uint32_t ms);
   void BuildPie(int hand, float radius);
+  void SetPath(int which, const S_vector* nodes, size_t count);
+  void ResetValues();
+
+  // Drawing steps.
+  void DrawOverlay();
+  void DrawScope();
+  void DrawPoliceSymbol();
+  void DrawCrosshair(const S_hud_view& view);
+  void DrawClock();
+  void DrawDashboard();
+  void DrawDamageBar();
+  int StatusPanelRows() const;
+  void DrawStatusPanel();
+  void DrawConsole(int rows);
+  void DrawProgressBar(float x, float y, float w, float h, float value);
+  void DrawObjectives();
+  void DrawRadar(const S_hud_view& view);
+  void DrawCompass(const S_hud_view& view);
+  void DrawMapWindow(const S_hud_view& view);
+  void DrawStartLights();
+  // Returns whether a line was drawn.
+  bool DrawSubtitles();
+  void NoteDrawn(bool mission_shown, bool texts_shown, bool subtitles);
+  void DrawTimedTexts();
 };
 
 extern C_hud g_hud;

@@ -3,6 +3,10 @@
 #include "game/framework/profile.h"
 #include "game/ui/exit_question_screen.h"
 #include "game/ui/freeride.h"
+#include "game/ui/menu/menu_camera.h"
+#include "game/ui/menu/menu_control.h"
+#include "game/ui/screens/load_game_screen.h"
+#include "game/ui/screens/options_screens.h"
 
 const char* MainMenuAnswerName(int32_t code) {
   static const char* const kNames[] = {
@@ -27,6 +31,7 @@ const char* MainMenuAnswerName(int32_t code) {
 }
 
 int32_t C_main_menu_screen::OnOpen() {
+  SetMenuCamera(-1);
   // The extreme mission opens at unlock level 3.
   if (g_profile.GetFreerideLevel() <= 2) EnableControl(kMainExtreme, false);
   SetFreeRideSettings(1, 0, 1.0f, 1.0f, 1.0f);
@@ -39,16 +44,26 @@ int32_t C_main_menu_screen::OnCommand(int32_t command) {
     int32_t control, code;
   };
   static const S_direct kDirect[] = {
-      {kMainIntro, 22},         {kMainTutorial, 17}, {kMainNewGame, 18},  {kMainLoadGame, 19},
-      {kMainFreeRide, 29},      {kMainExtreme, 27},  {kMainRacing, 21},   {kMainNothing, 20},
-      {kMainCarcyclopedia, 25}, {kMainCredits, 23},  {kMainProfiles, 26},
+      {kMainIntro, 22},   {kMainTutorial, 17}, {kMainNewGame, 18}, {kMainFreeRide, 29},
+      {kMainExtreme, 27}, {kMainRacing, 21},   {kMainNothing, 20}, {kMainCarcyclopedia, 25},
+      {kMainCredits, 23}, {kMainProfiles, 26},
   };
   for (const S_direct& d : kDirect)
     if (d.control == command) {
       CloseAll(-1, d.code);
       return 0;
     }
-  if (command == kMainQuit)
-    PushScreen(new C_exit_question_screen(ExitQuestion::kQuitGame), command);
+  switch (command) {
+    case kMainLoadGame: PushScreen(new C_load_game_screen, command); break;
+    case kMainOptions: PushScreen(new C_options_hub_screen, command); break;
+    case kMainQuit: PushScreen(new C_exit_question_screen(ExitQuestion::kQuitGame), command); break;
+    default: break;
+  }
+  return 0;
+}
+
+int32_t C_main_menu_screen::OnFocusChanged(C_menu_control* now, C_menu_control*) {
+  // The background flies to the view of the focused button.
+  if (now) SetMenuCamera(now->id);
   return 0;
 }

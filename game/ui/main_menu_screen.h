@@ -1,7 +1,8 @@
 // The "mainmenu" screen: the main menu; the loop's codes 17 to 32 choose what
-// to play (game/shell/game_main.h). Escape does nothing here. Least form
-// until the load-game, free-ride and options screens exist: load game ends
-// with 19, free ride with 29 (the city by day), options does nothing.
+// to play (game/shell/game_main.h), or it opens the load game screen, the
+// options or the quit question over itself. Escape does nothing here; the
+// background camera follows the focused button. Least form until the
+// free-ride screens exist: free ride ends with 29 (the city by day).
 #pragma once
 
 #include "game/ui/menu_screen.h"
@@ -32,6 +33,7 @@ public:
   int32_t OnOpen() override;
   int32_t OnKey(int32_t, uint32_t) override { return 0; }
   int32_t OnCommand(int32_t command) override;
+  int32_t OnFocusChanged(C_menu_control* now, C_menu_control* old) override;
   const char* AnswerName(int32_t code) const override { return MainMenuAnswerName(code); }
   int32_t WindowClosedCode() const override { return 24; }
 };

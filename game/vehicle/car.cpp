@@ -14,6 +14,7 @@
 #include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
@@ -282,6 +283,10 @@ void C_car::GameInit() {
 }
 
 void C_car::GameDone() {
+  const S_vehicle_motion_state& m = vehicle.motion;
+  dbgPrintf("C_car::GameDone(%s): the body at (%.2f, %.2f, %.2f), %.2f m/s, %s",
+            vehicle.model_name.c_str(), m.position.x, m.position.y, m.position.z, m.speed,
+            (m.state_flags & kVehicleAwake) ? "awake" : "asleep");
   vehicle.SetSoundsOn(false);
   vehicle.GameDone();
   C_actor::GameDone();

@@ -197,6 +197,13 @@ public:
   void MakeShadow();
   C_vehicle& GetVehicle() { return vehicle; }
   void SetStateFlag(uint8_t value) { state_flag = value; }
+  // ---- the per-frame update (car_update.cpp) ----
+  // The vehicle's step of the frame (at most 83 ms); least form until the
+  // special driving modes are built.
+  void Update(int32_t dt_ms) override;
+  // The vehicle's late step and the actor's placement from its body; least
+  // form until the details, sounds, shadow and modes are built.
+  void UpdateLate(int32_t dt_ms) override;
   // ---- seats (car_seats.cpp) ----
   void EnableUse(bool disabled);
   int32_t GetSeatCount() const { return static_cast<int32_t>(seating.seats.size()); }
@@ -212,12 +219,17 @@ public:
   void GetWheelFlags(uint8_t* flags, int32_t wheel_count) const;
   void SetWheelFlags(const uint8_t* flags, int32_t wheel_count);
   bool IsUsable(int32_t test_flags) const;
-  bool Repair(int32_t flag);
+  // Upright on the ground below (where it stands when there is none),
+  // restarted standing with the engine running; the flag also repairs.
+  void Repair(int32_t flag);
   // Resets the simulation and the seats; the registries pass 2.
   void Reset(int32_t flags);
   int32_t SetShowEnergy(int32_t value);
-  // Speed along the heading in m/s; refreshes the seats' use areas.
-  void SetSpeed(float speed, int32_t refresh);
+  // Restarts the vehicle at speed (m/s) along its heading (the flag also
+  // repairs) and wakes the car; 0 leaves it freshly initialised.
+  void SetSpeed(float speed, int32_t repair);
+  // Seat use areas, shadow, activity after a move or restart.
+  void ReturnToUse();
   // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
   void InstallVehicleHooks();
   // ---- explosion (car_explosion.cpp) ----
@@ -257,6 +269,7 @@ public:
   uint8_t sounds_allowed = 0;
   uint8_t state_flag = 0;
   uint8_t delete_at_mission_end = 0;
+  uint8_t hidden_by_camera = 0;  // the camera's view hides the model
   int32_t last_reset_flags = -1;
   // ---- fields by area ----
   S_car_seat_state seating;

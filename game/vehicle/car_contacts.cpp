@@ -13,8 +13,8 @@ void ApplyContactImpulse(void*, const S_coll_hit*, const S_vector&, const S_vect
                          const S_vector&, float) {}
 void OnRigidContact(void*, const S_coll_hit*, const S_vector&, const S_vector&, const S_vector&) {}
 bool IsRigidContact(void*, const S_coll_hit*, int32_t) { return false; }
-void OnImpact(void*, float, float, const S_vector&, float, const S_vector&, C_actor*,
-              const S_coll_hit*, int32_t) {}
+void OnImpact(void*, const S_vector&, const S_vector&, const S_vector&, float, const S_vector&,
+              C_actor*, const S_coll_hit*, int32_t) {}
 bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
 bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
 void OnGlassBroken(void*, int32_t, const S_vector&, const char*) {}

@@ -49,20 +49,27 @@ enum : uint32_t {
   kWheelTouching = 0x8,
   kWheelSkidding = 0x10,
   kWheelLocked = 0x20,
+  kWheelBumpStop = 0x40,  // on the bump stop: its impulse was applied
   kWheelSpinning = 0x80,
   kWheelHardSlide = 0x100,      // more than 0.6 sideways at over 15 m/s
   kWheelCountedDriven = 0x200,  // counted as driven by the drive train
   kWheelRollingForward = 0x10000,
-  kWheelPlatform = 0x1000000,  // stands on a platform element
-  kWheelTrackOn = 0x10000000,  // a tyre track is being laid
+  kWheelPlatform = 0x1000000,   // stands on a platform element
+  kWheelTrackOn = 0x10000000,   // a tyre track is being laid
+  kWheelRestHeld = 0x20000000,  // held on its last ground plane by the resting projection
   kWheelLost = 0x40000000,
   kWheelPunctured = 0x80000000,
 };
 
 // The feature mask (`features`): what the vehicle simulates and shows.
 inline constexpr uint32_t kFeaturesDefault = 0xdfff;
-inline constexpr uint32_t kFeatureDetailedSounds = 0x20;
-inline constexpr uint32_t kFeatureDamage = 0x4000;  // engine and gearbox health count
+inline constexpr uint32_t kFeatureDownforce = 0x8;
+inline constexpr uint32_t kFeatureBodyCollisions = 0x10;
+inline constexpr uint32_t kFeatureDetailedSounds = 0x20;  // bump and handbrake sounds too
+inline constexpr uint32_t kFeatureCollideEverySubStep = 0x400;
+inline constexpr uint32_t kFeatureWheelQueries = 0x800;  // a ground query per wheel
+inline constexpr uint32_t kFeatureDamage = 0x4000;       // engine and gearbox health count
+inline constexpr uint32_t kFeatureDeform = 0x8000;
 
 // Bits of `vehicle_options`, set by the holder.
 enum : uint32_t {
@@ -102,7 +109,7 @@ struct S_vehicle_hooks {
                                   S_vector* point_velocity, float* mass, float* inertia_term,
                                   float* impulse_factor, uint8_t* push);
   using IsRigidContact = bool (*)(void* owner, const S_coll_hit* element, int32_t contact_flag);
-  using OnImpact = void (*)(void* owner, float impulse, float largest_impulse,
+  using OnImpact = void (*)(void* owner, const S_vector& impulse, const S_vector& largest_impulse,
                             const S_vector& point, float radius, const S_vector& point_velocity,
                             C_actor* other, const S_coll_hit* element, int32_t zero);
   using OnPartBroken = bool (*)(void* owner, int32_t part, const S_vector& velocity, void* context);
@@ -203,6 +210,9 @@ struct S_vehicle_wheel {
   float steer_share = 0.0f;
   uint32_t flags = 0;
   const S_coll_hit* contact_element = nullptr;
+  // The element's flag word when it was hit: a wheel held on its last plane
+  // never reads an element that a tree reload may have freed since.
+  uint32_t contact_element_flags = 0;
   std::vector<S_track_segment> track_ring;
   float width = 0.0f;
   S_vector track_edge_left{0, 0, 0};
@@ -235,6 +245,11 @@ struct S_vehicle_wheel {
   float particle_time = 0.0f;  // ms
   S_vehicle_wheel* next = nullptr;
 };
+
+// Driven by the set-up, or counted as driven for its band strip.
+inline bool WheelIsDriven(const S_vehicle_wheel& w) {
+  return (w.flags & (uint32_t{kWheelDriven} | uint32_t{kWheelCountedDriven})) != 0;
+}
 
 // ---- records of the binding's lists ----
 struct S_vehicle_seat {
@@ -551,6 +566,19 @@ struct S_vehicle_drive_state {
   uint32_t clutch_state = kClutchAutomatic;
 };
 
+// Where the body stands: position and axes, world.
+struct S_vehicle_body_pose {
+  S_vector position{0, 0, 0};
+  S_vector axis_forward{0, 0, 1};
+  S_vector axis_up{0, 1, 0};
+  S_vector axis_right{1, 0, 0};
+};
+
+// The work record of the body's sweep test, handed through the collision pass.
+struct S_vehicle_body_test {
+  uint8_t hit = 0;
+};
+
 // Sub-stepping, integration and the late step: the body's motion
 // (vehicle_motion.cpp).
 struct S_vehicle_motion_state {
@@ -591,6 +619,18 @@ struct S_vehicle_motion_state {
   uint8_t touched_platform = 0;
   S_vector downforce_point_front{0, 0, 0};
   S_vector downforce_point_rear{0, 0, 0};
+  // The sub-steps of the running step (the index counts from 1 inside Integrate).
+  uint16_t substep_count = 0;
+  uint16_t substep_index = 0;
+  S_vehicle_body_pose step_start;  // at the start of the step
+  S_matrix prev_body_matrix = S_matrix::MakeIdentity();
+  S_matrix prev_body_inverse = S_matrix::MakeIdentity();
+  // The collision pass's largest impulse and its push-outs.
+  float max_impulse = 0.0f;
+  S_vector max_impulse_vec{0, 0, 0};
+  S_vector push_static{0, 0, 0};
+  S_vector push_moving{0, 0, 0};
+  S_vehicle_body_test body_test;
   // The placement read (vehicle_placement.cpp) fills these from the model frame.
   S_matrix body_matrix = S_matrix::MakeIdentity();
   S_matrix body_inverse = S_matrix::MakeIdentity();
@@ -854,9 +894,14 @@ public:
   void SetAngularVelocity(const S_vector& w) { motion.spin = w; }
   void SetVelocity(const S_vector& v);
   // Splits a step of dt seconds into equal sub-steps of at most max_step
-  // with the two drive torques; least form until the body is integrated:
-  // only the engine runs.
+  // (trunc(dt / max_step) + 1 of them when dt is longer) with the two drive
+  // torques fixed for the step; then the turn radius. Always true.
   bool SubStep(float dt, float drive_a, float drive_b);
+  // One sub-step of h seconds: tyre, air, outside and holding forces, the
+  // body's velocity, spin, orientation and position, the collision pass, the
+  // wheels, the rest test and the engine. Always true.
+  bool Integrate(float h, float drag, float downforce_front, float downforce_rear, float drive_a,
+                 float drive_b);
   // The late step of a frame: 0 falling out of the world, 2 asleep and
   // unchanging, 1 otherwise; least form until built.
   int32_t StepLate(uint32_t dt_ms);
@@ -865,7 +910,22 @@ public:
   // halves: each touching wheel's grips, suspension_force and tyre_force, its
   // slide and lock bits, and the grip totals. Answers the sum of |drive
   // force| over the driven wheels.
-  float ApplyTyreForces(float h, float drive_a, float drive_b);
+  // *torque_sum (when given) receives the two halves' torques after the
+  // clutch, T_A + T_B.
+  float ApplyTyreForces(float h, float drive_a, float drive_b, float* torque_sum = nullptr);
+  // ---- wheel ground contact and suspension (vehicle_wheels.cpp) ----
+  // Brings every wheel up to date with the ground below its mount (the
+  // suspension travels along `down`, world): contact, centre, hub frame,
+  // tyre curve, spring force, bump-stop impulses (when bump_stops), ground
+  // velocity and rolling direction. The sum of roll_dir over the wheels that
+  // touch.
+  S_vector UpdateWheels(float dt, const S_vector& down, bool bump_stops);
+  // ---- body collisions (vehicle_collisions.cpp) ----
+  // The contacts of the collision tree with the world in one sub-step;
+  // least form until built: no contact.
+  bool CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& push_static,
+                    S_vector& push_moving, float& max_impulse, S_vector& max_impulse_vec,
+                    S_vehicle_body_test& body_result, int32_t dt_ms);
   // ---- drive train (vehicle_drive.cpp) ----
   // One frame (0 counts as 1 ms): fuel, clutch pedal, automatic gearbox,
   // sleep, automatic clutch and launch, then the sub-steps.
@@ -910,6 +970,18 @@ public:
   void RemoveLightsFromSectors();
   // ---- damage (vehicle_damage.cpp) ----
   void ResetDamage(int32_t flags);
+  // An impact on the body at a world point pushing along dir; least form
+  // until the denting is built.
+  void Deform(const S_vector& point, const S_vector& dir, float radius, float strength,
+              uint32_t flags, void* context);
+  // The engine's and gearbox's share of an impact; least form until built.
+  void DamageDrivetrain(float strength);
+  // Engine, gearbox and wheels as new; least form until built.
+  void RepairMechanics();
+  // The undented body and its parts back on; least form until built.
+  void RestoreBody(bool keep_meshes);
+  // The glass parts' crack textures by name; least form until built.
+  void SetCrackTextures(const char* first, const char* second);
   // ---- doors (vehicle_doors.cpp) ----
   // One entry per seat, whether or not it has a door.
   int32_t GetDoorCount() const { return static_cast<int32_t>(loads.seats.size()); }
@@ -946,6 +1018,10 @@ public:
   void UpdateStrips();
   // The wheels turn toward steer_target; least form until built.
   void UpdateSteering(float dt);
+  // The wheels' visual spin from their travel; least form until built.
+  void UpdateWheelSpin(float dt);
+  // Ends the wheel's tyre track; least form until the tracks are built.
+  void EndTyreTrack(S_vehicle_wheel& w);
   // ---- sounds (vehicle_sounds.cpp) ----
   // Loads a sound file into an emitter; the car and the truck install their own.
   virtual int32_t LoadSoundHook(void* emitter, const char* file_name, uint32_t flags);
@@ -961,6 +1037,8 @@ public:
   void StopSounds();
   // The engine loops follow revs and load; least form until built.
   void UpdateEngineSound(float dt);
+  // A wheel hit its bump stop: its sound at once, even over itself.
+  void PlaySuspensionHit();
   // The emitters from the set-up's names; least form until the sounds are built.
   bool LoadSounds(const S_car_setup& s);
   // The emitters into and out of the traffic sound sectors; least forms.
@@ -1011,6 +1089,10 @@ public:
   S_vehicle_sound_state sounds;
 
 private:
+  // The model frame takes the body's position and axes.
+  void PlaceModel();
+  // The collision pass of a sub-step of h seconds that started at the pose.
+  void CollisionPass(float h, const S_vehicle_body_pose& substep_start);
   // The placement read: matrices, axes, position, com_world; `full` also
   // remembers the model's parent and files the model in its sector.
   void ReadPlacement(bool full);

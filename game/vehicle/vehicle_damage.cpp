@@ -155,3 +155,11 @@ int32_t C_vehicle::FindPartByPackedPoint(int32_t bits, uint32_t packed, int16_t 
   }
   return answer;
 }
+
+// ---- least forms until denting, drive-train damage and repairs are built ----
+
+void C_vehicle::Deform(const S_vector&, const S_vector&, float, float, uint32_t, void*) {}
+void C_vehicle::DamageDrivetrain(float) {}
+void C_vehicle::RepairMechanics() {}
+void C_vehicle::RestoreBody(bool) {}
+void C_vehicle::SetCrackTextures(const char*, const char*) {}

@@ -22,13 +22,6 @@ float WheelSideRevs(const C_vehicle& v) {
   return v.motion.speed / d.drive_wheel_circumference * Ratio(d, d.gear);
 }
 
-bool Driven(const S_vehicle_wheel& w) { return (w.flags & (kWheelDriven | kWheelBandStrip)) != 0; }
-
-inline constexpr uint32_t kWheelTouching = 0x8;
-inline constexpr uint32_t kWheelSkidding = 0x10;
-inline constexpr uint32_t kWheelSpinning = 0x80;
-inline constexpr uint32_t kWheelLost = 0x40000000;
-
 // ---- the automatic gearbox (steps 12 to 14) ----
 
 bool GearboxWorks(const C_vehicle& v) {
@@ -39,7 +32,7 @@ bool GearboxWorks(const C_vehicle& v) {
 bool UpshiftAllowed(const C_vehicle& v, float w_revs) {
   if (v.drive.engine_revs - w_revs > 3.0f) return false;
   for (const S_vehicle_wheel* w = v.wheel_chain; w; w = w->next)
-    if (!(w->flags & kWheelLost) && Driven(*w) && (w->flags & kWheelSpinning)) return false;
+    if (!(w->flags & kWheelLost) && WheelIsDriven(*w) && (w->flags & kWheelSpinning)) return false;
   return true;
 }
 

@@ -127,7 +127,7 @@ void C_vehicle::SyncToFrame(uint32_t flags) {
         if (seg.frame) seg.frame->SetOn(false);
       }
     if (flags & 0x1) {
-      w->flags &= ~kWheelTrackOn;  // the track ends here
+      EndTyreTrack(*w);
       for (S_track_segment& seg : w->track_ring) {
         if (seg.frame) seg.frame->LinkTo(nullptr);
         if (seg.joint) seg.joint->LinkTo(nullptr);
@@ -166,6 +166,7 @@ void C_vehicle::AfterPlacement() {
   controls.throttle[0] = controls.throttle[1] = 0.0f;
   sounds.horn_on = sounds.siren_on = 0;
   LinkLampVisuals(placement.model_parent);
+  UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   motion.keep_awake = 1;
   controls.brake = 0.0f;
@@ -232,9 +233,13 @@ void C_vehicle::Restart(float speed, bool repair) {
   controls.clutch_target = controls.clutch_pedal = 1.0f;
   drive.clutch_state &= kClutchAutomatic;
   m.heading_angle = 0.0f;
-  // A repair's mechanics and body come back with the damage code.
+  if (repair) {
+    RepairMechanics();
+    RestoreBody(false);
+  }
   sounds.handbrake_sound_latch = 0;
   LinkLampVisuals(placement.model_parent);
+  UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   sounds.engine_cutout = 0;
   m.keep_awake = 1;
@@ -387,7 +392,9 @@ void C_vehicle::GameInit() {
 
   LoadSounds(setup);
   RegisterSounds();
-  // Crack textures, the mechanics' repair and the body's restore come with the damage code.
+  SetCrackTextures(setup.crack_texture, setup.crack_texture_alpha);
+  RepairMechanics();
+  RestoreBody(true);
   ClearCollisionTree(collisions.coll_nodes);
   m.collided = 1;
   sounds.engine_cutout = 0;
@@ -426,14 +433,15 @@ void C_vehicle::GameDone() {
   }
   for (S_vehicle_wheel* w : wheels) {
     if (!w) continue;
-    w->flags &= ~kWheelTrackOn;
+    EndTyreTrack(*w);
     if (w->hub_frame) {
       SetFramePos(w->hub_frame, w->mount);
       w->hub_frame->Update();
     }
     ReleaseTrackRing(*w);
   }
-  lights.light_word = 0;
+  RestoreBody(false);
+  lights.light_word = 0;  // the lamps go out with the light updates
   UnregisterSounds();
   RemoveLightsFromSectors();
 }

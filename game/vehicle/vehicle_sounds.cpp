@@ -37,6 +37,7 @@ enum : int {
   kRowEngineLast = 19,
   kRowHandbrake = 23,
   kRowGear = 24,  // and 25, the rarer variant
+  kRowSuspensionHit = 28,
 };
 
 int32_t C_vehicle::LoadSoundHook(void*, const char*, uint32_t) { return -1; }
@@ -241,6 +242,10 @@ void C_vehicle::PlayGearSound() {
   if (Playing(Row(s, kRowGear + s.gear_sound_variant))) return;
   s.gear_sound_variant = GameRand() % 100 > 79 ? 1 : 0;
   PlayAt(Row(s, kRowGear + s.gear_sound_variant), g_vehicle_sound_scale);
+}
+
+void C_vehicle::PlaySuspensionHit() {
+  PlayAt(Row(sounds, kRowSuspensionHit), g_vehicle_sound_scale);
 }
 
 void C_vehicle::PauseEngineSounds() {

@@ -53,10 +53,6 @@ bool Touches(const S_vehicle_wheel& w) {
   return (w.flags & kWheelTouching) && !(w.flags & kWheelLost);
 }
 
-bool Driven(const S_vehicle_wheel& w) {
-  return (w.flags & (uint32_t{kWheelDriven} | uint32_t{kWheelCountedDriven})) != 0;
-}
-
 // Half B takes the last wheel, and the halves alternate toward the first.
 int32_t HalfOf(size_t index, size_t count) { return ((count - 1 - index) % 2 == 0) ? 1 : 0; }
 
@@ -67,7 +63,7 @@ S_vector AgainstRoll(const S_vehicle_wheel& w, float amount) {
 
 }  // namespace
 
-float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b) {
+float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b, float* torque_sum) {
   S_vehicle_drive_state& d = drive;
   S_vehicle_motion_state& m = motion;
   S_vehicle_wheel_state& ws = wheel_state;
@@ -116,7 +112,7 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b) {
         w->contact_normal * (load / std::max(0.5f, w->contact_normal.Dot(m.axis_up)));
     w->long_grip = std::min(w->long_grip, g.peak_force);
     w->lat_grip = std::min(w->lat_grip, g.peak_force);
-    if (Driven(*w)) grip_total[HalfOf(i, count)] += w->long_grip;
+    if (WheelIsDriven(*w)) grip_total[HalfOf(i, count)] += w->long_grip;
   }
 
   // Drive torque per half: the clutch passes at most C, all of it toward the
@@ -137,6 +133,7 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b) {
     if (d.drive_mode == 0 && !d.torque_split && d.driven_count > 0.0f)
       t = t / (0.5f * d.driven_count);
   }
+  if (torque_sum) *torque_sum = torque[0] + torque[1];
 
   // Speed limiter: full anti-lock braking in the band just above the limit.
   const uint8_t saved_abs = d.abs;
@@ -226,7 +223,7 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b) {
       }
     }
 
-    if (Driven(*w) && d.gear != 0) {
+    if (WheelIsDriven(*w) && d.gear != 0) {
       if (held_still || !engine_on) {
         f = v * -w->long_grip;
       } else {
@@ -272,7 +269,7 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b) {
     ws.brake_grip_sum += std::min(w->long_grip, w->brake_share);
     ws.grip_sum += w->lat_grip;
     w->tyre_force = f;
-    if (Driven(*w)) {
+    if (WheelIsDriven(*w)) {
       d.drive_contact = 1;
       if (d.drive_mode == 0 || d.drive_mode == 2) d.wheel_load_torque += w->long_grip * w->radius;
     }

@@ -3,3 +3,5 @@
 
 void C_vehicle::UpdateStrips() {}
 void C_vehicle::UpdateSteering(float) {}
+void C_vehicle::UpdateWheelSpin(float) {}
+void C_vehicle::EndTyreTrack(S_vehicle_wheel& w) { w.flags &= ~kWheelTrackOn; }

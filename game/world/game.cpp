@@ -112,6 +112,7 @@ void C_game::Init() {
   if (!walk_graph_) walk_graph_ = new C_walk_graph;
   if (!road_graph_) road_graph_ = new C_road_graph;
   if (!effects_) effects_ = new C_effects;
+  effects_->SetScene(scene_);
   fades_.clear();
   if (!mission_) {
     mission_ = new C_mission;

@@ -43,7 +43,7 @@ void C_game::ReportLoadProgress(uint32_t event, float value, uint32_t phase) {
     delete progress_screen;
     progress_screen = nullptr;
     C_load_progress_screen* screen = g_loading_screen;
-    if (!screen) screen = progress_screen = new C_load_progress_screen(0.0f, 1.0f, nullptr);
+    if (!screen) screen = progress_screen = new C_load_progress_screen(0, 1.0f, nullptr);
     OpenScreen(screen);
     progress_last = 0.0f;
   } else if (phase == 1) {
@@ -52,8 +52,8 @@ void C_game::ReportLoadProgress(uint32_t event, float value, uint32_t phase) {
     if (g_ygraph) g_ygraph->SetRenderMode(0, 1);
     C_load_progress_screen* screen = g_loading_screen ? g_loading_screen : progress_screen;
     if (screen) {
-      TraceValue("C_load_progress_screen::SetProgress", shown);
-      screen->SetProgress(shown);
+      TraceValue("C_load_progress_screen::SetPhaseProgress", shown);
+      screen->SetPhaseProgress(shown);
       MissionTrace("C_load_progress_screen::DrawFrame");
       screen->DrawFrame();
     }

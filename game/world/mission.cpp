@@ -23,8 +23,8 @@
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
 #include "game/script/program.h"
-#include "game/ui/gamefailed_screen.h"
 #include "game/ui/hud.h"
+#include "game/ui/mission_failed_screen.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -187,9 +187,9 @@ void C_mission::TickActors(int32_t dt) {
 void C_mission::TickCamera(int32_t dt) {
   Y3D_scene* scene = SceneOf(this);
   if (const C_player* p = AsPlayer(player)) {
-    camera.look_height = p->look_height - 0.1f * p->recoil;
+    camera.view.pitch = p->look_height - 0.1f * p->recoil;
   } else {
-    camera.look_height = 0.5f;
+    camera.view.pitch = 0.5f;
   }
   MissionTrace("C_game_camera::Update");
   camera.Update(dt);
@@ -376,7 +376,7 @@ void C_mission::FailedScreenCheck(uint32_t text_id) {
   MissionTrace("StopAllActors");
   StopAllActors();
   MissionTrace("RunMenu");
-  end_state = FailedScreenEndState(RunMenu(new C_gamefailed_screen(text_id), false), end_state);
+  end_state = FailedScreenEndState(RunMenu(new C_mission_failed_screen(text_id), false), end_state);
   MissionTrace("C_hud::FadeScreen");
   g_hud.FadeScreen(false, 0, 0);
 }
@@ -720,6 +720,15 @@ bool C_mission::RestartDiffProgram(const char* name) {
     }
   }
   return false;
+}
+
+void C_mission::SaveCameraRotation() {
+  Y3D_scene* scene = SceneOf(this);
+  Y3D_camera* cam = scene ? scene->GetCamera() : nullptr;
+  if (!cam) return;
+  if (!(cam->flags & Y3DFF_QUAT_OK)) SyncFrameMatrix(cam);
+  camera_rot_saved = 1;
+  saved_camera_rot = cam->rot;
 }
 
 void C_mission::SetViewActor(C_actor* actor) {

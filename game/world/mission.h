@@ -597,6 +597,8 @@ public:
   // Light flashes and light cache.
   void UpdateLightFlashes(int32_t dt_ms);
   void UpdateLightCache();
+  // Keeps the scene camera's rotation for the tick that puts it back.
+  void SaveCameraRotation();
   // Scene markers.
   void FindRoadblockPoints();
   void FindAlarmsAndPhones();

@@ -62,7 +62,7 @@ void C_mission::UpdateAnimatedHumans(int32_t dt) {
       }
       // At rest: the body is offered at its back.
       if (Y3D_frame* back = model->FindChildFrame("back1")) {
-        S_use_area& area = h->body.body_area;
+        S_use_area& area = h->body.corpse_areas[0];
         area.pos = back->GetWorldPos() + S_vector(0.0f, 0.5f, 0.0f);
         area.radius2 = 0.7f;
         area.transform = nullptr;

@@ -142,7 +142,7 @@ void C_mission::ClearSoundsAndLights() {
 void C_mission::ResetCamera() {
   Y3D_scene* scene = game ? game->GetScene() : nullptr;
   MissionTrace("camera");
-  if (camera.GetMode() == kCameraModeSniper) camera.SetSniper(false);
+  camera.SetSniper(false);
   camera.SetRideFrame(nullptr);
   camera.PopAllStates();
   camera.SetFrame(nullptr);

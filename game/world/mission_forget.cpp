@@ -17,6 +17,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/speech.h"
 #include "game/script/program.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -61,10 +62,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       enemy->ForgetActor(actor);
       enemy->obstacles.obstacle_volume = nullptr;
     }
-    if (C_human* human = AsHuman(other)) {
-      if (human->car.vehicle == actor) human->car.vehicle = nullptr;
-      if (human->weapon.fire_target == actor) human->weapon.fire_target = nullptr;
-    }
+    if (C_human* human = AsHuman(other)) human->ForgetActor(actor);
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
     if (C_car* car = AsCar(other)) car->ForgetActor(actor);
   }
@@ -111,7 +109,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
     StopSpeechOf(actor);
     // The body the player could use lies inside the person.
-    use_areas.Remove(&human->body.body_area);
+    for (S_use_area& area : human->body.corpse_areas) use_areas.Remove(&area);
   }
   ListRemoveAll(animated_humans, actor);
   // 9. The frame tag of the hunt code.
@@ -141,6 +139,10 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       steering_wheels.pop_back();
     }
   }
+  // 15. The game camera's target, car, dialog, race cameras and frames.
+  camera.ForgetActor(actor);
+  // 16. The HUD's map mark, shown car and compass target.
+  g_hud.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {
@@ -159,6 +161,7 @@ void C_mission::ForgetProgram(const C_program* program) {
 }
 
 void C_mission::ForgetVolume(const S_coll_volume* volume) {
+  g_hud.ForgetVolume(volume);
   for (const std::vector<C_actor*>* list : {&active_actors, &idle_actors})
     for (C_actor* a : *list)
       if (C_enemy* enemy = AsEnemy(a); enemy && enemy->obstacles.obstacle_volume == volume)

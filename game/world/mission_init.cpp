@@ -150,7 +150,7 @@ void FillPool(std::array<T*, N>& pool, const Y3D_frame* source, bool switch_off)
 
 void ReportInitProgress(float p) {
   if (g_loading_screen) {
-    g_loading_screen->SetInitProgress(p);
+    g_loading_screen->SetFinalProgress(p);
     g_loading_screen->DrawFrame();
   }
   MissionTrace("ReportInitProgress");
@@ -333,7 +333,7 @@ void C_mission::StartEffects() {
   car_models.clear();
   if (effects) {
     MissionTrace("C_effects::LoadMissionEffects");
-    effects->LoadMissionEffects();
+    effects->LoadMissionEffects(game->GetMissionName().c_str());
     MissionTrace("C_effects::GameInit");
     effects->GameInit();
   }
@@ -370,20 +370,22 @@ uintptr_t C_mission::HoldDriverState() {
 
 void C_mission::SetUpTextConsoles() {
   {
+    // The message log: white lines going up from the bottom, kept ten seconds.
     C_text_console& c = g_mission_consoles[0];
     c.Clear();
     c.colour[0] = c.colour[1] = c.colour[2] = 255;
     c.x = 0.01f;
     c.y = 0.89f;
-    c.line_height = 0.035f;
-    c.char_width = 0.028f;
-    c.flags[0] = 1;
-    c.flags[1] = c.flags[2] = 0;
-    c.lines_kept = 20;
-    c.line_ms = 10000;
-    RegisterTextConsole(&c, 2);
+    c.glyph_height = 0.035f;
+    c.line_step = 0.028f;
+    c.upward = 1;
+    c.right_aligned = c.newest_first = 0;
+    c.ageing_divisor = 20;
+    c.lifetime_ms = 10000;
+    RegisterTextConsole(&c, kConsoleAlwaysDrawn);
   }
   {
+    // The frame text: green lines going down, cleared after each frame.
     C_text_console& c = g_mission_consoles[1];
     c.Clear();
     c.colour[0] = 128;
@@ -391,11 +393,11 @@ void C_mission::SetUpTextConsoles() {
     c.colour[2] = 128;
     c.x = 0.01f;
     c.y = 0.45f;
-    c.line_height = 0.038f;
-    c.char_width = 0.028f;
-    c.flags[0] = c.flags[1] = c.flags[2] = 0;
-    c.lines_kept = 20;
-    RegisterTextConsole(&c, 3);
+    c.glyph_height = 0.038f;
+    c.line_step = 0.028f;
+    c.upward = c.right_aligned = c.newest_first = 0;
+    c.ageing_divisor = 20;
+    RegisterTextConsole(&c, kConsoleAlwaysDrawn | kConsoleClearAfterDraw);
   }
 }
 

@@ -77,7 +77,7 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   g_actor_count = 0;
   SetMissionName(name);
   if (show_loading_screen && !g_loading_screen)
-    g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
+    g_loading_screen = new C_load_progress_screen(0, 0.7f, nullptr);
 
   const std::string folder = std::string("missions\\") + name;
   if (scene_) {

@@ -88,6 +88,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   const std::string log = Read("run.log");
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
+                         // The effect table: the fire and the smoke puff.
+                         "C_effects::LoadTypes(tables\\effects.tbl): 2 effect types",
                          "LoadTyres: 2 tyre types",
                          "C_sound_table::Load: 2 sounds",
                          // The language records, then the fonts and textures they name.
@@ -97,9 +99,22 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "ShowLogos(logo2): logo2.avi, 3000 ms",
                          "C_hud::LoadResources: 4 of 4 fonts, 10 of 10 textures",
                          "C_game::LoadMission(00menu): 1 actors, 2 programs",
+                         // The menus' camera stands at the menu scene's start.
+                         "SetMenuCamera: the camera placed at camera_start",
+                         // No profile yet: the name entry opens over the
+                         // profile screen, and the new profile is played.
+                         "C_menu_screen::PushScreen(profilecreate) over profileselect",
+                         "C_profile_select_screen: profile \"Player\" created",
+                         "C_profile_select_screen: profile \"Player\" chosen",
                          "RunMenu(profileselect): answer 16 (play)",
                          "GameStartup: done\n",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
+                         // The options: a preset of the picture, a controls page.
+                         "C_menu_screen::PushScreen(optionsb) over mainmenu",
+                         "C_menu_screen::PushScreen(optionsa) over optionsb",
+                         "C_options_screen: preset 2",
+                         "C_menu_screen::PushScreen(optionsc1) over optionsb",
+                         "C_controls_options_screen: page 3",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
@@ -107,16 +122,23 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
-                         "C_game::LoadMission(freeride): 6 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
+                         // The free ride's fire and the smoke puff over the lamp.
+                         "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
+                         "placed effects",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
+                         // The person by the fountain takes its volumes and hands from
+                         // its skeleton and is set down on the paving.
+                         "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
+                         "ground material 1 at 0.00",
                          // The walk's track, of all the animation table's.
                          "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
                          "kept",
@@ -128,9 +150,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
-                         // The pause menu loads it back; the restarted checkpoint
-                         // does not save over it.
+                         // The pause menu loads it back from the list of saves;
+                         // the restarted checkpoint does not save over it.
+                         "C_menu_screen::PushScreen(loadgame) over gamemenu",
+                         "C_load_game_screen: save slot 0 shown: Health 100 %, saved",
+                         "C_load_game_screen: save slot 0 chosen",
                          "RunMenu(gamemenu): answer 19 (load a game)",
+                         // They ran and spawned their particles until the mission closed.
+                         "C_effects::GameDone: 2 placed effects, ",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
@@ -138,15 +165,31 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
+                         // The HUD drew the status panel, the clock of TIMERON and the
+                         // centred line of SUBTITLE_ADD.
+                         " frames drawn with status panel, clock, timed texts\n",
+                         // The sedan, stepped every frame, stands on its springs
+                         // (its body origin 0.11 m above the square) and sleeps.
+                         "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
+                         "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
+                         // The teacher's view: the script locks the camera on a
+                         // frame and gives the player's view back.
+                         "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
+                         "3.00, -4.00)",
+                         "C_game_camera::Unlock: back to mode 1",
                          // The lesson's end rings the bell of the data set.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
+                         // The credits roll until a key ends it.
+                         "GameMain: main menu result 23 (credits)",
+                         "ShowCredits: 5 lines, 3 frames, ended by a key",
+                         "C_menu_screen::PushScreen(exityesno) over mainmenu",
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
@@ -234,10 +277,14 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
     freeride[1].bytes.resize(freeride[1].bytes.size() - 13);
   }
   const fs::path keys = prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_keys";
-  // The keys of the menus (tools/demo_input.txt): play on the profile screen;
-  // on the main menu Up from the intro to quit, or Down to load game (3) or
-  // free ride (4); Escape and Enter twice leave a mission.
-  const std::string play = "frame key=ENTER\n";
+  const std::string demo_save = Read("savegame/kavra000.000");
+  ASSERT_GT(demo_save.size(), 100u);
+  const std::string demo_profile = Read("savegame/kavra000.sav");
+  // The keys of the menus (tools/demo_input.txt): without a profile one is
+  // made (its name entry opens by itself: OK), then played; on the main menu
+  // Up from the intro to quit, or Down to load game (3) or free ride (4);
+  // Escape and Enter twice leave a mission.
+  const std::string play = "frame\nframe key=DOWN\nframe key=ENTER\nframe key=ENTER\n";
   const std::string quit_keys = "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
   const std::string quit = play + quit_keys;
   const std::string choose_free_ride = play + "frame key=DOWN repeat=4\nframe key=ENTER\n";
@@ -304,13 +351,16 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
         "(a chunk is cut short)."},
        nullptr},
       {"a corrupt save",
-       [](const fs::path& prog) {
-         std::ofstream(prog / "savegame" / "kavra000.000") << std::string(100, 'Z');
+       // The demo's save cut short: its header still lists it.
+       [&](const fs::path& prog) {
+         std::ofstream(prog / "savegame" / "kavra000.000", std::ios::binary)
+             << demo_save.substr(0, 100);
        },
-       play + "frame key=DOWN repeat=3\nframe key=ENTER\n" + quit_keys,
+       play + "frame key=DOWN repeat=3\nframe key=ENTER\nframe key=ENTER\n" + quit_keys,
        0,
-       {"GameMain: main menu result 19", "LoadGame: savegame\\kavra000.000 could not be loaded",
-        "GameMain: main menu result 24", "GameMain: settings written back", "GameShutdown: done"},
+       {"C_load_game_screen: save slot 0 chosen", "GameMain: main menu result 19",
+        "LoadGame: savegame\\kavra000.000 could not be loaded", "GameMain: main menu result 24",
+        "GameMain: settings written back", "GameShutdown: done"},
        {"The saved game savegame\\kavra000.000 could not be loaded: it is missing or damaged."},
        [](const fs::path& prog) {
          EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.000"), 100u);
@@ -320,7 +370,8 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
          std::ofstream(prog / "savegame" / "kavra000.sav") << std::string(300, 'P');
          std::ofstream(prog / "savegame" / "kavra000.bak") << "kept before";
        },
-       quit,
+       // The damaged file is listed by its header: chosen, it is found damaged.
+       "frame key=ENTER\n" + quit_keys,
        0,
        {"C_profile: The profile savegame\\kavra000.sav was damaged", "GameShutdown: done"},
        {"The profile savegame\\kavra000.sav was damaged and could not be read. It has been kept "
@@ -331,22 +382,38 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
          EXPECT_GT(fs::file_size(prog / "savegame" / "kavra000.sav"), 1000u);  // the defaults
        }},
       // Read-only stops the writes of a user; the names taken by folders stop
-      // root's as well.
+      // root's as well. No profile can be made: the player is told and
+      // closes the window.
       {"a savegame folder that cannot be written",
        [](const fs::path& prog) {
          fs::create_directories(prog / "savegame" / "kavra000.000" / "x");
          fs::create_directories(prog / "savegame" / "kavra000.sav" / "x");
          fs::permissions(prog / "savegame", fs::perms::owner_read | fs::perms::owner_exec);
        },
-       free_ride,
+       "frame\nframe key=DOWN\nframe key=ENTER\nframe\nquit\n",
+       0,
+       {"C_profile_select_screen: profile \"Player\" not created (its file cannot be written)",
+        "C_profile: The profile could not be saved to savegame\\kavra000.sav",
+        "RunMenu(profileselect): window closed, answer 15 (quit)", "GameShutdown: done"},
+       {"The profile could not be saved to savegame\\kavra000.sav"},
+       [](const fs::path& prog) { fs::permissions(prog / "savegame", fs::perms::owner_all); }},
+      // The demo's profile is played; a folder in the way of the checkpoint's save.
+      {"a save game that cannot be written",
+       [&](const fs::path& prog) {
+         std::ofstream(prog / "savegame" / "kavra000.sav", std::ios::binary) << demo_profile;
+         fs::create_directories(prog / "savegame" / "kavra000.000" / "x");
+       },
+       "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=3\nframe "
+       "key=ESC\nframe key=ENTER\nframe key=ENTER\n" +
+           quit_keys,
        0,
        {"CheckpointSave: The game could not be saved to savegame\\kavra000.000",
-        "C_profile: The profile could not be saved to savegame\\kavra000.sav",
         "GameShutdown: done"},
        {"The game could not be saved to savegame\\kavra000.000: the folder cannot be written to "
-        "or the disk is full. The previous save is kept.",
-        "The profile could not be saved to savegame\\kavra000.sav"},
-       [](const fs::path& prog) { fs::permissions(prog / "savegame", fs::perms::owner_all); }},
+        "or the disk is full. The previous save is kept."},
+       [](const fs::path& prog) {
+         EXPECT_TRUE(fs::is_directory(prog / "savegame" / "kavra000.000"));
+       }},
       {"a temporary file a crash left",
        [](const fs::path& prog) {
          std::ofstream(prog / "savegame" / ".kavra-tmp-99999999-1") << "half a save";

@@ -92,6 +92,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Sound(src, n);
     } else if (n.key == "soundtable") {
       SoundTable(src, n);
+    } else if (n.key == "effects") {
+      EffectTable(src, n);
     } else if (n.key == "patchfile") {
       PatchFile(src, n);
     } else if (n.key == "font") {

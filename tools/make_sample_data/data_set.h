@@ -5,9 +5,9 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
 // collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), animations.cpp
-// (animation sets), tracks.cpp (motion tracks), menus.cpp (menus) and archives.cpp (archives,
-// placing and writing).
+// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), effects.cpp
+// (effects.tbl, effects.bin), animations.cpp (animation sets), tracks.cpp (motion tracks),
+// menus.cpp (menus) and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -73,6 +73,12 @@ private:
   void Sound(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
   void SoundTable(const S_source& src, const S_y3d_node& n);
+  // "effects { ... }": tables\effects.tbl (effects.cpp).
+  void EffectTable(const S_source& src, const S_y3d_node& n);
+  // The "effect" statements of a mission as its effects.bin (effects.cpp).
+  std::vector<uint8_t> MissionEffects(const S_source& ms,
+                                      const std::vector<const S_y3d_node*>& statements,
+                                      const std::set<std::string>& frames) const;
   void Vehicles(const S_source& src, const S_y3d_node& n);
   void Animation(const S_source& src, const S_y3d_node& n);
   void Motion(const S_source& src, const S_y3d_node& n);
@@ -102,6 +108,7 @@ private:
   std::set<int> fonts_;
   std::vector<S_mission_summary> missions_;
   std::vector<S_patch_target> patch_targets_;
+  std::vector<std::string> effect_types_;  // names in table order
 };
 
 // ---- helpers shared by the areas ----

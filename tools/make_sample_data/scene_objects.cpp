@@ -156,6 +156,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
+  std::vector<const S_y3d_node*> effects;
   static const std::vector<S_y3d_node> kNoScene;
   const std::vector<S_y3d_node>* scene = &kNoScene;
   for (const S_y3d_node& s : ms.doc.body)
@@ -222,6 +223,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     } else if (s.key == "collision") {
       if (collision) sa.Bad("given twice");
       collision = &s;  // made once every frame of the mission is known
+    } else if (s.key == "effect") {
+      effects.push_back(&s);  // placed once every frame of the mission is known
     } else if (s.key == "program") {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
@@ -244,6 +247,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     AddFile(out + "clusters.seg", AiClusters(ms, *clusters, walk_nodes, names),
             Where(ms, *clusters));
   }
+  if (!effects.empty())
+    AddFile(out + "effects.bin", MissionEffects(ms, effects, names), Where(ms, *effects[0]));
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
     w.BeginObjects();

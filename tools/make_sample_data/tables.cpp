@@ -6,6 +6,8 @@
 #include "game/framework/item_tables.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/ui/credits.h"
+#include "game/ui/load_progress_screen.h"
 #include "game/vehicle/surface_table.h"
 #include "tools/make_sample_data/data_set.h"
 
@@ -103,6 +105,19 @@ const std::vector<S_table_kind>& TableKinds() {
         {"variant_values", car_info_field::kVariantValues, F::kU32,
          car_info_field::kVariantValueCount},
         {"description_text", car_info_field::kDescriptionText, F::kU32, 1}}},
+      {"loading",
+       kLoadDefFile,
+       static_cast<uint32_t>(S_load_def_record::kSize),
+       {{"mission", load_def_field::kMission, F::kText, load_def_field::kNameWidth},
+        {"picture", load_def_field::kPicture, F::kText, load_def_field::kNameWidth},
+        {"text", load_def_field::kTextId, F::kS32, 1}}},
+      {"credits",
+       kCreditsFile,
+       static_cast<uint32_t>(S_credits_line::kSize),
+       {{"kind", credits_field::kKind, F::kS32, 1},
+        {"text", credits_field::kTextId, F::kU32, 1},
+        {"first", credits_field::kFirst, F::kText, credits_field::kTextWidth},
+        {"second", credits_field::kSecond, F::kText, credits_field::kTextWidth}}},
   };
   return kinds;
 }

@@ -5,9 +5,11 @@
 #include "game/framework/data_files.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/profile.h"
+#include "game/framework/text_db.h"
 #include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/clock.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_texture.h"
 #include "platform/ygraph.h"
@@ -46,17 +48,51 @@ const char* ReadLanguageRecord(const std::string& name, S_language_record& recor
 
 }  // namespace
 
-C_hud::C_hud() { Reset(); }
+// Before the program's main routine runs the text database is not there to
+// ask: the map-unavailable text is taken by Reset.
+C_hud::C_hud() { ResetValues(); }
 
 void C_hud::Reset() {
+  ResetValues();
+  map_unavailable_text = g_text_db.GetText(95);
+}
+
+void C_hud::ResetValues() {
   show_flags = 0;
   show_stack.clear();
+  car_display.gear = car_display.gear_target = 0;
+  car_display.automatic = 0;
+  for (S_hud_needle& n : car_display.needles) n.value = 0;
+  car_display.odometer_set = 0;
+  car_display.blink_s = 0;
+  SetHealth(100);
+  SetAmmo(16, 30);
+  status.crosshair_spread = 1.0f;
+  for (int n = 0; n < 4; ++n) {
+    status.wingman_state[n] = 0;
+    status.wingman_health[n] = 100;
+  }
+  SetCompassTarget(nullptr);
+  status.action_progress = 0.5f;
+  hud_texts.console_start = hud_texts.console_count = 0;
+  const S_local_time now = GetLocalTime();
+  SetTimer(now.hour, now.minute, now.second);
   SetTimerInterval(130);
+  SetCinemaBars(0.5f);
+  for (S_screen_vertex& v : clock.pie) v = {};
+  car_display.shown_car = nullptr;
+  ClearMapMarks();
+  marks.radar_scale = 0.9f;
+  race.light_blend[0] = race.light_blend[1] = 0;
+  for (char* t : race.texts) t[0] = 0;
+  play_time_ms = 0;
+  fades.overlay_alpha = 0;
+  SetOverlayPicture(nullptr, false, false);
+  police.symbol = 0;
+  police.colour = 0xFFFFFFFFu;
   map_enabled = 0;
   cinema_mode = 0;
-  marks.radar_scale = 0.9f;
   ClearTimedTexts();
-  SetCinemaBars(0.5f);
   SetScore(INT_MAX);
 }
 
@@ -129,7 +165,13 @@ void C_hud::LoadDashboardTextures() {
 }
 
 void C_hud::GameDone() {
+  if (draw_stats.shown != 0 || draw_stats.timed_texts)
+    dbgPrintf("C_hud::GameDone: %u frames drawn with %s", draw_stats.frames,
+              DrawnElements().c_str());
+  draw_stats = {};
   ReleaseTexture(textures.map);
+  // The target's frame belongs to the mission's scene.
+  SetCompassTarget(nullptr);
   ClearMapMarks();
   ResetRaceLists();
   SetRaceStart(-1);

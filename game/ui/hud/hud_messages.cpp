@@ -2,6 +2,7 @@
 // console ring, timed texts and the centre message, and their ageing.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,10 +98,14 @@ void C_hud::ShowTimedText(uint32_t text_id, float start_ms) {
     const char* comma = static_cast<const char*>(std::memchr(p, ',', header_end - p));
     if (!comma) break;
     p = comma + 1;
-    if (field < 3)
-      fields[field] = std::strtof(p, nullptr);
-    else
+    // A field that is no finite number (nan, inf) counts as missing: such a
+    // text would never leave the screen.
+    if (field < 3) {
+      const float value = std::strtof(p, nullptr);
+      fields[field] = std::isfinite(value) ? value : 0.0f;
+    } else {
       align = p < header_end ? *p : 0;
+    }
   }
   float end_ms = fields[0];
   if (end_ms < start_ms) end_ms = start_ms + 0.01f;

@@ -10,8 +10,11 @@
 #include "game/framework/profile.h"
 #include "game/framework/text_db.h"
 #include "game/ui/hud.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/random.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_texture.h"
 #include "platform/ygraph.h"
 
@@ -132,6 +135,8 @@ void C_hud::AddBloodMark(float x, float y, float size) {
 }
 
 void C_hud::SetCompassTarget(Y3D_frame* frame) {
+  if (frame) frame->AddRef();
+  if (status.compass_target) status.compass_target->Release();
   status.compass_target = frame;
   if (!frame) HideElements(kHudCompass);
 }
@@ -183,7 +188,8 @@ void C_hud::SetCarInstruments(float speed_mps, float engine_ratio, float small_g
     if (d != 9) roll = 0;
   }
   car_display.odometer_set = 1;
-  if (small_gauge < 0.02f) car_display.low_level = 1;
+  // The lamp goes out again once the tank holds more.
+  car_display.low_level = small_gauge < 0.02f ? 1 : 0;
   if (car_display.low_level && engine_ratio < 0.01f) car_display.blink_s = 0;
 }
 
@@ -361,8 +367,8 @@ void C_hud::SetRaceCount(int line, uint32_t text_id, int32_t a, int32_t b) {
 }
 
 void C_hud::ResetRaceLists() {
-  race.path[0].clear();
-  race.path[1].clear();
+  SetRacePath(nullptr, 0);
+  SetRacePath2(nullptr, 0);
   for (char* t : race.texts) t[0] = 0;
 }
 
@@ -385,7 +391,10 @@ void C_hud::Tick(uint32_t dt) {
       ms += dt;
     } else if (clock.remaining_ms > 0) {
       ++timer_events_sent;
-      if (on_timer_event) on_timer_event();
+      if (on_timer_event)
+        on_timer_event();
+      else if (C_mission* mission = g_game ? g_game->GetMission() : nullptr)
+        mission->SendTimeoutEvent();
       ms += static_cast<uint32_t>(clock.remaining_ms);
       clock.remaining_ms = 0;
     }

@@ -5,6 +5,7 @@
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_draw.h"
 #include "game/ui/menu_screen.h"
+#include "platform/debug_print.h"
 #include "platform/ygraph.h"
 
 C_menu_screen* g_menu_top = nullptr;
@@ -58,6 +59,10 @@ void C_menu_screen::PushScreen(C_menu_screen* screen, int32_t value) {
   screen->parent = g_menu_top;
   screen->value = value;
   g_menu_top = screen;
+  // The run's log names every screen a player opens over another.
+  const char* name = screen->GetName();
+  const char* below = screen->parent ? screen->parent->GetName() : nullptr;
+  dbgPrintf("C_menu_screen::PushScreen(%s) over %s", name ? name : "", below ? below : "no screen");
   screen->Open();
 }
 

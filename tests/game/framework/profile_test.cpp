@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -198,6 +199,23 @@ TEST_F(ProfileTest, CreateScanAndNumbers) {
   // A long name keeps 31 characters.
   EXPECT_TRUE(profile.CreateProfile(std::string(40, 'x')));
   EXPECT_EQ(std::string(profile.Header().name), std::string(31, 'x'));
+}
+
+TEST_F(ProfileTest, ANewProfileIsNeverWrittenOverAnUnreadFile) {
+  // Profile 0's file is too short to be listed; a folder holds name 1.
+  dir.Folder().Write("savegame/kavra000.sav", "tiny");
+  ASSERT_TRUE(dir.Files().CreateFolder("savegame\\kavra001.sav"));
+  profile.ScanProfiles();
+  ASSERT_EQ(profile.NumProfiles(), 0);
+  EXPECT_EQ(profile.NextProfileNumber(), 1) << "a folder is no profile: its write will fail";
+  EXPECT_FALSE(profile.CreateProfile("Ann"));
+  EXPECT_EQ(dir.Folder().Read("savegame/kavra000.sav"), "tiny");
+  ASSERT_TRUE(std::filesystem::remove(dir.Folder().Path() / "savegame" / "kavra001.sav"));
+  EXPECT_TRUE(profile.CreateProfile("Ann"));
+  EXPECT_EQ(profile.Header().number, 1);
+  EXPECT_EQ(dir.Folder().Read("savegame/kavra000.sav"), "tiny");
+  EXPECT_TRUE(profile.NameTaken("ANN"));
+  EXPECT_FALSE(profile.NameTaken("Bob"));
 }
 
 TEST_F(ProfileTest, ThirtyThirdProfileIsRefused) {

@@ -116,7 +116,7 @@ TEST_F(FrameCommands, ThePlayersCarStaysHiddenInTheChaseView) {
   LinkFrameToActor(body, &car);
   player.car.vehicle = &car;
   mission->player = &player;
-  mission->GetCamera()->mode = kCameraModeChase;
+  mission->GetCamera()->state.mode = kCamBumper;
   body->SetOn(false);
   C_program& p = RunMission("DIM_FRM 1\nDIM_FLT 1\nFINDFRAME 0, \"car\"\nFRM_SETON 0, 1\nEND");
   EXPECT_FALSE(body->IsOn());

@@ -50,6 +50,14 @@ protected:
   }
 };
 
+TEST_F(MissionCommands, SubtitleRollsTheCredits) {
+  C_detector detector;
+  Compile(detector.program, "SUBTITLE\nEND");
+  Steps(detector, 1);
+  EXPECT_TRUE(debug_log::Contains("ShowCredits: "));
+  EXPECT_EQ(detector.program.pc, 1u);
+}
+
 TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
   C_detector detector;
   Compile(detector.program, "ENDOFMISSION 1, 0, \"bell.wav\"\nEND");
@@ -130,7 +138,7 @@ TEST_F(MissionCommands, ChangeMissionWithoutAnEntryFrameOnlyRequestsTheSwitch) {
 
 TEST_F(MissionCommands, ChangeMissionCarriesThePlayerRelativeToTheProgramsFrame) {
   auto* player = new C_player;
-  Y3D_frame* body = AddFrame(Y3DFRAME_DUMMY, "player");
+  Y3D_frame* body = AddFrame(Y3DFRAME_MODEL, "player");
   ASSERT_TRUE(player->SetFrame(body));
   SetFramePos(body, S_vector(10, 0, 5));
   body->Update();
@@ -345,7 +353,11 @@ TEST_F(MissionCommands, TheInternalCarStandsAtItsPlace) {
   EXPECT_EQ(AsCar(car)->state_flag, 1);
   ASSERT_NE(car->GetFrame(), nullptr);
   EXPECT_STREQ(car->GetFrame()->GetName(), "cheat_car");
-  EXPECT_EQ(car->GetFrame()->GetWorldPos(), S_vector(-841.0f, -6.5f, -637.0f));
+  // It settles where it was put; with no ground below it, it falls straight down.
+  const S_vector at = car->GetFrame()->GetWorldPos();
+  EXPECT_EQ(at.x, -841.0f);
+  EXPECT_EQ(at.z, -637.0f);
+  EXPECT_LE(at.y, -6.5f);
   mission->DestroyRegisteredActors();
 }
 

@@ -205,7 +205,7 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
   EXPECT_NE(static_cast<uint32_t>(car_->id) & 0x80000000u, 0u);
   EXPECT_NE(static_cast<uint32_t>(player_->id) & 0x80000000u, 0u);
   EXPECT_TRUE(g_game->IsPermanentActor(car_));
-  EXPECT_EQ(m->camera.car, car_);
+  EXPECT_EQ(m->camera.links.car, car_);
   for (C_actor* a : g_game->GetActors()) EXPECT_TRUE(a->type != kActorPlayer || a == player_);
   EXPECT_EQ(g_game->mission_change.player_car, nullptr);
   EXPECT_EQ(g_game->mission_change.player, nullptr);

@@ -100,9 +100,10 @@ protected:
 
   template <class T>
   T* Place(T* actor, const char* name) {
-    // A car takes a car model only.
+    // A car and a person take a model only.
     const bool car = std::is_base_of_v<C_car, T>;
-    Y3D_frame* frame = Y3DNewFrame(car ? Y3DFRAME_MODEL : Y3DFRAME_DUMMY);
+    const bool model = car || std::is_base_of_v<C_human, T>;
+    Y3D_frame* frame = Y3DNewFrame(model ? Y3DFRAME_MODEL : Y3DFRAME_DUMMY);
     frame->SetName(name);
     if (car) fixtures::AddCarMarkers(frame);
     frames.push_back(frame);

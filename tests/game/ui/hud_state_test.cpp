@@ -10,6 +10,7 @@
 #include "game/framework/profile.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "platform/clock.h"
 #include "tests/game/ui/ui_fixture.h"
 #include "tests/support/hud_fonts.h"
 
@@ -35,6 +36,37 @@ protected:
   }
   static inline int timer_events = 0;
 };
+
+// Reset brings every value back to its start, whatever a mission left.
+TEST_F(HudStateTest, ResetGivesTheStartValues) {
+  Texts({{95, "No map here"}});
+  g_hud.SetHealth(3);
+  g_hud.SetAmmo(1, 2);
+  g_hud.SetWingmanHealth(1, 5);
+  g_hud.SetActionProgress(0.9f);
+  g_hud.SetScore(10);
+  g_hud.EnableMap(true);
+  g_hud.SetShowFlags(0x4C);
+  g_hud.AddConsoleText("left over", 0);
+  g_hud.Reset();
+  EXPECT_EQ(g_hud.show_flags, 0u);
+  EXPECT_STREQ(g_hud.status.health_text, "100");
+  EXPECT_STREQ(g_hud.status.ammo_text, "16/30");
+  EXPECT_EQ(g_hud.status.wingman_health[1], 100);
+  EXPECT_FLOAT_EQ(g_hud.status.action_progress, 0.5f);
+  EXPECT_FLOAT_EQ(g_hud.status.crosshair_spread, 1.0f);
+  EXPECT_EQ(g_hud.score, INT_MAX);
+  EXPECT_EQ(g_hud.map_enabled, 0);
+  EXPECT_STREQ(g_hud.map_unavailable_text, "No map here");
+  EXPECT_EQ(g_hud.hud_texts.console_count, 0);
+  EXPECT_EQ(g_hud.police.colour, 0xFFFFFFFFu);
+  int32_t left = 0, h = 0, m = 0, s = 0;
+  g_hud.GetTimerInterval(&left);
+  EXPECT_EQ(left, 130);
+  g_hud.GetTimer(&h, &m, &s);
+  const S_local_time now = GetLocalTime();  // the clock shows the time of day
+  EXPECT_EQ(h * 3600 + m * 60 + s, now.hour * 3600 + now.minute * 60 + now.second);
+}
 
 TEST_F(HudStateTest, TheCountdownPieMovesFromTheMinuteDialToTheSecondsDial) {
   g_hud.SetTimer(10, 20, 50);
@@ -142,9 +174,10 @@ TEST_F(HudStateTest, TheLowLevelLampBlinksOnTheDashboard) {
   g_hud.Tick(300);
   g_hud.Tick(300);
   EXPECT_NEAR(g_hud.car_display.blink_s, 0.1f, 1e-5);  // wrapped by -0.5
-  g_hud.SetCarInstruments(0, 0.0f, 0.5f, 0);           // engine off: the blink restarts
+  g_hud.SetCarInstruments(0, 0.0f, 0.01f, 0);          // engine off: the blink restarts
   EXPECT_EQ(g_hud.car_display.blink_s, 0.0f);
-  EXPECT_EQ(g_hud.car_display.low_level, 1);  // a refilled tank keeps the flag
+  g_hud.SetCarInstruments(0, 0.5f, 0.5f, 0);
+  EXPECT_EQ(g_hud.car_display.low_level, 0);  // a refilled tank puts the lamp out
 }
 
 TEST_F(HudStateTest, TheGearDrumMovesToItsTarget) {
@@ -359,6 +392,25 @@ TEST_F(HudStateTest, TimedTextsParseTheirHeader) {
   EXPECT_FLOAT_EQ(timed.back().x, 400 - g_hud.MeasureText("centred", 25, 0) / 2);
   EXPECT_FLOAT_EQ(timed.back().remaining_s, 4.0f);
   g_hud.ClearTimedTexts();
+  EXPECT_TRUE(timed.empty());
+}
+
+// A header field that is no finite number counts as missing: the text does
+// not stay for good, nor go off to nowhere.
+TEST_F(HudStateTest, ATimedTextHeaderOfNoNumbersCountsAsMissing) {
+  Texts({{20, "0,nan,inf,50,C~line"}, {21, "0,inf,10,-inf~line"}});
+  g_hud.ShowTimedText(20, 0);
+  g_hud.ShowTimedText(21, 0);
+  const auto& timed = g_hud.hud_texts.timed;
+  ASSERT_EQ(timed.size(), 2u);
+  for (const S_timed_text& t : timed) {
+    EXPECT_NEAR(t.remaining_s, 0.0f, 1e-4);  // an end of 0
+    EXPECT_TRUE(std::isfinite(t.x));
+    EXPECT_TRUE(std::isfinite(t.y));
+  }
+  EXPECT_FLOAT_EQ(timed[1].x, 80);
+  EXPECT_FLOAT_EQ(timed[1].y, 0);
+  g_hud.Tick(16);
   EXPECT_TRUE(timed.empty());
 }
 

@@ -2,8 +2,9 @@
 // idle 550 rpm, maximum 4600 rpm): the torque curve, the drive torque and
 // engine load, engine speed against the clutch, the clutch ramps, the
 // automatic gearbox, the automatic clutch with its launch ladder, fuel and
-// sleep. The body does not move yet: tests set the speed, and so the
-// wheel-side revs, directly; a frozen vehicle runs only the engine.
+// sleep. The body floats without weight and without ground: tests set the
+// speed, and so the wheel-side revs, directly (the sub-steps keep a speed
+// only while the body moves); a frozen vehicle runs only the engine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,9 +19,10 @@ namespace {
 class DriveTrain : public vehicle_test::VehicleTest {
 protected:
   // The minimal car, sounds off, a full tank, the engine running at idle, a
-  // driver in, the driven wheels on the ground, awake.
+  // driver in, the driven wheels counted on the ground, awake, weightless.
   C_vehicle& Running() {
     C_vehicle& v = Bind(fixtures::MinimalCarParts());
+    v.motion.weight_force = S_vector(0, 0, 0);
     v.SetSoundsOn(false);
     v.SetFuel(50.0f);
     v.SetEngineOn(true, true);
@@ -253,7 +255,10 @@ TEST_F(DriveTrain, ASleepingVehicleWakesInNeutralOnThrottleOrWheelspin) {
 }
 
 TEST_F(DriveTrain, StandingOnTheBrakeSelectsReverseAfterMoreThanTwoMilliseconds) {
+  // No wheel touches here: the gearbox works for a car that shares its drive
+  // by grip.
   C_vehicle& v = Running();
+  v.drive.torque_split = 1;
   v.controls.brake_direct = 1;
   // 1 ms steps: the condition has held for more than 2 ms only in the third.
   for (int step = 1; step <= 3; ++step) {
@@ -267,6 +272,7 @@ TEST_F(DriveTrain, StandingOnTheBrakeSelectsReverseAfterMoreThanTwoMilliseconds)
   // A 3 ms step selects at once; in reverse the throttle pedal brakes and
   // holding it selects gear 1 again.
   C_vehicle& w = Running();
+  w.drive.torque_split = 1;
   w.controls.brake_direct = 1;
   w.SetBrake(0.5f);
   w.Step(3);
@@ -279,6 +285,7 @@ TEST_F(DriveTrain, StandingOnTheBrakeSelectsReverseAfterMoreThanTwoMilliseconds)
   }
   // Without the brake the timer does not run.
   C_vehicle& x = Running();
+  x.drive.torque_split = 1;
   x.controls.brake_direct = 1;
   x.SetBrake(0.2f);
   x.Step(10);
@@ -478,18 +485,9 @@ TEST_F(DriveTrain, RunningDryStallsTheEngineAtTheEndOfTheStep) {
   EXPECT_EQ(w.sounds.engine_running, 1);
 }
 
-TEST_F(DriveTrain, AirborneNeedsNoWheelDownAndEndsOnlyOnAllWheelsGripping) {
+TEST_F(DriveTrain, AVehicleWithNoWheelDownIsAirborne) {
+  // Landing, which clears it, is in the integration's tests (a floor below).
   C_vehicle& v = Running();
   v.Step(10);
   EXPECT_TRUE(v.GetFlag3());
-  for (S_vehicle_wheel* w : v.wheels) w->flags |= 0x8;
-  v.wheels[0]->flags |= 0x10;  // one skids: unchanged
-  v.Step(10);
-  EXPECT_TRUE(v.GetFlag3());
-  v.wheels[0]->flags &= ~0x10u;
-  v.Step(10);
-  EXPECT_FALSE(v.GetFlag3());
-  v.wheels[1]->flags &= ~0x8u;  // one up: unchanged
-  v.Step(10);
-  EXPECT_FALSE(v.GetFlag3());
 }

@@ -302,7 +302,7 @@ TEST_F(GameTest, MissionNumbersAndSkippedFrames) {
 TEST_F(GameTest, LoadingProgressIsDrawnInStepsOfTwoPercent) {
   ServiceCallLog log;
   // The loader's own screen, when there is one.
-  C_load_progress_screen loading(0.0f, 0.7f, nullptr);
+  C_load_progress_screen loading(0, 0.7f, nullptr);
   g_loading_screen = &loading;
   C_game::LoadProgressCallback(8, 0.0f, 0, 0);
   C_game::LoadProgressCallback(8, 0.03f, 1, 0);     // 0.015: below the step
@@ -313,10 +313,10 @@ TEST_F(GameTest, LoadingProgressIsDrawnInStepsOfTwoPercent) {
   EXPECT_EQ(log.Calls(),
             std::vector<std::string>(
                 {"C_menu_screen::Open loadprogress", "C_load_progress_screen::DrawFrame",
-                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 25",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetPhaseProgress 25",
                  "C_load_progress_screen::DrawFrame", "YGraph::SetRenderMode 0 1",
-                 "C_load_progress_screen::SetProgress 50", "C_load_progress_screen::DrawFrame",
-                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetProgress 500",
+                 "C_load_progress_screen::SetPhaseProgress 50", "C_load_progress_screen::DrawFrame",
+                 "YGraph::SetRenderMode 0 1", "C_load_progress_screen::SetPhaseProgress 500",
                  "C_load_progress_screen::DrawFrame"}));
   EXPECT_EQ(g_game->progress_screen, nullptr);
   C_game::LoadProgressCallback(10000, 1.0f, 2, 0);

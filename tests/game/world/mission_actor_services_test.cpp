@@ -84,7 +84,7 @@ TEST_F(AnimatedHumansTest, ABodyFollowsItsFallThenOffersItselfAtItsBack) {
   EXPECT_TRUE(mission->animated_humans.empty());
   ASSERT_EQ(mission->use_areas.Areas().size(), 1u);
   const S_use_area* area = mission->use_areas.Areas()[0];
-  EXPECT_EQ(area, &h->body.body_area);
+  EXPECT_EQ(area, &h->body.corpse_areas[0]);
   EXPECT_EQ(area->pos, S_vector(11, 0.7f, 5));
   EXPECT_FLOAT_EQ(area->radius2, 0.7f);
   EXPECT_EQ(area->owner, h);
@@ -112,8 +112,8 @@ TEST_F(AnimatedHumansTest, ABodyStillInACarOrWithoutABackOffersNothing) {
   mission->UpdateAnimatedHumans(600);
   EXPECT_TRUE(mission->animated_humans.empty());
   EXPECT_TRUE(mission->use_areas.Areas().empty());
-  EXPECT_EQ(seated->body.body_area.payload.Id(), 2012u);  // filled, not offered
-  EXPECT_EQ(plain->body.body_area.payload.Id(), 0u);
+  EXPECT_EQ(seated->body.corpse_areas[0].payload.Id(), 2012u);  // filled, not offered
+  EXPECT_EQ(plain->body.corpse_areas[0].payload.Id(), 0u);
 
   mission->AddAnimatedHuman(seated);
   mission->AddAnimatedHuman(plain);

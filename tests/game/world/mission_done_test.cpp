@@ -32,8 +32,10 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
   ASSERT_TRUE(StartMission(false));
   AddMissionActor("B");
   log.Clear();
+  g_hud.AddConsoleText("left over", 0xFFFFFF);
 
   ASSERT_TRUE(mission->GameDone());
+  EXPECT_EQ(g_hud.hud_texts.console_count, 0);  // the HUD's console lines go with it
 
   const std::vector<std::string> expected = {
       "StopAllActors",

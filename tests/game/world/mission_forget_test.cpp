@@ -7,6 +7,7 @@
 #include "game/human/player.h"
 #include "game/objects/detector.h"
 #include "game/script/program.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
@@ -152,6 +153,43 @@ TEST_F(MissionForget, ScrapeMarksOfAForgottenCarGoDark) {
     slot = S_contact_slot{};
   }
   wall->Release();
+}
+
+// The HUD keeps no mark, shown car or compass target of a car that went
+// away; a target elsewhere and other cars' marks stay.
+TEST_F(MissionForget, TheHudLetsGoOfAForgottenCar) {
+  const int32_t objects_before = Y3D_object::LiveCount();
+  Y3D_frame* body = Y3DNewFrame(Y3DFRAME_DUMMY);
+  Y3D_frame* roof = Y3DNewFrame(Y3DFRAME_DUMMY);
+  ASSERT_GE(roof->LinkTo(body, 0), 0);
+  C_car car, other;
+  car.frame = body;
+  g_hud.AddMapMark(&car, 0xFF0000);
+  g_hud.AddMapMark(&other, 0x00FF00);
+  g_hud.SetShownCar(&car);
+  g_hud.SetCompassTarget(roof);
+  g_hud.ShowElements(kHudCompass);
+
+  m->ForgetActor(&car, false);
+  ASSERT_EQ(g_hud.marks.map.size(), 1u);
+  EXPECT_EQ(g_hud.marks.map[0].actor, &other);
+  EXPECT_EQ(g_hud.car_display.shown_car, nullptr);
+  EXPECT_EQ(g_hud.status.compass_target, nullptr);
+  EXPECT_FALSE(g_hud.IsShown(kHudCompass));
+  car.frame = nullptr;
+  roof->Release();
+  body->Release();
+  EXPECT_EQ(Y3D_object::LiveCount(), objects_before);  // the HUD held no reference back
+
+  // A target that is no part of the car stays.
+  Y3D_frame* elsewhere = Y3DNewFrame(Y3DFRAME_DUMMY);
+  g_hud.SetCompassTarget(elsewhere);
+  m->ForgetActor(&other, false);
+  EXPECT_EQ(g_hud.status.compass_target, elsewhere);
+  EXPECT_TRUE(g_hud.marks.map.empty());
+  g_hud.GameDone();  // the mission's end drops it
+  EXPECT_EQ(g_hud.status.compass_target, nullptr);
+  elsewhere->Release();
 }
 
 TEST_F(MissionForget, EnemiesLetGoOfAVolumeThatLeavesTheWorld) {

@@ -25,7 +25,7 @@ namespace {
 
 TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
   AddSceneActor("A");
-  g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
+  g_loading_screen = new C_load_progress_screen(0, 0.0f, nullptr);
   std::vector<float> progress;
   log.on_call = [&progress](const std::string& call) {
     if (call == "ReportInitProgress" && g_loading_screen)
@@ -190,7 +190,7 @@ TEST_F(MissionTest, LoadingProgressDuringTheActorStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.actors);
     for (int i = 0; i < c.actors; ++i) AddSceneActor("S");
-    g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
+    g_loading_screen = new C_load_progress_screen(0, 0.0f, nullptr);
     std::vector<float> progress;
     log.on_call = [&progress](const std::string& call) {
       if (call == "ReportInitProgress" && g_loading_screen)
@@ -334,7 +334,7 @@ TEST_F(MissionTest, SceneCameraStartsBehindAndAboveThePlayer) {
   EXPECT_NEAR(p.y, 2.0f, 1e-5f);
   EXPECT_NEAR(p.z, -2.0f, 1e-5f);
   EXPECT_NEAR(camera->GetWorldDir().z, 1.0f, 1e-5f);
-  EXPECT_EQ(mission->camera.frame, camera);
+  EXPECT_EQ(mission->camera.GetFrame(), camera);
   EXPECT_EQ(mission->weather_on, 1);
   EXPECT_EQ(mission->weather_count, 40);
 

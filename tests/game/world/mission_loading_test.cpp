@@ -233,11 +233,12 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
     const char* mission;
     float last_shown;
   } cases[] = {{"plain", 1.0f}, {"city", 0.6f}};
+  // The scene's phase fills the bar up to the loader's share of 0.7.
   for (const Case& c : cases) {
     g_game->progress_last = 0.0f;
     ASSERT_EQ(g_game->LoadMission(c.mission, 0, 1), 0) << c.mission;
     ASSERT_NE(g_loading_screen, nullptr);
-    EXPECT_FLOAT_EQ(g_loading_screen->progress, c.last_shown) << c.mission;
+    EXPECT_FLOAT_EQ(g_loading_screen->progress, c.last_shown * 0.7f) << c.mission;
     EXPECT_EQ(g_cache_phase, c.last_shown < 1.0f ? 2 : 0) << c.mission;
     delete g_loading_screen;
     g_loading_screen = nullptr;
@@ -250,7 +251,7 @@ TEST_F(MissionLoadingTest, ProgressSplitsTheSecondHalfWhenTheMissionHasACityCach
   ASSERT_TRUE(file.Open("half.bin"));
   uint8_t skip[50];
   ASSERT_TRUE(file.Read(skip, 50));
-  g_loading_screen = new C_load_progress_screen(0.0f, 0.7f, nullptr);
+  g_loading_screen = new C_load_progress_screen(0, 1.0f, nullptr);
   struct Phase {
     int32_t phase;
     float shown;

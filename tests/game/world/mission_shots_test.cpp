@@ -201,6 +201,7 @@ TEST_F(ShotTest, APersonsBulletPassesItsOwnVolumes) {
       EXPECT_EQ(train.hits[0].attacker, &shooter);
       EXPECT_NEAR(train.hits[0].point.z, 9.5f, 1e-4f);
     }
+    shooter.body.volumes.clear();  // the fixture owns the ball
   }
 }
 

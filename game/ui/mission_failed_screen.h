@@ -8,9 +8,9 @@
 
 #include "game/ui/menu_screen.h"
 
-class C_gamefailed_screen : public C_menu_screen {
+class C_mission_failed_screen : public C_menu_screen {
 public:
-  explicit C_gamefailed_screen(uint32_t text) : text_id(text) {}
+  explicit C_mission_failed_screen(uint32_t text) : text_id(text) {}
   const char* GetName() override { return "gamefailed"; }
   int32_t OnOpen() override;
   int32_t OnKey(int32_t, uint32_t) override { return 0; }

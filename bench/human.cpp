@@ -1,0 +1,77 @@
+// The bookkeeping every person does each frame: its animation state asked
+// again (the playing one is not restarted), the nearest walk node kept (a new
+// search after 2 m or 5 s), the trail of recent positions and the collision
+// volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
+// walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "game/framework/engine_handles.h"
+#include "game/human/human.h"
+#include "game/navigation/walk_graph.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/vorpak.h"
+#include "platform/y3d.h"
+
+namespace {
+
+constexpr int kHumanBenchGrid = 50;
+constexpr int kHumanBenchPeople = 100;
+
+void BM_HumanFrameBookkeeping(benchmark::State& state) {
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  C_walk_graph* graph = g_game->GetWalkGraph();
+  for (int i = 0; i < kHumanBenchGrid; ++i)
+    for (int j = 0; j < kHumanBenchGrid; ++j) graph->AddNode(i * 4.0f, 0, j * 4.0f, 1);
+  for (uint32_t n = 0; n + 1 < graph->GetNodeCount(); ++n)
+    if ((n + 1) % kHumanBenchGrid) graph->ToggleLink(n, n + 1);
+  graph->SortByX();
+  C_mission* mission = g_game->GetMission();
+
+  std::vector<C_human*> people;
+  for (int i = 0; i < kHumanBenchPeople; ++i) {
+    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+    for (const char* part : {"base", "back1", "back2", "neck", "r_hand", "l_hand", "notify"}) {
+      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+      joint->SetName(part);
+      joint->LinkTo(model);
+      joint->Release();
+    }
+    SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
+    model->Update();
+    auto* h = new C_human;
+    h->SetFrame(model);
+    h->SetOwnsFrame(1);
+    h->GameInit();
+    h->anim.anim_state = 6;
+    people.push_back(h);
+  }
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (C_human* h : people) {
+      Y3D_frame* f = h->GetFrame();
+      S_vector p = f->GetPos();
+      p.z = p.z > 190.0f ? 0.0f : p.z + 0.1f;
+      SetFramePos(f, p);
+      f->Update();
+      h->anim.req_anim_state = 6;
+      h->SetAnimState(0.0f, 1, 0);
+      h->tracker.Update();
+      h->trail.Add(h);
+      h->UpdateVolumes();
+    }
+  }
+  for (C_human* h : people) {
+    h->GameDone();
+    h->Release();
+  }
+  g_game->CloseMission();
+  g_game->Done();
+}
+BENCHMARK(BM_HumanFrameBookkeeping);
+
+}  // namespace
