@@ -111,6 +111,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
+                         // GameInitStart loads the square's difference file
+                         // and starts the program it brings.
+                         "C_mission::SaveLoadDiff(square.chg): 3 frames, 1 actors, 1 programs",
+                         "C_game::FireNamedEvent(CrateCheck): a difference-file program ran",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.

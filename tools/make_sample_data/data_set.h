@@ -5,9 +5,9 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
 // collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), animations.cpp
-// (animation sets), tracks.cpp (motion tracks), menus.cpp (menus) and archives.cpp (archives,
-// placing and writing).
+// (textures), differences.cpp (difference files), sounds.cpp (sound files), car_tables.cpp
+// (tyres.bin, vehicles.bin), animations.cpp (animation sets), tracks.cpp (motion tracks), menus.cpp
+// (menus) and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -127,6 +127,16 @@ std::vector<uint8_t> AiClusters(const S_source& src, const S_y3d_node& n,
                                 const std::set<std::string>& frames);
 // The collision tree of a "collision CELL GRID { ... }" statement as tree.klz;
 // boxes may name frames of the mission (collision_tree.cpp).
+// A "difference "name.chg" { ... }" statement as the file "diff/<name>"
+// (file_name gets the name):
+// frames named after the mission's (names) and its models, actors on frames
+// that carry none (actor_frames: those that do), programs from script files of
+// the mission's folder (differences.cpp).
+std::vector<uint8_t> DifferenceFile(const S_source& src, const S_y3d_node& n,
+                                    const C_description& desc, const std::string& folder,
+                                    const std::set<std::string>& models,
+                                    std::set<std::string> names, std::set<std::string> actor_frames,
+                                    std::string& file_name);
 std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
                                    const std::set<std::string>& frames);
 

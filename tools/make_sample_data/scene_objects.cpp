@@ -156,6 +156,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
+  std::vector<const S_y3d_node*> differences;
   static const std::vector<S_y3d_node> kNoScene;
   const std::vector<S_y3d_node>* scene = &kNoScene;
   for (const S_y3d_node& s : ms.doc.body)
@@ -222,6 +223,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     } else if (s.key == "collision") {
       if (collision) sa.Bad("given twice");
       collision = &s;  // made once every frame of the mission is known
+    } else if (s.key == "difference") {
+      differences.push_back(&s);  // made once every frame and actor of the mission is known
     } else if (s.key == "program") {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
@@ -243,6 +246,12 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     if (!walk) C_args(ms, *clusters).Bad("needs the mission's walk graph");
     AddFile(out + "clusters.seg", AiClusters(ms, *clusters, walk_nodes, names),
             Where(ms, *clusters));
+  }
+  for (const S_y3d_node* d : differences) {
+    std::string file;
+    std::vector<uint8_t> bytes =
+        DifferenceFile(ms, *d, desc_, folder, models_, names, actor_frames, file);
+    AddFile("diff/" + file, std::move(bytes), Where(ms, *d));
   }
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
