@@ -10,6 +10,7 @@
 #include "game/shell/game_setup.h"
 #include "game/world/mission.h"
 #include "game/world/mission_context.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/ygraph.h"
@@ -288,5 +289,7 @@ void C_mission::CheckCityMusic() {
     image->Play();
     SetStreamLoop(current_city_stream, true);
     FadeStream(current_city_stream, 0.0f, kCityMusicVolume, kCityMusicFadeMs);
+    dbgPrintf("C_mission::CheckCityMusic: zone %s, stream %d plays %s (%u ms)", name,
+              current_city_stream, path.c_str(), image->GetLengthMs());
   }
 }

@@ -114,6 +114,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // GameInitStart loads the square's difference file
                          // and starts the program it brings.
                          "C_mission::SaveLoadDiff(square.chg): 3 frames, 1 actors, 1 programs",
+                         // Its program rings the bell at the crate it added.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(CrateCheck): a difference-file program ran",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
@@ -132,6 +134,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // The first tick finds the camera in the square's
+                         // music zone; its ".ogg" is found as ".mp3".
+                         "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "
+                         "sounds\\music\\city_music_01.ogg (4000 ms)",
                          // The pause menu loads it back; the restarted checkpoint
                          // does not save over it.
                          "RunMenu(gamemenu): answer 19 (load a game)",
