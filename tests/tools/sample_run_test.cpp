@@ -126,6 +126,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The walk's track, of all the animation table's.
                          "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
                          "kept",
+                         // The flag's weights wander by its morph group.
+                         "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",

@@ -153,6 +153,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   std::set<std::string> actor_frames;
   bool frames_open = false;
   bool has_road = false;
+  bool has_morph = false;
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
@@ -223,6 +224,10 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     } else if (s.key == "collision") {
       if (collision) sa.Bad("given twice");
       collision = &s;  // made once every frame of the mission is known
+    } else if (s.key == "morph") {
+      if (has_morph) sa.Bad("given twice");
+      has_morph = true;
+      AddFile(out + "rmorf.bin", MorphGroups(ms, s, *scene), Where(ms, s));
     } else if (s.key == "difference") {
       differences.push_back(&s);  // made once every frame and actor of the mission is known
     } else if (s.key == "program") {
