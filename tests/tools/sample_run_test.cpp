@@ -107,6 +107,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
+                         // The city cache of the kerbs west of the square.
+                         "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
                          "C_game::LoadMission(freeride): 6 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
@@ -136,6 +138,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // The near kerb is shown, the far one stays away.
+                         "C_mission::GameInit: city cache, 1 of 2 sectors shown",
                          // The first tick finds the camera in the square's
                          // music zone; its ".ogg" is found as ".mp3".
                          "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "

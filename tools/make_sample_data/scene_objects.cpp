@@ -154,6 +154,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   bool frames_open = false;
   bool has_road = false;
   bool has_morph = false;
+  const S_y3d_node* cache = nullptr;
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
@@ -224,6 +225,9 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     } else if (s.key == "collision") {
       if (collision) sa.Bad("given twice");
       collision = &s;  // made once every frame of the mission is known
+    } else if (s.key == "cache") {
+      if (cache) sa.Bad("given twice");
+      cache = &s;  // made once every frame of the mission is known
     } else if (s.key == "morph") {
       if (has_morph) sa.Bad("given twice");
       has_morph = true;
@@ -252,6 +256,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     AddFile(out + "clusters.seg", AiClusters(ms, *clusters, walk_nodes, names),
             Where(ms, *clusters));
   }
+  if (cache) AddFile(out + "cache.bin", CityCache(ms, *cache, names, models_), Where(ms, *cache));
   for (const S_y3d_node* d : differences) {
     std::string file;
     std::vector<uint8_t> bytes =
