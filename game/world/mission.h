@@ -445,8 +445,8 @@ public:
   void EndDiffActor(C_actor* actor);
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // stream and light-cache ones are least forms until those
-  // parts of the mission runtime exist; the others live with their service) ----
+  // light-cache one is a least form until that part of the mission runtime
+  // exists; the others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.
