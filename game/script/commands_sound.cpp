@@ -18,7 +18,7 @@
 namespace {
 
 // The frame of a frm variable when it is a sound frame.
-Y3D_sound* SoundVar(const C_program& p, int32_t index) {
+Y3D_sound* SoundFrameVar(const C_program& p, int32_t index) {
   Y3D_frame* frame = p.IsFrmIndex(index) ? p.GetFrm(index) : nullptr;
   return frame && frame->GetType() == Y3DFRAME_SOUND ? static_cast<Y3D_sound*>(frame) : nullptr;
 }
@@ -30,7 +30,7 @@ bool StreamIdVar(const C_program& p, int32_t index, int32_t* id) {
   return true;
 }
 
-void PlaySound(C_program& p, C_mission& mission, const S_script_args& a) {
+void PlaySoundCommand(C_program& p, C_mission& mission, const S_script_args& a) {
   Y3D_frame* place = p.IsFrmIndex(a.a[1].i) ? p.GetFrm(a.a[1].i) : nullptr;
   if (!place) {
     if (!p.GetOwner()) return;
@@ -45,9 +45,9 @@ void PlaySound(C_program& p, C_mission& mission, const S_script_args& a) {
   if (p.IsFltIndex(a.a[4].i)) p.flt[static_cast<size_t>(a.a[4].i)] = static_cast<float>(id);
 }
 
-S_command_end SoundFade(C_program& p, const S_script_args& a) {
+S_command_end SoundFadeCommand(C_program& p, const S_script_args& a) {
   const auto duration = static_cast<uint32_t>(a.a[1].i);
-  if (Y3D_sound* sound = SoundVar(p, a.a[0].i)) {
+  if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i)) {
     float share = duration ? static_cast<float>(p.command_ms) / static_cast<float>(duration) : 1.0f;
     if (share > 1.0f) share = 1.0f;
     const float start = a.a[2].f, end = a.a[3].f;
@@ -59,7 +59,7 @@ S_command_end SoundFade(C_program& p, const S_script_args& a) {
 }
 
 // A stream's picture on the first material of a visual's mesh.
-void StreamConnect(C_program& p, C_mission& mission, const S_script_args& a) {
+void StreamConnectCommand(C_program& p, C_mission& mission, const S_script_args& a) {
   int32_t id;
   if (!StreamIdVar(p, a.a[0].i, &id) || !p.IsFrmIndex(a.a[1].i)) return;
   Y3D_frame* frame = p.GetFrm(a.a[1].i);
@@ -85,31 +85,31 @@ S_command_end ExecSoundCommand(C_program& program, int32_t opcode, S_script_args
     return S_command_end::Advance();
   }
   if (!args) return S_command_end::Advance();
-  if (opcode == OP_SOUNDFADE) return SoundFade(p, *args);
+  if (opcode == OP_SOUNDFADE) return SoundFadeCommand(p, *args);
   const S_script_args& a = *args;
   int32_t id = -1;
   switch (opcode) {
     case OP_PLAYSOUNDEX:
-      if (Y3D_sound* sound = SoundVar(p, a.a[0].i);
+      if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i);
           sound && mission && mission->combat->ConstructSound(sound, a.a[1].i)) {
         sound->SetLooping(1);
         sound->Play(1, 1);
       }
       break;
     case OP_STOPSOUND:
-      if (Y3D_sound* sound = SoundVar(p, a.a[0].i)) sound->Play(0, 1);
+      if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i)) sound->Play(0, 1);
       break;
     case OP_GETSOUNDTIME:
-      if (Y3D_sound* sound = SoundVar(p, a.a[0].i); sound && p.IsFltIndex(a.a[1].i))
+      if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i); sound && p.IsFltIndex(a.a[1].i))
         p.flt[static_cast<size_t>(a.a[1].i)] = static_cast<float>(sound->GetLength());
       break;
     case OP_SOUND_GETVOLUME:
       if (!p.IsFltIndex(a.a[1].i)) break;
-      if (Y3D_sound* sound = SoundVar(p, a.a[0].i))
+      if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i))
         p.flt[static_cast<size_t>(a.a[1].i)] = sound->volume;
       break;
     case OP_SOUND_SETVOLUME:
-      if (Y3D_sound* sound = SoundVar(p, a.a[0].i)) {
+      if (Y3D_sound* sound = SoundFrameVar(p, a.a[0].i)) {
         float volume = 0.0f;
         if (!p.ReadOperand(a.a[1], &volume)) volume = 0.0f;
         sound->SetVolume(volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume));
@@ -120,7 +120,7 @@ S_command_end ExecSoundCommand(C_program& program, int32_t opcode, S_script_args
   if (!mission) return S_command_end::Advance();
   C_mission& m = *mission;
   switch (opcode) {
-    case OP_PLAYSOUND: PlaySound(p, m, a); break;
+    case OP_PLAYSOUND: PlaySoundCommand(p, m, a); break;
     case OP_PLAYSOUNDSTOP:
       if (!StreamIdVar(p, a.a[0].i, &id)) break;
       if (a.a[1].f == 0.0f)
@@ -134,7 +134,7 @@ S_command_end ExecSoundCommand(C_program& program, int32_t opcode, S_script_args
       p.flt[static_cast<size_t>(a.a[0].i)] = static_cast<float>(id);
       m.OpenStream(a.a[1].text.c_str(), id);
       break;
-    case OP_STREAM_CONNECT: StreamConnect(p, m, a); break;
+    case OP_STREAM_CONNECT: StreamConnectCommand(p, m, a); break;
     case OP_STREAM_PLAY:
       if (!StreamIdVar(p, a.a[0].i, &id)) break;
       if (YGraph_image* stream = m.FindStream(id)) {

@@ -79,7 +79,9 @@ float CacheLineDistance(const float c[2], const float p[2], const float e[2]) {
   return ex * (c[1] - p[1]) - ez * (c[0] - p[0]);
 }
 
-bool OppositeSigns(float a, float b) { return (a < 0.0f && b >= 0.0f) || (b < 0.0f && a >= 0.0f); }
+bool CacheOppositeSigns(float a, float b) {
+  return (a < 0.0f && b >= 0.0f) || (b < 0.0f && a >= 0.0f);
+}
 
 void FadeCacheChildren(Y3D_frame* frame) {
   for (int32_t i = static_cast<int32_t>(frame->NumChildren()); i-- > 0;) {
@@ -92,7 +94,7 @@ void FadeCacheChildren(Y3D_frame* frame) {
   }
 }
 
-std::string CopyName(size_t model, size_t copy) {
+std::string CacheCopyName(size_t model, size_t copy) {
   char name[48];
   std::snprintf(name, sizeof name, "off%zuseg%zu", model, copy);
   return name;
@@ -234,7 +236,7 @@ uint16_t C_city_cache::FindModel(const std::string& name) {
     return kCacheNone;
   }
   const size_t index = models.size();
-  frame->SetName(CopyName(index, 0).c_str());
+  frame->SetName(CacheCopyName(index, 0).c_str());
   S_cache_model model;
   model.name = name;
   model.copies.push_back({frame, 0});
@@ -279,8 +281,8 @@ bool C_city_cache::IsSectorNear(const S_cache_sector& s, const float c[2], float
   const float s1 = CacheLineDistance(c, s.corners[2], s.edges[1]);
   const float s2 = CacheLineDistance(c, s.corners[3], s.edges[2]);
   const float s3 = CacheLineDistance(c, s.corners[1], s.edges[3]);
-  const bool between01 = OppositeSigns(s0, s1);
-  const bool between23 = OppositeSigns(s2, s3);
+  const bool between01 = CacheOppositeSigns(s0, s1);
+  const bool between23 = CacheOppositeSigns(s2, s3);
   if (between01 && between23) return true;
   if (between01) return std::fabs(s2) <= d || std::fabs(s3) <= d;
   if (between23) return std::fabs(s0) <= d || std::fabs(s1) <= d;
@@ -319,7 +321,7 @@ void C_city_cache::ShowSector(size_t index) {
       Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
       if (!frame) continue;
       frame->Duplicate(model.copies[0].frame);
-      frame->SetName(CopyName(inst.model, model.copies.size()).c_str());
+      frame->SetName(CacheCopyName(inst.model, model.copies.size()).c_str());
       inst.copy = static_cast<uint16_t>(model.copies.size());
       model.copies.push_back({frame, 1});
     }

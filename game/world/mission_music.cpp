@@ -23,7 +23,7 @@ constexpr size_t kCityMusicPrefixChars = 11;
 constexpr int32_t kCityMusicFadeMs = 5000;
 constexpr float kCityMusicVolume = 0.5f;
 
-float MusicVolume() { return g_profile.Options().music_volume; }
+float StreamMusicVolume() { return g_profile.Options().music_volume; }
 
 // Every zone frame named "city_music_" and a two-character code.
 int32_t CollectCityMusicFrame(Y3D_frame* frame, void* context) {
@@ -54,7 +54,7 @@ int32_t C_mission::CreateStream(uint32_t stream_flags) {
   s.id = next_stream_id++;
   s.flags = stream_flags;
   s.volume = 1.0f;
-  image->SetVolume(MusicVolume() * 1.0f);
+  image->SetVolume(StreamMusicVolume() * 1.0f);
   music_streams.push_back(std::move(s));
   return music_streams.back().id;
 }
@@ -133,13 +133,13 @@ void C_mission::SetStreamLoop(int32_t id, bool loop) {
 }
 
 void C_mission::ApplyMusicVolume() {
-  const float music_volume = MusicVolume();
+  const float music_volume = StreamMusicVolume();
   for (S_music_stream& s : music_streams)
     if (s.stream) s.stream->SetVolume(music_volume * s.volume);
 }
 
 void C_mission::FadeOutAllStreams(int32_t duration_ms) {
-  const float music_volume = MusicVolume();
+  const float music_volume = StreamMusicVolume();
   for (S_music_stream& s : music_streams) {
     if (!s.stream || s.stream->GetState() != kMediaPlaying) continue;
     if (music_volume < 0.1f)
@@ -161,7 +161,7 @@ void C_mission::FadeStream(int32_t id, float start, float end, int32_t duration_
   }
   YGraph_image* image = FindStream(id);
   if (!image) return;
-  image->SetVolume(MusicVolume() * start);
+  image->SetVolume(StreamMusicVolume() * start);
   S_stream_fade fade;
   fade.id = id;
   fade.start = start;
@@ -172,7 +172,7 @@ void C_mission::FadeStream(int32_t id, float start, float end, int32_t duration_
 }
 
 void C_mission::UpdateStreamFades(int32_t dt_ms) {
-  const float music_volume = MusicVolume();
+  const float music_volume = StreamMusicVolume();
   for (size_t i = 0; i < stream_fades.size();) {
     S_stream_fade& f = stream_fades[i];
     // The clock counts in 16 bits; it stops at its top so that a long frame

@@ -20,19 +20,19 @@ namespace {
 constexpr int32_t kRmorphMaxFileBytes = 16 << 20;
 constexpr float kRmorphPi = 3.14159265f;
 
-Y3D_morph* MorphOf(Y3D_frame* frame) {
+Y3D_morph* MorphVisualOf(Y3D_frame* frame) {
   if (!frame || frame->GetType() != Y3DFRAME_VISUAL) return nullptr;
   auto* visual = static_cast<Y3D_visual*>(frame);
   return visual->GetVisualType() == Y3DVISUAL_MORPH ? static_cast<Y3D_morph*>(visual) : nullptr;
 }
 
-uint32_t RandomBelow(uint32_t range) {
+uint32_t MorphRandomBelow(uint32_t range) {
   return range > 1 ? static_cast<uint32_t>(GameRand()) % range : 0;
 }
 
 // New mixes of one channel: chosen targets blend to shares summing to 1, the
 // others to 0. T is at least 1, so the choices always end.
-void BlendChannel(S_morph_group& g, uint32_t c) {
+void BlendMorphChannel(S_morph_group& g, uint32_t c) {
   const uint32_t T = g.targets;
   bool busy[kMorphMaxTargets] = {};
   bool chosen[kMorphMaxTargets] = {};
@@ -42,7 +42,7 @@ void BlendChannel(S_morph_group& g, uint32_t c) {
     busy[t] = g.weights[c][t] > 0.0f;
     if (!busy[t]) ++free;
   }
-  uint32_t n = g.active_count + RandomBelow(g.active_range);
+  uint32_t n = g.active_count + MorphRandomBelow(g.active_range);
   if (n < 1) n = 1;
   if (n > T) n = T;
   bool among_free = false;
@@ -75,25 +75,25 @@ void BlendChannel(S_morph_group& g, uint32_t c) {
 
 // Every target takes over the weight of the one before it (the first the
 // last one's) over the coming period.
-void RotateChannel(S_morph_group& g, uint32_t c) {
+void RotateMorphChannel(S_morph_group& g, uint32_t c) {
   const uint32_t T = g.targets;
   for (uint32_t t = 0; t < T; ++t) g.weights[c][t] += g.deltas[c][t];
   g.deltas[c][0] = g.weights[c][T - 1] - g.weights[c][0];
   for (uint32_t t = 1; t < T; ++t) g.deltas[c][t] = g.weights[c][t - 1] - g.weights[c][t];
 }
 
-void TickGroup(S_morph_group& g, uint32_t dt) {
+void TickMorphGroup(S_morph_group& g, uint32_t dt) {
   g.time += dt;
   if (g.time >= g.period) {
     g.time = g.period ? g.time % g.period : 0;
-    g.period = g.base_period + RandomBelow(g.period_range);
+    g.period = g.base_period + MorphRandomBelow(g.period_range);
     if (g.time >= g.period) g.time = 0;
     const bool rotation = (g.mode & 0x80) != 0;
     for (uint32_t c = 0; c < g.channels; ++c) {
       if (rotation)
-        RotateChannel(g, c);
+        RotateMorphChannel(g, c);
       else
-        BlendChannel(g, c);
+        BlendMorphChannel(g, c);
     }
   }
   float f = g.period ? static_cast<float>(g.time) / static_cast<float>(g.period) : 0.0f;
@@ -102,7 +102,7 @@ void TickGroup(S_morph_group& g, uint32_t dt) {
   for (uint32_t c = 0; c < g.channels; ++c)
     for (uint32_t t = 0; t < g.targets; ++t) current[c][t] = g.weights[c][t] + f * g.deltas[c][t];
   for (const Y3D_frame_handle& handle : g.frames) {
-    Y3D_morph* morph = MorphOf(handle.Get());
+    Y3D_morph* morph = MorphVisualOf(handle.Get());
     if (!morph) continue;
     uint32_t channels = morph->GetChannelCount();
     if (channels > g.channels) channels = g.channels;
@@ -117,7 +117,7 @@ C_rmorph::~C_rmorph() { Clear(); }
 
 void C_rmorph::Tick(int32_t dt_ms) {
   if (dt_ms < 1) return;
-  for (S_morph_group& g : groups) TickGroup(g, static_cast<uint32_t>(dt_ms));
+  for (S_morph_group& g : groups) TickMorphGroup(g, static_cast<uint32_t>(dt_ms));
 }
 
 void C_rmorph::Load() {
@@ -143,7 +143,7 @@ void C_rmorph::LoadFrom(std::span<const uint8_t> bytes, Y3D_scene* scene) {
   for (const S_rmorph_file_group& file_group : ParseRmorphFile(bytes)) {
     S_morph_group g;
     for (const std::string& frame_name : file_group.frames) {
-      Y3D_morph* morph = MorphOf(scene->FindFrame(frame_name.c_str(), Y3DMASK_ANY));
+      Y3D_morph* morph = MorphVisualOf(scene->FindFrame(frame_name.c_str(), Y3DMASK_ANY));
       if (!morph) continue;
       if (g.frames.empty()) g.targets = morph->GetTargetCount();
       if (morph->GetChannelCount() > g.channels) g.channels = morph->GetChannelCount();

@@ -25,7 +25,7 @@
 namespace {
 
 // A box model: big (4 x 3 x 4 units, faded in when shown) or small.
-std::string BoxModel(float half) {
+std::string CacheBoxModel(float half) {
   const std::string h = std::to_string(half), t = std::to_string(half * 1.5f);
   return "y3d 1 model\nmaterial \"m\" { color 1 1 1 }\nvisual \"body\" { mesh { lod { vertex -" +
          h + " 0 -" + h + " 0 1 0 0 0; vertex " + h + " 0 -" + h + " 0 1 0 1 0; vertex 0 " + t +
@@ -35,8 +35,8 @@ std::string BoxModel(float half) {
 // A square sector of the map from (x0, z0) to (x0 + 10, z0 + 10): its sides
 // x = x0 and x = x0 + 10 through corners 3 and 2, z = z0 + 10 and z = z0
 // through corners 3 and 1.
-S_cache_file_sector Square(const char* frame, float x0, float z0,
-                           std::vector<std::string> models = {}) {
+S_cache_file_sector CacheSquare(const char* frame, float x0, float z0,
+                                std::vector<std::string> models = {}) {
   S_cache_file_sector s;
   s.frame = frame;
   s.centre_x = x0 + 5;
@@ -66,8 +66,8 @@ protected:
     dtaResetAll();
     dtaSetDataRoot(data_.Str());
     g_model_cache.AddDir("models\\");
-    data_.Write("models/lamp.y3d", BoxModel(2.0f));
-    data_.Write("models/0rek17.y3d", BoxModel(0.2f));
+    data_.Write("models/lamp.y3d", CacheBoxModel(2.0f));
+    data_.Write("models/0rek17.y3d", CacheBoxModel(0.2f));
     for (const char* name : {"block_a", "block_b", "block_far"}) {
       Y3D_frame* block = AddFrame(Y3DFRAME_DUMMY, name);
       Y3D_visual* wall = driver->CreateVisual(Y3DVISUAL_OBJECT);
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(CityCacheTest, LoadResultsAndWhatAFailedLoadLeaves) {
   const std::vector<uint8_t> good =
-      WriteCityCacheFile({Square("block_a", 0, 0, {"lamp.y3d", "0rek23.y3d"})});
+      WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d", "0rek23.y3d"})});
   std::vector<uint8_t> wrong_top = good;
   wrong_top[0] = 0xF5;  // chunk 501
   // A sector whose name is longer than its chunk.
@@ -128,11 +128,12 @@ TEST_F(CityCacheTest, LoadResultsAndWhatAFailedLoadLeaves) {
     int32_t result;
   } cases[] = {
       {"another top chunk", wrong_top, C_city_cache::kLoadNotACache},
-      {"version 2", WriteCityCacheFile({Square("block_a", 0, 0)}, 2),
+      {"version 2", WriteCityCacheFile({CacheSquare("block_a", 0, 0)}, 2),
        C_city_cache::kLoadBadVersion},
-      {"no such frame", WriteCityCacheFile({Square("block_a", 0, 0), Square("nowhere", 0, 0)}),
+      {"no such frame",
+       WriteCityCacheFile({CacheSquare("block_a", 0, 0), CacheSquare("nowhere", 0, 0)}),
        C_city_cache::kLoadNoFrame},
-      {"no such model", WriteCityCacheFile({Square("block_a", 0, 0, {"nothing.y3d"})}),
+      {"no such model", WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"nothing.y3d"})}),
        C_city_cache::kLoadNoModel},
       {"a name cut short", cut, C_city_cache::kLoadDamaged},
       {"a whole one", good, C_city_cache::kLoadOk},
@@ -162,7 +163,7 @@ TEST_F(CityCacheTest, LoadResultsAndWhatAFailedLoadLeaves) {
 }
 
 TEST_F(CityCacheTest, SectorsShowNearTheCameraAndStayUpToTheHideDistance) {
-  ASSERT_EQ(Load(WriteCityCacheFile({Square("block_a", 0, 0, {"lamp.y3d"})})), 0);
+  ASSERT_EQ(Load(WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d"})})), 0);
   CameraAt(5, 100);  // 90 from the near side: inside 200
   cache_.Tick(1);    // the first tick updates at once
   ASSERT_TRUE(cache_.sectors[0].shown);
@@ -200,7 +201,7 @@ TEST_F(CityCacheTest, SectorsShowNearTheCameraAndStayUpToTheHideDistance) {
 }
 
 TEST_F(CityCacheTest, ACameraJumpUpdatesAtOnceAndFinishesTheFades) {
-  ASSERT_EQ(Load(WriteCityCacheFile({Square("block_a", 0, 0, {"lamp.y3d"})})), 0);
+  ASSERT_EQ(Load(WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d"})})), 0);
   CameraAt(5, 350);
   cache_.Tick(1);
   ASSERT_FALSE(cache_.sectors[0].shown);
@@ -212,9 +213,9 @@ TEST_F(CityCacheTest, ACameraJumpUpdatesAtOnceAndFinishesTheFades) {
 
 TEST_F(CityCacheTest, SectorsShareCopiesOfAModelAndSpareOnesArePrunedInTurn) {
   // Shown last first: a's lamp takes copy 0, b's two lamps make copies 1 and 2.
-  ASSERT_EQ(Load(WriteCityCacheFile({Square("block_b", 20, 0, {"lamp.y3d", "lamp.y3d"}),
-                                     Square("block_a", 0, 0, {"lamp.y3d"}),
-                                     Square("block_far", 2000, 0, {"0rek17.y3d"})})),
+  ASSERT_EQ(Load(WriteCityCacheFile({CacheSquare("block_b", 20, 0, {"lamp.y3d", "lamp.y3d"}),
+                                     CacheSquare("block_a", 0, 0, {"lamp.y3d"}),
+                                     CacheSquare("block_far", 2000, 0, {"0rek17.y3d"})})),
             0);
   CameraAt(15, 100);
   cache_.Tick(1);
@@ -246,7 +247,7 @@ TEST_F(CityCacheTest, SectorsShareCopiesOfAModelAndSpareOnesArePrunedInTurn) {
 }
 
 TEST_F(CityCacheTest, AKnockedOverInstanceStaysAwayUntilResetView) {
-  ASSERT_EQ(Load(WriteCityCacheFile({Square("block_a", 0, 0, {"lamp.y3d"})})), 0);
+  ASSERT_EQ(Load(WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d"})})), 0);
   CameraAt(5, 100);
   cache_.Tick(1);
   S_cache_instance& lamp = Instance(0);

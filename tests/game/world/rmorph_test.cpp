@@ -22,8 +22,8 @@
 
 namespace {
 
-S_rmorph_file_group Group(std::vector<std::string> frames, int32_t mode = 0,
-                          uint32_t base_period = 1000) {
+S_rmorph_file_group MorphFileGroup(std::vector<std::string> frames, int32_t mode = 0,
+                                   uint32_t base_period = 1000) {
   S_rmorph_file_group g;
   g.frames = std::move(frames);
   g.mode = mode;
@@ -31,13 +31,14 @@ S_rmorph_file_group Group(std::vector<std::string> frames, int32_t mode = 0,
   return g;
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+void PutRmorphU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i)
     bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 TEST(RmorphFile, DamagedFilesGiveNoGroupOrStopAtTheEndOfTheData) {
-  const std::vector<S_rmorph_file_group> two = {Group({"flag", "sail"}, 1, 800), Group({"water"})};
+  const std::vector<S_rmorph_file_group> two = {MorphFileGroup({"flag", "sail"}, 1, 800),
+                                                MorphFileGroup({"water"})};
   const std::vector<uint8_t> good = WriteRmorphFile(two);
   const std::vector<S_rmorph_file_group> back = ParseRmorphFile(good);
   ASSERT_EQ(back.size(), 2u);
@@ -58,18 +59,19 @@ TEST(RmorphFile, DamagedFilesGiveNoGroupOrStopAtTheEndOfTheData) {
     size_t groups;
     size_t got;
   } cases[] = {
-      {"the next float above 0.1", 0, edit([&](auto& b) { PutU32(b, 4, next_above); })},
-      {"a size of 12 is empty, whatever the count", 0, edit([&](auto& b) { PutU32(b, 0, 12); })},
-      {"a size beyond the file", 0, edit([&](auto& b) { PutU32(b, 0, 4096); })},
+      {"the next float above 0.1", 0, edit([&](auto& b) { PutRmorphU32(b, 4, next_above); })},
+      {"a size of 12 is empty, whatever the count", 0,
+       edit([&](auto& b) { PutRmorphU32(b, 0, 12); })},
+      {"a size beyond the file", 0, edit([&](auto& b) { PutRmorphU32(b, 0, 4096); })},
       {"a header cut short", 0, edit([&](auto& b) { b.resize(11); })},
-      {"a count of 0", 0, edit([&](auto& b) { PutU32(b, 8, 0); })},
-      {"a negative count", 0, edit([&](auto& b) { PutU32(b, 8, 0x80000000u); })},
-      {"a count beyond the groups", 2, edit([&](auto& b) { PutU32(b, 8, 1000000); })},
+      {"a count of 0", 0, edit([&](auto& b) { PutRmorphU32(b, 8, 0); })},
+      {"a negative count", 0, edit([&](auto& b) { PutRmorphU32(b, 8, 0x80000000u); })},
+      {"a count beyond the groups", 2, edit([&](auto& b) { PutRmorphU32(b, 8, 1000000); })},
       {"the size ends inside the second group", 1,
-       edit([&](auto& b) { PutU32(b, 0, static_cast<uint32_t>(first_group_end + 10)); })},
+       edit([&](auto& b) { PutRmorphU32(b, 0, static_cast<uint32_t>(first_group_end + 10)); })},
       {"the last name without its terminator", 1, edit([&](auto& b) { b.back() = 'x'; })},
       {"a name count beyond the data", 1,
-       edit([&](auto& b) { PutU32(b, first_group_end, 0x7fffffff); })},
+       edit([&](auto& b) { PutRmorphU32(b, first_group_end, 0x7fffffff); })},
       {"bytes after the size are not read", 2, edit([&](auto& b) { b.push_back(7); })},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.groups) << c.what;
@@ -102,8 +104,9 @@ TEST_F(RmorphTest, GroupsBindToMorphVisualsAndUnusableOnesAreLeftOut) {
   Morph("no_targets", 1, 0);
   Morph("many_targets", 1, 9);
   AddFrame(Y3DFRAME_DUMMY, "pole");
-  Load({Group({"flag", "missing", "sail"}), Group({"missing", "pole"}), Group({"no_targets"}),
-        Group({"many_targets"}), Group({}), Group({"wide"})});
+  Load({MorphFileGroup({"flag", "missing", "sail"}), MorphFileGroup({"missing", "pole"}),
+        MorphFileGroup({"no_targets"}), MorphFileGroup({"many_targets"}), MorphFileGroup({}),
+        MorphFileGroup({"wide"})});
   // The file's last group first.
   ASSERT_EQ(morph_.groups.size(), 2u);
   EXPECT_EQ(morph_.groups[0].channels, 16u);
@@ -121,7 +124,7 @@ TEST_F(RmorphTest, GroupsBindToMorphVisualsAndUnusableOnesAreLeftOut) {
 
 TEST_F(RmorphTest, AnEasedBlendReachesItsFirstMixAfterOnePeriod) {
   Y3D_morph* flag = Morph("flag", 1, 4);
-  S_rmorph_file_group g = Group({"flag"}, 1, 1000);
+  S_rmorph_file_group g = MorphFileGroup({"flag"}, 1, 1000);
   g.active_count = 0;  // at least one target is chosen
   Load({g});
   // Period range 1: the period is the base period and no number is drawn for it.
@@ -157,7 +160,7 @@ TEST_F(RmorphTest, AnEasedBlendReachesItsFirstMixAfterOnePeriod) {
 
 TEST_F(RmorphTest, RotationHandsEachTargetTheWeightOfTheOneBefore) {
   Y3D_morph* flag = Morph("flag", 2, 3);
-  Load({Group({"flag"}, -1, 400)});
+  Load({MorphFileGroup({"flag"}, -1, 400)});
   morph_.Tick(1);
   morph_.Tick(400);  // one period: target 0's weight has moved to target 1
   EXPECT_NEAR(flag->GetWeight(0, 0), 0.0f, 1e-6f);
@@ -175,7 +178,7 @@ TEST_F(RmorphTest, RotationHandsEachTargetTheWeightOfTheOneBefore) {
 TEST_F(RmorphTest, TheMissionsFileIsReadThroughTheArchives) {
   TempFolder data("rmorf");
   Morph("flag", 1, 2);
-  const std::vector<uint8_t> bytes = WriteRmorphFile({Group({"flag"})});
+  const std::vector<uint8_t> bytes = WriteRmorphFile({MorphFileGroup({"flag"})});
   data.Write("missions/m/rmorf.bin",
              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   dtaResetAll();
