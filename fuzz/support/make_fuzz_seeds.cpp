@@ -221,6 +221,8 @@ void SampleDataSeeds(const fs::path& program) {
       if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
       if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
       if (EndsWith(key, "/tree.klz")) Seed("tree_klz", seed, bytes);
+      if (EndsWith(key, "/rmorf.bin")) Seed("rmorf", seed, bytes);
+      if (EndsWith(key, "/cache.bin")) Seed("city_cache", seed, bytes);
       if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
       if (key == Lower(kSoundTableFile)) Seed("sound_table", seed, bytes);
       if (key == Lower(kEffectTableFile)) Seed("effect_table", seed, bytes);
