@@ -15,8 +15,7 @@ protected:
   void SetUp() override {
     CommandTest::SetUp();
     BuildTestItemTable();
-    human = AsHuman(g_game->CreateActor(kActorHuman));
-    ASSERT_NE(human, nullptr);
+    human = new C_human;
   }
   void TearDown() override {
     human->Release();
