@@ -6,7 +6,7 @@
 #include "tests/game/script/command_fixture.h"
 #include "tests/game/ui/inventory_fixture.h"
 
-namespace {
+namespace weapon_commands_test {
 
 using namespace inv_items;
 
@@ -74,4 +74,4 @@ TEST_F(WeaponCommands, EightSlotModeAndClear) {
   EXPECT_EQ(p.flt[0], 0.0f);
 }
 
-}  // namespace
+}  // namespace weapon_commands_test

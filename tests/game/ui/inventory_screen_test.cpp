@@ -8,7 +8,7 @@
 #include "tests/game/ui/screens_fixture.h"
 
 namespace ui_test {
-namespace {
+namespace inventory_screens_test {
 
 using namespace inv_items;
 
@@ -264,5 +264,5 @@ TEST_F(InventoryScreenTest, TheGunShopOffersGivesAndDiscards) {
   EXPECT_EQ(g_menu_result, -1);
 }
 
-}  // namespace
+}  // namespace inventory_screens_test
 }  // namespace ui_test

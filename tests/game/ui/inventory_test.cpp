@@ -5,6 +5,8 @@
 #include "platform/bytes.h"
 #include "tests/game/ui/inventory_fixture.h"
 
+namespace inventory_rules_test {
+
 using namespace inv_items;
 
 TEST_F(InventoryTest, MergingWeaponsAddRoundsUpToTheMaximumAndKeepTheSurplus) {
@@ -365,3 +367,5 @@ TEST_F(InventoryTest, LoadingClosesPocketGapsAndRefusesShortBlocks) {
   EXPECT_FALSE(short_in.Ok());
   EXPECT_EQ(inv.hand.item, kPistol);  // unchanged
 }
+
+}  // namespace inventory_rules_test
