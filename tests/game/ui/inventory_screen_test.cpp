@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/screens/message_box_screen.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "tests/game/ui/inventory_fixture.h"
 #include "tests/game/ui/screens_fixture.h"
 
@@ -181,6 +183,20 @@ TEST_F(PickupScreenTest, ASingleEntryIsTakenAtOnce) {
   EXPECT_EQ(taken[0].spare, 10u);
   ASSERT_EQ(dropped.size(), 1u);
   EXPECT_EQ(dropped[0].spare, 16u);
+}
+
+TEST_F(PickupScreenTest, TheMissionFlagKeepsTheListForASingleEntry) {
+  g_game->Init();
+  g_game->GetMission()->flags |= kMissionNoAutoPickup;
+  ground = {Item(kBottle)};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Text(256), "1. Bottle");
+  EXPECT_EQ(Text(kPickupCancel), "0. Cancel");
+  g_menu_top->OnCommand(kPickupCancel);
+  EXPECT_EQ(g_menu_result, kPickupNothing);
+  EXPECT_TRUE(taken.empty());
+  while (g_menu_top) delete g_menu_top;
+  g_game->Done();
 }
 
 TEST_F(PickupScreenTest, TheListNumbersEntriesAndDigitsChoose) {
