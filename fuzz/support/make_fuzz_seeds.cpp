@@ -45,6 +45,7 @@
 #include "game/shell/game_startup.h"
 #include "game/ui/hud/font_metrics.h"
 #include "game/ui/hud/language_record.h"
+#include "game/ui/inventory.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/tyre_table.h"
@@ -666,6 +667,21 @@ void WriterSeeds(const fs::path& source) {
   }
   ByteWriter mission_blob;
   if (mission->SaveState(mission_blob, true)) Seed("mission_save", "mission", mission_blob.Data());
+  {
+    // A carried inventory: hand, belt, coat, two pockets, in a car.
+    C_inventory inv;
+    inv.hand.item = 2;
+    inv.hand.ammo = 8;
+    inv.belt[0].item = 3;
+    inv.coat.item = 2;
+    inv.pockets[0].item = 3;
+    inv.pockets[1].item = 1;
+    inv.pocket_count = 2;
+    inv.in_car = 1;
+    ByteWriter block;
+    inv.Save(block);
+    Seed("inventory_save", "carried", block.Data());
+  }
   profile.Header().number = 2;
   profile.NewSlot(7);
   if (profile.SaveGame(true)) {

@@ -304,6 +304,8 @@ void C_human::GameInit() {
   weapon.weapon_action_index = weapon.weapon_action_ms = 0;
   inventory.Clear();
   inventory.SetEightSlots(true, nullptr);
+  // Only the player hears about rounds and room.
+  inventory.show_messages = type == kActorPlayer ? 1 : 0;
   UpdateWeaponModel();
   SetModelActive(true);
 
