@@ -35,7 +35,8 @@ public:
   virtual float MoveRatio() = 0;
   virtual const void* ContactElement() = 0;
   virtual void SetContactElement(const void* element) = 0;
-  // One walking step toward the target; true when the step is over.
+  // One walking step toward the target; true while the walk goes on (the
+  // path step ends there).
   virtual bool WalkTo(const S_vector& target, uint32_t dt, bool run, uint32_t stuck, bool last,
                       bool cut) = 0;
   virtual bool TryClimb() = 0;
