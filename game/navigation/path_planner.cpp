@@ -218,6 +218,7 @@ bool C_path_planner::TestPassage(const S_ai_sub_object& g, const S_vector& p, S_
 
 bool C_path_planner::FindPathByClusters(const S_vector& s, const S_vector& t, uint16_t mask,
                                         S_passage_choice* out, bool honour_blocked) {
+  Reset();
   C_walk_graph* g = Graph();
   const float e = std::sqrt(PlannerDistSq(s, t));
   // Standing at the target leaves no direction to look for a passage in.

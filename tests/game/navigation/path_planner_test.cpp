@@ -152,6 +152,18 @@ TEST_F(PathPlannerTest, FleeStopsAtTwentyMetres) {
   EXPECT_EQ(planner.route.back(), 5u);
 }
 
+TEST_F(PathPlannerTest, ApproachEndsWithinTheRadiusLimit) {
+  for (int i = 0; i < 4; ++i) Node(-30.0f + 10.0f * static_cast<float>(i), -10, 1.5f);
+  for (uint32_t i = 0; i + 1 < 4; ++i) Link(i, i + 1);
+  ASSERT_TRUE(planner.FindApproachPath({-30, 0, -10}, {1, 0, -10}, 4.0f, 1, false));
+  EXPECT_EQ(planner.route, (std::vector<uint32_t>{0, 1, 2, 3}));
+  // The target lies in the last node's disc: the route ends on it.
+  EXPECT_TRUE(fixtures::VecNear(planner.end_position, {1, 0, -10}));
+  ASSERT_TRUE(planner.FindApproachPath({-30, 0, -10}, {-8, 0, -10}, 9.0f, 1, false));
+  EXPECT_EQ(planner.route.back(), 2u);
+  EXPECT_TRUE(fixtures::VecNear(planner.end_position, {-10, 0, -10}));
+}
+
 TEST_F(PathPlannerTest, ApproachingAPersonEndsOnAZeroCostCycle) {
   // Nodes at one spot (zero-length links) in a cycle, and the target far
   // off: every step costs nothing and no node is a goal.
