@@ -142,7 +142,9 @@ int32_t C_ai_path::Follow(const S_vector& p, bool force, C_path_follower* f) {
 void C_ai_path::Refine(E_refine kind, const S_vector& p, const S_vector& d,
                        const S_path_plane& plane, C_path_follower* f, C_actor* ignore,
                        uint32_t depth) {
-  if (depth >= kRefineMaxDepth) return;
+  if (depth >= kRefineMaxDepth || current_point < 0 ||
+      current_point >= static_cast<int32_t>(points.size()))
+    return;
   C_collision_world* world = CollWorld();
   if (!world) return;
   C_actor* self = f ? f->FollowerActor() : nullptr;

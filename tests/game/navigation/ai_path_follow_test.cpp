@@ -34,8 +34,9 @@ public:
   float MoveRatio() override { return ratio; }
   const void* ContactElement() override { return contact; }
   void SetContactElement(const void* e) override { contact = e; }
-  bool WalkTo(const S_vector& t, uint32_t, bool, uint32_t, bool, bool) override {
+  bool WalkTo(const S_vector& t, uint32_t, bool run, uint32_t, bool, bool) override {
     walks.push_back(t);
+    last_run = run;
     return walking;
   }
   bool TryClimb() override { return false; }
@@ -55,6 +56,7 @@ public:
   float ratio = 1.0f;
   const void* contact = nullptr;
   bool walking = true;
+  bool last_run = false;
   std::vector<S_vector> walks;
   C_actor* used = nullptr;
   int32_t use_action = 0;
@@ -128,6 +130,31 @@ TEST_F(PathFollowTest, PointsAdvanceSkipAndFinish) {
   path->NextCorner();
   EXPECT_EQ(path->state, kPathIdle);
   EXPECT_TRUE(path->corners.empty());
+}
+
+TEST_F(PathFollowTest, WalkingStepsTowardThePointOrOnToTheNext) {
+  auto path = Row(-10, 3);  // z = -10, 0, 10
+  path->RefreshPoint({0, 0, -14});
+  ASSERT_EQ(path->current_point, 0);
+  // Outside the point's zone: a walking step toward it, no advance.
+  follower.pos = {0, 0, -14};
+  path->nudged = 1;
+  path->FollowStep(40, &follower, true, false);
+  ASSERT_EQ(follower.walks.size(), 1u);
+  EXPECT_TRUE(VecNear(follower.walks[0], path->points[0].centre));
+  EXPECT_FALSE(follower.last_run);  // a nudged follower walks
+  EXPECT_EQ(path->current_point, 0);
+  // Inside it: on to the next point without a step.
+  follower.pos = {0, 0, -10.2f};
+  path->FollowStep(40, &follower, true, false);
+  EXPECT_EQ(follower.walks.size(), 1u);
+  EXPECT_EQ(path->current_point, 1);
+  EXPECT_EQ(path->state, kPathToPoint);
+  // The walk arrived (false): on to the next as well.
+  follower.walking = false;
+  follower.pos = {0, 0, -3};
+  path->FollowStep(40, &follower, false, false);
+  EXPECT_EQ(path->current_point, 2);
 }
 
 TEST_F(PathFollowTest, ClosedDoorsOpenForEnemiesBlockWhenLockedAndStopDogs) {
