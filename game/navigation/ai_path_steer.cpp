@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kSteerSphereSkip = 2;
+// The probe ahead of a stuck follower leaves out volumes of this kind bit.
+constexpr uint32_t kSteerSphereObjectMask = 2;
 
 }  // namespace
 
@@ -68,8 +69,8 @@ void C_ai_path::Steer(C_path_follower* f) {
     f->FollowerVolumes(own);
     C_collision_world* w = CollWorld();
     if (w) w->SetIgnoredFrames(own.data(), static_cast<uint32_t>(own.size()), nullptr);
-    f->SetContactElement(
-        CollTestSphere(pos - facing * 0.2f, facing, 0.2f, nullptr, nullptr, 0, kSteerSphereSkip));
+    f->SetContactElement(CollTestSphere(pos - facing * 0.2f, facing, 0.2f, nullptr, nullptr,
+                                        kSteerSphereObjectMask, 0));
     if (w) w->SetIgnoredFrame(nullptr, nullptr);
   }
   const void* contact = f->ContactElement();
