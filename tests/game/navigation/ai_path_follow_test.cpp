@@ -226,6 +226,32 @@ TEST_F(PathFollowTest, DetourCornerAndSameMillisecondFlip) {
   World().RemoveObject(&v);
 }
 
+TEST_F(PathFollowTest, AnEnemyBlockingBothSidesIsToldAndTheLinkBlockedBriefly) {
+  TreeKlzBuilder b;
+  b.Floor(-40, -40, 40, 40, -0.1f);
+  b.WallFacingMinusZ(-5, 5, -7, 0, 3);  // behind both corners of the crate's outline
+  Load(b.Bytes(2, 8));
+  auto path = Row(-10, 2);
+  path->current_point = 1;
+  Crate enemy;
+  enemy.type = kActorEnemy;
+  enemy.SetPos({0, 0, -5});
+  S_coll_volume v = SphereVolume({0, 1, -5}, 0.8f);
+  v.owner = &enemy;
+  World().InsertObject(&v);
+  EXPECT_EQ(path->Follow({0, 0, -10}, true, &follower), 3);
+  EXPECT_EQ(path->state, kPathBlocked);
+  ASSERT_EQ(follower.events.size(), 1u);
+  EXPECT_EQ(follower.events[0].to, &enemy);
+  EXPECT_EQ(follower.events[0].event, kPathEventBlocking);
+  // The link from the previous point's node to the current one, for a second.
+  EXPECT_EQ(path->pending_block.node_a, 0u);
+  EXPECT_EQ(path->pending_block.node_b, 1u);
+  EXPECT_EQ(path->pending_block.link, 0u);
+  EXPECT_EQ(path->pending_block.expiry, 11000u);
+  World().RemoveObject(&v);
+}
+
 TEST_F(PathFollowTest, SteeringSendsEventEightAndNoticesATeleport) {
   auto path = Row(-10, 2);
   path->RefreshPoint({0, 0, -10});
