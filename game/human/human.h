@@ -388,6 +388,8 @@ public:
   void* TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos);
   // Hands the own volumes and extra_ignores to the collision world.
   void ApplyCollisionIgnores();
+  // Ground of material 31: the person dies, once.
+  void OnDeadlyGround();
   // The last body test's hit; null once the collision tree was reloaded.
   const void* ContactElement() const;
   // The death animation for a hit from hit_dir: part 6 (the head) picks the

@@ -7,9 +7,13 @@
 #include "game/human/human.h"
 #include "game/human/human_world.h"
 #include "game/navigation/collision_world.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/game_camera.h"
+#include "game/presentation/sound_table.h"
 #include "game/world/city_cache.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_sound.h"
 
 namespace {
 
@@ -33,7 +37,24 @@ uint32_t MoveHitMaterial(const void* hit) {
   return hit && !CollHitIsVolume(hit) ? static_cast<const S_coll_element*>(hit)->Material() : 0;
 }
 
+// Effects and sounds go by the options: 0 off, higher levels more.
+int32_t MoveEffectLevel() { return g_game ? g_game->GetOptions().detail_level3 : 0; }
+
+void MoveEmit(uint32_t effect, const S_vector& at, const S_vector& dir) {
+  if (g_game && g_game->GetEffects()) g_game->GetEffects()->Emit(effect, &at, &dir, 0, nullptr);
+}
+
 }  // namespace
+
+// Touching ground of material 31 kills, once.
+void C_human::OnDeadlyGround() {
+  if (move.deadly_ground) return;
+  C_mission* mission = HumanMission();
+  if (mission && mission->GetPlayer() == this) mission->GetCamera()->SetMode(6, true);
+  if (MoveEffectLevel() > 0) MoveEmit(37, pos, S_vector(0.0f, 0.0f, 1.0f));
+  move.deadly_ground = 1;
+  live[1] = 0.0f;
+}
 
 void C_human::SetModelActive(bool on) {
   if (!frame || frame->GetType() != Y3DFRAME_MODEL) return;
@@ -297,11 +318,7 @@ void C_human::MoveStep(int32_t dt_ms) {
       // 5. Ground under the feet.
       ground = true;
       const uint32_t material = MoveHitMaterial(hit);
-      if (material == kMoveDeadlyMaterial && !move.deadly_ground) {
-        move.deadly_ground = 1;
-        live[1] = 0.0f;
-        dbgPrintf("C_human::MoveStep(%s): deadly ground", frame ? frame->GetName() : "");
-      }
+      if (material == kMoveDeadlyMaterial) OnDeadlyGround();
       move.contact_element = nullptr;
       move.ground_material = static_cast<int32_t>(material);
       move.ground_normal = hit_normal;
@@ -350,10 +367,7 @@ void C_human::MoveStep(int32_t dt_ms) {
   move.contact_element = hit;
   if (world) move.contact_tree = world->TreeSerial();
   if (hit && MoveHitMaterial(hit) == kMoveDeadlyMaterial) {
-    if (!move.deadly_ground) {
-      move.deadly_ground = 1;
-      live[1] = 0.0f;
-    }
+    OnDeadlyGround();
     move.contact_element = nullptr;
   }
 
@@ -390,6 +404,13 @@ void C_human::MoveStep(int32_t dt_ms) {
             move.speed_blend = 0.0f;
             move.move_state = kMoveTimed;
           }
+        }
+        // Dust and the thud of a landing.
+        if (in_current_sector && MoveEffectLevel() > 1)
+          MoveEmit(75, pos, S_vector(0.0f, 1.0f, 0.0f));
+        if (sounds.step_sound && ConstructSound(&g_sound_table, sounds.step_sound, 192)) {
+          if (!sounds.step_sound->IsOn()) sounds.step_sound->SetOn(true);
+          static_cast<Y3D_sound*>(sounds.step_sound)->SetVolume(1.0f);
         }
       } else if (alive) {
         anim.req_anim_state = 1;

@@ -527,3 +527,75 @@ TEST_F(HumanMovesTest, DeathAnimationsByPartStanceAndSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HumanMovesTest, UpdateTimersHitRatioAndReloadSkipping) {
+  C_human* h = Person(S_vector(0, 0, -10));
+  // The hit ratio follows the counts; every five seconds the window moves on.
+  h->weapon.shots_fired = 11.0f;
+  h->weapon.hits_scored = 6.0f;
+  h->Update(1000);
+  EXPECT_FLOAT_EQ(h->weapon.hit_ratio, 6.0f / 11.0f);
+  EXPECT_EQ(h->weapon.ratio_timer_ms, 4000);
+  h->Update(4001);
+  EXPECT_EQ(h->weapon.ratio_timer_ms, 5000);
+  EXPECT_FLOAT_EQ(h->weapon.shots_fired, 11.0f);  // 11 - 1 + 1
+  EXPECT_FLOAT_EQ(h->weapon.shots_window, 11.0f);
+  h->weapon.shots_fired = 15.0f;
+  h->Update(5001);
+  EXPECT_FLOAT_EQ(h->weapon.shots_fired, 5.0f);  // the 4 shots since, plus 1
+
+  // A reload entry is skipped unless asked for or the magazine is empty
+  // with spare rounds.
+  static const S_weapon_action list[] = {{0, 100}, {1, 300}, {3, 0}};
+  struct Case {
+    uint32_t ammo, spare;
+    uint8_t reloading;
+    bool reloads;
+  } cases[] = {
+      {5, 10, 0, false},
+      {0, 0, 0, false},
+      {0, 10, 0, true},
+      {5, 10, 1, true},
+  };
+  for (const Case& c : cases) {
+    h->inventory.hand.item = 3;
+    h->inventory.hand.ammo = c.ammo;
+    h->inventory.hand.spare = c.spare;
+    h->weapon.reloading = c.reloading;
+    h->weapon.reload_running = 0;
+    h->weapon.weapon_actions = list;
+    h->weapon.weapon_action_index = h->weapon.weapon_action_ms = 0;
+    h->Update(120);
+    EXPECT_EQ(h->weapon.reload_running, c.reloads ? 1 : 0) << c.ammo << " " << c.spare;
+    EXPECT_EQ(h->weapon.weapon_action_index, c.reloads ? 1 : 2);
+    if (c.reloads) {
+      h->Update(300);
+      EXPECT_EQ(h->weapon.reload_running, 0);
+      EXPECT_EQ(h->weapon.reloading, 0);
+    }
+  }
+  h->inventory.hand = S_inventory_item();
+  // A seat action waits its time.
+  h->car.pending_seat_action = 101;
+  h->car.pending_seat_ms = 250;
+  h->Update(20);
+  EXPECT_EQ(h->car.pending_seat_action, 101);
+  h->Update(230);
+  EXPECT_EQ(h->car.pending_seat_action, 0);
+}
+
+TEST_F(HumanMovesTest, TheRecorderDrivesAReplayedPerson) {
+  C_human* h = Person(S_vector(0, 0, -10));
+  const S_vector at = h->pos;
+  h->rec_flags = kRecReplaying;
+  h->MoveForward(true);
+  h->UpdateLate(100);
+  EXPECT_TRUE(fixtures::VecNear(h->pos, at));
+  EXPECT_EQ(h->move.speed_blend, 0.0f);
+  EXPECT_EQ(h->weapon.ratio_timer_ms, 4900);  // Update ran
+  h->rec_flags = 0;
+}
+
+}  // namespace
