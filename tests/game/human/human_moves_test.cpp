@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/resource_cache.h"
+#include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/vehicle/truck.h"
 #include "platform/y3d.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
 
 namespace {
@@ -596,6 +599,64 @@ TEST_F(HumanMovesTest, TheRecorderDrivesAReplayedPerson) {
   EXPECT_EQ(h->move.speed_blend, 0.0f);
   EXPECT_EQ(h->weapon.ratio_timer_ms, 4900);  // Update ran
   h->rec_flags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HumanMovesTest, HardLandingRecoversAndTheWoundedSequencePlays) {
+  g_anim_cache.AddDir("Anims");
+  for (const char* name : {"land.y3d", "stand.y3d", "crawl.y3d", "die.y3d"}) {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {1000});
+    data_.Write(std::string("Anims/") + name, w.Text());
+  }
+  std::vector<S_anim_table_entry> rows = {{"stand.y3d", 1},
+                                          {"land.y3d", 103},
+                                          {"crawl.y3d", 148},
+                                          {"die.y3d", 150},
+                                          {nullptr, kAnimTableEnd}};
+  g_anim_table = rows.data();
+  BuildAnimIndex();
+  // 7 m/s from a walk-off: unhurt, 103 and 750 ms of recovery in mode 5.
+  HitRecorder* h = Person<HitRecorder>(S_vector(-15, 0, -15));
+  h->pos.y = 0.05f;
+  h->move.move_state = kMoveFalling;
+  h->move.fall_speed = 7.0f;
+  h->MoveStep(20);
+  EXPECT_TRUE(h->hits.empty());
+  EXPECT_EQ(h->anim.anim_state & 0x1FF, 103);
+  EXPECT_EQ(h->move.move_state, kMoveTimed);
+  EXPECT_EQ(h->move.timed_move_ms, 750);
+  h->UpdateMovement(700);
+  EXPECT_EQ(h->move.move_state, kMoveTimed);
+  h->UpdateMovement(50);
+  EXPECT_EQ(h->move.move_state, kMoveStanding);
+
+  // A wounded person crawls once more, then dies: 148, then 150 and mode 8.
+  C_human* w = Person(S_vector(-12, 0, -12));
+  w->body.death_variant = 0;
+  w->body.reaction_repeats = 1;
+  w->move.move_state = kMoveWounded;
+  w->move.timed_move_ms = 10;
+  w->UpdateMovement(20);
+  EXPECT_EQ(w->move.move_state, kMoveReaction);
+  EXPECT_EQ(w->move.reaction[0].anim_id, 148);
+  w->UpdateMovement(20);  // plays 148 and waits its length
+  EXPECT_EQ(w->anim.anim_state & 0x1FF, 148);
+  EXPECT_EQ(w->move.reaction[0].kind, 0);
+  EXPECT_EQ(w->move.reaction[0].time_ms, 1000);
+  w->UpdateMovement(1000);  // then kind 2: lying in mode 7
+  EXPECT_EQ(w->move.move_state, kMoveWounded);
+  EXPECT_EQ(w->anim.req_anim_state, 149);
+  w->move.timed_move_ms = 0;
+  w->UpdateMovement(20);
+  EXPECT_EQ(w->move.reaction[0].anim_id, 150);
+  EXPECT_EQ(w->move.reaction[1].kind, 3);
+  EXPECT_EQ(w->move.move_state, kMoveReaction);
+  g_anim_table = nullptr;
+  BuildAnimIndex();
 }
 
 }  // namespace
