@@ -6,6 +6,7 @@
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/input_mode.h"
 #include "game/navigation/collision_world.h"
 #include "game/presentation/effects.h"
 #include "game/presentation/game_camera.h"
@@ -261,6 +262,11 @@ void C_human::UpdateMovement(int32_t dt_ms) {
       move.timed_move_ms -= dt_ms;
       if (move.timed_move_ms <= 0) {
         move.move_state = kMoveStanding;
+        g_input_mode &= ~0x1000u;
+        if (C_mission* m = HumanMission()) {
+          m->HoldSound(move.voice_sound, false, 0.001f);
+          m->GetCamera()->SetLookFlag(false, false);
+        }
         if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
         if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
         move.use_object = nullptr;

@@ -2,9 +2,12 @@
 // few timers; UpdateLate runs everything else in its fixed order.
 #include <cmath>
 
+#include "game/framework/resource_cache.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/input_mode.h"
+#include "game/presentation/game_camera.h"
 #include "platform/y3d_model.h"
 
 namespace {
@@ -16,6 +19,26 @@ constexpr int32_t kUpdateActionEnd = 3;
 constexpr int32_t kUpdateActionRestart = 4;
 // The overlay id of the looping shotgun reload.
 constexpr uint8_t kUpdateLoopedReload = 12;
+
+// Lays the named animation over the person (the model keeps its own reference).
+void UpdatePlayOverlay(C_human& h, const char* file, float weight, float rate, uint32_t once) {
+  Y3D_anim_set* set = nullptr;
+  g_anim_cache.Get(file, &set, nullptr, nullptr);
+  if (!set) return;
+  h.anim.anim_player.PlayOverlay(set, weight, rate, once);
+  set->Release();
+}
+
+// The guard pose of a weapon kind held ready without firing; null for none.
+const char* UpdateGuardFile(int32_t weapon_kind) {
+  switch (weapon_kind) {
+    case 0:
+    case 5: return "boj HPT box kryt.y3d";
+    case 6: return "boj HPT nuz kryt.y3d";
+    case 7: return "boj HPT basb kryt.y3d";
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -37,6 +60,11 @@ void C_human::Update(int32_t dt_ms) {
     anim.anim_player.StopOverlay(4.0f);
   // 4. A timed use action that something else ended.
   if (move.use_object && move.move_state != kMoveUseAction) {
+    g_input_mode &= ~0x1000u;
+    if (C_mission* m = HumanMission()) {
+      m->HoldSound(move.voice_sound, false, 0.001f);
+      m->GetCamera()->SetLookFlag(false, false);
+    }
     move.use_object = nullptr;
     move.timed_move_ms = -1;
     if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
@@ -150,8 +178,11 @@ void C_human::UpdateLate(int32_t dt_ms) {
     RotateY(dir, static_cast<float>(dt_ms) * move.turn_rate * 0.001f);
   // 8. The movement step.
   UpdateMovement(dt_ms);
-  // 10. The pump overlay waits for its time.
-  if (weapon.pump_ms > 0) weapon.pump_ms -= dt_ms;
+  // 10. The pump action plays once its time is up.
+  if (weapon.pump_ms > 0) {
+    weapon.pump_ms -= dt_ms;
+    if (weapon.pump_ms <= 0) UpdatePlayOverlay(*this, "gun08 stoj Pump.y3d", 1.0f, 4.0f, 1);
+  }
   // 11. The requested animation state.
   if (!(rec_flags & kRecReplaying)) SetAnimState(0.0f, 1, 0);
   // 12. The end of a one-shot animation.
@@ -225,6 +256,13 @@ void C_human::UpdateLate(int32_t dt_ms) {
       anim.root_moved = 0;
       move.fall_speed = 0.01f;
     }
+  }
+  // Bare hands and melee weapons held ready show their guard.
+  if (const char* guard = UpdateGuardFile(weapon.weapon_kind);
+      guard && !IsSeated() && weapon.weapon_ready && !anim.anim_player.overlay_on &&
+      move.move_state != kMoveTimed && !weapon.fire_held) {
+    UpdatePlayOverlay(*this, guard, 0.8f, 4.0f, 0);
+    weapon.guard_overlay = 1;
   }
   // Placement of the model.
   if (frame && !body.corpse_settling) {

@@ -660,3 +660,33 @@ TEST_F(HumanMovesTest, HardLandingRecoversAndTheWoundedSequencePlays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HumanMovesTest, AReadyMeleeWeaponShowsItsGuard) {
+  g_anim_cache.AddDir("Anims");
+  for (const char* name : {"boj HPT box kryt.y3d", "boj HPT nuz kryt.y3d"}) {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {1000});
+    data_.Write(std::string("Anims/") + name, w.Text());
+  }
+  struct Case {
+    int32_t kind;
+    uint8_t ready, fire_held;
+    bool guard;
+  } cases[] = {
+      {0, 1, 0, true}, {6, 1, 0, true}, {0, 0, 0, false}, {0, 1, 1, false}, {1, 1, 0, false}};
+  float x = -15;
+  for (const Case& c : cases) {
+    C_human* h = Person(S_vector(x, 0, -15));
+    x += 2;
+    h->weapon.weapon_kind = c.kind;
+    h->weapon.weapon_ready = c.ready;
+    h->weapon.fire_held = c.fire_held;
+    h->UpdateLate(20);
+    EXPECT_EQ(h->weapon.guard_overlay, c.guard ? 1 : 0) << c.kind;
+    EXPECT_EQ(h->anim.anim_player.overlay_on, c.guard ? 1 : 0) << c.kind;
+  }
+}
+
+}  // namespace
