@@ -5,6 +5,7 @@
 
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/input_mode.h"
 #include "game/navigation/collision_world.h"
 
 namespace {
@@ -15,6 +16,7 @@ bool JumpCarrying(const C_human& h) { return h.carry.carried_box || h.carry.carr
 void JumpApplyState(C_human& h) {
   h.weapon.throw_charging = 0;
   h.anim.idle_timer_ms = h.anim.anim_remaining_ms = -1;
+  if (IsMissionPlayer(&h)) g_input_mode &= ~0x1000u;
   h.anim.anim_player.StopOverlay(4.0f);
   h.weapon.reload_wanted = 0;
   h.SetAnimState(0.0f, 1, 0);

@@ -9,6 +9,7 @@
 #include "game/human/input_mode.h"
 #include "game/presentation/game_camera.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
 
 namespace {
 
@@ -19,6 +20,13 @@ constexpr int32_t kUpdateActionEnd = 3;
 constexpr int32_t kUpdateActionRestart = 4;
 // The overlay id of the looping shotgun reload.
 constexpr uint8_t kUpdateLoopedReload = 12;
+
+// The model's sector follows its hips.
+void UpdateSector(C_human& h) {
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  if (scene && h.frame && h.body.base_joint)
+    scene->SetFrameSector(h.frame, h.body.base_joint->GetWorldPos());
+}
 
 // Lays the named animation over the person (the model keeps its own reference).
 void UpdatePlayOverlay(C_human& h, const char* file, float weight, float rate, uint32_t once) {
@@ -139,6 +147,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
   // 3. The recorder drives the person.
   if (rec_flags & (kRecReplaying | kRecReplayRequested)) {
     Update(dt_ms);
+    UpdateSector(*this);
     return;
   }
   // 4. A carried corpse follows its carrier.
@@ -275,6 +284,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
     frame->SetDir(flat, 0.0f);
     frame->Update();
   }
+  UpdateSector(*this);
   if (alive) {
     if (anim.idle_timer_ms > 0 && !look.look_target_frame.Get()) {
       anim.idle_timer_ms -= dt_ms;
