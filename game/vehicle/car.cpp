@@ -12,6 +12,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/ui/hud.h"
+#include "game/vehicle/truck.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
@@ -382,6 +383,7 @@ void C_car::ForgetActor(const C_actor* actor) {
   for (S_car_seat& seat : seating.seats)
     if (seat.occupant && static_cast<const C_actor*>(seat.occupant) == actor)
       seat.occupant = nullptr;
+  if (subtype == kTruckSubtype) static_cast<C_truck*>(this)->ForgetRider(actor);
 }
 
 void C_car::Signal(int32_t code) {
