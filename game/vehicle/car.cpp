@@ -87,6 +87,7 @@ C_car::C_car() {
 }
 
 C_car::~C_car() {
+  if (g_current_car == this) g_current_car = nullptr;
   g_hud.RemoveMapMark(this);
   // The model frame's actor cell goes with the car's vehicle, unless another
   // actor took the frame since.
@@ -310,6 +311,7 @@ void C_car::GameDone() {
     frame = nullptr;
   }
   g_hud.RemoveMapMark(this);
+  if (g_current_car == this) g_current_car = nullptr;
   // The traffic manager's count of its cars is lowered by the traffic code.
   traffic.counted_by_traffic = 0;
 }
