@@ -139,7 +139,18 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     }
     seating.seats.push_back(seat);
   }
-  // The seats' door points and get-in motions join with the seats.
+  // Each seat's door point and get-in motion, from the get-in animation its
+  // door calls for (a car whose first door entry has no door is an open car).
+  const bool open_car = !vehicle.loads.seats.empty() && !vehicle.loads.seats[0].door;
+  for (int32_t n = GetSeatCount(); n-- > 0;) {
+    uint8_t right = 0, usable = 0, large = 0, open = 0;
+    if (!QueryDoor(n, &right, &usable, &large, &open)) continue;
+    const int32_t anim =
+        C_human::GetCarAnimId(right != 0, usable != 0, large != 0, open != 0, false, open_car);
+    S_car_seat& seat = seating.seats[static_cast<size_t>(n)];
+    GetSeatMotion(static_cast<uint32_t>(n) | 0x80000000u, static_cast<uint32_t>(anim),
+                  &seat.door_point, &seat.motion);
+  }
 
   const char* file_name = new_frame->GetType() == Y3DFRAME_MODEL
                               ? static_cast<Y3D_model*>(new_frame)->GetFileName()

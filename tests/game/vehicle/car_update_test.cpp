@@ -379,3 +379,38 @@ TEST_F(CarFrame, RoadBumpsAreAtLeastHalfTheirHeight) {
   DrawRoadBump(w, true);
   EXPECT_FLOAT_EQ(w.bump_offset, -0.05f);
 }
+
+TEST_F(CarFrame, SwervesHoldsAndSeatDamageAreCarriedOutByTheFrame) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_vehicle& v = car.vehicle;
+  // A traffic car asked to swerve while slower than 0.2 m/s only steers.
+  car.traffic.traffic_car = 1;
+  car.drive.swerve_request = 1;
+  v.controls.brake = 0.0f;
+  v.motion.speed = 0.1f;
+  car.Update(20);
+  EXPECT_EQ(v.controls.brake, 0.0f);
+  car.UpdateLate(20);
+  EXPECT_EQ(car.drive.swerve_request, 0);
+
+  // The hold raises the use count for as long as it runs.
+  const int32_t uses = v.controls.freeze_count;
+  car.seating.hold_timer = 30;
+  car.Update(20);
+  EXPECT_EQ(v.controls.freeze_count, uses + 1);
+  EXPECT_EQ(car.seating.hold_active, 1);
+  car.Update(20);
+  EXPECT_EQ(v.controls.freeze_count, uses + 1);
+  car.Update(20);
+  EXPECT_EQ(v.controls.freeze_count, uses);
+  EXPECT_EQ(car.seating.hold_active, 0);
+
+  // Damage waiting on a seat goes to its occupant; an empty seat's is dropped.
+  ASSERT_TRUE(car.SetSeatOccupant(Human(), 1, 70.0f));
+  car.seating.seats[0].pending_damage = 5.0f;
+  car.seating.seats[1].pending_damage = 3.0f;
+  car.UpdateLate(20);
+  EXPECT_EQ(car.damage.passenger_damage, 3.0f);
+  EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
+  EXPECT_EQ(car.seating.seats[1].pending_damage, 0.0f);
+}
