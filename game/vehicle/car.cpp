@@ -120,7 +120,9 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     TakeOut(new_frame, rear);
   }
 
-  // One seat per door entry of the vehicle, where the model marks it.
+  // One seat per door entry of the vehicle, where the model marks it. Areas
+  // of the seats before go out of the list first: it points into them.
+  RemoveSeatAreas();
   seating.seats.clear();
   for (int32_t n = 0; n < vehicle.GetDoorCount(); ++n) {
     S_car_seat seat;

@@ -69,6 +69,7 @@ TEST_F(CarFrame, LongFramesCountAs83MsAndAFreshCarWithoutDriverDoesNotRoll) {
   C_car& car = Car(S_vector(0, 0.2f, 0));
   car.Update(200);
   EXPECT_FLOAT_EQ(car.drive.time_scale, 0.415f);
+  EXPECT_EQ(g_current_car, &car);  // torn-off parts go to the car last updated
   car.Update(40);
   EXPECT_FLOAT_EQ(car.drive.time_scale, 1.0f);
 
@@ -82,6 +83,13 @@ TEST_F(CarFrame, LongFramesCountAs83MsAndAFreshCarWithoutDriverDoesNotRoll) {
   car.OnModeChange();                   // as the mission's tick calls it
   car.vehicle.NotifyChange();
   EXPECT_EQ(car.GetMode(), kModeActive);
+  car.OnModeChange();
+  EXPECT_EQ(car.vehicle.hooks.on_change, nullptr);
+
+  // A car that ends leaves no current car behind.
+  car.GameDone();
+  EXPECT_EQ(g_current_car, nullptr);
+  car.GameInit();
 }
 
 TEST_F(CarFrame, ADestroyedMotorBrakesFrom4MsUntilBelow1Ms) {
@@ -281,6 +289,7 @@ TEST_F(CarFrame, FullThrottleRunsThroughTheGearsAndTheBrakeStopsTheCar) {
   ASSERT_TRUE(car.SetSeatOccupant(Human(), 0, 80.0f));
   v.SetEngineOn(true, true);
   ASSERT_EQ(v.drive.auto_gearbox, 1);
+  v.motion.odometer = 0.0f;  // a fresh car's reading is too large for centimetres
   const float start_odometer = v.motion.odometer;
   int32_t top_gear = v.drive.gear;
   float top_speed = 0.0f;
@@ -325,6 +334,7 @@ TEST_F(CarFrame, TheLateStepRefilesTheBodyCountsReverseDrivingAndPicksALowGearFr
   EXPECT_EQ(v.placement.main_volume.centre, S_vector(1, 0.2f, 2));
 
   // Ten metres backwards count down.
+  m.odometer = 100.0f;
   const float before = m.odometer;
   m.velocity_dir = S_vector(0, 0, -1);
   v.wheels[0]->roll_dir = S_vector(0, 0, 1);
