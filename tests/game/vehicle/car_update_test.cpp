@@ -10,6 +10,7 @@
 #include "game/world/mission.h"
 #include "platform/random.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_sector.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 
 namespace {
@@ -423,4 +424,37 @@ TEST_F(CarFrame, SwervesHoldsAndSeatDamageAreCarriedOutByTheFrame) {
   EXPECT_EQ(car.damage.passenger_damage, 3.0f);
   EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
   EXPECT_EQ(car.seating.seats[1].pending_damage, 0.0f);
+}
+
+TEST_F(CarFrame, ATunnelSwitchesTheHeadlightsOnWhileTheEngineRuns) {
+  auto* tunnel = static_cast<Y3D_sector*>(AddFrame(Y3DFRAME_SECTOR, "sector tunelmnh"));
+  tunnel->box.min = S_vector(-5, -5, -5);
+  tunnel->box.max = S_vector(5, 5, 5);
+  SetFramePos(tunnel, S_vector(30, 0, 30));
+  tunnel->Update();
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_vehicle& v = car.vehicle;
+  car.drive.freshly_initialised = 0;
+  car.in_current_sector = 1;
+  v.controls.driver_present = 1;
+  v.SetEngineOn(true, true);
+  car.UpdateLate(20);
+  EXPECT_EQ(car.drive.in_tunnel, 0);
+  EXPECT_EQ(v.lights.light_word & kLightMain, 0u);  // a day mission
+
+  v.motion.com_world = S_vector(30, 0.5f, 30);
+  car.UpdateLate(20);
+  ASSERT_EQ(v.model->GetParent(), tunnel);
+  EXPECT_EQ(car.drive.in_tunnel, 1);
+  EXPECT_EQ(v.lights.light_word & kLightMain, kLightMain);
+  EXPECT_EQ(v.lights.light_word & kLightModeMask, kLightModeMask);
+  car.UpdateLate(20);  // the lights stay on inside
+  EXPECT_EQ(v.lights.light_word & kLightMain, kLightMain);
+
+  v.motion.com_world = S_vector(0, 0.5f, 0);
+  car.UpdateLate(20);
+  EXPECT_EQ(car.drive.in_tunnel, 0);
+  EXPECT_EQ(v.lights.light_word & kLightModeMask, 0u);
+  car.UpdateLate(20);  // the headlamps follow the day again from the next frame
+  EXPECT_EQ(v.lights.light_word & kLightMain, 0u);
 }
