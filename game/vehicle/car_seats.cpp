@@ -8,6 +8,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_sound.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ bool SeatLoaded(const C_vehicle& v, size_t n) {
   return n < v.loads.seats.size() && v.loads.seats[n].weight > 0.0f;
 }
 
+// The inside engine emitters (rows 3 to 18) of the player's car play above
+// the world's sounds.
+void SetInsideEngineSoundSetting(C_vehicle& v, uint32_t setting) {
+  for (int row = 3; row <= 18; ++row) {
+    Y3D_frame* f = v.sounds.inside_sounds[row];
+    if (f && f->GetType() == Y3DFRAME_SOUND) static_cast<Y3D_sound*>(f)->sound_flags = setting;
+  }
+}
+
 uint32_t FreeSeatCode(int32_t n) { return n < 2 ? kUseFrontSeatFree : kUseRearSeatFree; }
 
 }  // namespace
@@ -48,9 +58,9 @@ bool C_car::SetSeatOccupant(C_human* human, int32_t n, float load) {
     vehicle.SetSeatWeight(n, load);
     if (n == 0) {
       vehicle.controls.driver_present = 1;
-      // The force feedback's memory and the inside emitters' priority join
-      // with those areas.
+      // The force feedback's memory joins with the force feedback.
       drive.player_driving = SeatIsPlayer(human) ? 1 : 0;
+      SetInsideEngineSoundSetting(vehicle, drive.player_driving ? 20 : 0);
     }
     seat.get_in_area.payload.words[1] = kUseSeatTaken;
     if (n < 2 && two_front) SeatAreaRemove(seating.seats[1].slide_area);
@@ -61,6 +71,7 @@ bool C_car::SetSeatOccupant(C_human* human, int32_t n, float load) {
       vehicle.controls.driver_present = 0;
       drive.forced_steering = 0;
       vehicle.sounds.horn_on = 0;
+      SetInsideEngineSoundSetting(vehicle, 0);
     }
     seat.get_in_area.payload.words[1] = FreeSeatCode(n);
     if (n < 2 && two_front && !SeatLoaded(vehicle, 0) && !SeatLoaded(vehicle, 1) &&

@@ -240,6 +240,22 @@ TEST_F(CarFrame, SeatsOfferTheirAreasAndTheSlideOverOnlyWhileTheFrontIsFree) {
   EXPECT_EQ(car.vehicle.controls.driver_present, 0);
   EXPECT_TRUE(Listed(s1.slide_area));
   EXPECT_EQ(car.GetSeatOccupant(0), nullptr);
+
+  // The player at the wheel: sub-steps of 28 ms instead of 42 ms, and the
+  // ground and body queries no longer skip the others' flag.
+  C_human* player = Human();
+  mission->player = player;
+  ASSERT_TRUE(car.SetSeatOccupant(player, 0, 80.0f));
+  EXPECT_EQ(car.drive.player_driving, 1);
+  car.UpdateLate(20);
+  EXPECT_FLOAT_EQ(car.vehicle.motion.max_step, 0.028f);
+  EXPECT_EQ(car.vehicle.wheel_state.ray_query_skip, 0u);
+  ASSERT_TRUE(car.SetSeatOccupant(nullptr, 0, 0.0f));
+  EXPECT_EQ(car.drive.player_driving, 0);
+  car.UpdateLate(20);
+  EXPECT_FLOAT_EQ(car.vehicle.motion.max_step, 0.042f);
+  EXPECT_EQ(car.vehicle.collisions.sphere_query_skip, 0x80000u);
+  mission->player = nullptr;
 }
 
 TEST_F(CarFrame, AreasGoAbove03MsAndDisabledSeatsLoseThemAtTheNextLateUpdate) {
