@@ -184,10 +184,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The HUD drew the status panel, the clock of TIMERON and the
                          // centred line of SUBTITLE_ADD.
                          " frames drawn with status panel, clock, timed texts\n",
-                         // The sedan, stepped every frame, stands on its springs
-                         // (its body origin 0.11 m above the square) and sleeps.
+                         // The sedan, nobody at its wheel, rests from its first
+                         // frame on its springs (its body origin 0.11 m above the
+                         // square); the mission no longer steps it.
                          "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
-                         "asleep",
+                         "awake",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
