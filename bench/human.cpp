@@ -4,14 +4,20 @@
 // volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
 // walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "game/framework/engine_handles.h"
 #include "game/human/human.h"
+#include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/bytes.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 
@@ -73,5 +79,67 @@ void BM_HumanFrameBookkeeping(benchmark::State& state) {
   g_game->Done();
 }
 BENCHMARK(BM_HumanFrameBookkeeping);
+
+// The whole late update of 100 people walking on a floor of 200 x 200 m:
+// the speed ramp, the ground probe and body slide of the movement step, the
+// placement and the volumes.
+void BM_HumanLateUpdate(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  C_mission* mission = g_game->GetMission();
+  C_tree_klz_layout floor;
+  floor.AddQuad({-10, 0, -10}, {-10, 0, 200}, {200, 0, 200}, {200, 0, -10}, 5u << 24);
+  ByteWriter w;
+  SerializeTreeKlz(floor.Build(8, 16), w);
+  const fs::path dir =
+      fs::temp_directory_path() / ("kavra_bench_human_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "missions" / "bench");
+  std::ofstream(dir / "missions" / "bench" / "tree.klz", std::ios::binary)
+      .write(reinterpret_cast<const char*>(w.Data().data()),
+             static_cast<std::streamsize>(w.Size()));
+  dtaSetDataRoot(dir.string());
+  mission->collision_world.LoadTree("missions\\bench\\tree.klz", true);
+  dtaResetAll();
+  dtaSetDataRoot(".");
+
+  std::vector<C_human*> people;
+  for (int i = 0; i < kHumanBenchPeople; ++i) {
+    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+    for (const char* part : {"base", "back1", "back2", "neck"}) {
+      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+      joint->SetName(part);
+      joint->LinkTo(model);
+      joint->Release();
+    }
+    SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
+    model->Update();
+    auto* h = new C_human;
+    h->SetFrame(model);
+    h->SetOwnsFrame(1);
+    h->GameInit();
+    h->alive = 1;
+    people.push_back(h);
+  }
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (C_human* h : people) {
+      if (h->pos.z > 190.0f) h->pos.z = 0.0f;
+      h->MoveForward(false);
+      h->UpdateLate(16);
+    }
+  }
+  for (C_human* h : people) {
+    h->GameDone();
+    h->Release();
+  }
+  mission->collision_world.Clear();
+  g_game->CloseMission();
+  g_game->Done();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_HumanLateUpdate);
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "game/ai/car_driver.h"
+#include "game/navigation/ai_path.h"
+#include "game/navigation/path_planner.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
 
@@ -123,6 +125,31 @@ void BM_FindWalkPath(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindWalkPath);
+
+// A character's walk as the AI asks for it: start and end nodes, the route
+// with its blocked list, the path built from it, and the path stepped
+// through to its end (no mission: every line of sight is free).
+void BM_PlanAndBuildPath(benchmark::State& state) {
+  Fixture& f = Data();
+  C_path_planner planner;
+  planner.graph = &f.walk;
+  std::vector<S_blocked_link> blocked;
+  planner.blocked = &blocked;
+  size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const S_vector& p = f.probes[i++ & 1023];
+    if (!planner.FindPath(p, {p.x + 60, 0, p.z + 60}, 0xffff, true)) continue;
+    C_ai_path* path = planner.BuildPath();
+    if (!path) continue;
+    ++found;
+    for (size_t k = 0, n = path->points.size() + 1; k < n && !path->points.empty(); ++k)
+      path->NextPoint(path->target, false);
+    delete path;
+  }
+  state.counters["found"] =
+      benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PlanAndBuildPath);
 
 // A traffic route between two road points and the waypoints of a car.
 void BM_FindRoadRoute(benchmark::State& state) {

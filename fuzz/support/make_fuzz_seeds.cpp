@@ -45,6 +45,7 @@
 #include "game/shell/game_startup.h"
 #include "game/ui/hud/font_metrics.h"
 #include "game/ui/hud/language_record.h"
+#include "game/ui/inventory.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/tyre_table.h"
@@ -221,6 +222,8 @@ void SampleDataSeeds(const fs::path& program) {
       if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
       if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
       if (EndsWith(key, "/tree.klz")) Seed("tree_klz", seed, bytes);
+      if (EndsWith(key, "/rmorf.bin")) Seed("rmorf", seed, bytes);
+      if (EndsWith(key, "/cache.bin")) Seed("city_cache", seed, bytes);
       if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
       if (key == Lower(kSoundTableFile)) Seed("sound_table", seed, bytes);
       if (key == Lower(kEffectTableFile)) Seed("effect_table", seed, bytes);
@@ -664,6 +667,21 @@ void WriterSeeds(const fs::path& source) {
   }
   ByteWriter mission_blob;
   if (mission->SaveState(mission_blob, true)) Seed("mission_save", "mission", mission_blob.Data());
+  {
+    // A carried inventory: hand, belt, coat, two pockets, in a car.
+    C_inventory inv;
+    inv.hand.item = 2;
+    inv.hand.ammo = 8;
+    inv.belt[0].item = 3;
+    inv.coat.item = 2;
+    inv.pockets[0].item = 3;
+    inv.pockets[1].item = 1;
+    inv.pocket_count = 2;
+    inv.in_car = 1;
+    ByteWriter block;
+    inv.Save(block);
+    Seed("inventory_save", "carried", block.Data());
+  }
   profile.Header().number = 2;
   profile.NewSlot(7);
   if (profile.SaveGame(true)) {

@@ -44,6 +44,8 @@ public:
   int32_t GetSuspectLevel(const C_human* human) const;
   bool IsSuspectHeld(const C_human* human) const;
   static void ReportDamage(C_actor* actor);
+  // A pursued car drives where driving is an offence.
+  static void ReportRecklessDriving(C_car* car);
   void Reset();
   void SetActive(bool on, uint32_t arrest_text, int32_t flag);
   bool IsActive() const { return active != 0; }

@@ -201,6 +201,10 @@ public:
   int32_t FindBinding(int32_t skip_n, const S_binding& input, bool any_direction,
                       int32_t skip_m) const;
   void UnbindInput(int32_t n, const S_binding& input, bool any_direction);
+  // The name the key-capture screen knows it by.
+  void ClearBindingDuplicates(int32_t n, const S_binding& input, bool any_direction) {
+    UnbindInput(n, input, any_direction);
+  }
   const S_binding& GetBinding(int32_t n) const;
   S_binding* Bindings() { return bindings_; }
 

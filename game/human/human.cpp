@@ -304,6 +304,8 @@ void C_human::GameInit() {
   weapon.weapon_action_index = weapon.weapon_action_ms = 0;
   inventory.Clear();
   inventory.SetEightSlots(true, nullptr);
+  // Only the player hears about rounds and room.
+  inventory.show_messages = type == kActorPlayer ? 1 : 0;
   UpdateWeaponModel();
   SetModelActive(true);
 
@@ -522,6 +524,10 @@ void C_human::CreateVolumes() {
 void C_human::DestroyVolumes() {
   body.volumes_filed = 0;
   C_collision_world* world = HumanCollWorld();
+  // A truck's rider list keeps no pointer to them.
+  if (!body.volumes.empty() && IsLiveActor(car.vehicle))
+    if (std::vector<S_coll_volume*>* list = TruckRiderVolumes(car.vehicle))
+      for (S_coll_volume* v : body.volumes) std::erase(*list, v);
   for (size_t i = body.volumes.size(); i-- > 0;) {
     S_coll_volume* v = body.volumes[i];
     if (world && v->cell) world->RemoveObject(v);

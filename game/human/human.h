@@ -119,7 +119,10 @@ struct S_human_move_state {
   uint8_t crouched = 0;
   uint8_t airborne = 0;
   uint8_t deadly_ground = 0;
-  const void* contact_element = nullptr;  // static element of the last body test
+  // Element or volume of the last body test; read it through
+  // C_human::ContactElement, which forgets it once the tree is reloaded.
+  const void* contact_element = nullptr;
+  uint32_t contact_tree = 0;  // the world's tree serial when it was taken
   float fall_speed = 0.0f;
   uint8_t jump_fall = 0;
   S_vector velocity{0.0f, 0.0f, 0.0f};
@@ -323,6 +326,12 @@ public:
   void OnModeChange() override;
   void GetVelocity(S_vector* out) override;
   void Signal(int32_t code) override;
+  // ---- the per-frame update (human_update.cpp) ----
+  // The weapon's action list, timers and the melee test.
+  void Update(int32_t dt_ms) override;
+  // Everything else, in a fixed order: speed ramp, turning, the movement
+  // step, animation requests and ends, looking, placement and volumes.
+  void UpdateLate(int32_t dt_ms) override;
   // Lets go of every reference to the actor (its frame too); the mission's
   // ForgetActor calls it on every human.
   void ForgetActor(const C_actor* actor);
@@ -367,16 +376,58 @@ public:
   // The get-in (getting_out false) or get-out animation of a seat.
   static int32_t GetCarAnimId(bool right_side, bool front_seat, bool big_car, bool ignored,
                               bool getting_out, bool racing_car);
-  // ---- movement (human_moves.cpp) ----
+  // ---- movement step (human_moves.cpp) ----
+  // The per-frame dispatcher on move_state.
+  void UpdateMovement(int32_t dt_ms);
+  // One movement and collision step: ground probe, gravity, body slide,
+  // landing and the start of a fall.
+  void MoveStep(int32_t dt_ms);
+  // The three-sphere body from pos along motion; the element or volume hit
+  // (null when free) and where sphere 1 ended, lowered to the feet.
+  void* TestBody(const S_vector& from, const S_vector& motion, S_vector* out_pos);
+  void* TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos);
+  // Hands the own volumes and extra_ignores to the collision world.
+  void ApplyCollisionIgnores();
+  // Ground of material 31: the person dies, once.
+  void OnDeadlyGround();
+  // The last body test's hit; null once the collision tree was reloaded.
+  const void* ContactElement() const;
+  // The death animation for a hit from hit_dir: part 6 (the head) picks the
+  // head group, anything else the body group.
+  static int32_t PickDeathAnim(int32_t part, bool crouched, const S_vector& facing,
+                               const S_vector& hit_dir);
+  // ---- movement commands (human_commands.cpp); speeds times live[7] ----
   void Stop();
   void StopAnim();
+  void MoveForward(bool run);
+  void MoveBack();
+  void StrafeLeft(bool run);
+  void StrafeRight(bool run);
+  void MoveForwardLeft(bool run);
+  void MoveForwardRight(bool run);
+  void MoveBackLeft();
+  void MoveBackRight();
+  // Whether the person sits in a car seat (commands are refused then).
+  bool IsSeated() const;
+  // ---- turning and walking toward a point (human_steering.cpp) ----
+  // False once the person faces the target.
+  bool TurnTo(const S_vector& target, int32_t dt_ms, bool moving, bool keep_facing);
+  // False once the person arrived; stop and exact may set target.y.
+  bool WalkTo(S_vector& target, int32_t dt_ms, bool run, int32_t stuck_counter, bool stop,
+              bool exact);
+  // ---- jumping, climbing and crouching (human_jump.cpp) ----
+  void Jump();
+  bool TryClimb();
+  void SetCrouch(bool on);
   // Runs (true) or freezes the model's animation time, then ticks it once.
   void SetModelActive(bool on);
   // ---- cars (human_cars.cpp) ----
   void LeaveCarAt(Y3D_frame* frame);
-  void RideOnTruck(C_car* truck, bool on);
+  // Boards the truck's loading area (board) or gets off beside it; refused
+  // without riders allowed or while carrying.
+  void RideTruck(C_actor* truck, bool board);
   void SitInCar(C_car* car, int32_t seat);
-  // The list of rider volumes a truck carries (none until trucks carry riders).
+  // The list of volumes a truck carries in its space; null for other actors.
   static std::vector<S_coll_volume*>* TruckRiderVolumes(C_actor* truck);
   // Whether the car is a racing car, and whether car doors animate.
   static bool IsRacingCar(const C_actor* car);
@@ -392,8 +443,12 @@ public:
   bool ThrowGrenade(const S_vector& velocity);
   void UpdateWeaponModel();
   // ---- looking (human_look.cpp) ----
+  // Refused (false) in or entering a car, beyond the angle limit, or
+  // without the "neck" or base joints.
   bool LookAt(const S_vector& point);
+  bool AimAt(const S_vector& point);
   void ResetLook();
+  void UpdateLook(int32_t dt_ms);
   void SetLookFrame(Y3D_frame* frame) { SetLookTarget(frame); }
   // ---- hits, damage and death (human_hits.cpp) ----
   // Whether a human shooter's bullets may hurt the target human.

@@ -17,3 +17,7 @@ inline bool IsMissionPlayer(const C_actor* actor) {
   const C_mission* m = HumanMission();
   return m && actor && m->GetPlayer() == actor;
 }
+inline C_collision_world* HumanCollisionWorld() {
+  C_mission* m = HumanMission();
+  return m ? &m->collision_world : nullptr;
+}

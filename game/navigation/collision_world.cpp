@@ -70,6 +70,7 @@ void C_collision_world::Clear() {
 }
 
 void C_collision_world::FreeStatic() {
+  ++tree_serial_;
   // The grid's records go with the grid, and no volume keeps pointing at one.
   ClearGrid();
   grid_.reset();

@@ -277,6 +277,9 @@ public:
   void FreeStatic();
   void ClassifyTriangles();
   const S_coll_tree* Tree() const { return tree_.get(); }
+  // Changes whenever the static elements go; a kept element pointer taken
+  // under another serial points at freed memory.
+  uint32_t TreeSerial() const { return tree_serial_; }
   const S_coll_grid* Grid() const { return grid_.get(); }
 
   // ---- the moving-object grid ----
@@ -453,6 +456,7 @@ private:
   S_coll_volume* single_ignored_[1] = {nullptr};
   S_coll_volume** ignored_ = nullptr;
   uint32_t ignored_count_ = 0;
+  uint32_t tree_serial_ = 0;
 };
 
 // The current mission's collision world (none without a mission).

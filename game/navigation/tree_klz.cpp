@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/framework/vector_bytes.h"
 #include "platform/bytes.h"
 
 namespace {
@@ -17,20 +18,6 @@ std::string Format(const char* format, auto... args) {
   char buf[160];
   std::snprintf(buf, sizeof buf, format, args...);
   return buf;
-}
-
-S_vector ReadVector(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
-  return v;
-}
-
-void WriteVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
 }
 
 S_matrix ReadMatrix(ByteReader& in) {

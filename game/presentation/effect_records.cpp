@@ -5,22 +5,10 @@
 
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
+#include "game/framework/vector_bytes.h"
 #include "platform/bytes.h"
 
 namespace {
-
-S_vector ReadEffectVector(ByteReader& r) {
-  const float x = r.F32();
-  const float y = r.F32();
-  const float z = r.F32();
-  return S_vector(x, y, z);
-}
-
-void WriteEffectVector(ByteWriter& w, const S_vector& v) {
-  w.F32(v.x);
-  w.F32(v.y);
-  w.F32(v.z);
-}
 
 // Reads n bytes of the current chunk into the buffer; a chunk too short for
 // its record gives nothing, and the record keeps what it had.
@@ -61,16 +49,16 @@ void ReadParticleRecord(C_chunk_file& file, S_particle_record& p) {
       case kChunkEffectScale:
         if (ReadEffectBlock(file, b, 24)) {
           ByteReader r(b.data(), b.size());
-          p.scale_base = ReadEffectVector(r);
-          p.scale_spread = ReadEffectVector(r);
+          p.scale_base = ReadVector(r);
+          p.scale_spread = ReadVector(r);
         }
         return false;
       default:
         if (ReadEffectBlock(file, b, kEffectParticleBlockSize)) {
           ByteReader r(b.data(), b.size());
-          p.direction = ReadEffectVector(r);
-          p.cone = ReadEffectVector(r);
-          p.spin = ReadEffectVector(r);
+          p.direction = ReadVector(r);
+          p.cone = ReadVector(r);
+          p.spin = ReadVector(r);
           p.life = r.S32();
           p.life_spread = r.S32();
           p.scale_base.x = r.F32();
@@ -101,15 +89,15 @@ void ReadEffectElement(C_chunk_file& file, S_effect_element& e) {
       case kChunkEffectVelocity:
         if (ReadEffectBlock(file, b, 24)) {
           ByteReader r(b.data(), b.size());
-          e.velocity_base = ReadEffectVector(r);
-          e.velocity_spread = ReadEffectVector(r);
+          e.velocity_base = ReadVector(r);
+          e.velocity_spread = ReadVector(r);
         }
         return false;
       case kChunkEffectScale:
         if (ReadEffectBlock(file, b, 24)) {
           ByteReader r(b.data(), b.size());
-          e.scale_base = ReadEffectVector(r);
-          e.scale_spread = ReadEffectVector(r);
+          e.scale_base = ReadVector(r);
+          e.scale_spread = ReadVector(r);
         }
         return false;
       case kChunkEffectBurst:
@@ -118,8 +106,8 @@ void ReadEffectElement(C_chunk_file& file, S_effect_element& e) {
       default:
         if (ReadEffectBlock(file, b, kEffectElementBlockSize)) {
           ByteReader r(b.data(), b.size());
-          e.spawn_offset = ReadEffectVector(r);
-          e.spawn_box = ReadEffectVector(r);
+          e.spawn_offset = ReadVector(r);
+          e.spawn_box = ReadVector(r);
           e.speed_base = r.F32();
           e.speed_spread = r.F32();
           e.scale_base.x = r.F32();
@@ -161,8 +149,8 @@ void ReadEffectType(C_chunk_file& file, S_effect_type& t) {
       default:
         if (ReadEffectBlock(file, b, kEffectTypeBlockSize)) {
           ByteReader r(b.data(), b.size());
-          t.offset = ReadEffectVector(r);
-          t.second = ReadEffectVector(r);
+          t.offset = ReadVector(r);
+          t.second = ReadVector(r);
         }
         return false;
     }
@@ -184,9 +172,9 @@ void WriteParticleRecord(C_chunk_writer& w, const S_particle_record& p) {
   // whole vectors, as the reader meets them.
   w.Begin(kChunkEffectBlock);
   ByteWriter& o = w.Out();
-  WriteEffectVector(o, p.direction);
-  WriteEffectVector(o, p.cone);
-  WriteEffectVector(o, p.spin);
+  WriteVector(o, p.direction);
+  WriteVector(o, p.cone);
+  WriteVector(o, p.spin);
   o.S32(p.life);
   o.S32(p.life_spread);
   o.F32(p.scale_base.x);
@@ -201,8 +189,8 @@ void WriteParticleRecord(C_chunk_writer& w, const S_particle_record& p) {
   w.Out().F32(p.gravity);
   w.End();
   w.Begin(kChunkEffectScale);
-  WriteEffectVector(w.Out(), p.scale_base);
-  WriteEffectVector(w.Out(), p.scale_spread);
+  WriteVector(w.Out(), p.scale_base);
+  WriteVector(w.Out(), p.scale_spread);
   w.End();
   w.End();
 }
@@ -213,8 +201,8 @@ void WriteEffectElement(C_chunk_writer& w, const S_effect_element& e) {
   WriteNameChunk(w, kChunkEffectFrame, e.frame_name);
   w.Begin(kChunkEffectBlock);
   ByteWriter& o = w.Out();
-  WriteEffectVector(o, e.spawn_offset);
-  WriteEffectVector(o, e.spawn_box);
+  WriteVector(o, e.spawn_offset);
+  WriteVector(o, e.spawn_box);
   o.F32(e.speed_base);
   o.F32(e.speed_spread);
   o.F32(e.scale_base.x);
@@ -231,12 +219,12 @@ void WriteEffectElement(C_chunk_writer& w, const S_effect_element& e) {
   o.U32(e.flags);
   w.End();
   w.Begin(kChunkEffectVelocity);
-  WriteEffectVector(w.Out(), e.velocity_base);
-  WriteEffectVector(w.Out(), e.velocity_spread);
+  WriteVector(w.Out(), e.velocity_base);
+  WriteVector(w.Out(), e.velocity_spread);
   w.End();
   w.Begin(kChunkEffectScale);
-  WriteEffectVector(w.Out(), e.scale_base);
-  WriteEffectVector(w.Out(), e.scale_spread);
+  WriteVector(w.Out(), e.scale_base);
+  WriteVector(w.Out(), e.scale_spread);
   w.End();
   w.Begin(kChunkEffectBurst);
   w.Out().U32(e.burst);
@@ -258,8 +246,8 @@ std::vector<uint8_t> WriteEffectTable(const std::vector<S_effect_type*>& types) 
     w.Out().U8(t->position_follows_frame);
     w.End();
     w.Begin(kChunkEffectBlock);
-    WriteEffectVector(w.Out(), t->offset);
-    WriteEffectVector(w.Out(), t->second);
+    WriteVector(w.Out(), t->offset);
+    WriteVector(w.Out(), t->second);
     w.End();
     for (const S_effect_element* e : t->elements) WriteEffectElement(w, *e);
     w.End();

@@ -3,22 +3,10 @@
 #include <cstring>
 
 #include "game/framework/chunk_file.h"
+#include "game/framework/vector_bytes.h"
 #include "platform/bytes.h"
 
 namespace {
-
-S_vector ReadVector(ByteReader& in) {
-  const float x = in.F32();
-  const float y = in.F32();
-  const float z = in.F32();
-  return S_vector(x, y, z);
-}
-
-void WriteVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
 
 // A count of 12-byte samples that the bytes left must hold whole.
 bool ReadSamples(ByteReader& in, uint32_t count, std::vector<S_vector>& out) {

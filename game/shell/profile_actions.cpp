@@ -36,9 +36,7 @@ void C_profile::ApplyOptions(uint32_t flags) {
   if ((flags & kOptionsSound) && g_ysnd_driver) g_ysnd_driver->SetVolume(o.sound_volume);
   if (flags & kOptionsMusic) {
     C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-    if (mission)
-      for (S_music_stream& s : mission->music_streams)
-        if (s.stream) s.stream->SetVolume(o.music_volume * s.volume);
+    if (mission) mission->ApplyMusicVolume();
   }
   if (flags & (kOptionsSound | kOptionsVehicleSound))
     SetVehicleSoundScale(o.vehicle_sound_level / (o.sound_volume + 0.01f));

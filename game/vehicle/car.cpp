@@ -12,6 +12,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/ui/hud.h"
+#include "game/vehicle/truck.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
@@ -87,6 +88,7 @@ C_car::C_car() {
 }
 
 C_car::~C_car() {
+  if (g_current_car == this) g_current_car = nullptr;
   g_hud.RemoveMapMark(this);
   // The model frame's actor cell goes with the car's vehicle, unless another
   // actor took the frame since.
@@ -119,7 +121,9 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     TakeOut(new_frame, rear);
   }
 
-  // One seat per door entry of the vehicle, where the model marks it.
+  // One seat per door entry of the vehicle, where the model marks it. Areas
+  // of the seats before go out of the list first: it points into them.
+  RemoveSeatAreas();
   seating.seats.clear();
   for (int32_t n = 0; n < vehicle.GetDoorCount(); ++n) {
     S_car_seat seat;
@@ -138,7 +142,18 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     }
     seating.seats.push_back(seat);
   }
-  // The seats' door points and get-in motions join with the seats.
+  // Each seat's door point and get-in motion, from the get-in animation its
+  // door calls for (a car whose first door entry has no door is an open car).
+  const bool open_car = !vehicle.loads.seats.empty() && !vehicle.loads.seats[0].door;
+  for (int32_t n = GetSeatCount(); n-- > 0;) {
+    uint8_t right = 0, usable = 0, large = 0, open = 0;
+    if (!QueryDoor(n, &right, &usable, &large, &open)) continue;
+    const int32_t anim =
+        C_human::GetCarAnimId(right != 0, usable != 0, large != 0, open != 0, false, open_car);
+    S_car_seat& seat = seating.seats[static_cast<size_t>(n)];
+    GetSeatMotion(static_cast<uint32_t>(n) | 0x80000000u, static_cast<uint32_t>(anim),
+                  &seat.door_point, &seat.motion);
+  }
 
   const char* file_name = new_frame->GetType() == Y3DFRAME_MODEL
                               ? static_cast<Y3D_model*>(new_frame)->GetFileName()
@@ -310,6 +325,7 @@ void C_car::GameDone() {
     frame = nullptr;
   }
   g_hud.RemoveMapMark(this);
+  if (g_current_car == this) g_current_car = nullptr;
   // The traffic manager's count of its cars is lowered by the traffic code.
   traffic.counted_by_traffic = 0;
 }
@@ -382,6 +398,7 @@ void C_car::ForgetActor(const C_actor* actor) {
   for (S_car_seat& seat : seating.seats)
     if (seat.occupant && static_cast<const C_actor*>(seat.occupant) == actor)
       seat.occupant = nullptr;
+  if (subtype == kTruckSubtype) static_cast<C_truck*>(this)->ForgetRider(actor);
 }
 
 void C_car::Signal(int32_t code) {

@@ -14,16 +14,30 @@
 #include "game/vehicle/surface_table.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
+#include "game/world/use_area.h"
 
 class C_human;
 
+// Use codes of the seats' use areas.
+enum : uint32_t {
+  kUseFrontSeatFree = 2003,
+  kUseRearSeatFree = 2004,
+  kUseSeatTaken = 2009,
+  kUseSlideOver = 2015,
+};
+
 // A seat where the model marks one ("SM<n>*" or "LG<n>*"); one that does not
-// exist takes no occupant and offers no use area.
+// exist takes no occupant and offers no use area. The areas point at
+// themselves, so a seat stays where the seat vector put it.
 struct S_car_seat {
   uint8_t exists = 0;
   uint8_t variant = 0;      // 1 for an "SM" mark, 0 for "LG"
   S_vector point{0, 0, 0};  // model coordinates
   C_human* occupant = nullptr;
+  S_use_area get_in_area;
+  S_use_area slide_area;         // only seat 1's is ever listed
+  S_vector door_point{0, 0, 0};  // where the get-in motion starts, model coordinates
+  S_vector motion{0, 0, 0};      // the get-in motion's displacement, model axes
   float pending_damage = 0.0f;
 };
 
@@ -59,7 +73,6 @@ struct S_car_seat_state {
   std::vector<S_car_seat> seats;  // one per door entry of the vehicle
   uint32_t registered_areas = 0;  // bit n: seat n's first use area is listed
   uint32_t enabled_areas = 0;     // bit n: seat n may offer use areas
-  uint32_t door_disabled_mask = 0;
   uint8_t use_disabled = 0;
   uint8_t must_steal = 0;
   int32_t hold_timer = 0;  // ms the vehicle's use count is held up
@@ -198,20 +211,52 @@ public:
   C_vehicle& GetVehicle() { return vehicle; }
   void SetStateFlag(uint8_t value) { state_flag = value; }
   // ---- the per-frame update (car_update.cpp) ----
-  // The vehicle's step of the frame (at most 83 ms); least form until the
-  // special driving modes are built.
+  // The special driving modes and the vehicle's step of the frame (at most
+  // 83 ms; longer frames set time_scale).
   void Update(int32_t dt_ms) override;
-  // The vehicle's late step and the actor's placement from its body; least
-  // form until the details, sounds, shadow and modes are built.
+  // Everything after the step: detail bits by camera distance, sounds,
+  // shadow, seat areas, burning, climb help, headlights, the late step, the
+  // tunnel, fuel leaks, seat damage, resting and sleeping, deadly ground and
+  // the horn scare of traffic cars.
   void UpdateLate(int32_t dt_ms) override;
+  // Reaction to the actor's mode word: asleep (2) silences the car and
+  // withdraws its areas, resting (1) wakes on the vehicle's next change.
+  void OnModeChange() override;
   // ---- seats (car_seats.cpp) ----
+  // True disables: every listed area is withdrawn; false offers them again
+  // at the next refresh.
   void EnableUse(bool disabled);
   int32_t GetSeatCount() const { return static_cast<int32_t>(seating.seats.size()); }
+  // Null for an index out of range or a seat that does not exist.
   C_human* GetSeatOccupant(int32_t seat) const;
-  void SetDoorDisabled(int32_t door, bool disabled);
-  void SetSeatOccupant(C_human* human, int32_t seat, int32_t flag);
-  // The seats' use areas into and out of the mission's list.
+  // Allows or forbids seat n's areas from the next UpdateLate; wakes the car.
+  void SetDoorDisabled(int32_t seat, bool allow);
+  // Seats a human (null vacates) with the load in kg; false for a seat out
+  // of range, one that does not exist, or seating into a taken seat.
+  bool SetSeatOccupant(C_human* human, int32_t seat, float load);
+  void SetDriverFlag(uint8_t on) { vehicle.controls.driver_present = on; }
+  // The door of seat n: its side, whether it can be used, large, open.
+  bool QueryDoor(int32_t seat, uint8_t* right_side, uint8_t* usable, uint8_t* large,
+                 uint8_t* open) const;
+  // The get-in motion of the seat (low 16 bits; bit 31 keeps model
+  // coordinates) for the animation: its start point and displacement.
+  bool GetSeatMotion(uint32_t seat_and_flags, uint32_t anim_id, S_vector* start,
+                     S_vector* motion) const;
+  // The door point and get-in motion of seat n in world coordinates; with
+  // only_free a taken seat fails.
+  bool GetSeatPoints(int32_t seat, S_vector* door_point, S_vector* motion, bool only_free) const;
+  // The seat whose area this is, or -1.
+  int32_t FindSeatOf(const S_use_area* area) const;
+  // False only for a right-side seat of the car.
+  bool IsSeatFlagClear(int32_t seat) const;
+  void UpdatePlayerDriven();
+  // The refresh of every UpdateLate: areas withdrawn while the car moves or
+  // may not be used, offered again as the enabled bits say.
+  void UpdateSeatAreas();
+  // GameInit's set-up of both areas of every seat; the existing seats' get-in
+  // areas (and seat 1's slide-over area) are listed.
   void RegisterSeatAreas();
+  // Every existing seat's areas out of the list; nothing registered.
   void RemoveSeatAreas();
   // ---- commands and queries (car_commands.cpp) ----
   void AfterPlacement();
@@ -305,6 +350,12 @@ extern std::vector<Y3D_frame*> g_sector_registry_2;
 void RegisterSector(Y3D_frame* sector);
 void AddTrafficSectorSound(Y3D_frame* sound);
 void ClearTrafficSectorSounds();
+
+// The car whose pending-event list receives torn-off parts: the last one
+// updated; a car that ends or goes away clears it.
+extern C_car* g_current_car;
+// While set, burning cars do not explode.
+extern uint8_t g_car_explosion_block;
 
 void LoadCarParticles();
 void FreeCarParticles();

@@ -763,6 +763,11 @@ struct S_vehicle_sound_state {
   S_vehicle_sound_params outside_params;
 };
 
+// The late step (vehicle_late_step.cpp).
+struct S_vehicle_late_state {
+  uint32_t ambient_timer = 0;  // ms since the last light sample at the car
+};
+
 class C_vehicle {
 public:
   C_vehicle();
@@ -903,7 +908,8 @@ public:
   bool Integrate(float h, float drag, float downforce_front, float downforce_rear, float drive_a,
                  float drive_b);
   // The late step of a frame: 0 falling out of the world, 2 asleep and
-  // unchanging, 1 otherwise; least form until built.
+  // unchanging, 1 otherwise. Refiles the body's volumes and draws the road
+  // bumps while awake, and picks a low gear for a car starting from rest.
   int32_t StepLate(uint32_t dt_ms);
   // ---- tyre forces (vehicle_tyres.cpp) ----
   // The tyre passes of one sub-step of h seconds with the two drive torque
@@ -1087,6 +1093,7 @@ public:
   S_vehicle_light_state lights;
   S_vehicle_visual_state visuals;
   S_vehicle_sound_state sounds;
+  S_vehicle_late_state late;
 
 private:
   // The model frame takes the body's position and axes.
@@ -1113,6 +1120,10 @@ private:
   std::vector<Y3D_frame*> taken_out_;
 };
 
+// The road bump of a wheel that is not lost: raised by the period's height on
+// the second part of each period; past the period a new one is drawn from the
+// wheel's own values (own_bumps) or its surface's row.
+void DrawRoadBump(S_vehicle_wheel& w, bool own_bumps);
 // Unlinks and releases a wheel's tyre-track segment frames.
 void ReleaseTrackRing(S_vehicle_wheel& w);
 // Stops every node's motion and its spheres', down the whole tree.

@@ -1,8 +1,7 @@
 // The motion of the vehicle's body: a step split into equal sub-steps, each
 // integrated semi-implicitly (forces, then velocity and spin, then the turn
 // about the centre of mass and the move), with the collision pass, the
-// wheels, the rest test and the engine. The late step is a least form until
-// built: only the drive train's per-frame bytes and the rest answer.
+// wheels, the rest test and the engine.
 #include <algorithm>
 #include <cmath>
 
@@ -281,16 +280,4 @@ void C_vehicle::CollisionPass(float h, const S_vehicle_body_pose& substep_start)
     m.velocity = m.spin = S_vector(0, 0, 0);
     m.state_flags |= kVehicleAtRest;
   }
-}
-
-int32_t C_vehicle::StepLate(uint32_t) {
-  if (sounds.engine_cutout) sounds.engine_running = sounds.engine_cutout_saved;
-  if (motion.velocity.y < -85.0f) return 0;
-  drive.wheelspin = 0;
-  if (!(motion.state_flags & kVehicleAwake) && !controls.driver_present && !sounds.engine_running &&
-      !motion.keep_awake)
-    return 2;
-  motion.keep_awake = 0;
-  controls.steer_to_target = 0;
-  return 1;
 }

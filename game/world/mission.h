@@ -445,8 +445,8 @@ public:
   void EndDiffActor(C_actor* actor);
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // stream and light-cache ones are least forms until those
-  // parts of the mission runtime exist; the others live with their service) ----
+  // light-cache one is a least form until that part of the mission runtime
+  // exists; the others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.
@@ -484,12 +484,33 @@ public:
   int32_t PlaySoundAt(Y3D_frame* parent, const char* file, int32_t type, float x, float y, float z,
                       float near_range, float far_range, float volume, bool fade_in,
                       float fade_rate, int32_t extra);
+
+  // ---- music streams and city music (mission_music.cpp) ----
+  // Playing streams fade out (or stop at once when music is almost off).
   void FadeOutAllStreams(int32_t duration_ms);
-  // A music stream's id, or -1 without a media object.
+  // A music stream's id, or -1 with sound switched off or without a media
+  // object.
   int32_t CreateStream(uint32_t flags);
+  // Opens the file into the stream (an ".ogg" not found is tried as ".mp3");
+  // another stream holding the same file goes first. False for no name or
+  // no such stream.
   bool OpenStream(const char* file, int32_t id);
+  void DestroyStream(int32_t id);
   YGraph_image* FindStream(int32_t id);
+  S_music_stream* FindStreamRecord(int32_t id);
+  // The stream's own volume only; the caller sets the engine's.
+  void SetStreamVolume(int32_t id, float volume);
+  void SetStreamLoop(int32_t id, bool loop);
+  // The music option times each stream's own volume, after an options change.
+  void ApplyMusicVolume();
+  // Durations below 1 ms do nothing; above 32767 ms they are cut to it.
   void FadeStream(int32_t id, float start, float end, int32_t duration_ms);
+  // The city music fades out; the next zone check may start it again.
+  void StopCityMusic();
+  void SetCityMusic(bool off);
+  void AddFilmMusic(int32_t id);
+  // -1 for an index outside the list.
+  int32_t GetFilmMusic(int32_t index) const;
 
   // ---- accessors ----
   uint32_t GetTime() const { return time_ms; }

@@ -298,13 +298,21 @@ private:
 };
 
 void C_mission::SaveLoadDiff(const char* name) {
-  dbgPrintf("C_mission::SaveLoadDiff(%s)", name ? name : "");
+  if (!name) name = "";
   UndoDiff();
   C_chunk_file file;
-  const std::string path = std::string("diff\\") + (name ? name : "");
-  if (!file.Open(path.c_str())) return;
+  const std::string path = std::string("diff\\") + name;
+  if (!file.Open(path.c_str())) {
+    dbgPrintf("C_mission::SaveLoadDiff(%s): no such file", name);
+    return;
+  }
   C_diff_reader(*this, file).Read();
   file.Close();
+  size_t actors = diff_actors.size();
+  for (Y3D_frame* frame : diff_frames)
+    if (C_actor* actor = GetFrameActor(frame); actor && !ListContains(diff_actors, actor)) ++actors;
+  dbgPrintf("C_mission::SaveLoadDiff(%s): %zu frames, %zu actors, %zu programs", name,
+            diff_frames.size(), actors, diff_programs.size());
 }
 
 void C_mission::EndDiffActor(C_actor* actor) {

@@ -688,6 +688,8 @@ void C_mission::StartCityCache() {
   camera.Update(1);
   game->city_cache.Tick(268435455u);
   if (game) game->FinishFades();
+  dbgPrintf("C_mission::GameInit: city cache, %zu of %zu sectors shown",
+            game->city_cache.ShownSectors(), game->city_cache.sectors.size());
   MissionTrace("C_mission::CreateCityDetector");
   CreateCityDetector();
 }

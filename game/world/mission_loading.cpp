@@ -147,7 +147,7 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   {
     C_chunk_file file;
     if (file.Open(cache_name.c_str())) {
-      city_cache.Load(&file);
+      city_cache.Load(&file, scene_);
       file.Close();
     }
   }

@@ -1,9 +1,8 @@
 // The services of the mission runtime that the script commands call. The
 // created-model list, the float stack, the auto-hidden actors and the race
-// result target are whole; the streams, light cache and the difference file
-// are least forms that only report the call until those parts of the mission
-// runtime exist. Sounds, shadows, marks and shell cases live with their
-// services.
+// result target are whole; the light cache is a least form that only reports
+// the call until that part of the mission runtime exists. Sounds, streams,
+// shadows, marks and shell cases live with their services.
 #include <algorithm>
 
 #include "game/framework/actor.h"
@@ -66,15 +65,3 @@ void C_mission::WriteRaceResult(float value) {
 }
 
 void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
-
-void C_mission::FadeOutAllStreams(int32_t duration_ms) {
-  dbgPrintf("C_mission::FadeOutAllStreams(%d)", duration_ms);
-}
-
-int32_t C_mission::CreateStream(uint32_t) { return -1; }
-
-bool C_mission::OpenStream(const char*, int32_t) { return false; }
-
-YGraph_image* C_mission::FindStream(int32_t) { return nullptr; }
-
-void C_mission::FadeStream(int32_t, float, float, int32_t) {}

@@ -102,6 +102,9 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "\"station\" is given twice"},
       {"missions/freeride/mission.txt", "activecamera \"camera\"", "activecamera \"no_camera\"",
        "does not make a scene"},
+      // A difference file's actor may not take a frame that carries one.
+      {"missions/freeride/mission.txt", "actor \"crate_3\" 1", "actor \"crate_1\"  1",
+       "mission.txt line @: actor: \"crate_1\" carries an actor already"},
       {"patches.txt", "\"Greeting\"", "\"Greetings\"",
        "names no program of freeride: \"Greetings\""},
       {"interface.txt", "compose 0xE8 \"c\" caron", "compose 0xE8 \"c\" grave",

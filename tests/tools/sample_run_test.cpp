@@ -122,10 +122,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
+                         // The city cache of the kerbs west of the square.
+                         "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
                          "C_game::LoadMission(freeride): 7 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
+                         // GameInitStart loads the square's difference file
+                         // and starts the program it brings.
+                         "C_mission::SaveLoadDiff(square.chg): 3 frames, 1 actors, 1 programs",
+                         // Its program rings the bell at the crate it added.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
+                         "C_game::FireNamedEvent(CrateCheck): a difference-file program ran",
                          "C_game::FireNamedEvent(GameInitStart): ran to END",
                          // The free ride's fire and the smoke puff over the lamp.
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
@@ -142,6 +150,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The walk's track, of all the animation table's.
                          "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
                          "kept",
+                         // The flag's weights wander by its morph group.
+                         "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
@@ -150,6 +160,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // The near kerb is shown, the far one stays away.
+                         "C_mission::GameInit: city cache, 1 of 2 sectors shown",
+                         // The first tick finds the camera in the square's
+                         // music zone; its ".ogg" is found as ".mp3".
+                         "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "
+                         "sounds\\music\\city_music_01.ogg (4000 ms)",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -168,10 +184,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The HUD drew the status panel, the clock of TIMERON and the
                          // centred line of SUBTITLE_ADD.
                          " frames drawn with status panel, clock, timed texts\n",
-                         // The sedan, stepped every frame, stands on its springs
-                         // (its body origin 0.11 m above the square) and sleeps.
+                         // The sedan, nobody at its wheel, rests from its first
+                         // frame on its springs (its body origin 0.11 m above the
+                         // square); the mission no longer steps it.
                          "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
-                         "asleep",
+                         "awake",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "

@@ -5,7 +5,8 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
 // collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), effects.cpp
+// (textures), differences.cpp (difference files), morph_groups.cpp (morph groups), city_cache.cpp
+// (city caches), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), effects.cpp
 // (effects.tbl, effects.bin), animations.cpp (animation sets), tracks.cpp (motion tracks),
 // menus.cpp (menus) and archives.cpp (archives, placing and writing).
 #pragma once
@@ -134,6 +135,25 @@ std::vector<uint8_t> AiClusters(const S_source& src, const S_y3d_node& n,
                                 const std::set<std::string>& frames);
 // The collision tree of a "collision CELL GRID { ... }" statement as tree.klz;
 // boxes may name frames of the mission (collision_tree.cpp).
+// The city cache of a "cache { sector ... }" statement as cache.bin: sectors
+// on frames of the mission holding models of the data set (city_cache.cpp).
+std::vector<uint8_t> CityCache(const S_source& src, const S_y3d_node& n,
+                               const std::set<std::string>& frames,
+                               const std::set<std::string>& models);
+// The morph groups of a "morph { group { ... } ... }" statement as rmorf.bin,
+// naming morph visuals of the mission's scene (morph_groups.cpp).
+std::vector<uint8_t> MorphGroups(const S_source& src, const S_y3d_node& n,
+                                 const std::vector<S_y3d_node>& scene);
+// A "difference "name.chg" { ... }" statement as the file "diff/<name>"
+// (file_name gets the name):
+// frames named after the mission's (names) and its models, actors on frames
+// that carry none (actor_frames: those that do), programs from script files of
+// the mission's folder (differences.cpp).
+std::vector<uint8_t> DifferenceFile(const S_source& src, const S_y3d_node& n,
+                                    const C_description& desc, const std::string& folder,
+                                    const std::set<std::string>& models,
+                                    std::set<std::string> names, std::set<std::string> actor_frames,
+                                    std::string& file_name);
 std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
                                    const std::set<std::string>& frames);
 

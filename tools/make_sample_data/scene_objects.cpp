@@ -153,10 +153,13 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   std::set<std::string> actor_frames;
   bool frames_open = false;
   bool has_road = false;
+  bool has_morph = false;
+  const S_y3d_node* cache = nullptr;
   const S_y3d_node* collision = nullptr;
   const S_y3d_node* walk = nullptr;
   const S_y3d_node* clusters = nullptr;
   std::vector<const S_y3d_node*> effects;
+  std::vector<const S_y3d_node*> differences;
   static const std::vector<S_y3d_node> kNoScene;
   const std::vector<S_y3d_node>* scene = &kNoScene;
   for (const S_y3d_node& s : ms.doc.body)
@@ -225,6 +228,15 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       collision = &s;  // made once every frame of the mission is known
     } else if (s.key == "effect") {
       effects.push_back(&s);  // placed once every frame of the mission is known
+    } else if (s.key == "cache") {
+      if (cache) sa.Bad("given twice");
+      cache = &s;  // made once every frame of the mission is known
+    } else if (s.key == "morph") {
+      if (has_morph) sa.Bad("given twice");
+      has_morph = true;
+      AddFile(out + "rmorf.bin", MorphGroups(ms, s, *scene), Where(ms, s));
+    } else if (s.key == "difference") {
+      differences.push_back(&s);  // made once every frame and actor of the mission is known
     } else if (s.key == "program") {
       sa.Expect(2, 2);
       const std::string name = sa.Text(0);
@@ -249,6 +261,13 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   }
   if (!effects.empty())
     AddFile(out + "effects.bin", MissionEffects(ms, effects, names), Where(ms, *effects[0]));
+  if (cache) AddFile(out + "cache.bin", CityCache(ms, *cache, names, models_), Where(ms, *cache));
+  for (const S_y3d_node* d : differences) {
+    std::string file;
+    std::vector<uint8_t> bytes =
+        DifferenceFile(ms, *d, desc_, folder, models_, names, actor_frames, file);
+    AddFile("diff/" + file, std::move(bytes), Where(ms, *d));
+  }
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
     w.BeginObjects();

@@ -3,6 +3,7 @@
 // is found first.
 #include <iterator>
 
+#include "game/ui/menu/menu_binding.h"
 #include "game/ui/menu/menu_combo.h"
 #include "game/ui/menu/menu_control.h"
 #include "game/ui/menu/menu_edit.h"
@@ -35,6 +36,7 @@ S_menu_factory g_kinds[] = {
     {CreateMenuKind<C_menu_window>, CloneMenuKind<C_menu_window>, nullptr, MenuTag("wind")},
     {CreateMenuKind<C_menu_edit>, CloneMenuKind<C_menu_edit>, nullptr, MenuTag("edit")},
     {CreateMenuKind<C_menu_text_input>, CloneMenuKind<C_menu_text_input>, nullptr, MenuTag("tinp")},
+    {CreateMenuKind<C_menu_binding>, CloneMenuKind<C_menu_binding>, nullptr, MenuTag("vidc")},
     {CreateMenuKind<C_menu_combo>, CloneMenuKind<C_menu_combo>, nullptr, MenuTag("comb")},
     {CreateMenuKind<C_menu_combo_frame>, CloneMenuKind<C_menu_combo_frame>, nullptr,
      MenuTag("cmbw")},

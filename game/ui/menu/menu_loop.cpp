@@ -152,7 +152,8 @@ int32_t C_menu_screen::HandleInput(int32_t dx, int32_t dy, int32_t wheel, uint32
   // its parent twice.
   if (!closed) {
     OnTick(ms);
-    if (key != 0) OnKey(key, modifiers);
+    // OnTick may have closed the screen (a key capture that took this key).
+    if (key != 0 && !closed) OnKey(key, modifiers);
     OnMouse(in.cursor_x, in.cursor_y, wheel, buttons, ms);
     for (C_menu_control* c : controls) c->Tick(ms);
   }

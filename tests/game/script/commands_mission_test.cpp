@@ -66,7 +66,12 @@ TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
   EXPECT_TRUE(g_hud.GetFadeState());
   EXPECT_EQ(mission->end_state, 0);
   EXPECT_TRUE(debug_log::Contains("PlaySoundAt(bell.wav)"));
-  EXPECT_TRUE(debug_log::Contains("FadeOutAllStreams(1000)"));
+  // The game-over music fades in over the same second.
+  ASSERT_EQ(mission->music_streams.size(), 1u);
+  EXPECT_EQ(mission->music_streams[0].file_name, "sounds\\music\\13 - Game Over.mp3");
+  ASSERT_EQ(mission->stream_fades.size(), 1u);
+  EXPECT_EQ(mission->stream_fades[0].duration, 1000);
+  EXPECT_FLOAT_EQ(mission->stream_fades[0].end, 1.0f);
   Steps(detector, 1);
   EXPECT_EQ(detector.program.pc, 1u);
   EXPECT_EQ(mission->end_state, 1);

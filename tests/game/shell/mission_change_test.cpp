@@ -33,6 +33,7 @@ public:
     car_ = new C_car;
     car_->frame = NewFrame("car_red", Sector());
     car_->seating.seats.resize(2);
+    for (S_car_seat& seat : car_->seating.seats) seat.exists = 1;
     car_->drive.speed_limit = 16.0f;  // limiter on
     player_ = new C_player;
     player_->frame = NewFrame("Tommy", car_->frame, Ref::kTest);

@@ -52,6 +52,15 @@ public:
     return in.Ok();
   }
   void Update(int32_t dt_ms) override { value += dt_ms; }
+  // A car is driven (not parked fresh, a driver in), so it stays active and
+  // is ticked every frame.
+  void UpdateLate(int32_t dt_ms) override {
+    if constexpr (std::is_base_of_v<C_car, Base>) {
+      this->drive.freshly_initialised = 0;
+      this->vehicle.controls.driver_present = 1;
+    }
+    Base::UpdateLate(dt_ms);
+  }
 
   int32_t value = 0;
 };

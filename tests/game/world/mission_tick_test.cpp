@@ -364,6 +364,8 @@ TEST_F(MissionTest, PlayerSpeedIsTheDistanceOfOneTickPerSecond) {
   Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
   player->frame = frame;
   ASSERT_TRUE(StartMission(false));
+  // Frozen, the person's own movement leaves the frame where the test puts it.
+  player->move.frozen_ms = 1 << 30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dt);
     SetFramePos(frame, frame->pos + c.moved);

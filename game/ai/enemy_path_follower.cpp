@@ -1,0 +1,45 @@
+// The enemy as the follower of its path.
+#include "game/ai/enemy_path_follower.h"
+
+#include "game/ai/enemy.h"
+#include "platform/y3d_frame.h"
+
+C_actor* C_enemy_path_follower::FollowerActor() { return &enemy_; }
+
+S_vector C_enemy_path_follower::FollowerPosition() {
+  if (Y3D_frame* f = enemy_.GetFrame()) return f->GetWorldPos();
+  return enemy_.GetPos();
+}
+
+S_vector C_enemy_path_follower::FollowerFacing() {
+  if (Y3D_frame* f = enemy_.GetFrame()) return f->GetWorldDir();
+  return S_vector(0.0f, 0.0f, 1.0f);
+}
+
+void C_enemy_path_follower::FollowerVolumes(std::vector<S_coll_volume*>& out) {
+  out = enemy_.body.volumes;
+}
+
+float C_enemy_path_follower::MoveRatio() { return enemy_.move.move_ratio; }
+
+const void* C_enemy_path_follower::ContactElement() { return enemy_.move.contact_element; }
+
+void C_enemy_path_follower::SetContactElement(const void* element) {
+  enemy_.move.contact_element = element;
+}
+
+bool C_enemy_path_follower::WalkTo(const S_vector&, uint32_t, bool, uint32_t, bool, bool) {
+  return false;
+}
+
+bool C_enemy_path_follower::TryClimb() { return false; }
+
+void C_enemy_path_follower::UseActor(C_actor*, int32_t) {}
+
+void C_enemy_path_follower::RememberObstacle(C_actor*, bool, uint32_t, float) {}
+
+void C_enemy_path_follower::SendEvent(C_actor*, int32_t, C_actor*) {}
+
+void C_enemy_path_follower::QueueFreeAction() {
+  enemy_.actions.actions.push_back({kActionGetFree, nullptr});
+}
