@@ -9,7 +9,9 @@
 #include <fstream>
 #include <map>
 // g++ 12 warns inside <regex> when built with the sanitizers; the warning is the library's own.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <set>
 #include <sstream>

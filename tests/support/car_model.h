@@ -37,7 +37,7 @@ struct S_car_part {
   S_vector pos{0, 0, 0};
   // A dummy's own box, a visual's box mesh; none when all zero.
   S_vector lo{0, 0, 0}, hi{0, 0, 0};
-  std::string user;  // user text
+  std::string user{};  // user text
 };
 
 std::vector<S_car_part> MinimalCarParts();

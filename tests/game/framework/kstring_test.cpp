@@ -76,7 +76,8 @@ TEST(CString, CopiesShareTheBodyAndGetBufferUnshares) {
 
   b = a;  // shares again and releases the old body
   EXPECT_EQ(a.RefCount(), 2);
-  b = b;
+  C_string& same = b;
+  b = same;  // assigned to itself
   EXPECT_EQ(a.RefCount(), 2);
   b.ReleaseBody();
   EXPECT_EQ(a.RefCount(), 1);

@@ -113,7 +113,7 @@ TEST_F(HudFontsTest, FontAndLanguageFilesRoundTripAndDamageIsRefusedWhole) {
 
 TEST_F(HudFontsTest, LanguageRecordsAreReadByCodeAndTheCzechOneAlways) {
   S_language_record en = fixtures::PlainLanguageRecord('e', 'n');
-  en.char_table['x'] = 'y';
+  en.char_table[static_cast<unsigned char>('x')] = 'y';
   S_language_record cz = fixtures::PlainLanguageRecord('c', 'z', "cz");
   S_language_record de = fixtures::PlainLanguageRecord('d', 'e', "de");
   WriteRecord("tables\\lang_en.def", en);
@@ -121,7 +121,7 @@ TEST_F(HudFontsTest, LanguageRecordsAreReadByCodeAndTheCzechOneAlways) {
   WriteRecord("tables\\lang_de.def", de);
 
   g_hud.LoadLanguage(0);  // no code: English
-  EXPECT_EQ(g_hud.current_language.char_table['x'], 'y');
+  EXPECT_EQ(g_hud.current_language.char_table[static_cast<unsigned char>('x')], 'y');
   EXPECT_EQ(g_hud.GetLanguageCode(), 'e' | 'n' << 8);
   EXPECT_STREQ(g_hud.czech_language.font_suffix, "cz");
 
@@ -166,12 +166,12 @@ TEST_F(HudFontsTest, FontsTakeTheSuffixAndKeepTheTableTheyWereLoadedWith) {
   EXPECT_EQ(g_hud.fonts[0].char_table[0xE8], 0xE8);
 
   // A language read later changes no loaded font until it is loaded again.
-  en.char_table['a'] = 'b';
+  en.char_table[static_cast<unsigned char>('a')] = 'b';
   WriteRecord("tables\\lang_en.def", en);
   g_hud.LoadLanguage(0);
-  EXPECT_EQ(g_hud.fonts[0].char_table['a'], 'a');
+  EXPECT_EQ(g_hud.fonts[0].char_table[static_cast<unsigned char>('a')], 'a');
   g_hud.LoadFonts(false, 0);
-  EXPECT_EQ(g_hud.fonts[0].char_table['a'], 'b');
+  EXPECT_EQ(g_hud.fonts[0].char_table[static_cast<unsigned char>('a')], 'b');
 
   // A .gmf that cannot be read leaves the metrics; the texture follows the name.
   Remove("tables\\font0.gmf");

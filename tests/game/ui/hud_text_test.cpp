@@ -104,7 +104,7 @@ TEST_F(HudTextTest, GlyphQuadsTakeTheirCellAndColourInOneIndexedDraw) {
   EXPECT_EQ(d.i[1], 4);  // two triangles a quad, the blank adds none
   EXPECT_EQ(d.i[2], 8);  // four vertices a quad
   EXPECT_EQ(d.texture, texture);
-  const S_glyph& a = g_hud.fonts[0].metrics.glyphs['A'];
+  const S_glyph& a = g_hud.fonts[0].metrics.glyphs[static_cast<unsigned char>('A')];
   const std::vector<S_drawn_vertex>& v = d.vertices;
   ASSERT_EQ(v.size(), 12u);
   // Top-left, top-right, bottom-left, top-right, bottom-right, bottom-left.

@@ -19,7 +19,8 @@ protected:
     v.motion.speed = 10.0f;
     v.controls.brake = 0.0f;
     v.controls.handbrake = 0.0f;
-    for (S_vehicle_wheel* w : v.wheels) w->flags &= ~(kWheelTouching | kWheelDriven);
+    for (S_vehicle_wheel* w : v.wheels)
+      w->flags &= ~(uint32_t{kWheelTouching} | uint32_t{kWheelDriven});
     S_vehicle_wheel& w = *v.wheels[0];
     w.flags = (w.flags | kWheelTouching | kWheelRollingForward) & ~kWheelHandbrake;
     w.spring_force = 1000.0f;
