@@ -6,7 +6,7 @@
 namespace {
 
 bool GetContactBody(void*, const S_coll_hit*, const S_vector&, const S_vector&, S_vector*,
-                    S_vector*, float*, float*, float*, uint8_t*) {
+                    S_vector*, float*, S_vector*, float*, uint8_t*) {
   return false;
 }
 void ApplyContactImpulse(void*, const S_coll_hit*, const S_vector&, const S_vector&,

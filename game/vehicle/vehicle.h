@@ -106,7 +106,7 @@ struct S_vehicle_hooks {
                                   const S_vector& own_velocity, const S_vector& normal);
   using GetContactBody = bool (*)(void* owner, const S_coll_hit* element, const S_vector& point,
                                   const S_vector& normal, S_vector* offset,
-                                  S_vector* point_velocity, float* mass, float* inertia_term,
+                                  S_vector* point_velocity, float* mass, S_vector* inertia_term,
                                   float* impulse_factor, uint8_t* push);
   using IsRigidContact = bool (*)(void* owner, const S_coll_hit* element, int32_t contact_flag);
   using OnImpact = void (*)(void* owner, const S_vector& impulse, const S_vector& largest_impulse,
@@ -363,7 +363,9 @@ struct S_vehicle_coll_sphere {
   Y3D_frame* frame = nullptr;
   S_vector local_centre{0, 0, 0};
   float radius = 0.0f;
-  S_vector motion{0, 0, 0};  // of the collision pass
+  S_vector motion{0, 0, 0};      // of the collision pass
+  S_vector prev_world{0, 0, 0};  // world centre at the start of the pass
+  int32_t scrape_ms = 0;         // scraping toward the next scrape effect
 };
 struct S_vehicle_coll_node {
   Y3D_frame* frame = nullptr;
@@ -371,6 +373,7 @@ struct S_vehicle_coll_node {
   float radius = 0.0f;
   uint8_t has_volume = 0;
   S_vector motion{0, 0, 0};
+  S_vector prev_world{0, 0, 0};
   S_vector box_min{0, 0, 0};
   S_vector box_max{0, 0, 0};
   std::vector<S_vehicle_coll_sphere> spheres;
@@ -678,6 +681,7 @@ struct S_vehicle_collision_state {
   uint8_t own_contact_coefficients = 0;
   float own_friction = 0.0f;
   float own_bounce = 0.0f;
+  uint8_t sound_model = 0;  // handed to the collision sound
   std::vector<S_vehicle_coll_node> coll_nodes;
 };
 
@@ -879,6 +883,13 @@ public:
   bool SetFuel(float amount);
   // The longest sub-step, 5..50 ms.
   bool SetMaxStep(int32_t ms);
+  // ---- calls of the collision and damage code into the sounds and
+  // effects; least forms until those are built ----
+  void PlayCollisionSound(float strength, uint8_t sound_model);
+  // True when it emitted a scrape effect.
+  bool EmitScrapeEffect(int32_t scrape_ms, const S_vector& point, uint8_t material);
+  void PlayTyreBurstSound();
+  void PlayDoorSound(int32_t door, bool opening);
   float GetEngineRpm() const;
   // Airborne: no wheel touches the ground.
   bool GetFlag3() const { return (motion.state_flags & kVehicleAirborne) != 0; }
@@ -921,8 +932,12 @@ public:
   // touch.
   S_vector UpdateWheels(float dt, const S_vector& down, bool bump_stops);
   // ---- body collisions (vehicle_collisions.cpp) ----
-  // The contacts of the collision tree with the world in one sub-step;
-  // least form until built: no contact.
+  // The contacts of the collision tree with the world in one sub-step: the
+  // nodes nearest the direction of travel first, a node's spheres only when
+  // its bounding sphere or volume hits, impulses with friction, push-outs,
+  // denting, damage and the owner's reports. True when a sphere answered a
+  // contact; push_static and push_moving keep the longest push-outs,
+  // max_impulse the step's largest impulse.
   bool CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& push_static,
                     S_vector& push_moving, float& max_impulse, S_vector& max_impulse_vec,
                     S_vehicle_body_test& body_result, int32_t dt_ms);
