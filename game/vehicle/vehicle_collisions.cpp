@@ -240,3 +240,83 @@ bool C_vehicle::CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& 
   }
   return result;
 }
+
+// ---- pushes from outside ----
+
+void C_vehicle::AddImpulse(const S_vector& impulse, const S_vector& point, uint32_t flags,
+                           const S_vector& scale) {
+  S_vehicle_motion_state& m = motion;
+  const S_vector r = point - m.com_world;
+  if (!(flags & kPushNoLinear)) {
+    m.velocity += impulse / m.mass;
+    m.velocity_dir = CollideNormalized(m.velocity);
+  }
+  if (!(flags & kPushNoAngular)) {
+    S_vector w = CollideInvInertia(m, r.Cross(impulse)).RotateByMatrix(m.body_rotation_inverse);
+    w.x *= scale.x;
+    w.y *= scale.y;
+    w.z *= scale.z;
+    m.spin -= w.RotateByMatrix(m.body_rotation);
+  }
+  m.keep_awake = 1;
+  NotifyChange();
+}
+
+void C_vehicle::AddForce(const S_vector& force, const S_vector& point, uint32_t flags,
+                         const S_vector& scale) {
+  S_vehicle_motion_state& m = motion;
+  if (!(flags & kPushNoLinear)) m.ext_force += force;
+  if (!(flags & kPushNoAngular)) {
+    S_vector t = force.Cross(point - m.com_world).RotateByMatrix(m.body_rotation_inverse);
+    t.x *= scale.x;
+    t.y *= scale.y;
+    t.z *= scale.z;
+    m.ext_torque += t.RotateByMatrix(m.body_rotation);
+  }
+  m.keep_awake = 1;
+  NotifyChange();
+}
+
+void C_vehicle::ApplyContactPush(C_actor* other, float factor, const S_vector& point,
+                                 const S_vector& push, const S_vector& direction, void*) {
+  S_vehicle_motion_state& m = motion;
+  const S_vector j = push * factor;
+  m.velocity += j / m.mass;
+  m.spin -= CollideInvInertia(m, (point - m.com_world).Cross(j));
+  const float s = j.Length();
+  if (features & kFeatureDeform) Deform(point, -direction, 0.45f, s, 0, nullptr);
+  if (features & kFeatureDamage) {
+    DamageDrivetrain(s);
+    if (hooks.on_impact) hooks.on_impact(owner, j, j, point, 0.45f, m.velocity, other, nullptr, 1);
+  }
+  m.velocity_dir = CollideNormalized(m.velocity);
+  m.keep_awake = 1;
+}
+
+void C_vehicle::PushFromContact(const S_vector& point, const S_vector& normal,
+                                const S_vector& other_velocity) {
+  S_vehicle_motion_state& m = motion;
+  const S_vector r = point - m.com_world;
+  const S_vector u = m.velocity - m.spin.Cross(r) - other_velocity;
+  const S_vector n = -normal;
+  if (u.Dot(n) < 0.0f) {
+    const float j = -u.Dot(n) * 1.1f;
+    const float den =
+        CollideDenominatorFloor(1.0f / m.mass + n.Dot(CollideInvInertia(m, r.Cross(n)).Cross(r)));
+    const S_vector p = n * (j / den);
+    m.velocity += p / m.mass;
+    m.spin -= CollideInvInertia(m, r.Cross(p));
+  }
+  m.keep_awake = 1;
+}
+
+void C_vehicle::GetContactTerms(const S_vector& point, const S_vector& normal, S_vector* offset,
+                                S_vector* point_velocity, float* mass,
+                                S_vector* inertia_term) const {
+  const S_vehicle_motion_state& m = motion;
+  const S_vector r = point - m.com_world;
+  if (offset) *offset = r;
+  if (point_velocity) *point_velocity = m.velocity - m.spin.Cross(r);
+  if (mass) *mass = m.mass;
+  if (inertia_term) *inertia_term = CollideInvInertia(m, r.Cross(normal));
+}

@@ -4,6 +4,7 @@
 // and the whole step driving into a wall.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/framework/actor.h"
@@ -248,6 +249,38 @@ TEST_F(Collisions, ACarDrivenIntoAWallStaysOutsideIt) {
   }
   EXPECT_TRUE(collided);
   EXPECT_LT(v.motion.velocity.z, 1.0f);
+}
+
+TEST_F(Collisions, PushesFromOutsideMoveAndTurnTheBodyAsTheirFlagsSay) {
+  C_vehicle& v = Place(S_vector(0, 10, 0), 0.0f, TreeCarParts());
+  S_vehicle_motion_state& m = v.motion;
+  const S_vector side = m.com_world + S_vector(0, 0, 1);  // 1 m ahead of the centre
+  const S_vector j(m.mass, 0, 0);                         // 1 m/s sideways
+  struct Case {
+    uint32_t flags;
+    S_vector scale;
+    bool linear, yaw;
+  };
+  const Case cases[] = {{0, {1, 1, 1}, true, true},
+                        {kPushNoLinear, {1, 1, 1}, false, true},
+                        {kPushNoAngular, {1, 1, 1}, true, false},
+                        {0, {1, 0, 1}, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    m.velocity = m.spin = S_vector(0, 0, 0);
+    m.keep_awake = 0;
+    v.AddImpulse(j, side, c.flags, c.scale);
+    EXPECT_NEAR(m.velocity.x, c.linear ? 1.0f : 0.0f, 1e-5f);
+    EXPECT_EQ(std::fabs(m.spin.y) > 1e-4f, c.yaw);
+    EXPECT_EQ(m.keep_awake, 1);
+  }
+  // A rail vehicle's push: only while approaching, with 10% to spare.
+  for (const float vz : {-2.0f, 2.0f}) {
+    m.velocity = S_vector(0, 0, vz);
+    m.spin = S_vector(0, 0, 0);
+    v.PushFromContact(m.com_world, S_vector(0, 0, -1), S_vector(0, 0, 0));
+    EXPECT_NEAR(m.velocity.z, vz < 0.0f ? -0.1f * vz : vz, 1e-4f);
+  }
 }
 
 }  // namespace
