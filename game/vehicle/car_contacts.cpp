@@ -1,20 +1,123 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
-// hooks. Least form until built: contacts are moving bodies, nothing is
-// filtered out, broken parts stay on.
+// hooks. Built: the other bodies' contact terms, which bodies count as walls,
+// the wheels' water and invisible walls, and the body damage, contact bytes,
+// occupants' shares and last attacker of an impact. Least form until built:
+// nothing is filtered out of the body's contacts, nothing is passed on to the
+// other body, broken parts stay on, and impacts make no effects.
+#include <cmath>
+#include <cstdint>
+
+#include "game/navigation/collision_world.h"
 #include "game/vehicle/car.h"
 
 namespace {
 
-bool GetContactBody(void*, const S_coll_hit*, const S_vector&, const S_vector&, S_vector*,
-                    S_vector*, float*, S_vector*, float*, uint8_t*) {
-  return false;
+// The actor that owns a hit volume, or null (a static element, a volume
+// without an actor).
+C_actor* ContactActor(const S_coll_hit* element) {
+  if (!CollHitIsVolume(element)) return nullptr;
+  return static_cast<const S_coll_volume*>(element)->owner;
 }
+
+bool ContactIsHuman(int32_t type, bool with_pumper) {
+  return type == kActorPlayer || type == kActorCrowd || type == kActorEnemy ||
+         (with_pumper && type == kActorPumper);
+}
+
+bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, const S_vector& normal,
+                    S_vector* offset, S_vector* velocity, float* mass, S_vector* inertia,
+                    float* factor, uint8_t* push) {
+  *offset = *velocity = *inertia = S_vector(0, 0, 0);
+  C_actor* other = ContactActor(element);
+  const auto answer = [&](float m, float f, uint8_t p) {
+    *mass = m;
+    *factor = f;
+    *push = p;
+    return true;
+  };
+  if (!other) return answer(800000.0f, -1.0f, 1);
+  const int32_t type = other->GetType();
+  if (ContactIsHuman(type, true)) return answer(80.0f, -1.0f, 0);
+  switch (type) {
+    case kActorCar: {
+      const C_vehicle& v = static_cast<C_car*>(other)->vehicle;
+      float m = 0.0f;
+      v.GetContactTerms(point, normal, offset, velocity, &m, inertia);
+      return answer(m, -1.2f, 1);
+    }
+    case kActorDoor:
+    case kActorRailway:
+    case kActorAirplane:
+    case kActorElevatedTrain: return answer(800000.0f, -1.0f, 1);
+    case kActorDog: return answer(30.0f, -1.0f, 0);
+    default:
+      // Boxes, car parts and loose rigid bodies answer once their contact
+      // terms exist; others get no response.
+      return false;
+  }
+}
+
 void ApplyContactImpulse(void*, const S_coll_hit*, const S_vector&, const S_vector&,
                          const S_vector&, float) {}
 void OnRigidContact(void*, const S_coll_hit*, const S_vector&, const S_vector&, const S_vector&) {}
-bool IsRigidContact(void*, const S_coll_hit*, int32_t) { return false; }
-void OnImpact(void*, const S_vector&, const S_vector&, const S_vector&, float, const S_vector&,
-              C_actor*, const S_coll_hit*, int32_t) {}
+
+bool IsRigidContact(void* owner, const S_coll_hit* element, int32_t) {
+  const auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return false;
+  const int32_t type = other->GetType();
+  // People are walls to a slow car and bodies of 80 kg to a faster one.
+  if (ContactIsHuman(type, false)) return car->vehicle.GetSpeed() < 4.0f;
+  switch (type) {
+    case kActorDoor:
+    case kActorRailway:
+    case kActorAirplane:
+    case kActorElevatedTrain: return true;
+    case kActorCar: return static_cast<C_car*>(other)->vehicle.IsFrozen();
+    default: return false;
+  }
+}
+
+void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vector&, float,
+              const S_vector&, C_actor* other, const S_coll_hit*, int32_t) {
+  auto* car = static_cast<C_car*>(owner);
+  C_vehicle& v = car->vehicle;
+  const S_vehicle_motion_state& m = v.motion;
+  const float strength = impulse.Length();
+  const float h = strength / m.mass;
+
+  // Mostly horizontal impulses mark the front or the rear.
+  const float up_angle = impulse.AngleTo(S_vector(0, 1, 0));
+  if (up_angle > 0.78f && up_angle < 2.355f) {
+    const float forward_angle = impulse.AngleTo(m.axis_forward);
+    uint8_t* bytes = car->contact.contact_bytes;
+    if (forward_angle < 0.78f) {
+      if (!other) bytes[1] = 1;
+      bytes[3] = 1;
+    } else if (forward_angle > 2.355f) {
+      if (!other) bytes[0] = 1;
+      bytes[2] = 1;
+    }
+  }
+
+  // The occupants' share.
+  const float t = other ? (h - 4.0f) * 3.71f : (h - 8.3f) * 3.71f;
+  if (t > 0.0f)
+    for (S_car_seat& seat : car->seating.seats)
+      if (seat.occupant) seat.pending_damage += t;
+
+  // The body, once per frame.
+  S_car_body_damage& body = car->damage.body;
+  if (strength > body.body_threshold) {
+    body.body_health -=
+        (strength - strength * body.body_armour * 0.01f) / body.body_divisor * body.body_max_health;
+    if (body.body_health < 0.0f) body.body_health = 0.0f;
+    body.hit_this_frame = 1;
+  }
+  if (other) car->damage.last_attacker = other;
+  v.damage.damage_word &= ~kDamageMeshChanged;
+}
+
 bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
 bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
 void OnGlassBroken(void*, int32_t, const S_vector&, const char*) {}
@@ -22,7 +125,22 @@ const S_coll_hit* FilterPartContact(void*, const S_coll_hit* element, const S_ve
                                     const S_vector&) {
   return element;
 }
-const S_coll_hit* FilterWheelContact(void*, const S_coll_hit* element, int32_t) { return element; }
+
+// Water holds no wheel up (the wheel remembers it stands in water), nor does
+// an invisible wall.
+const S_coll_hit* FilterWheelContact(void* owner, const S_coll_hit* element, int32_t wheel) {
+  if (!element || CollHitIsVolume(element)) return element;
+  const uint32_t material = static_cast<const S_coll_element*>(element)->Material();
+  if (material == 31) {
+    C_vehicle& v = static_cast<C_car*>(owner)->vehicle;
+    if (wheel >= 0 && static_cast<size_t>(wheel) < v.wheels.size() &&
+        v.wheels[static_cast<size_t>(wheel)])
+      v.wheels[static_cast<size_t>(wheel)]->surface = 31;
+    return nullptr;
+  }
+  if (material == 43) return nullptr;
+  return element;
+}
 void OnPartHit(void*, Y3D_frame*, int32_t, const S_vector&, const S_vector&, bool) {}
 void OnBodyRestored(void*) {}
 

@@ -1,0 +1,135 @@
+// The car's handlers of its vehicle's contact hooks: the other bodies' terms
+// by actor type, walls and bodies, the body damage and contact bytes of an
+// impact, and the wheels' water and invisible walls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/navigation/collision_world.h"
+#include "game/vehicle/car.h"
+#include "platform/y3d_model.h"
+#include "tests/support/car_model.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+class CarContacts : public fixtures::WorldTest {
+protected:
+  void TearDown() override {
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+    }
+    WorldTest::TearDown();
+  }
+  C_car& Car() {
+    auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, "car"));
+    fixtures::AddCarMarkers(model);
+    car_ = new C_car;
+    EXPECT_TRUE(car_->SetFrame(model));
+    car_->GameInit();
+    return *car_;
+  }
+  C_car* car_ = nullptr;
+};
+
+TEST_F(CarContacts, OtherBodiesAnswerByTheirActorsType) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  struct Case {
+    int32_t type;  // 0: a volume without an actor
+    bool answers;
+    float mass, factor;
+    uint8_t push;
+    bool wall_slow, wall_fast;  // IsRigidContact at 3.9 and at 4 m/s
+  };
+  const Case cases[] = {
+      {0, true, 800000.0f, -1.0f, 1, false, false},
+      {kActorPlayer, true, 80.0f, -1.0f, 0, true, false},
+      {kActorEnemy, true, 80.0f, -1.0f, 0, true, false},
+      {kActorPumper, true, 80.0f, -1.0f, 0, false, false},
+      {kActorDoor, true, 800000.0f, -1.0f, 1, true, true},
+      {kActorRailway, true, 800000.0f, -1.0f, 1, true, true},
+      {kActorDog, true, 30.0f, -1.0f, 0, false, false},
+      {kActorPlain, false, 0.0f, 0.0f, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    C_actor other;
+    other.type = c.type;
+    S_coll_volume volume;
+    volume.owner = c.type ? &other : nullptr;
+    S_vector offset, velocity, inertia;
+    float mass = 0.0f, factor = 0.0f;
+    uint8_t push = 9;
+    EXPECT_EQ(hooks.get_contact_body(&car, &volume, S_vector(0, 0, 0), S_vector(0, 0, 1), &offset,
+                                     &velocity, &mass, &inertia, &factor, &push),
+              c.answers);
+    if (c.answers) {
+      EXPECT_EQ(mass, c.mass);
+      EXPECT_EQ(factor, c.factor);
+      EXPECT_EQ(push, c.push);
+    }
+    car.vehicle.motion.speed = 3.9f;
+    EXPECT_EQ(hooks.is_rigid_contact(&car, &volume, 1), c.wall_slow);
+    car.vehicle.motion.speed = 4.0f;
+    EXPECT_EQ(hooks.is_rigid_contact(&car, &volume, 1), c.wall_fast);
+  }
+}
+
+TEST_F(CarContacts, AnImpactAboveTheThresholdCostsTheBodyAndMarksItsEnd) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  const S_vector forward = car.vehicle.motion.axis_forward;
+  S_car_body_damage& body = car.damage.body;
+  C_actor other;
+  struct Case {
+    float strength;
+    S_vector dir;
+    C_actor* other;
+    float loss;
+    uint8_t bytes[4];
+  };
+  const Case cases[] = {
+      {3.0f, -forward, nullptr, 0.0f, {1, 0, 1, 0}},  // at the threshold: no damage
+      {10.0f, -forward, nullptr, 9.0f / 27.7f * 100.0f, {1, 0, 1, 0}},
+      {10.0f, forward, &other, 9.0f / 27.7f * 100.0f, {0, 0, 0, 1}},
+      {10.0f, S_vector(0, 1, 0), nullptr, 9.0f / 27.7f * 100.0f, {0, 0, 0, 0}},  // upwards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    body.body_health = 100.0f;
+    body.hit_this_frame = 0;
+    for (uint8_t& b : car.contact.contact_bytes) b = 0;
+    car.damage.last_attacker = nullptr;
+    car.vehicle.damage.damage_word = kDamageMeshChanged;
+    const S_vector impulse = c.dir * c.strength;
+    hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, S_vector(0, 0, 0), c.other,
+                    nullptr, 0);
+    EXPECT_NEAR(body.body_health, 100.0f - c.loss, 1e-3f);
+    EXPECT_EQ(body.hit_this_frame, c.loss > 0.0f ? 1 : 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(car.contact.contact_bytes[i], c.bytes[i]) << i;
+    EXPECT_EQ(car.damage.last_attacker, c.other);
+    EXPECT_EQ(car.vehicle.damage.damage_word & kDamageMeshChanged, 0u);
+  }
+}
+
+TEST_F(CarContacts, WaterAndInvisibleWallsHoldNoWheelUp) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  struct Case {
+    uint32_t material;
+    bool kept;
+  };
+  for (const Case& c : {Case{31, false}, Case{43, false}, Case{7, true}}) {
+    SCOPED_TRACE(c.material);
+    S_coll_element element;
+    element.flags = c.material << 24 | 1;
+    car.vehicle.wheels[1]->surface = 0;
+    const S_coll_hit* kept = hooks.filter_wheel_contact(&car, &element, 1);
+    EXPECT_EQ(kept != nullptr, c.kept);
+    EXPECT_EQ(car.vehicle.wheels[1]->surface, c.material == 31 ? 31 : 0);
+  }
+}
+
+}  // namespace
