@@ -232,6 +232,10 @@ public:
   void ReturnToUse();
   // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
   void InstallVehicleHooks();
+  // Another actor pushes the car (vec the push, normal its direction): a
+  // person only tips it, cars, trains and boxes push it. Wakes the car.
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec, const S_vector& normal,
+                 float mass, int32_t word) override;
   // ---- explosion (car_explosion.cpp) ----
   void Explode(int32_t flag);
   // ---- set-up levels (car_setup.cpp) ----

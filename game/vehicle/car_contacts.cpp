@@ -162,3 +162,27 @@ void C_car::InstallVehicleHooks() {
   v.SetOnPartHitHook(OnPartHit);
   v.SetOnBodyRestoredHook(OnBodyRestored);
 }
+
+bool C_car::OnContact(C_actor* other, const S_vector& point, const S_vector& push,
+                      const S_vector& direction, float, int32_t) {
+  SetMode(kModeActive);
+  contact.contact_this_frame = 1;
+  if (!other) return true;
+  switch (other->GetType()) {
+    case kActorPlayer:
+    case kActorEnemy: {
+      const S_vector& com = vehicle.motion.com_world;
+      vehicle.AddForce(push * 500.0f, S_vector(com.x, point.y, com.z), kPushNoLinear,
+                       S_vector(1, 0, 1));
+      break;
+    }
+    case kActorCar:
+    case kActorRailway:
+    case kActorElevatedTrain:
+      vehicle.ApplyContactPush(other, 1.2f, point, push, direction, nullptr);
+      break;
+    case kActorBox: vehicle.ApplyContactPush(other, 1.1f, point, push, direction, nullptr); break;
+    default: break;
+  }
+  return true;
+}

@@ -132,4 +132,39 @@ TEST_F(CarContacts, WaterAndInvisibleWallsHoldNoWheelUp) {
   }
 }
 
+TEST_F(CarContacts, APersonTipsTheCarWhileCarsAndBoxesPushIt) {
+  struct Case {
+    int32_t type;
+    float speed;  // gained from a push of 1000 N s along x on a car of that mass
+    bool tipped;
+  };
+  const Case cases[] = {{kActorPlayer, 0.0f, true},
+                        {kActorCar, 1.2f, false},
+                        {kActorBox, 1.1f, false},
+                        {kActorDog, 0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    S_vehicle_motion_state& m = car.vehicle.motion;
+    car.vehicle.features &= ~(kFeatureDeform | kFeatureDamage);
+    m.velocity = m.spin = m.ext_torque = m.ext_force = S_vector(0, 0, 0);
+    C_actor other;
+    other.type = c.type;
+    car.SetMode(kModeIdle);
+    const float push = m.mass;  // 1 m/s worth
+    const S_vector above = m.com_world + S_vector(0, 1, 0);
+    EXPECT_TRUE(car.OnContact(&other, above, S_vector(push, 0, 0), S_vector(1, 0, 0), 0.0f, 0));
+    EXPECT_EQ(car.GetMode(), kModeActive);
+    EXPECT_EQ(car.contact.contact_this_frame, 1);
+    EXPECT_NEAR(m.velocity.x, c.speed, 1e-4f);
+    EXPECT_EQ(m.ext_torque.LengthSquared() > 0.0f, c.tipped);
+    EXPECT_EQ(m.ext_force, S_vector(0, 0, 0));
+  }
+}
+
 }  // namespace
