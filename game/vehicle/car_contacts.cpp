@@ -1,14 +1,16 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
 // hooks. Built: the other bodies' contact terms, which bodies count as walls,
 // the wheels' water and invisible walls, and the body damage, contact bytes,
-// occupants' shares and last attacker of an impact. Least form until built:
-// nothing is filtered out of the body's contacts, nothing is passed on to the
+// occupants' shares and last attacker of an impact, the body's glass, water
+// and invisible walls. Least form until built: nothing is passed on to the
 // other body, broken parts stay on, and impacts make no effects.
 #include <cmath>
 #include <cstdint>
 
 #include "game/navigation/collision_world.h"
+#include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 
@@ -121,8 +123,57 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
 bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
 bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
 void OnGlassBroken(void*, int32_t, const S_vector&, const char*) {}
-const S_coll_hit* FilterPartContact(void*, const S_coll_hit* element, const S_vector&,
-                                    const S_vector&) {
+// What the body's contact with an element means for the car: breakable
+// glass lets it through, water takes it in, an invisible wall pushes it back
+// once per frame; other elements are kept.
+const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, const S_vector& point,
+                                    const S_vector& normal) {
+  auto* car = static_cast<C_car*>(owner);
+  C_vehicle& v = car->vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  const bool volume = CollHitIsVolume(element);
+  const uint32_t material = volume ? 0u : static_cast<const S_coll_element*>(element)->Material();
+  switch (material) {
+    case 41:
+      // Glass breaks before a moving car; a plain triangle is only a wall.
+      if (m.speed > 0.1f && *static_cast<const uint8_t*>(element) >= 0x40) {
+        Y3D_frame* frame = volume ? static_cast<const S_coll_volume*>(element)->frame
+                                  : static_cast<const S_coll_element*>(element)->frame;
+        const S_vector back = point - m.velocity_dir * 3.0f;
+        BreakGlassFrame(frame, &back, &m.velocity, 2.0f);
+        return nullptr;
+      }
+      return element;
+    case 40: car->contact.in_water = 1; return element;
+    case 31:
+      // The car sinks through; the first touch marks it in the water.
+      car->contact.in_water = 1;
+      return nullptr;
+    case 43: {
+      if (car->contact.contact_seen) return nullptr;
+      const float e = normal.Dot(m.com_world - point);
+      S_vector hn(normal.x, 0.0f, normal.z);
+      hn.Normalize();
+      float b = -std::cos(hn.AngleTo(m.velocity)) * m.speed;
+      if (e > 0.0f) {
+        b -= 6.0f * e;
+        if (b > 0.0f) v.AddImpulse(hn * (b * m.mass), m.com_world, 0, S_vector(1, 1, 1));
+      } else {
+        v.AddImpulse(hn * ((b + 0.5f) * m.mass), m.com_world, 0, S_vector(1, 1, 1));
+        if (car->contact.contact_this_frame && v.model) {
+          // Pushed in by someone: back out of the wall at once.
+          SetFramePos(v.model, v.model->GetPos() - normal * e);
+          v.model->Update();
+          v.SyncFromFrame();
+        }
+      }
+      car->contact.contact_seen = 1;
+      return nullptr;
+    }
+    default: break;
+  }
+  // An invisible car passes through moving objects.
+  if (volume) return car->contact.invisible ? nullptr : element;
   return element;
 }
 

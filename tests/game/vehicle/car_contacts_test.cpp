@@ -167,4 +167,69 @@ TEST_F(CarContacts, APersonTipsTheCarWhileCarsAndBoxesPushIt) {
   }
 }
 
+TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  const auto element = [](uint32_t kind, uint32_t material) {
+    S_coll_element e;
+    e.flags = material << 24 | kind;
+    return e;
+  };
+  // Glass breaks before a moving car, unless it is a plain triangle.
+  struct Glass {
+    uint32_t kind;
+    float speed;
+    bool kept;
+  };
+  for (const Glass& g :
+       {Glass{0x81, 1.0f, false}, Glass{0x1, 1.0f, true}, Glass{0x81, 0.0f, true}}) {
+    SCOPED_TRACE(g.kind);
+    m.speed = g.speed;
+    S_coll_element e = element(g.kind, 41);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 0, -1)) != nullptr,
+              g.kept);
+  }
+  // Water: 31 lets the car sink through, 40 holds it; both mark it in the water.
+  for (const uint32_t water : {31u, 40u}) {
+    car.contact.in_water = 0;
+    S_coll_element e = element(0x1, water);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 1, 0)) != nullptr,
+              water == 40);
+    EXPECT_EQ(car.contact.in_water, 1);
+  }
+  // An invisible car passes through moving objects only.
+  S_coll_volume volume;
+  car.contact.invisible = 1;
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0, 0), S_vector(0, 1, 0)),
+            nullptr);
+  S_coll_element wall = element(0x1, 0);
+  EXPECT_EQ(hooks.filter_part_contact(&car, &wall, S_vector(0, 0, 0), S_vector(0, 1, 0)), &wall);
+  car.contact.invisible = 0;
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0, 0), S_vector(0, 1, 0)),
+            &volume);
+
+  // An invisible wall ahead pushes back by the approach speed, less six times
+  // the distance, once per frame; from inside it pushes out half a metre more.
+  struct Wall {
+    float distance;  // of the centre of mass in front of the wall
+    float after;     // the speed into it afterwards
+  };
+  for (const Wall& w : {Wall{0.5f, 3.0f}, Wall{2.0f, 5.0f}, Wall{-0.1f, -0.5f}}) {
+    SCOPED_TRACE(w.distance);
+    m.velocity = S_vector(0, 0, 5);
+    m.speed = 5.0f;
+    m.spin = S_vector(0, 0, 0);
+    car.contact.contact_seen = 0;
+    car.contact.contact_this_frame = 0;
+    S_coll_element e = element(0x1, 43);
+    const S_vector point = m.com_world + S_vector(0, 0, w.distance);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, point, S_vector(0, 0, -1)), nullptr);
+    EXPECT_NEAR(m.velocity.z, w.after, 1e-4f);
+    EXPECT_EQ(car.contact.contact_seen, 1);
+    hooks.filter_part_contact(&car, &e, point, S_vector(0, 0, -1));  // the same frame
+    EXPECT_NEAR(m.velocity.z, w.after, 1e-4f);
+  }
+}
+
 }  // namespace
