@@ -4,12 +4,15 @@
 // occupants' shares and last attacker of an impact, the body's glass, water
 // and invisible walls. Least form until built: nothing is passed on to the
 // other body, broken parts stay on, and impacts make no effects.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "game/navigation/collision_world.h"
 #include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "platform/random.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -235,5 +238,181 @@ bool C_car::OnContact(C_actor* other, const S_vector& point, const S_vector& pus
     case kActorBox: vehicle.ApplyContactPush(other, 1.1f, point, push, direction, nullptr); break;
     default: break;
   }
+  return true;
+}
+
+// ---- hits ----
+
+int32_t C_car::ClassifyWheelHit(const S_vehicle_wheel& w, const S_vector& point,
+                                bool off_model) const {
+  float d;
+  if (off_model && w.wheel_frame) {
+    const S_vector local = point * w.wheel_frame->GetWorldMatrix().Inverse();
+    d = std::sqrt(local.y * local.y + local.z * local.z);  // from the axle
+  } else {
+    d = (point - w.centre).Length();
+  }
+  if (d > 0.7f * w.radius) return 1;  // the tyre
+  if (d < 0.4f * w.radius) return 2;  // rim and hub
+  return 0;
+}
+
+namespace {
+
+float HitLoss(float s, float armour) { return s - s * armour * 0.01f; }
+
+// The engine's new power after a loss; it stalls at no health.
+void HitEngine(C_vehicle& v, float loss) {
+  S_vehicle_damage_state& g = v.damage;
+  g.engine_health = std::max(g.engine_health - loss, 0.0f);
+  g.damage_word |= kDamageEngine;
+  g.power_factor =
+      g.min_power_factor + g.engine_health / g.engine_max_health * (1.0f - g.min_power_factor);
+  if (g.engine_health <= 0.0f) v.sounds.stall_request = 1;
+}
+
+float HitSide(float component) { return component > 0.0f ? 1.0f : -1.0f; }
+
+}  // namespace
+
+void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_frame* hit_frame) {
+  C_vehicle& v = vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  contact.no_material = 0;
+  v.AddImpulse(dir * (s * 2.0f), S_vector(m.com_world.x, point.y, m.com_world.z), kPushNoLinear,
+               S_vector(1, 0, 1));
+  if (v.features & kFeatureDamage) {
+    std::vector<S_deform_part>& parts = v.damage.deform_parts;
+    for (size_t i = parts.size(); i-- > 0;) {
+      S_deform_part& part = parts[i];
+      if (part.frame != hit_frame || (part.flags & kPartBroken)) continue;
+      part.health = std::max(part.health - HitLoss(s, part.armour), 0.0f);
+      part.flags |= kPartHitThisFrame;
+      v.damage.damage_word |= kDamageTookDamage;
+      if (part.kind == kPartGlass) {
+        v.DamageGlass(static_cast<int32_t>(i), dir);
+      } else if (part.health <= 0.0f && v.hooks.on_part_broken) {
+        S_vector throw_dir = dir * 40.0f;
+        const S_vector r = part.frame->GetWorldPos() - m.com_world;
+        v.hooks.on_part_broken(this, static_cast<int32_t>(i), m.velocity - m.spin.Cross(r),
+                               &throw_dir);
+      }
+      break;
+    }
+  }
+  Y3D_frame* parent = hit_frame->GetParent();
+  for (size_t i = 0; i < v.wheels.size(); ++i) {
+    S_vehicle_wheel* w = v.wheels[i];
+    if (!w || (w->flags & kWheelLost)) continue;
+    const bool on_wheel = w->wheel_frame == hit_frame;
+    if (!on_wheel && !(parent && (w->hub_frame == parent || w->wheel_frame == parent))) continue;
+    switch (ClassifyWheelHit(*w, point, !on_wheel)) {
+      case 1:
+        if (!(w->flags & kWheelPunctured)) {
+          w->flags |= kWheelPunctured;
+          v.PlayTyreBurstSound();
+        }
+        break;
+      case 2:
+        w->wheel_health -= HitLoss(s, w->wheel_armour);
+        w->flags |= kWheelDamagedThisFrame;
+        v.damage.damage_word |= kDamageTookDamage;
+        if (w->wheel_health < 0.0f && v.hooks.on_wheel_broken) {
+          const S_vector r = w->centre - m.com_world;
+          v.hooks.on_wheel_broken(this, static_cast<int32_t>(i), m.velocity - m.spin.Cross(r),
+                                  nullptr);
+        }
+        break;
+      default: break;
+    }
+  }
+  // Shots passing close to the tank count down to a fire.
+  S_car_damage_state& d = damage;
+  if (d.tank_hits_left > 0 && d.tank_half_height > 0.0f && v.model) {
+    const S_vector tank = d.tank_point * v.model->GetWorldMatrix();
+    S_vector line = dir;
+    line.Normalize();
+    if ((tank - point).Cross(line).Length() < d.tank_half_height && d.tank_hits_left-- == 1) {
+      d.burning = 1;
+      d.burn_limit = GameRand() % 6000 + 10000;  // burns 10 to 16 s, as an exhausted engine
+    }
+  }
+  m.keep_awake = 1;
+}
+
+bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in, const S_vector*,
+                float s, C_actor*, int32_t, Y3D_frame* hit_frame) {
+  C_vehicle& v = vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  S_vehicle_damage_state& g = v.damage;
+  S_car_body_damage& body = damage.body;
+  const S_vector dir = dir_in ? *dir_in : S_vector(0, 0, 0);
+  const S_vector point = point_in ? *point_in : m.com_world;
+  const bool damages = (v.features & kFeatureDamage) != 0;
+  switch (kind) {
+    case 0:
+      // Without the frame hit the shot found nothing of the car.
+      if (!hit_frame) return true;
+      HitByShot(dir, point, s, hit_frame);
+      break;
+    case 1: {
+      S_vector u = dir;
+      u.Normalize();
+      S_vector throw_dir = dir * 10.0f;
+      v.Deform(point, u, 0.37f, s * 350.0f, kDeformIgnoreThresholds, &throw_dir);
+      v.AddImpulse(u * (s * 20.0f), point, kPushNoLinear, S_vector(1, 0, 1));
+      if (damages && !body.hit_this_frame) {
+        const float x = 4.0f * m.mass;
+        body.body_health = std::max(body.body_health - HitLoss(x, body.body_armour) /
+                                                           body.body_divisor * body.body_max_health,
+                                    0.0f);
+        body.hit_this_frame = 1;
+      }
+      m.keep_awake = 1;
+      break;
+    }
+    case 2: {
+      S_vector u = m.com_world - point;
+      u.Normalize();
+      const S_vector impulse = u * (s * 18.0f);
+      const S_vector at = m.com_world + m.axis_up * (0.25f * HitSide(impulse.Dot(m.axis_up))) -
+                          m.axis_forward * (0.6f * HitSide(impulse.Dot(m.axis_forward))) -
+                          m.axis_right * (0.4f * HitSide(impulse.Dot(m.axis_right)));
+      v.AddImpulse(impulse, at, 0, S_vector(1, 1, 1));
+      std::vector<S_deform_part>& parts = g.deform_parts;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        S_deform_part& part = parts[i];
+        if (part.kind != kPartGlass || (part.flags & kPartBroken)) continue;
+        if (!(part.flags & kPartHitThisFrame)) {
+          part.flags |= kPartHitThisFrame;
+          part.health = std::max(part.health - HitLoss(s, part.armour), 0.0f);
+          g.damage_word |= kDamageTookDamage;
+        }
+        v.DamageGlass(static_cast<int32_t>(i), dir * (s * 0.05f));
+      }
+      if (damages) {
+        HitEngine(v, HitLoss(s, g.engine_armour));
+        g.gearbox_health = std::max(g.gearbox_health - HitLoss(s, g.gearbox_armour), 0.0f);
+        g.damage_word |= kDamageGearbox;
+      }
+      const float x = 10.0f * impulse.Length();
+      body.body_health = std::max(body.body_health - HitLoss(x, body.body_armour) /
+                                                         body.body_divisor * body.body_max_health,
+                                  0.0f);
+      body.hit_this_frame = 1;
+      m.keep_awake = 1;
+      break;
+    }
+    case 3:
+      if (damages) {
+        g.engine_health -= HitLoss(s, g.engine_armour);
+        if (g.engine_health < 0.1f) g.engine_health = 0.0f;
+        body.body_health -= HitLoss(s, body.body_armour);
+        if (body.body_health < 0.1f) body.body_health = 0.0f;
+      }
+      break;
+    default: return true;
+  }
+  SetMode(kModeActive);
   return true;
 }

@@ -232,4 +232,78 @@ TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
   }
 }
 
+TEST_F(CarContacts, AShotAtAWheelPuncturesTheTyreOrDamagesTheHub) {
+  struct Case {
+    float at;  // of the radius from the centre
+    bool punctured;
+    float health;
+  };
+  for (const Case& c :
+       {Case{0.8f, true, 100.0f}, Case{0.2f, false, 90.0f}, Case{0.5f, false, 100.0f}}) {
+    SCOPED_TRACE(c.at);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    S_vehicle_wheel& w = *car.vehicle.wheels[0];
+    w.wheel_health = 100.0f;
+    w.wheel_armour = 0.0f;
+    const S_vector point = w.centre + S_vector(0, c.at * w.radius, 0);
+    const S_vector dir(1, 0, 0);
+    car.SetMode(kModeIdle);
+    EXPECT_TRUE(car.Hit(0, &dir, &point, nullptr, 10.0f, nullptr, 0, w.wheel_frame));
+    EXPECT_EQ((w.flags & kWheelPunctured) != 0, c.punctured);
+    EXPECT_FLOAT_EQ(w.wheel_health, c.health);
+    EXPECT_EQ(car.GetMode(), kModeActive);
+  }
+}
+
+TEST_F(CarContacts, ShotsCloseToTheTankSetItOnFireAfterTheCountedHits) {
+  C_car& car = Car();
+  S_car_damage_state& d = car.damage;
+  d.tank_point = S_vector(0, 0.5f, -1.5f);
+  d.tank_half_height = 0.3f;
+  d.tank_hits_left = 2;
+  const S_vector tank = d.tank_point * car.vehicle.model->GetWorldMatrix();
+  const S_vector dir(1, 0, 0);
+  const S_vector wide = tank + S_vector(0, 0.5f, 0), close = tank + S_vector(-2, 0.2f, 0);
+  Y3D_frame* body = car.vehicle.model;
+  car.Hit(0, &dir, &wide, nullptr, 1.0f, nullptr, 0, body);  // passes too far away
+  EXPECT_EQ(d.tank_hits_left, 2);
+  car.Hit(0, &dir, &close, nullptr, 0.001f, nullptr, 0, body);  // any strength counts
+  EXPECT_EQ(d.tank_hits_left, 1);
+  EXPECT_EQ(d.burning, 0);
+  car.Hit(0, &dir, &close, nullptr, 0.001f, nullptr, 0, body);
+  EXPECT_EQ(d.tank_hits_left, 0);
+  EXPECT_EQ(d.burning, 1);
+  EXPECT_GE(d.burn_limit, 10000);
+  EXPECT_LT(d.burn_limit, 16000);
+}
+
+TEST_F(CarContacts, ABlowCostsTheBodyOncePerFrameAndFireBurnsTheRestAway) {
+  C_car& car = Car();
+  S_car_body_damage& body = car.damage.body;
+  body.body_health = 100.0f;
+  body.body_divisor = 1e6f;
+  const S_vector dir(0, 0, 1), point = car.vehicle.motion.com_world;
+  car.Hit(1, &dir, &point, nullptr, 1.0f, nullptr, 0, nullptr);
+  const float m = car.vehicle.motion.mass;
+  EXPECT_NEAR(body.body_health, 100.0f - 4.0f * m * 0.9f / 1e6f * 100.0f, 1e-3f);
+  EXPECT_EQ(body.hit_this_frame, 1);
+  const float after = body.body_health;
+  car.Hit(1, &dir, &point, nullptr, 1.0f, nullptr, 0, nullptr);
+  EXPECT_EQ(body.body_health, after);
+
+  S_vehicle_damage_state& g = car.vehicle.damage;
+  g.engine_health = 0.15f;
+  g.engine_armour = 0.0f;
+  body.body_health = 0.15f;
+  body.body_armour = 0.0f;
+  car.Hit(3, &dir, &point, nullptr, 0.1f, nullptr, 0, nullptr);  // below 0.1 left: none
+  EXPECT_EQ(g.engine_health, 0.0f);
+  EXPECT_EQ(body.body_health, 0.0f);
+}
+
 }  // namespace
