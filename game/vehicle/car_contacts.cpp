@@ -2,8 +2,9 @@
 // hooks. Built: the other bodies' contact terms, which bodies count as walls,
 // the wheels' water and invisible walls, and the body damage, contact bytes,
 // occupants' shares and last attacker of an impact, the body's glass, water
-// and invisible walls. Least form until built: nothing is passed on to the
-// other body, broken parts stay on, and impacts make no effects.
+// and invisible walls, the other body's share, shattered glass falling off.
+// Least form until built: broken parts stay on, impacts make no effects, the
+// police hear of no crash.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 
@@ -62,9 +65,44 @@ bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, con
   }
 }
 
-void ApplyContactImpulse(void*, const S_coll_hit*, const S_vector&, const S_vector&,
-                         const S_vector&, float) {}
-void OnRigidContact(void*, const S_coll_hit*, const S_vector&, const S_vector&, const S_vector&) {}
+// The other body takes its share of a two-body contact: people are shoved
+// by the car's motion, everyone else by the impulse.
+void ApplyContactImpulse(void* owner, const S_coll_hit* element, const S_vector& point,
+                         const S_vector& impulse, const S_vector& normal, float mass) {
+  auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return;
+  if (ContactIsHuman(other->GetType(), true)) {
+    other->OnContact(car, point, car->vehicle.motion.velocity, normal, mass,
+                     static_cast<const S_coll_volume*>(element)->shape);
+    return;
+  }
+  other->OnContact(car, point, impulse, normal, mass, 0);
+}
+
+// A body answered as a wall still hears of it: a person the car drives at,
+// a train the car runs into.
+void OnRigidContact(void* owner, const S_coll_hit* element, const S_vector& point,
+                    const S_vector& velocity, const S_vector& normal) {
+  auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return;
+  const S_vehicle_motion_state& m = car->vehicle.motion;
+  const int32_t type = other->GetType();
+  if (ContactIsHuman(type, false)) {
+    if (m.speed >= 2.0f || std::fabs(m.axis_forward.Dot(normal)) > 0.7f) {
+      S_vector away = -normal;
+      away.Normalize();
+      other->OnContact(car, point, away, normal, m.mass,
+                       static_cast<const S_coll_volume*>(element)->shape);
+    }
+  } else if (type == kActorRailway) {
+    S_vector train(0, 0, 0);
+    other->GetVelocity(&train);
+    const S_vector relative = velocity - train;
+    other->OnContact(car, point, relative * std::cos(relative.AngleTo(normal)), normal, m.mass, 0);
+  }
+}
 
 bool IsRigidContact(void* owner, const S_coll_hit* element, int32_t) {
   const auto* car = static_cast<C_car*>(owner);
@@ -125,7 +163,16 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
 
 bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
 bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
-void OnGlassBroken(void*, int32_t, const S_vector&, const char*) {}
+C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
+
+// Shattered glass falls off as a loose object.
+void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* sound) {
+  const std::vector<S_deform_part>& parts = static_cast<C_car*>(owner)->vehicle.damage.deform_parts;
+  C_mission* mission = ContactMission();
+  if (!mission || part < 0 || static_cast<size_t>(part) >= parts.size()) return;
+  mission->loose_objects.Add(parts[static_cast<size_t>(part)].frame, &dir,
+                             sound ? sound : "lustr1.wav", 1);
+}
 // What the body's contact with an element means for the car: breakable
 // glass lets it through, water takes it in, an invisible wall pushes it back
 // once per frame; other elements are kept.
@@ -196,7 +243,14 @@ const S_coll_hit* FilterWheelContact(void* owner, const S_coll_hit* element, int
   return element;
 }
 void OnPartHit(void*, Y3D_frame*, int32_t, const S_vector&, const S_vector&, bool) {}
-void OnBodyRestored(void*) {}
+// A mended body stops the effects and sounds its damage left.
+void OnBodyRestored(void* owner) {
+  auto* car = static_cast<C_car*>(owner);
+  C_mission* mission = ContactMission();
+  if (!mission) return;
+  mission->StopCarContactEffects(car);
+  if (car->vehicle.model) mission->StopLinkedSounds(car->vehicle.model);
+}
 
 }  // namespace
 

@@ -306,4 +306,62 @@ TEST_F(CarContacts, ABlowCostsTheBodyOncePerFrameAndFireBurnsTheRestAway) {
   EXPECT_EQ(body.body_health, 0.0f);
 }
 
+// An actor that remembers the contacts it hears of.
+class ContactListener : public C_actor {
+public:
+  bool OnContact(C_actor* other, const S_vector&, const S_vector& vec, const S_vector&, float mass,
+                 int32_t) override {
+    from = other;
+    heard = vec;
+    heard_mass = mass;
+    ++count;
+    return true;
+  }
+  C_actor* from = nullptr;
+  S_vector heard{0, 0, 0};
+  float heard_mass = 0.0f;
+  int count = 0;
+};
+
+TEST_F(CarContacts, TheOtherBodyHearsOfTheContact) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  m.velocity = S_vector(0, 0, 3);
+  const S_vector impulse(0, 0, 500);
+  struct Case {
+    int32_t type;
+    S_vector heard;  // a person hears the car's motion, a box the impulse
+  };
+  for (const Case& c : {Case{kActorPlayer, S_vector(0, 0, 3)}, Case{kActorBox, impulse}}) {
+    SCOPED_TRACE(c.type);
+    ContactListener other;
+    other.type = c.type;
+    S_coll_volume volume;
+    volume.owner = &other;
+    hooks.apply_contact_impulse(&car, &volume, S_vector(0, 0, 0), impulse, S_vector(0, 0, -1),
+                                m.mass);
+    EXPECT_EQ(other.from, &car);
+    EXPECT_EQ(other.heard, c.heard);
+    EXPECT_EQ(other.heard_mass, m.mass);
+  }
+  // A person the car drives at slowly hears it only head on.
+  struct Rigid {
+    float speed;
+    S_vector normal;
+    int count;
+  };
+  for (const Rigid& r : {Rigid{1.0f, S_vector(1, 0, 0), 0}, Rigid{1.0f, S_vector(0, 0, -1), 1},
+                         Rigid{2.0f, S_vector(1, 0, 0), 1}}) {
+    SCOPED_TRACE(r.speed);
+    ContactListener person;
+    person.type = kActorEnemy;
+    S_coll_volume volume;
+    volume.owner = &person;
+    m.speed = r.speed;
+    hooks.on_rigid_contact(&car, &volume, S_vector(0, 0, 0), m.velocity, r.normal);
+    EXPECT_EQ(person.count, r.count);
+  }
+}
+
 }  // namespace
