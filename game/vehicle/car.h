@@ -244,6 +244,11 @@ public:
   // hit is not the wheel's own (off_model), else from the wheel centre.
   int32_t ClassifyWheelHit(const S_vehicle_wheel& wheel, const S_vector& point,
                            bool off_model) const;
+  // Whether a sphere moving from s along m (radius r) meets the car this
+  // step: *out_f the fraction of m at the first contact, 2 when none; false
+  // only for a car that cannot brake. *out_hit is the car.
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_f, C_actor** out_hit) override;
   // ---- explosion (car_explosion.cpp) ----
   void Explode(int32_t flag);
   // ---- set-up levels (car_setup.cpp) ----

@@ -13,6 +13,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/sphere_contact.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/random.h"
@@ -469,4 +470,54 @@ bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in, 
   }
   SetMode(kModeActive);
   return true;
+}
+
+// ---- obstacles ----
+
+namespace {
+
+// The earliest fraction 0..1 at which a sphere moving from p along m comes
+// within r of q lowers t; a start within reach gives 0.
+void ObstacleSweep(const S_vector& q, const S_vector& p, const S_vector& m, float r, float& t) {
+  const S_vector d = q - p;
+  const float c = d.Dot(d) - r * r;
+  if (c <= 0.0f) {
+    t = std::min(t, 0.0f);
+    return;
+  }
+  const float a = m.Dot(m);
+  if (a < 1e-12f) return;
+  const float b = -2.0f * d.Dot(m);
+  const float disc = b * b - 4.0f * a * c;
+  if (disc < 0.0f) return;
+  const float root = (-b - std::sqrt(disc)) / (2.0f * a);
+  if (root >= 0.0f && root <= 1.0f) t = std::min(t, root);
+}
+
+}  // namespace
+
+bool C_car::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float my, float mz,
+                         float r, float* out_f, C_actor** out_hit) {
+  if (out_hit) *out_hit = this;
+  const C_vehicle& v = vehicle;
+  if (v.params.brake_total < 0.0001f) return false;  // a car that cannot stop stops nobody
+  const S_vehicle_motion_state& m = v.motion;
+  const S_vector p(sx, sy, sz), motion(mx, my, mz);
+  S_vector dir = m.velocity;
+  dir.Normalize();
+  const S_vector look = dir * (6.0f * m.speed + 0.1f);
+  float t = 2.0f;
+  if (contact.obstacle_flag) ObstacleSweep(contact.obstacle_flag_point, p, motion, r + 0.9f, t);
+  if (motion.Length() + look.Length() + 4.0f >= (p - m.position).Length()) {
+    if (contact.obstacle_point.y > -100000.0f)
+      ObstacleSweep(contact.obstacle_point, p, motion - look, r + 1.2f, t);
+    const S_matrix world = v.model ? v.model->GetWorldMatrix() : S_matrix::MakeIdentity();
+    ObstacleSweep(contact.front_point * world, p, motion, r + 0.9f, t);
+    for (const S_vector& from : {m.position, contact.rear_point * world}) {
+      const float f = PredictSphereContact(p, motion, r, from, look, 0.9f);
+      if (f >= 0.0f && f <= 1.0f) t = std::min(t, f);
+    }
+  }
+  if (out_f) *out_f = t;
+  return t >= 0.0f;
 }

@@ -364,4 +364,30 @@ TEST_F(CarContacts, TheOtherBodyHearsOfTheContact) {
   }
 }
 
+TEST_F(CarContacts, ASphereComingAtTheFrontMeetsTheCarAtItsFirstContact) {
+  C_car& car = Car();
+  const S_vector front = car.contact.front_point * car.vehicle.model->GetWorldMatrix();
+  struct Case {
+    S_vector from, motion;
+    float brakes, t;
+    bool answer;
+  };
+  const Case cases[] = {
+      {front + S_vector(0, 0, 3), {0, 0, -4}, 1.0f, 0.45f, true},   // 1.2 m short of the point
+      {front + S_vector(0, 0, 100), {0, 0, -4}, 1.0f, 2.0f, true},  // far away: no contact
+      {front + S_vector(0, 0, 3), {0, 0, -4}, 0.0f, -1.0f, false},  // no brakes: never
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    car.vehicle.params.brake_total = c.brakes;
+    float t = -1.0f;
+    C_actor* hit = nullptr;
+    EXPECT_EQ(car.TestObstacle(nullptr, c.from.x, c.from.y, c.from.z, c.motion.x, c.motion.y,
+                               c.motion.z, 0.3f, &t, &hit),
+              c.answer);
+    EXPECT_NEAR(t, c.t, 1e-4f);
+    EXPECT_EQ(hit, &car);
+  }
+}
+
 }  // namespace
