@@ -283,4 +283,28 @@ TEST_F(Collisions, PushesFromOutsideMoveAndTurnTheBodyAsTheirFlagsSay) {
   }
 }
 
+TEST_F(Collisions, ASphereStuckInAWallIsPushedOutByTheNextStep) {
+  struct Case {
+    uint8_t touched_before;
+    bool pushed;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.touched_before));
+    Walls();
+    // The front sphere's surface 0.2 m into the wall at z 10.
+    C_vehicle& v = Place(S_vector(-0.9f, 0.3f, 8.0f), 0.0f, TreeCarParts());
+    v.features &= ~(kFeatureDeform | kFeatureDamage);
+    v.motion.weight_force = S_vector(0, 0, 0);
+    v.motion.velocity = S_vector(0, 0, 1);
+    v.motion.collided = c.touched_before;
+    const float z = v.motion.position.z;
+    v.SubStep(0.02f, 0.0f, 0.0f);
+    EXPECT_TRUE(v.motion.collided);
+    if (c.pushed)
+      EXPECT_LT(v.motion.position.z, z - 0.15f);
+    else
+      EXPECT_GT(v.motion.position.z, z - 0.05f);
+  }
+}
+
 }  // namespace
