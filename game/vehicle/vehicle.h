@@ -1051,7 +1051,9 @@ public:
   // Every part's health back; unless keep_meshes also the undented meshes,
   // whole glass, the parts shown and their flags cleared.
   void RestoreBody(bool keep_meshes);
-  // The glass parts' crack textures by name; least form until built.
+  // The glass parts' crack material takes the crack texture "2ft19r.bmp"
+  // (alpha "2ft19r+.bmp"); nothing without both of the caller's pointers,
+  // which are not read otherwise.
   void SetCrackTextures(const char* first, const char* second);
   // ---- doors (vehicle_doors.cpp) ----
   // One entry per seat, whether or not it has a door.

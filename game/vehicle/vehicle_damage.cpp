@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_mesh.h"
+#include "platform/y3d_texture.h"
+#include "platform/ygraph.h"
 
 void C_vehicle::ResetDamage(int32_t) {}
 
@@ -417,4 +420,14 @@ void C_vehicle::RepairMechanics() {
   for (S_light_pair& pair : lights.light_pairs) pair.flags = 3;
 }
 
-void C_vehicle::SetCrackTextures(const char*, const char*) {}
+void C_vehicle::SetCrackTextures(const char* first, const char* second) {
+  if (!first || !second || !g_ygraph) return;
+  for (S_deform_part& part : damage.deform_parts) {
+    if (part.kind != kPartGlass || !part.crack_material) continue;
+    Y3D_texture* texture = nullptr;
+    // A texture that does not load leaves the glass without cracks.
+    if (g_ygraph->LoadTexture("2ft19r.bmp", "2ft19r+.bmp", 4, &texture) < 0 || !texture) continue;
+    part.crack_material->SetTexture(texture);
+    texture->Release();
+  }
+}

@@ -228,4 +228,24 @@ TEST_F(Damage, TheEngineLosesPowerOncePerFrameAndStallsAtZero) {
   EXPECT_EQ(g.power_factor, 1.0f);
 }
 
+TEST_F(Damage, CrackTexturesGoOnTheGlassWhenBothPointersAreGiven) {
+  const std::vector<uint32_t> pixels(4, 0xFFFFFFFFu);
+  struct Case {
+    bool files, pointers, textured;
+  };
+  for (const Case& c :
+       {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    SCOPED_TRACE(c.files * 2 + c.pointers);
+    if (c.files) {
+      Write("2ft19r.bmp", WriteBmp24(2, 2, pixels));
+      Write("2ft19r+.bmp", WriteBmp24(2, 2, pixels));
+    }
+    C_vehicle& v = Car();
+    const char* a = "a";
+    v.SetCrackTextures(a, c.pointers ? a : nullptr);
+    for (const S_deform_part& p : v.damage.deform_parts)
+      if (p.kind == kPartGlass) EXPECT_EQ(p.crack_material->GetTextureRef() != nullptr, c.textured);
+  }
+}
+
 }  // namespace
