@@ -277,6 +277,23 @@ public:
   void ReturnToUse();
   // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
   void InstallVehicleHooks();
+  // Another actor pushes the car (vec the push, normal its direction): a
+  // person only tips it, cars, trains and boxes push it. Wakes the car.
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec, const S_vector& normal,
+                 float mass, int32_t word) override;
+  // Kinds 0 shot (needs the frame hit), 1 blow, 2 explosion, 3 fire. True.
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  // Where a shot met a wheel: 1 the tyre (beyond 70% of the radius), 2 rim
+  // and hub (inside 40%), 0 between; measured from the axle when the frame
+  // hit is not the wheel's own (off_model), else from the wheel centre.
+  int32_t ClassifyWheelHit(const S_vehicle_wheel& wheel, const S_vector& point,
+                           bool off_model) const;
+  // Whether a sphere moving from s along m (radius r) meets the car this
+  // step: *out_f the fraction of m at the first contact, 2 when none; false
+  // only for a car that cannot brake. *out_hit is the car.
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_f, C_actor** out_hit) override;
   // ---- explosion (car_explosion.cpp) ----
   void Explode(int32_t flag);
   // ---- set-up levels (car_setup.cpp) ----
@@ -324,6 +341,10 @@ public:
   S_car_contact_state contact;
   S_car_traffic_state traffic;
   S_car_replay_state replay;
+
+private:
+  // A shot's push, and its damage to the part, the wheels and the tank.
+  void HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_frame* hit_frame);
 };
 
 // The actor as a car (type 4, trucks included), or null.

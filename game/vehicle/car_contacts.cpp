@@ -1,30 +1,257 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
-// hooks. Least form until built: contacts are moving bodies, nothing is
-// filtered out, broken parts stay on.
+// hooks. Built: the other bodies' contact terms, which bodies count as walls,
+// the wheels' water and invisible walls, and the body damage, contact bytes,
+// occupants' shares and last attacker of an impact, the body's glass, water
+// and invisible walls, the other body's share, shattered glass falling off.
+// Least form until built: broken parts stay on, impacts make no effects, the
+// police hear of no crash.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "game/navigation/collision_world.h"
+#include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/sphere_contact.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/random.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 
-bool GetContactBody(void*, const S_coll_hit*, const S_vector&, const S_vector&, S_vector*,
-                    S_vector*, float*, float*, float*, uint8_t*) {
-  return false;
+// The actor that owns a hit volume, or null (a static element, a volume
+// without an actor).
+C_actor* ContactActor(const S_coll_hit* element) {
+  if (!CollHitIsVolume(element)) return nullptr;
+  return static_cast<const S_coll_volume*>(element)->owner;
 }
-void ApplyContactImpulse(void*, const S_coll_hit*, const S_vector&, const S_vector&,
-                         const S_vector&, float) {}
-void OnRigidContact(void*, const S_coll_hit*, const S_vector&, const S_vector&, const S_vector&) {}
-bool IsRigidContact(void*, const S_coll_hit*, int32_t) { return false; }
-void OnImpact(void*, const S_vector&, const S_vector&, const S_vector&, float, const S_vector&,
-              C_actor*, const S_coll_hit*, int32_t) {}
+
+bool ContactIsHuman(int32_t type, bool with_pumper) {
+  return type == kActorPlayer || type == kActorCrowd || type == kActorEnemy ||
+         (with_pumper && type == kActorPumper);
+}
+
+bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, const S_vector& normal,
+                    S_vector* offset, S_vector* velocity, float* mass, S_vector* inertia,
+                    float* factor, uint8_t* push) {
+  *offset = *velocity = *inertia = S_vector(0, 0, 0);
+  C_actor* other = ContactActor(element);
+  const auto answer = [&](float m, float f, uint8_t p) {
+    *mass = m;
+    *factor = f;
+    *push = p;
+    return true;
+  };
+  if (!other) return answer(800000.0f, -1.0f, 1);
+  const int32_t type = other->GetType();
+  if (ContactIsHuman(type, true)) return answer(80.0f, -1.0f, 0);
+  switch (type) {
+    case kActorCar: {
+      const C_vehicle& v = static_cast<C_car*>(other)->vehicle;
+      float m = 0.0f;
+      v.GetContactTerms(point, normal, offset, velocity, &m, inertia);
+      return answer(m, -1.2f, 1);
+    }
+    case kActorDoor:
+    case kActorRailway:
+    case kActorAirplane:
+    case kActorElevatedTrain: return answer(800000.0f, -1.0f, 1);
+    case kActorDog: return answer(30.0f, -1.0f, 0);
+    default:
+      // Boxes, car parts and loose rigid bodies answer once their contact
+      // terms exist; others get no response.
+      return false;
+  }
+}
+
+// The other body takes its share of a two-body contact: people are shoved
+// by the car's motion, everyone else by the impulse.
+void ApplyContactImpulse(void* owner, const S_coll_hit* element, const S_vector& point,
+                         const S_vector& impulse, const S_vector& normal, float mass) {
+  auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return;
+  if (ContactIsHuman(other->GetType(), true)) {
+    other->OnContact(car, point, car->vehicle.motion.velocity, normal, mass,
+                     static_cast<const S_coll_volume*>(element)->shape);
+    return;
+  }
+  other->OnContact(car, point, impulse, normal, mass, 0);
+}
+
+// A body answered as a wall still hears of it: a person the car drives at,
+// a train the car runs into.
+void OnRigidContact(void* owner, const S_coll_hit* element, const S_vector& point,
+                    const S_vector& velocity, const S_vector& normal) {
+  auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return;
+  const S_vehicle_motion_state& m = car->vehicle.motion;
+  const int32_t type = other->GetType();
+  if (ContactIsHuman(type, false)) {
+    if (m.speed >= 2.0f || std::fabs(m.axis_forward.Dot(normal)) > 0.7f) {
+      S_vector away = -normal;
+      away.Normalize();
+      other->OnContact(car, point, away, normal, m.mass,
+                       static_cast<const S_coll_volume*>(element)->shape);
+    }
+  } else if (type == kActorRailway) {
+    S_vector train(0, 0, 0);
+    other->GetVelocity(&train);
+    const S_vector relative = velocity - train;
+    other->OnContact(car, point, relative * std::cos(relative.AngleTo(normal)), normal, m.mass, 0);
+  }
+}
+
+bool IsRigidContact(void* owner, const S_coll_hit* element, int32_t) {
+  const auto* car = static_cast<C_car*>(owner);
+  C_actor* other = ContactActor(element);
+  if (!other) return false;
+  const int32_t type = other->GetType();
+  // People are walls to a slow car and bodies of 80 kg to a faster one.
+  if (ContactIsHuman(type, false)) return car->vehicle.GetSpeed() < 4.0f;
+  switch (type) {
+    case kActorDoor:
+    case kActorRailway:
+    case kActorAirplane:
+    case kActorElevatedTrain: return true;
+    case kActorCar: return static_cast<C_car*>(other)->vehicle.IsFrozen();
+    default: return false;
+  }
+}
+
+void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vector&, float,
+              const S_vector&, C_actor* other, const S_coll_hit*, int32_t) {
+  auto* car = static_cast<C_car*>(owner);
+  C_vehicle& v = car->vehicle;
+  const S_vehicle_motion_state& m = v.motion;
+  const float strength = impulse.Length();
+  const float h = strength / m.mass;
+
+  // Mostly horizontal impulses mark the front or the rear.
+  const float up_angle = impulse.AngleTo(S_vector(0, 1, 0));
+  if (up_angle > 0.78f && up_angle < 2.355f) {
+    const float forward_angle = impulse.AngleTo(m.axis_forward);
+    uint8_t* bytes = car->contact.contact_bytes;
+    if (forward_angle < 0.78f) {
+      if (!other) bytes[1] = 1;
+      bytes[3] = 1;
+    } else if (forward_angle > 2.355f) {
+      if (!other) bytes[0] = 1;
+      bytes[2] = 1;
+    }
+  }
+
+  // The occupants' share.
+  const float t = other ? (h - 4.0f) * 3.71f : (h - 8.3f) * 3.71f;
+  if (t > 0.0f)
+    for (S_car_seat& seat : car->seating.seats)
+      if (seat.occupant) seat.pending_damage += t;
+
+  // The body, once per frame.
+  S_car_body_damage& body = car->damage.body;
+  if (strength > body.body_threshold) {
+    body.body_health -=
+        (strength - strength * body.body_armour * 0.01f) / body.body_divisor * body.body_max_health;
+    if (body.body_health < 0.0f) body.body_health = 0.0f;
+    body.hit_this_frame = 1;
+  }
+  if (other) car->damage.last_attacker = other;
+  v.damage.damage_word &= ~kDamageMeshChanged;
+}
+
 bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
 bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
-void OnGlassBroken(void*, int32_t, const S_vector&, const char*) {}
-const S_coll_hit* FilterPartContact(void*, const S_coll_hit* element, const S_vector&,
-                                    const S_vector&) {
+C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
+
+// Shattered glass falls off as a loose object.
+void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* sound) {
+  const std::vector<S_deform_part>& parts = static_cast<C_car*>(owner)->vehicle.damage.deform_parts;
+  C_mission* mission = ContactMission();
+  if (!mission || part < 0 || static_cast<size_t>(part) >= parts.size()) return;
+  mission->loose_objects.Add(parts[static_cast<size_t>(part)].frame, &dir,
+                             sound ? sound : "lustr1.wav", 1);
+}
+// What the body's contact with an element means for the car: breakable
+// glass lets it through, water takes it in, an invisible wall pushes it back
+// once per frame; other elements are kept.
+const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, const S_vector& point,
+                                    const S_vector& normal) {
+  auto* car = static_cast<C_car*>(owner);
+  C_vehicle& v = car->vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  const bool volume = CollHitIsVolume(element);
+  const uint32_t material = volume ? 0u : static_cast<const S_coll_element*>(element)->Material();
+  switch (material) {
+    case 41:
+      // Glass breaks before a moving car; a plain triangle is only a wall.
+      if (m.speed > 0.1f && *static_cast<const uint8_t*>(element) >= 0x40) {
+        Y3D_frame* frame = volume ? static_cast<const S_coll_volume*>(element)->frame
+                                  : static_cast<const S_coll_element*>(element)->frame;
+        const S_vector back = point - m.velocity_dir * 3.0f;
+        BreakGlassFrame(frame, &back, &m.velocity, 2.0f);
+        return nullptr;
+      }
+      return element;
+    case 40: car->contact.in_water = 1; return element;
+    case 31:
+      // The car sinks through; the first touch marks it in the water.
+      car->contact.in_water = 1;
+      return nullptr;
+    case 43: {
+      if (car->contact.contact_seen) return nullptr;
+      const float e = normal.Dot(m.com_world - point);
+      S_vector hn(normal.x, 0.0f, normal.z);
+      hn.Normalize();
+      float b = -std::cos(hn.AngleTo(m.velocity)) * m.speed;
+      if (e > 0.0f) {
+        b -= 6.0f * e;
+        if (b > 0.0f) v.AddImpulse(hn * (b * m.mass), m.com_world, 0, S_vector(1, 1, 1));
+      } else {
+        v.AddImpulse(hn * ((b + 0.5f) * m.mass), m.com_world, 0, S_vector(1, 1, 1));
+        if (car->contact.contact_this_frame && v.model) {
+          // Pushed in by someone: back out of the wall at once.
+          SetFramePos(v.model, v.model->GetPos() - normal * e);
+          v.model->Update();
+          v.SyncFromFrame();
+        }
+      }
+      car->contact.contact_seen = 1;
+      return nullptr;
+    }
+    default: break;
+  }
+  // An invisible car passes through moving objects.
+  if (volume) return car->contact.invisible ? nullptr : element;
   return element;
 }
-const S_coll_hit* FilterWheelContact(void*, const S_coll_hit* element, int32_t) { return element; }
+
+// Water holds no wheel up (the wheel remembers it stands in water), nor does
+// an invisible wall.
+const S_coll_hit* FilterWheelContact(void* owner, const S_coll_hit* element, int32_t wheel) {
+  if (!element || CollHitIsVolume(element)) return element;
+  const uint32_t material = static_cast<const S_coll_element*>(element)->Material();
+  if (material == 31) {
+    C_vehicle& v = static_cast<C_car*>(owner)->vehicle;
+    if (wheel >= 0 && static_cast<size_t>(wheel) < v.wheels.size() &&
+        v.wheels[static_cast<size_t>(wheel)])
+      v.wheels[static_cast<size_t>(wheel)]->surface = 31;
+    return nullptr;
+  }
+  if (material == 43) return nullptr;
+  return element;
+}
 void OnPartHit(void*, Y3D_frame*, int32_t, const S_vector&, const S_vector&, bool) {}
-void OnBodyRestored(void*) {}
+// A mended body stops the effects and sounds its damage left.
+void OnBodyRestored(void* owner) {
+  auto* car = static_cast<C_car*>(owner);
+  C_mission* mission = ContactMission();
+  if (!mission) return;
+  mission->StopCarContactEffects(car);
+  if (car->vehicle.model) mission->StopLinkedSounds(car->vehicle.model);
+}
 
 }  // namespace
 
@@ -43,4 +270,254 @@ void C_car::InstallVehicleHooks() {
   v.SetFilterWheelContactHook(FilterWheelContact);
   v.SetOnPartHitHook(OnPartHit);
   v.SetOnBodyRestoredHook(OnBodyRestored);
+}
+
+bool C_car::OnContact(C_actor* other, const S_vector& point, const S_vector& push,
+                      const S_vector& direction, float, int32_t) {
+  SetMode(kModeActive);
+  contact.contact_this_frame = 1;
+  if (!other) return true;
+  switch (other->GetType()) {
+    case kActorPlayer:
+    case kActorEnemy: {
+      const S_vector& com = vehicle.motion.com_world;
+      vehicle.AddForce(push * 500.0f, S_vector(com.x, point.y, com.z), kPushNoLinear,
+                       S_vector(1, 0, 1));
+      break;
+    }
+    case kActorCar:
+    case kActorRailway:
+    case kActorElevatedTrain:
+      vehicle.ApplyContactPush(other, 1.2f, point, push, direction, nullptr);
+      break;
+    case kActorBox: vehicle.ApplyContactPush(other, 1.1f, point, push, direction, nullptr); break;
+    default: break;
+  }
+  return true;
+}
+
+// ---- hits ----
+
+int32_t C_car::ClassifyWheelHit(const S_vehicle_wheel& w, const S_vector& point,
+                                bool off_model) const {
+  float d;
+  if (off_model && w.wheel_frame) {
+    const S_vector local = point * w.wheel_frame->GetWorldMatrix().Inverse();
+    d = std::sqrt(local.y * local.y + local.z * local.z);  // from the axle
+  } else {
+    d = (point - w.centre).Length();
+  }
+  if (d > 0.7f * w.radius) return 1;  // the tyre
+  if (d < 0.4f * w.radius) return 2;  // rim and hub
+  return 0;
+}
+
+namespace {
+
+float HitLoss(float s, float armour) { return s - s * armour * 0.01f; }
+
+// The engine's new power after a loss; it stalls at no health.
+void HitEngine(C_vehicle& v, float loss) {
+  S_vehicle_damage_state& g = v.damage;
+  g.engine_health = std::max(g.engine_health - loss, 0.0f);
+  g.damage_word |= kDamageEngine;
+  g.power_factor =
+      g.min_power_factor + g.engine_health / g.engine_max_health * (1.0f - g.min_power_factor);
+  if (g.engine_health <= 0.0f) v.sounds.stall_request = 1;
+}
+
+float HitSide(float component) { return component > 0.0f ? 1.0f : -1.0f; }
+
+}  // namespace
+
+void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_frame* hit_frame) {
+  C_vehicle& v = vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  contact.no_material = 0;
+  v.AddImpulse(dir * (s * 2.0f), S_vector(m.com_world.x, point.y, m.com_world.z), kPushNoLinear,
+               S_vector(1, 0, 1));
+  if (v.features & kFeatureDamage) {
+    std::vector<S_deform_part>& parts = v.damage.deform_parts;
+    for (size_t i = parts.size(); i-- > 0;) {
+      S_deform_part& part = parts[i];
+      if (part.frame != hit_frame || (part.flags & kPartBroken)) continue;
+      part.health = std::max(part.health - HitLoss(s, part.armour), 0.0f);
+      part.flags |= kPartHitThisFrame;
+      v.damage.damage_word |= kDamageTookDamage;
+      if (part.kind == kPartGlass) {
+        v.DamageGlass(static_cast<int32_t>(i), dir);
+      } else if (part.health <= 0.0f && v.hooks.on_part_broken) {
+        S_vector throw_dir = dir * 40.0f;
+        const S_vector r = part.frame->GetWorldPos() - m.com_world;
+        v.hooks.on_part_broken(this, static_cast<int32_t>(i), m.velocity - m.spin.Cross(r),
+                               &throw_dir);
+      }
+      break;
+    }
+  }
+  Y3D_frame* parent = hit_frame->GetParent();
+  for (size_t i = 0; i < v.wheels.size(); ++i) {
+    S_vehicle_wheel* w = v.wheels[i];
+    if (!w || (w->flags & kWheelLost)) continue;
+    const bool on_wheel = w->wheel_frame == hit_frame;
+    if (!on_wheel && !(parent && (w->hub_frame == parent || w->wheel_frame == parent))) continue;
+    switch (ClassifyWheelHit(*w, point, !on_wheel)) {
+      case 1:
+        if (!(w->flags & kWheelPunctured)) {
+          w->flags |= kWheelPunctured;
+          v.PlayTyreBurstSound();
+        }
+        break;
+      case 2:
+        w->wheel_health -= HitLoss(s, w->wheel_armour);
+        w->flags |= kWheelDamagedThisFrame;
+        v.damage.damage_word |= kDamageTookDamage;
+        if (w->wheel_health < 0.0f && v.hooks.on_wheel_broken) {
+          const S_vector r = w->centre - m.com_world;
+          v.hooks.on_wheel_broken(this, static_cast<int32_t>(i), m.velocity - m.spin.Cross(r),
+                                  nullptr);
+        }
+        break;
+      default: break;
+    }
+  }
+  // Shots passing close to the tank count down to a fire.
+  S_car_damage_state& d = damage;
+  if (d.tank_hits_left > 0 && d.tank_half_height > 0.0f && v.model) {
+    const S_vector tank = d.tank_point * v.model->GetWorldMatrix();
+    S_vector line = dir;
+    line.Normalize();
+    if ((tank - point).Cross(line).Length() < d.tank_half_height && d.tank_hits_left-- == 1) {
+      d.burning = 1;
+      d.burn_limit = GameRand() % 6000 + 10000;  // burns 10 to 16 s, as an exhausted engine
+    }
+  }
+  m.keep_awake = 1;
+}
+
+bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in, const S_vector*,
+                float s, C_actor*, int32_t, Y3D_frame* hit_frame) {
+  C_vehicle& v = vehicle;
+  S_vehicle_motion_state& m = v.motion;
+  S_vehicle_damage_state& g = v.damage;
+  S_car_body_damage& body = damage.body;
+  const S_vector dir = dir_in ? *dir_in : S_vector(0, 0, 0);
+  const S_vector point = point_in ? *point_in : m.com_world;
+  const bool damages = (v.features & kFeatureDamage) != 0;
+  switch (kind) {
+    case 0:
+      // Without the frame hit the shot found nothing of the car.
+      if (!hit_frame) return true;
+      HitByShot(dir, point, s, hit_frame);
+      break;
+    case 1: {
+      S_vector u = dir;
+      u.Normalize();
+      S_vector throw_dir = dir * 10.0f;
+      v.Deform(point, u, 0.37f, s * 350.0f, kDeformIgnoreThresholds, &throw_dir);
+      v.AddImpulse(u * (s * 20.0f), point, kPushNoLinear, S_vector(1, 0, 1));
+      if (damages && !body.hit_this_frame) {
+        const float x = 4.0f * m.mass;
+        body.body_health = std::max(body.body_health - HitLoss(x, body.body_armour) /
+                                                           body.body_divisor * body.body_max_health,
+                                    0.0f);
+        body.hit_this_frame = 1;
+      }
+      m.keep_awake = 1;
+      break;
+    }
+    case 2: {
+      S_vector u = m.com_world - point;
+      u.Normalize();
+      const S_vector impulse = u * (s * 18.0f);
+      const S_vector at = m.com_world + m.axis_up * (0.25f * HitSide(impulse.Dot(m.axis_up))) -
+                          m.axis_forward * (0.6f * HitSide(impulse.Dot(m.axis_forward))) -
+                          m.axis_right * (0.4f * HitSide(impulse.Dot(m.axis_right)));
+      v.AddImpulse(impulse, at, 0, S_vector(1, 1, 1));
+      std::vector<S_deform_part>& parts = g.deform_parts;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        S_deform_part& part = parts[i];
+        if (part.kind != kPartGlass || (part.flags & kPartBroken)) continue;
+        if (!(part.flags & kPartHitThisFrame)) {
+          part.flags |= kPartHitThisFrame;
+          part.health = std::max(part.health - HitLoss(s, part.armour), 0.0f);
+          g.damage_word |= kDamageTookDamage;
+        }
+        v.DamageGlass(static_cast<int32_t>(i), dir * (s * 0.05f));
+      }
+      if (damages) {
+        HitEngine(v, HitLoss(s, g.engine_armour));
+        g.gearbox_health = std::max(g.gearbox_health - HitLoss(s, g.gearbox_armour), 0.0f);
+        g.damage_word |= kDamageGearbox;
+      }
+      const float x = 10.0f * impulse.Length();
+      body.body_health = std::max(body.body_health - HitLoss(x, body.body_armour) /
+                                                         body.body_divisor * body.body_max_health,
+                                  0.0f);
+      body.hit_this_frame = 1;
+      m.keep_awake = 1;
+      break;
+    }
+    case 3:
+      if (damages) {
+        g.engine_health -= HitLoss(s, g.engine_armour);
+        if (g.engine_health < 0.1f) g.engine_health = 0.0f;
+        body.body_health -= HitLoss(s, body.body_armour);
+        if (body.body_health < 0.1f) body.body_health = 0.0f;
+      }
+      break;
+    default: return true;
+  }
+  SetMode(kModeActive);
+  return true;
+}
+
+// ---- obstacles ----
+
+namespace {
+
+// The earliest fraction 0..1 at which a sphere moving from p along m comes
+// within r of q lowers t; a start within reach gives 0.
+void ObstacleSweep(const S_vector& q, const S_vector& p, const S_vector& m, float r, float& t) {
+  const S_vector d = q - p;
+  const float c = d.Dot(d) - r * r;
+  if (c <= 0.0f) {
+    t = std::min(t, 0.0f);
+    return;
+  }
+  const float a = m.Dot(m);
+  if (a < 1e-12f) return;
+  const float b = -2.0f * d.Dot(m);
+  const float disc = b * b - 4.0f * a * c;
+  if (disc < 0.0f) return;
+  const float root = (-b - std::sqrt(disc)) / (2.0f * a);
+  if (root >= 0.0f && root <= 1.0f) t = std::min(t, root);
+}
+
+}  // namespace
+
+bool C_car::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float my, float mz,
+                         float r, float* out_f, C_actor** out_hit) {
+  if (out_hit) *out_hit = this;
+  const C_vehicle& v = vehicle;
+  if (v.params.brake_total < 0.0001f) return false;  // a car that cannot stop stops nobody
+  const S_vehicle_motion_state& m = v.motion;
+  const S_vector p(sx, sy, sz), motion(mx, my, mz);
+  S_vector dir = m.velocity;
+  dir.Normalize();
+  const S_vector look = dir * (6.0f * m.speed + 0.1f);
+  float t = 2.0f;
+  if (contact.obstacle_flag) ObstacleSweep(contact.obstacle_flag_point, p, motion, r + 0.9f, t);
+  if (motion.Length() + look.Length() + 4.0f >= (p - m.position).Length()) {
+    if (contact.obstacle_point.y > -100000.0f)
+      ObstacleSweep(contact.obstacle_point, p, motion - look, r + 1.2f, t);
+    const S_matrix world = v.model ? v.model->GetWorldMatrix() : S_matrix::MakeIdentity();
+    ObstacleSweep(contact.front_point * world, p, motion, r + 0.9f, t);
+    for (const S_vector& from : {m.position, contact.rear_point * world}) {
+      const float f = PredictSphereContact(p, motion, r, from, look, 0.9f);
+      if (f >= 0.0f && f <= 1.0f) t = std::min(t, f);
+    }
+  }
+  if (out_f) *out_f = t;
+  return t >= 0.0f;
 }

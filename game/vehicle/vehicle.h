@@ -51,8 +51,9 @@ enum : uint32_t {
   kWheelLocked = 0x20,
   kWheelBumpStop = 0x40,  // on the bump stop: its impulse was applied
   kWheelSpinning = 0x80,
-  kWheelHardSlide = 0x100,      // more than 0.6 sideways at over 15 m/s
-  kWheelCountedDriven = 0x200,  // counted as driven by the drive train
+  kWheelHardSlide = 0x100,          // more than 0.6 sideways at over 15 m/s
+  kWheelCountedDriven = 0x200,      // counted as driven by the drive train
+  kWheelDamagedThisFrame = 0x2000,  // health lost in this frame; the late step clears it
   kWheelRollingForward = 0x10000,
   kWheelPlatform = 0x1000000,   // stands on a platform element
   kWheelTrackOn = 0x10000000,   // a tyre track is being laid
@@ -106,7 +107,7 @@ struct S_vehicle_hooks {
                                   const S_vector& own_velocity, const S_vector& normal);
   using GetContactBody = bool (*)(void* owner, const S_coll_hit* element, const S_vector& point,
                                   const S_vector& normal, S_vector* offset,
-                                  S_vector* point_velocity, float* mass, float* inertia_term,
+                                  S_vector* point_velocity, float* mass, S_vector* inertia_term,
                                   float* impulse_factor, uint8_t* push);
   using IsRigidContact = bool (*)(void* owner, const S_coll_hit* element, int32_t contact_flag);
   using OnImpact = void (*)(void* owner, const S_vector& impulse, const S_vector& largest_impulse,
@@ -307,8 +308,10 @@ struct S_vehicle_axis_link {
   uint8_t left = 0;
   uint8_t turn_hub = 0;
 };
-// A lamp (lights): bit 31 of its flags marks a lamp of a projector pair.
+// A lamp (lights): bit 31 of its flags marks a lamp of a projector pair
+// (it can hang loose), bit 0 a broken lamp.
 inline constexpr uint32_t kLampOfPair = 0x80000000u;
+inline constexpr uint32_t kLightBroken = 0x1u;
 struct S_vehicle_light {
   Y3D_frame* frame = nullptr;
   Y3D_frame* glow = nullptr;
@@ -318,6 +321,7 @@ struct S_vehicle_light {
   uint32_t flags = 0;
   uint16_t part_index = 0xffff;
   int32_t pair_index = -1;
+  float health = 0.0f;
 };
 struct S_light_pair {
   Y3D_frame* frame = nullptr;
@@ -363,7 +367,9 @@ struct S_vehicle_coll_sphere {
   Y3D_frame* frame = nullptr;
   S_vector local_centre{0, 0, 0};
   float radius = 0.0f;
-  S_vector motion{0, 0, 0};  // of the collision pass
+  S_vector motion{0, 0, 0};      // of the collision pass
+  S_vector prev_world{0, 0, 0};  // world centre at the start of the pass
+  int32_t scrape_ms = 0;         // scraping toward the next scrape effect
 };
 struct S_vehicle_coll_node {
   Y3D_frame* frame = nullptr;
@@ -371,6 +377,7 @@ struct S_vehicle_coll_node {
   float radius = 0.0f;
   uint8_t has_volume = 0;
   S_vector motion{0, 0, 0};
+  S_vector prev_world{0, 0, 0};
   S_vector box_min{0, 0, 0};
   S_vector box_max{0, 0, 0};
   std::vector<S_vehicle_coll_sphere> spheres;
@@ -678,7 +685,26 @@ struct S_vehicle_collision_state {
   uint8_t own_contact_coefficients = 0;
   float own_friction = 0.0f;
   float own_bounce = 0.0f;
+  uint8_t sound_model = 0;  // handed to the collision sound
   std::vector<S_vehicle_coll_node> coll_nodes;
+};
+
+// Bits of the damage word.
+enum : uint32_t {
+  kDamageMeshChanged = 0x1,  // a part was dented; the car's impact handler clears it
+  kDamageTookDamage = 0x2,   // something lost health in this frame
+  kDamageEngine = 0x4,       // the engine lost health in this frame
+  kDamageGearbox = 0x8,
+};
+// Flags of C_vehicle::AddImpulse and C_vehicle::AddForce.
+enum : uint32_t {
+  kPushNoLinear = 0x1,
+  kPushNoAngular = 0x2,
+};
+// Flags of C_vehicle::Deform.
+enum : uint32_t {
+  kDeformIgnoreThresholds = 0x1,
+  kDeformDentOnly = 0x2,  // no health is lost, lights and wheels are left alone
 };
 
 // Damage and deformation (vehicle_damage.cpp).
@@ -704,6 +730,10 @@ struct S_vehicle_damage_state {
   float light_break_health = 0.0f;
   float light_armour = 0.0f;
   int32_t damage_events = 0;
+  uint32_t damage_word = 0;  // kDamage* bits
+  // The sound of shattering glass by sound variant; empty: none.
+  std::string glass_sounds[2];
+  uint8_t glass_sound_variant = 0;
 };
 
 // Seats and loads (vehicle_loads.cpp).
@@ -884,6 +914,13 @@ public:
   bool SetFuel(float amount);
   // The longest sub-step, 5..50 ms.
   bool SetMaxStep(int32_t ms);
+  // ---- calls of the collision and damage code into the sounds and
+  // effects; least forms until those are built ----
+  void PlayCollisionSound(float strength, uint8_t sound_model);
+  // True when it emitted a scrape effect.
+  bool EmitScrapeEffect(int32_t scrape_ms, const S_vector& point, uint8_t material);
+  void PlayTyreBurstSound();
+  void PlayDoorSound(int32_t door, bool opening);
   float GetEngineRpm() const;
   // Airborne: no wheel touches the ground.
   bool GetFlag3() const { return (motion.state_flags & kVehicleAirborne) != 0; }
@@ -927,11 +964,33 @@ public:
   // touch.
   S_vector UpdateWheels(float dt, const S_vector& down, bool bump_stops);
   // ---- body collisions (vehicle_collisions.cpp) ----
-  // The contacts of the collision tree with the world in one sub-step;
-  // least form until built: no contact.
+  // The contacts of the collision tree with the world in one sub-step: the
+  // nodes nearest the direction of travel first, a node's spheres only when
+  // its bounding sphere or volume hits, impulses with friction, push-outs,
+  // denting, damage and the owner's reports. True when a sphere answered a
+  // contact; push_static and push_moving keep the longest push-outs,
+  // max_impulse the step's largest impulse.
   bool CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& push_static,
                     S_vector& push_moving, float& max_impulse, S_vector& max_impulse_vec,
                     S_vehicle_body_test& body_result, int32_t dt_ms);
+  // ---- pushes from outside (vehicle_collisions.cpp) ----
+  // An impulse at a world point (kPush* flags); `scale` multiplies the spin
+  // change per body axis ((1, 0, 1) keeps the car from yawing). Keeps the
+  // vehicle awake and calls the change hook.
+  void AddImpulse(const S_vector& impulse, const S_vector& point, uint32_t flags,
+                  const S_vector& scale);
+  // The same as a force and torque for the step's accumulators.
+  void AddForce(const S_vector& force, const S_vector& point, uint32_t flags,
+                const S_vector& scale);
+  // Another body's contact push, scaled by factor, with its dent and damage.
+  void ApplyContactPush(C_actor* other, float factor, const S_vector& point, const S_vector& push,
+                        const S_vector& direction, void* context);
+  // A rail vehicle's contact, answered as against an immovable body; no damage.
+  void PushFromContact(const S_vector& point, const S_vector& normal,
+                       const S_vector& other_velocity);
+  // This vehicle's terms for a two-body impulse at a point; any output may be null.
+  void GetContactTerms(const S_vector& point, const S_vector& normal, S_vector* offset,
+                       S_vector* point_velocity, float* mass, S_vector* inertia_term) const;
   // ---- drive train (vehicle_drive.cpp) ----
   // One frame (0 counts as 1 ms): fuel, clutch pedal, automatic gearbox,
   // sleep, automatic clutch and launch, then the sub-steps.
@@ -976,17 +1035,31 @@ public:
   void RemoveLightsFromSectors();
   // ---- damage (vehicle_damage.cpp) ----
   void ResetDamage(int32_t flags);
-  // An impact on the body at a world point pushing along dir; least form
-  // until the denting is built.
+  // An impact of strength (an impulse) on the body at a world point pushing
+  // along the unit dir: lights within radius lose health, parts are dented
+  // (bumpers first, passing on the strength their armour leaves) and lose
+  // health once per frame, glass cracks and shatters, parts and wheels at
+  // the end of their health are reported broken. kDeform* flags; context
+  // goes to the part-broken hook.
   void Deform(const S_vector& point, const S_vector& dir, float radius, float strength,
               uint32_t flags, void* context);
-  // The engine's and gearbox's share of an impact; least form until built.
+  // The engine's and gearbox's share of an impact, once per frame each.
   void DamageDrivetrain(float strength);
-  // Engine, gearbox and wheels as new; least form until built.
+  // The glass part's crack and, at 0 health, its shattering.
+  void DamageGlass(int32_t part, const S_vector& dir);
+  // The projector pair of that frame keeps only the side side_kept (1 or 2).
+  void ReleaseLoosePart(Y3D_frame* pair_frame, int32_t side_kept);
+  // The per-frame damage marks cleared, and the wobble of the wheels damaged
+  // in the frame; the late step calls it once per frame.
+  void ClearFrameDamage();
+  // Engine, gearbox, wheels, lights and loose parts as new.
   void RepairMechanics();
-  // The undented body and its parts back on; least form until built.
+  // Every part's health back; unless keep_meshes also the undented meshes,
+  // whole glass, the parts shown and their flags cleared.
   void RestoreBody(bool keep_meshes);
-  // The glass parts' crack textures by name; least form until built.
+  // The glass parts' crack material takes the crack texture "2ft19r.bmp"
+  // (alpha "2ft19r+.bmp"); nothing without both of the caller's pointers,
+  // which are not read otherwise.
   void SetCrackTextures(const char* first, const char* second);
   // ---- doors (vehicle_doors.cpp) ----
   // One entry per seat, whether or not it has a door.
@@ -996,8 +1069,15 @@ public:
   void SetDoorMaxAngle(int32_t door, float angle);
   // The previous swing speed, 0 without a door.
   float SetDoorSpeed(int32_t door, float speed);
-  // Moves the doors toward their targets; least form until built.
+  // Moves the doors toward their targets (dt seconds): the opening sound at
+  // the first movement, the shutting sound at arrival (with sounds on).
   void UpdateDoors(float dt);
+  // Slides the moving windows whose glass is whole.
+  void UpdateWindows(float dt);
+  // Starts the window down or up when that changes; a door without glass is ignored.
+  void SetWindowDown(int32_t door, bool down);
+  // No door, no glass, glass down or going down, or shattered glass.
+  bool IsWindowOpen(int32_t door) const;
   // ---- lights (vehicle_lights.cpp) ----
   void SetLights(bool on);
   void SetIndicatorLeft(bool on);
@@ -1116,6 +1196,8 @@ private:
   // A marker frame leaves the model; it is released when the binding ends,
   // so frames found below it stay readable until then.
   void TakeOut(Y3D_frame* frame);
+  // A lamp goes out, and its loose part hangs from the side that holds.
+  void BreakLight(S_vehicle_light& light);
   void ReleaseTakenOut();
   std::vector<Y3D_frame*> taken_out_;
 };

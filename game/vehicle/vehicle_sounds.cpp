@@ -257,3 +257,8 @@ void C_vehicle::UpdateEngineSound(float dt) {
   if (!sounds.engine_running) return;
   sounds.sound_fade_time = std::min(sounds.sound_fade_time + dt, 0.3f);
 }
+
+// Least forms until the collision, tyre and door sounds are built.
+void C_vehicle::PlayCollisionSound(float, uint8_t) {}
+void C_vehicle::PlayTyreBurstSound() {}
+void C_vehicle::PlayDoorSound(int32_t, bool) {}

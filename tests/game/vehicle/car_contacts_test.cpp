@@ -1,0 +1,393 @@
+// The car's handlers of its vehicle's contact hooks: the other bodies' terms
+// by actor type, walls and bodies, the body damage and contact bytes of an
+// impact, and the wheels' water and invisible walls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/navigation/collision_world.h"
+#include "game/vehicle/car.h"
+#include "platform/y3d_model.h"
+#include "tests/support/car_model.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+class CarContacts : public fixtures::WorldTest {
+protected:
+  void TearDown() override {
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+    }
+    WorldTest::TearDown();
+  }
+  C_car& Car() {
+    auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, "car"));
+    fixtures::AddCarMarkers(model);
+    car_ = new C_car;
+    EXPECT_TRUE(car_->SetFrame(model));
+    car_->GameInit();
+    return *car_;
+  }
+  C_car* car_ = nullptr;
+};
+
+TEST_F(CarContacts, OtherBodiesAnswerByTheirActorsType) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  struct Case {
+    int32_t type;  // 0: a volume without an actor
+    bool answers;
+    float mass, factor;
+    uint8_t push;
+    bool wall_slow, wall_fast;  // IsRigidContact at 3.9 and at 4 m/s
+  };
+  const Case cases[] = {
+      {0, true, 800000.0f, -1.0f, 1, false, false},
+      {kActorPlayer, true, 80.0f, -1.0f, 0, true, false},
+      {kActorEnemy, true, 80.0f, -1.0f, 0, true, false},
+      {kActorPumper, true, 80.0f, -1.0f, 0, false, false},
+      {kActorDoor, true, 800000.0f, -1.0f, 1, true, true},
+      {kActorRailway, true, 800000.0f, -1.0f, 1, true, true},
+      {kActorDog, true, 30.0f, -1.0f, 0, false, false},
+      {kActorPlain, false, 0.0f, 0.0f, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    C_actor other;
+    other.type = c.type;
+    S_coll_volume volume;
+    volume.owner = c.type ? &other : nullptr;
+    S_vector offset, velocity, inertia;
+    float mass = 0.0f, factor = 0.0f;
+    uint8_t push = 9;
+    EXPECT_EQ(hooks.get_contact_body(&car, &volume, S_vector(0, 0, 0), S_vector(0, 0, 1), &offset,
+                                     &velocity, &mass, &inertia, &factor, &push),
+              c.answers);
+    if (c.answers) {
+      EXPECT_EQ(mass, c.mass);
+      EXPECT_EQ(factor, c.factor);
+      EXPECT_EQ(push, c.push);
+    }
+    car.vehicle.motion.speed = 3.9f;
+    EXPECT_EQ(hooks.is_rigid_contact(&car, &volume, 1), c.wall_slow);
+    car.vehicle.motion.speed = 4.0f;
+    EXPECT_EQ(hooks.is_rigid_contact(&car, &volume, 1), c.wall_fast);
+  }
+}
+
+TEST_F(CarContacts, AnImpactAboveTheThresholdCostsTheBodyAndMarksItsEnd) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  const S_vector forward = car.vehicle.motion.axis_forward;
+  S_car_body_damage& body = car.damage.body;
+  C_actor other;
+  struct Case {
+    float strength;
+    S_vector dir;
+    C_actor* other;
+    float loss;
+    uint8_t bytes[4];
+  };
+  const Case cases[] = {
+      {3.0f, -forward, nullptr, 0.0f, {1, 0, 1, 0}},  // at the threshold: no damage
+      {10.0f, -forward, nullptr, 9.0f / 27.7f * 100.0f, {1, 0, 1, 0}},
+      {10.0f, forward, &other, 9.0f / 27.7f * 100.0f, {0, 0, 0, 1}},
+      {10.0f, S_vector(0, 1, 0), nullptr, 9.0f / 27.7f * 100.0f, {0, 0, 0, 0}},  // upwards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    body.body_health = 100.0f;
+    body.hit_this_frame = 0;
+    for (uint8_t& b : car.contact.contact_bytes) b = 0;
+    car.damage.last_attacker = nullptr;
+    car.vehicle.damage.damage_word = kDamageMeshChanged;
+    const S_vector impulse = c.dir * c.strength;
+    hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, S_vector(0, 0, 0), c.other,
+                    nullptr, 0);
+    EXPECT_NEAR(body.body_health, 100.0f - c.loss, 1e-3f);
+    EXPECT_EQ(body.hit_this_frame, c.loss > 0.0f ? 1 : 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(car.contact.contact_bytes[i], c.bytes[i]) << i;
+    EXPECT_EQ(car.damage.last_attacker, c.other);
+    EXPECT_EQ(car.vehicle.damage.damage_word & kDamageMeshChanged, 0u);
+  }
+}
+
+TEST_F(CarContacts, WaterAndInvisibleWallsHoldNoWheelUp) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  struct Case {
+    uint32_t material;
+    bool kept;
+  };
+  for (const Case& c : {Case{31, false}, Case{43, false}, Case{7, true}}) {
+    SCOPED_TRACE(c.material);
+    S_coll_element element;
+    element.flags = c.material << 24 | 1;
+    car.vehicle.wheels[1]->surface = 0;
+    const S_coll_hit* kept = hooks.filter_wheel_contact(&car, &element, 1);
+    EXPECT_EQ(kept != nullptr, c.kept);
+    EXPECT_EQ(car.vehicle.wheels[1]->surface, c.material == 31 ? 31 : 0);
+  }
+}
+
+TEST_F(CarContacts, APersonTipsTheCarWhileCarsAndBoxesPushIt) {
+  struct Case {
+    int32_t type;
+    float speed;  // gained from a push of 1000 N s along x on a car of that mass
+    bool tipped;
+  };
+  const Case cases[] = {{kActorPlayer, 0.0f, true},
+                        {kActorCar, 1.2f, false},
+                        {kActorBox, 1.1f, false},
+                        {kActorDog, 0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    S_vehicle_motion_state& m = car.vehicle.motion;
+    car.vehicle.features &= ~(kFeatureDeform | kFeatureDamage);
+    m.velocity = m.spin = m.ext_torque = m.ext_force = S_vector(0, 0, 0);
+    C_actor other;
+    other.type = c.type;
+    car.SetMode(kModeIdle);
+    const float push = m.mass;  // 1 m/s worth
+    const S_vector above = m.com_world + S_vector(0, 1, 0);
+    EXPECT_TRUE(car.OnContact(&other, above, S_vector(push, 0, 0), S_vector(1, 0, 0), 0.0f, 0));
+    EXPECT_EQ(car.GetMode(), kModeActive);
+    EXPECT_EQ(car.contact.contact_this_frame, 1);
+    EXPECT_NEAR(m.velocity.x, c.speed, 1e-4f);
+    EXPECT_EQ(m.ext_torque.LengthSquared() > 0.0f, c.tipped);
+    EXPECT_EQ(m.ext_force, S_vector(0, 0, 0));
+  }
+}
+
+TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  const auto element = [](uint32_t kind, uint32_t material) {
+    S_coll_element e;
+    e.flags = material << 24 | kind;
+    return e;
+  };
+  // Glass breaks before a moving car, unless it is a plain triangle.
+  struct Glass {
+    uint32_t kind;
+    float speed;
+    bool kept;
+  };
+  for (const Glass& g :
+       {Glass{0x81, 1.0f, false}, Glass{0x1, 1.0f, true}, Glass{0x81, 0.0f, true}}) {
+    SCOPED_TRACE(g.kind);
+    m.speed = g.speed;
+    S_coll_element e = element(g.kind, 41);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 0, -1)) != nullptr,
+              g.kept);
+  }
+  // Water: 31 lets the car sink through, 40 holds it; both mark it in the water.
+  for (const uint32_t water : {31u, 40u}) {
+    car.contact.in_water = 0;
+    S_coll_element e = element(0x1, water);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 1, 0)) != nullptr,
+              water == 40);
+    EXPECT_EQ(car.contact.in_water, 1);
+  }
+  // An invisible car passes through moving objects only.
+  S_coll_volume volume;
+  car.contact.invisible = 1;
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0, 0), S_vector(0, 1, 0)),
+            nullptr);
+  S_coll_element wall = element(0x1, 0);
+  EXPECT_EQ(hooks.filter_part_contact(&car, &wall, S_vector(0, 0, 0), S_vector(0, 1, 0)), &wall);
+  car.contact.invisible = 0;
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0, 0), S_vector(0, 1, 0)),
+            &volume);
+
+  // An invisible wall ahead pushes back by the approach speed, less six times
+  // the distance, once per frame; from inside it pushes out half a metre more.
+  struct Wall {
+    float distance;  // of the centre of mass in front of the wall
+    float after;     // the speed into it afterwards
+  };
+  for (const Wall& w : {Wall{0.5f, 3.0f}, Wall{2.0f, 5.0f}, Wall{-0.1f, -0.5f}}) {
+    SCOPED_TRACE(w.distance);
+    m.velocity = S_vector(0, 0, 5);
+    m.speed = 5.0f;
+    m.spin = S_vector(0, 0, 0);
+    car.contact.contact_seen = 0;
+    car.contact.contact_this_frame = 0;
+    S_coll_element e = element(0x1, 43);
+    const S_vector point = m.com_world + S_vector(0, 0, w.distance);
+    EXPECT_EQ(hooks.filter_part_contact(&car, &e, point, S_vector(0, 0, -1)), nullptr);
+    EXPECT_NEAR(m.velocity.z, w.after, 1e-4f);
+    EXPECT_EQ(car.contact.contact_seen, 1);
+    hooks.filter_part_contact(&car, &e, point, S_vector(0, 0, -1));  // the same frame
+    EXPECT_NEAR(m.velocity.z, w.after, 1e-4f);
+  }
+}
+
+TEST_F(CarContacts, AShotAtAWheelPuncturesTheTyreOrDamagesTheHub) {
+  struct Case {
+    float at;  // of the radius from the centre
+    bool punctured;
+    float health;
+  };
+  for (const Case& c :
+       {Case{0.8f, true, 100.0f}, Case{0.2f, false, 90.0f}, Case{0.5f, false, 100.0f}}) {
+    SCOPED_TRACE(c.at);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    S_vehicle_wheel& w = *car.vehicle.wheels[0];
+    w.wheel_health = 100.0f;
+    w.wheel_armour = 0.0f;
+    const S_vector point = w.centre + S_vector(0, c.at * w.radius, 0);
+    const S_vector dir(1, 0, 0);
+    car.SetMode(kModeIdle);
+    EXPECT_TRUE(car.Hit(0, &dir, &point, nullptr, 10.0f, nullptr, 0, w.wheel_frame));
+    EXPECT_EQ((w.flags & kWheelPunctured) != 0, c.punctured);
+    EXPECT_FLOAT_EQ(w.wheel_health, c.health);
+    EXPECT_EQ(car.GetMode(), kModeActive);
+  }
+}
+
+TEST_F(CarContacts, ShotsCloseToTheTankSetItOnFireAfterTheCountedHits) {
+  C_car& car = Car();
+  S_car_damage_state& d = car.damage;
+  d.tank_point = S_vector(0, 0.5f, -1.5f);
+  d.tank_half_height = 0.3f;
+  d.tank_hits_left = 2;
+  const S_vector tank = d.tank_point * car.vehicle.model->GetWorldMatrix();
+  const S_vector dir(1, 0, 0);
+  const S_vector wide = tank + S_vector(0, 0.5f, 0), close = tank + S_vector(-2, 0.2f, 0);
+  Y3D_frame* body = car.vehicle.model;
+  car.Hit(0, &dir, &wide, nullptr, 1.0f, nullptr, 0, body);  // passes too far away
+  EXPECT_EQ(d.tank_hits_left, 2);
+  car.Hit(0, &dir, &close, nullptr, 0.001f, nullptr, 0, body);  // any strength counts
+  EXPECT_EQ(d.tank_hits_left, 1);
+  EXPECT_EQ(d.burning, 0);
+  car.Hit(0, &dir, &close, nullptr, 0.001f, nullptr, 0, body);
+  EXPECT_EQ(d.tank_hits_left, 0);
+  EXPECT_EQ(d.burning, 1);
+  EXPECT_GE(d.burn_limit, 10000);
+  EXPECT_LT(d.burn_limit, 16000);
+}
+
+TEST_F(CarContacts, ABlowCostsTheBodyOncePerFrameAndFireBurnsTheRestAway) {
+  C_car& car = Car();
+  S_car_body_damage& body = car.damage.body;
+  body.body_health = 100.0f;
+  body.body_divisor = 1e6f;
+  const S_vector dir(0, 0, 1), point = car.vehicle.motion.com_world;
+  car.Hit(1, &dir, &point, nullptr, 1.0f, nullptr, 0, nullptr);
+  const float m = car.vehicle.motion.mass;
+  EXPECT_NEAR(body.body_health, 100.0f - 4.0f * m * 0.9f / 1e6f * 100.0f, 1e-3f);
+  EXPECT_EQ(body.hit_this_frame, 1);
+  const float after = body.body_health;
+  car.Hit(1, &dir, &point, nullptr, 1.0f, nullptr, 0, nullptr);
+  EXPECT_EQ(body.body_health, after);
+
+  S_vehicle_damage_state& g = car.vehicle.damage;
+  g.engine_health = 0.15f;
+  g.engine_armour = 0.0f;
+  body.body_health = 0.15f;
+  body.body_armour = 0.0f;
+  car.Hit(3, &dir, &point, nullptr, 0.1f, nullptr, 0, nullptr);  // below 0.1 left: none
+  EXPECT_EQ(g.engine_health, 0.0f);
+  EXPECT_EQ(body.body_health, 0.0f);
+}
+
+// An actor that remembers the contacts it hears of.
+class ContactListener : public C_actor {
+public:
+  bool OnContact(C_actor* other, const S_vector&, const S_vector& vec, const S_vector&, float mass,
+                 int32_t) override {
+    from = other;
+    heard = vec;
+    heard_mass = mass;
+    ++count;
+    return true;
+  }
+  C_actor* from = nullptr;
+  S_vector heard{0, 0, 0};
+  float heard_mass = 0.0f;
+  int count = 0;
+};
+
+TEST_F(CarContacts, TheOtherBodyHearsOfTheContact) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  m.velocity = S_vector(0, 0, 3);
+  const S_vector impulse(0, 0, 500);
+  struct Case {
+    int32_t type;
+    S_vector heard;  // a person hears the car's motion, a box the impulse
+  };
+  for (const Case& c : {Case{kActorPlayer, S_vector(0, 0, 3)}, Case{kActorBox, impulse}}) {
+    SCOPED_TRACE(c.type);
+    ContactListener other;
+    other.type = c.type;
+    S_coll_volume volume;
+    volume.owner = &other;
+    hooks.apply_contact_impulse(&car, &volume, S_vector(0, 0, 0), impulse, S_vector(0, 0, -1),
+                                m.mass);
+    EXPECT_EQ(other.from, &car);
+    EXPECT_EQ(other.heard, c.heard);
+    EXPECT_EQ(other.heard_mass, m.mass);
+  }
+  // A person the car drives at slowly hears it only head on.
+  struct Rigid {
+    float speed;
+    S_vector normal;
+    int count;
+  };
+  for (const Rigid& r : {Rigid{1.0f, S_vector(1, 0, 0), 0}, Rigid{1.0f, S_vector(0, 0, -1), 1},
+                         Rigid{2.0f, S_vector(1, 0, 0), 1}}) {
+    SCOPED_TRACE(r.speed);
+    ContactListener person;
+    person.type = kActorEnemy;
+    S_coll_volume volume;
+    volume.owner = &person;
+    m.speed = r.speed;
+    hooks.on_rigid_contact(&car, &volume, S_vector(0, 0, 0), m.velocity, r.normal);
+    EXPECT_EQ(person.count, r.count);
+  }
+}
+
+TEST_F(CarContacts, ASphereComingAtTheFrontMeetsTheCarAtItsFirstContact) {
+  C_car& car = Car();
+  const S_vector front = car.contact.front_point * car.vehicle.model->GetWorldMatrix();
+  struct Case {
+    S_vector from, motion;
+    float brakes, t;
+    bool answer;
+  };
+  const Case cases[] = {
+      {front + S_vector(0, 0, 3), {0, 0, -4}, 1.0f, 0.45f, true},   // 1.2 m short of the point
+      {front + S_vector(0, 0, 100), {0, 0, -4}, 1.0f, 2.0f, true},  // far away: no contact
+      {front + S_vector(0, 0, 3), {0, 0, -4}, 0.0f, -1.0f, false},  // no brakes: never
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    car.vehicle.params.brake_total = c.brakes;
+    float t = -1.0f;
+    C_actor* hit = nullptr;
+    EXPECT_EQ(car.TestObstacle(nullptr, c.from.x, c.from.y, c.from.z, c.motion.x, c.motion.y,
+                               c.motion.z, 0.3f, &t, &hit),
+              c.answer);
+    EXPECT_NEAR(t, c.t, 1e-4f);
+    EXPECT_EQ(hit, &car);
+  }
+}
+
+}  // namespace
