@@ -391,10 +391,18 @@ public:
   void DestroyRegisteredActors();
   C_actor* FindActorById(int32_t id) const;
 
-  // ---- sounds paused for the in-game menu ----
+  // ---- script speeches and the sound pause (mission_sound_pause.cpp) ----
+  void AddSpeech(C_actor* actor, int32_t slot);
+  // Drops every entry of the slot, whoever speaks in it.
+  void RemoveSpeech(C_actor* actor, int32_t slot);
+  // Stops and drops every speech of the actor.
+  void StopSpeechOf(C_actor* actor);
+  // Each paused sound holds one engine reference until ResumeSounds.
   void PauseSounds();
   // The frame loop passes false when the player leaves the mission.
   void ResumeSounds(bool resume_streams);
+  // Forgets what PauseSounds kept without playing it again.
+  void DropPausedSounds();
   // The steering option to every player of the game's actor list.
   void RefreshPlayers();
   // Feeds a typed character to the typed-code matcher; true on a match.
@@ -568,10 +576,17 @@ public:
   void RemoveAnimatedHuman(C_actor* actor);
   void UpdateAnimatedHumans(int32_t dt_ms);
   void ProcessPendingCorpses();
-  // Presentation services.
+  // Presentation services (mission_presentation.cpp). Effects started while
+  // a cut-scene plays end together; an id may be listed twice.
+  void AddCutsceneEffect(int32_t id);
+  void EndEffects();
   void RefreshWeather(bool read, int32_t parameter);
+  // A glass pane's effect with its sound, near the camera at detail level 3.
+  void AddDetectorEffect(Y3D_frame* frame);
   void ClearDetectorEffects();
   void ShowFreerideScore(bool show);
+  // The new free-ride total; shown when the score is.
+  void SetPlayerHudValue(int32_t score);
   void StepBlinker();
   // Music streams and city music.
   void UpdateStreamFades(int32_t dt_ms);
