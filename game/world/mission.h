@@ -595,10 +595,14 @@ public:
   void CheckCityMusic();
   void FindCityMusicFrames();
   void DestroyAllStreams();
-  // Traffic lights and signs.
+  // Traffic lights and signs (mission_traffic_lights.cpp).
   void FindTrafficLights();
+  // Lamps from the phase counters; absent lamps are skipped.
   void UpdateTrafficLights();
+  // Every lamp lit, the list emptied (GameDone).
   void ClearTrafficLights();
+  // A broken light drops out of the cycle.
+  void ForgetTrafficLight(Y3D_frame* model);
   void FindTrafficSigns();
   // Carried boxes.
   void RemoveBox(Y3D_frame* frame);
@@ -609,9 +613,13 @@ public:
   void RemoveDetailVisual(Y3D_frame* visual);
   void UpdateLitVisuals(int32_t dt_ms);
   void ClearDetailVisuals();
-  // Light flashes and light cache.
+  // Light flashes and light cache (mission_light_flashes.cpp).
   void UpdateLightFlashes(int32_t dt_ms);
+  // One pass at once, and another at the next tick (camera changes).
   void UpdateLightCache();
+  // Each cached light on while the camera is within its reach; the tick's
+  // pass every 2023 ms.
+  void LightCachePass();
   // Keeps the scene camera's rotation for the tick that puts it back.
   void SaveCameraRotation();
   // Scene markers.

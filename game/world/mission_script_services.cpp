@@ -65,8 +65,6 @@ void C_mission::WriteRaceResult(float value) {
   if (target.program) target.program->SetFlt(target.index, value);
 }
 
-void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }
-
 void C_mission::FadeOutAllStreams(int32_t duration_ms) {
   dbgPrintf("C_mission::FadeOutAllStreams(%d)", duration_ms);
 }
