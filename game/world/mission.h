@@ -48,6 +48,7 @@ class C_crowd;
 class C_fire_effect;
 class C_game;
 class C_grenade;
+class C_human;
 class C_program;
 class C_shell_case;
 class C_stone;
@@ -459,10 +460,20 @@ public:
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.
   bool RemoveCreatedModel(Y3D_frame* frame);
-  // The float stack of FLOATREG_PUSH and FLOATREG_POP; the first push after
-  // GameInit empties the stacks first. An empty stack leaves out alone.
+  // The script value stacks (mission_value_stacks.cpp); the first push after
+  // GameInit empties the three stacks first, a push of none does nothing.
+  // Pops read by position; an empty stack leaves out alone.
   void PushFloat(float value);
   void PopFloat(float* out);
+  void PushInventory(C_human* human);
+  void PopInventory(C_human* human);
+  // Sixteen values per push; a pop restores only the five energies.
+  void PushCharacter(C_human* human);
+  void PopCharacter(C_human* human);
+  void ClearInventoryStack();
+  void ClearCharacterStack();
+  void ClearFloatStack();
+  void ApplyStaleStacks();
   // Adds the actor once (none: nothing).
   void AddAutoInvisible(C_actor* actor);
   void SetScriptEnded(bool on) { script_ended = on ? 1 : 0; }

@@ -1,5 +1,5 @@
 // The services of the mission runtime that the script commands call. The
-// created-model list, the float stack, the auto-hidden actors and the race
+// created-model list, the auto-hidden actors and the race
 // result target are whole; the streams, light cache and the difference file
 // are least forms that only report the call until those parts of the mission
 // runtime exist. Sounds, shadows, marks and shell cases live with their
@@ -33,22 +33,6 @@ bool C_mission::AddCreatedModel(Y3D_frame* frame) {
 bool C_mission::RemoveCreatedModel(Y3D_frame* frame) {
   if (!frame) return false;
   return ListRemove(released_frames, frame);
-}
-
-void C_mission::PushFloat(float value) {
-  if (stacks_stale) {
-    stacks_stale = 0;
-    float_stack.clear();
-    character_stack.clear();
-    inventory_stack.clear();
-  }
-  float_stack.push_back(value);
-}
-
-void C_mission::PopFloat(float* out) {
-  if (float_stack.empty()) return;
-  if (out) *out = float_stack.back();
-  float_stack.pop_back();
 }
 
 void C_mission::AddAutoInvisible(C_actor* actor) {
