@@ -338,6 +338,10 @@ inline constexpr uint32_t kTextDied = 13980002;
 // result keeps the current one.
 int32_t FailedScreenEndState(int32_t result, int32_t current);
 
+// The mask of a scream zone's name: the hexadecimal digits after its first
+// "("; 0 without one.
+uint16_t ScreamZoneMask(const char* name);
+
 // The two mission text consoles.
 extern C_text_console g_mission_consoles[2];
 
@@ -633,12 +637,19 @@ public:
   void LightCachePass();
   // Keeps the scene camera's rotation for the tick that puts it back.
   void SaveCameraRotation();
-  // Scene markers.
+  // Scene markers (mission_markers.cpp).
   void FindRoadblockPoints();
   void FindAlarmsAndPhones();
   void FindTaxiPoints();
   void FindScreamZones();
+  // The camera's mask and every player's and enemy's own mask.
   void UpdateScreamZones();
+  // The passenger sits alive in a car that the player shares or the player walks.
+  bool IsTaxiPassengerValid() const;
+  // A model about to break leaves the list.
+  void ForgetAlarmOrPhone(Y3D_frame* frame);
+  // An alarm counts too.
+  bool IsPhoneFrame(Y3D_frame* frame) const;
   // Built-in city collision boxes.
   void CreateCityBoxes();
   void DestroyCityBoxes();

@@ -13,6 +13,7 @@
 #include "game/world/game_options.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 
@@ -31,7 +32,7 @@ constexpr uint32_t kWeatherMaxCount = 10;
 
 bool SceneCameraPos(const C_mission& m, S_vector* out) {
   Y3D_scene* scene = m.game ? m.game->GetScene() : nullptr;
-  Y3D_frame* camera = scene ? reinterpret_cast<Y3D_frame*>(scene->GetCamera()) : nullptr;
+  Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
   if (!camera) return false;
   *out = camera->GetWorldPos();
   return true;
