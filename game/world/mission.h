@@ -650,8 +650,12 @@ public:
   void ForgetAlarmOrPhone(Y3D_frame* frame);
   // An alarm counts too.
   bool IsPhoneFrame(Y3D_frame* frame) const;
-  // Built-in city collision boxes.
+  // Built-in city collision boxes (mission_city_boxes.cpp): only with the
+  // city cache; out of the collision grid again at GameDone.
   void CreateCityBoxes();
+  // The box at the index of the arrays, in the grid.
+  void AddCityBox(int32_t index, const S_vector& pos, const S_vector& axis, float angle_deg,
+                  const S_vector& scale);
   void DestroyCityBoxes();
   // The detector that city-cache missions get at GameInit.
   void CreateCityDetector();
