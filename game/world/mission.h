@@ -342,6 +342,9 @@ int32_t FailedScreenEndState(int32_t result, int32_t current);
 // "("; 0 without one.
 uint16_t ScreamZoneMask(const char* name);
 
+// 1 while the city traffic is shown (read by the rail and AI code).
+extern uint8_t g_city_traffic_on;
+
 // The two mission text consoles.
 extern C_text_console g_mission_consoles[2];
 
@@ -410,8 +413,17 @@ public:
   void DropPausedSounds();
   // The steering option to every player of the game's actor list.
   void RefreshPlayers();
-  // Feeds a typed character to the typed-code matcher; true on a match.
+  // Feeds a typed character to the typed-code matcher (mission_typed_codes.cpp):
+  // true while a code is being typed (two characters or more) or one ran.
   bool MatchTypedCode(char typed);
+  void RunTypedCodeAction(int32_t action);
+  // Pedestrians shown, or the city traffic instead.
+  void ShowCityLife(bool show);
+  // The film-music list: the id's index, appended when absent; the id at an
+  // index (-1 outside the list); every listed stream destroyed.
+  int32_t AddFilmMusic(int32_t stream_id);
+  int32_t GetFilmMusic(int32_t index) const;
+  void StopFilmMusic();
 
   // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
   // Clears every reference that the mission, the other actors and the
