@@ -472,7 +472,8 @@ public:
   int32_t hud_indicator = -1;
   int32_t hud_indicator_value = -1;
   int32_t wingman_slot = -1;
-  int32_t frame_effect = 0;  // 0: no shadow attached
+  uint16_t scream_zone_mask = 1;  // its screams are heard where the camera's mask shares a bit
+  int32_t frame_effect = 0;       // 0: no shadow attached
   void* pedestrian_link = nullptr;
   uint8_t use_area_enabled = 1;
   S_position_trail trail;

@@ -29,7 +29,7 @@ void EmitParticleCommand(C_program& p, const S_script_args& args) {
   if (!parent) return;
   const S_vector position(0, 0, 0), direction(0, 0, 1);
   const int32_t id = effects->Emit(type, &position, &direction, 0, parent);
-  if (g_recorder.IsPlaying()) mission->effects_to_end.push_back(id);
+  if (g_recorder.IsPlaying()) mission->AddCutsceneEffect(id);
   if (p.IsFltIndex(args.a[2].i)) p.flt[args.a[2].i] = static_cast<float>(id);
 }
 

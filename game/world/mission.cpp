@@ -254,7 +254,7 @@ void C_mission::TickManagers(int32_t dt) {
   UpdateLightFlashes(dt);
   if (!light_cache.empty() && light_cache_timer.Advance(dt)) {
     MissionTrace("C_mission::UpdateLightCache");
-    UpdateLightCache();
+    LightCachePass();
   }
 
   MissionTrace("C_hunt_manager::Tick");

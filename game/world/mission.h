@@ -48,6 +48,7 @@ class C_crowd;
 class C_fire_effect;
 class C_game;
 class C_grenade;
+class C_human;
 class C_program;
 class C_shell_case;
 class C_stone;
@@ -337,6 +338,13 @@ inline constexpr uint32_t kTextDied = 13980002;
 // result keeps the current one.
 int32_t FailedScreenEndState(int32_t result, int32_t current);
 
+// The mask of a scream zone's name: the hexadecimal digits after its first
+// "("; 0 without one.
+uint16_t ScreamZoneMask(const char* name);
+
+// 1 while the city traffic is shown (read by the rail and AI code).
+extern uint8_t g_city_traffic_on;
+
 // The two mission text consoles.
 extern C_text_console g_mission_consoles[2];
 
@@ -391,14 +399,31 @@ public:
   void DestroyRegisteredActors();
   C_actor* FindActorById(int32_t id) const;
 
-  // ---- sounds paused for the in-game menu ----
+  // ---- script speeches and the sound pause (mission_sound_pause.cpp) ----
+  void AddSpeech(C_actor* actor, int32_t slot);
+  // Drops every entry of the slot, whoever speaks in it.
+  void RemoveSpeech(C_actor* actor, int32_t slot);
+  // Stops and drops every speech of the actor.
+  void StopSpeechOf(C_actor* actor);
+  // Each paused sound holds one engine reference until ResumeSounds.
   void PauseSounds();
   // The frame loop passes false when the player leaves the mission.
   void ResumeSounds(bool resume_streams);
+  // Forgets what PauseSounds kept without playing it again.
+  void DropPausedSounds();
   // The steering option to every player of the game's actor list.
   void RefreshPlayers();
-  // Feeds a typed character to the typed-code matcher; true on a match.
+  // Feeds a typed character to the typed-code matcher (mission_typed_codes.cpp):
+  // true while a code is being typed (two characters or more) or one ran.
   bool MatchTypedCode(char typed);
+  void RunTypedCodeAction(int32_t action);
+  // Pedestrians shown, or the city traffic instead.
+  void ShowCityLife(bool show);
+  // The film-music list: the id's index, appended when absent; the id at an
+  // index (-1 outside the list); every listed stream destroyed.
+  int32_t AddFilmMusic(int32_t stream_id);
+  int32_t GetFilmMusic(int32_t index) const;
+  void StopFilmMusic();
 
   // ---- forgetting actors, frame states and stored events (mission_forget.cpp) ----
   // Clears every reference that the mission, the other actors and the
@@ -451,10 +476,20 @@ public:
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.
   bool RemoveCreatedModel(Y3D_frame* frame);
-  // The float stack of FLOATREG_PUSH and FLOATREG_POP; the first push after
-  // GameInit empties the stacks first. An empty stack leaves out alone.
+  // The script value stacks (mission_value_stacks.cpp); the first push after
+  // GameInit empties the three stacks first, a push of none does nothing.
+  // Pops read by position; an empty stack leaves out alone.
   void PushFloat(float value);
   void PopFloat(float* out);
+  void PushInventory(C_human* human);
+  void PopInventory(C_human* human);
+  // Sixteen values per push; a pop restores only the five energies.
+  void PushCharacter(C_human* human);
+  void PopCharacter(C_human* human);
+  void ClearInventoryStack();
+  void ClearCharacterStack();
+  void ClearFloatStack();
+  void ApplyStaleStacks();
   // Adds the actor once (none: nothing).
   void AddAutoInvisible(C_actor* actor);
   void SetScriptEnded(bool on) { script_ended = on ? 1 : 0; }
@@ -508,9 +543,6 @@ public:
   // The city music fades out; the next zone check may start it again.
   void StopCityMusic();
   void SetCityMusic(bool off);
-  void AddFilmMusic(int32_t id);
-  // -1 for an index outside the list.
-  int32_t GetFilmMusic(int32_t index) const;
 
   // ---- accessors ----
   uint32_t GetTime() const { return time_ms; }
@@ -589,10 +621,17 @@ public:
   void RemoveAnimatedHuman(C_actor* actor);
   void UpdateAnimatedHumans(int32_t dt_ms);
   void ProcessPendingCorpses();
-  // Presentation services.
+  // Presentation services (mission_presentation.cpp). Effects started while
+  // a cut-scene plays end together; an id may be listed twice.
+  void AddCutsceneEffect(int32_t id);
+  void EndEffects();
   void RefreshWeather(bool read, int32_t parameter);
+  // A glass pane's effect with its sound, near the camera at detail level 3.
+  void AddDetectorEffect(Y3D_frame* frame);
   void ClearDetectorEffects();
   void ShowFreerideScore(bool show);
+  // The new free-ride total; shown when the score is.
+  void SetPlayerHudValue(int32_t score);
   void StepBlinker();
   // Music streams and city music.
   void UpdateStreamFades(int32_t dt_ms);
@@ -601,10 +640,14 @@ public:
   void CheckCityMusic();
   void FindCityMusicFrames();
   void DestroyAllStreams();
-  // Traffic lights and signs.
+  // Traffic lights and signs (mission_traffic_lights.cpp).
   void FindTrafficLights();
+  // Lamps from the phase counters; absent lamps are skipped.
   void UpdateTrafficLights();
+  // Every lamp lit, the list emptied (GameDone).
   void ClearTrafficLights();
+  // A broken light drops out of the cycle.
+  void ForgetTrafficLight(Y3D_frame* model);
   void FindTrafficSigns();
   // Carried boxes.
   void RemoveBox(Y3D_frame* frame);
@@ -615,19 +658,34 @@ public:
   void RemoveDetailVisual(Y3D_frame* visual);
   void UpdateLitVisuals(int32_t dt_ms);
   void ClearDetailVisuals();
-  // Light flashes and light cache.
+  // Light flashes and light cache (mission_light_flashes.cpp).
   void UpdateLightFlashes(int32_t dt_ms);
+  // One pass at once, and another at the next tick (camera changes).
   void UpdateLightCache();
+  // Each cached light on while the camera is within its reach; the tick's
+  // pass every 2023 ms.
+  void LightCachePass();
   // Keeps the scene camera's rotation for the tick that puts it back.
   void SaveCameraRotation();
-  // Scene markers.
+  // Scene markers (mission_markers.cpp).
   void FindRoadblockPoints();
   void FindAlarmsAndPhones();
   void FindTaxiPoints();
   void FindScreamZones();
+  // The camera's mask and every player's and enemy's own mask.
   void UpdateScreamZones();
-  // Built-in city collision boxes.
+  // The passenger sits alive in a car that the player shares or the player walks.
+  bool IsTaxiPassengerValid() const;
+  // A model about to break leaves the list.
+  void ForgetAlarmOrPhone(Y3D_frame* frame);
+  // An alarm counts too.
+  bool IsPhoneFrame(Y3D_frame* frame) const;
+  // Built-in city collision boxes (mission_city_boxes.cpp): only with the
+  // city cache; out of the collision grid again at GameDone.
   void CreateCityBoxes();
+  // The box at the index of the arrays, in the grid.
+  void AddCityBox(int32_t index, const S_vector& pos, const S_vector& axis, float angle_deg,
+                  const S_vector& scale);
   void DestroyCityBoxes();
   // The detector that city-cache missions get at GameInit.
   void CreateCityDetector();

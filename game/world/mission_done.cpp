@@ -126,8 +126,7 @@ void C_mission::ResetPresentation() {
 }
 
 void C_mission::ClearSoundsAndLights() {
-  paused_sounds.clear();
-  paused_streams.clear();
+  DropPausedSounds();
   MissionTrace("C_mission::ClearDetectorEffects");
   ClearDetectorEffects();
   mission_done = 1;

@@ -107,11 +107,12 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (C_human* human = AsHuman(actor)) {
     C_car* car = AsCar(human->car.vehicle);
     if (car && human->car.seat >= 0) car->SetSeatOccupant(nullptr, human->car.seat, 0);
-    StopSpeechOf(actor);
+    ::StopSpeechOf(actor);
     // The body the player could use lies inside the person.
     for (S_use_area& area : human->body.corpse_areas) use_areas.Remove(&area);
   }
   ListRemoveAll(animated_humans, actor);
+  StopSpeechOf(actor);  // the script speeches the mission lists
   // 9. The frame tag of the hunt code.
   if (actor->GetFrame()) RemoveFrameTag(actor->GetFrame());
   // 10. The mission's own references and its tick lists.

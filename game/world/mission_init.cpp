@@ -231,8 +231,7 @@ void C_mission::ReadWeatherAndMuteSound() {
 }
 
 void C_mission::ResetMissionValues() {
-  paused_sounds.clear();
-  paused_streams.clear();
+  DropPausedSounds();
   name_copies.clear();
   score_shown = 0;
   MissionTrace("C_mission::ShowFreerideScore");

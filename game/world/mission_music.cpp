@@ -241,17 +241,6 @@ void C_mission::SetCityMusic(bool off) {
   if (off) StopCityMusic();
 }
 
-void C_mission::AddFilmMusic(int32_t id) {
-  for (int32_t known : film_music)
-    if (known == id) return;
-  film_music.push_back(id);
-}
-
-int32_t C_mission::GetFilmMusic(int32_t index) const {
-  if (index < 0 || static_cast<size_t>(index) >= film_music.size()) return -1;
-  return film_music[static_cast<size_t>(index)];
-}
-
 void C_mission::CheckCityMusic() {
   if (city_music_frames.empty()) return;
   // Script music has priority.

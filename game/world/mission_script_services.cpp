@@ -1,8 +1,7 @@
 // The services of the mission runtime that the script commands call. The
-// created-model list, the float stack, the auto-hidden actors and the race
-// result target are whole; the light cache is a least form that only reports
-// the call until that part of the mission runtime exists. Sounds, streams,
-// shadows, marks and shell cases live with their services.
+// created-model list, the auto-hidden actors and the race result target are
+// whole. Sounds, streams, the light cache, the float stack, shadows, marks and
+// shell cases live with their services.
 #include <algorithm>
 
 #include "game/framework/actor.h"
@@ -34,22 +33,6 @@ bool C_mission::RemoveCreatedModel(Y3D_frame* frame) {
   return ListRemove(released_frames, frame);
 }
 
-void C_mission::PushFloat(float value) {
-  if (stacks_stale) {
-    stacks_stale = 0;
-    float_stack.clear();
-    character_stack.clear();
-    inventory_stack.clear();
-  }
-  float_stack.push_back(value);
-}
-
-void C_mission::PopFloat(float* out) {
-  if (float_stack.empty()) return;
-  if (out) *out = float_stack.back();
-  float_stack.pop_back();
-}
-
 void C_mission::AddAutoInvisible(C_actor* actor) {
   if (!actor) return;
   for (size_t i = auto_hide_actors.size(); i-- > 0;)
@@ -63,5 +46,3 @@ void C_mission::WriteRaceResult(float value) {
   // SetFlt tests the index against the array as it is now.
   if (target.program) target.program->SetFlt(target.index, value);
 }
-
-void C_mission::BuildLightCache() { dbgPrintf("C_mission::BuildLightCache"); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world/game.h"
 #include "game/world/rmorph.h"
 #include "game/world/rmorph_format.h"
 #include "platform/bytes.h"
