@@ -114,6 +114,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(optionsa) over optionsb",
                          "C_options_screen: preset 2",
                          "C_menu_screen::PushScreen(optionsc1) over optionsb",
+                         // A key binding's capture opens, and Escape keeps the binding.
+                         "C_menu_screen::PushScreen(waitforvid) over optionsc1",
                          "C_controls_options_screen: page 3",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
