@@ -12,6 +12,10 @@ S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_arg
       g_profile.CheckpointSave(static_cast<uint32_t>(args->a[0].i), opcode == OP_AUTOSAVEGAMEFULL,
                                args->a[1].i != 0);
       return S_command_end::Advance();
+    case OP_SETFREERIDE:
+      g_profile.SetFreerideLevel(static_cast<uint32_t>(args->a[0].i));
+      return S_command_end::Advance();
+    case OP_FREERIDE_TRAFFSETUP: g_profile.ApplyFreerideTraffic(); return S_command_end::Advance();
     default: return S_command_end::Advance();
   }
 }

@@ -5,6 +5,7 @@
 #include "game/ui/freeride.h"
 #include "game/ui/menu/menu_camera.h"
 #include "game/ui/menu/menu_control.h"
+#include "game/ui/screens/free_ride_screens.h"
 #include "game/ui/screens/load_game_screen.h"
 #include "game/ui/screens/options_screens.h"
 
@@ -44,9 +45,9 @@ int32_t C_main_menu_screen::OnCommand(int32_t command) {
     int32_t control, code;
   };
   static const S_direct kDirect[] = {
-      {kMainIntro, 22},   {kMainTutorial, 17}, {kMainNewGame, 18}, {kMainFreeRide, 29},
-      {kMainExtreme, 27}, {kMainRacing, 21},   {kMainNothing, 20}, {kMainCarcyclopedia, 25},
-      {kMainCredits, 23}, {kMainProfiles, 26},
+      {kMainIntro, 22},         {kMainTutorial, 17}, {kMainNewGame, 18},
+      {kMainExtreme, 27},       {kMainRacing, 21},   {kMainNothing, 20},
+      {kMainCarcyclopedia, 25}, {kMainCredits, 23},  {kMainProfiles, 26},
   };
   for (const S_direct& d : kDirect)
     if (d.control == command) {
@@ -55,6 +56,7 @@ int32_t C_main_menu_screen::OnCommand(int32_t command) {
     }
   switch (command) {
     case kMainLoadGame: PushScreen(new C_load_game_screen, command); break;
+    case kMainFreeRide: PushScreen(new C_free_ride_screen, command); break;
     case kMainOptions: PushScreen(new C_options_hub_screen, command); break;
     case kMainQuit: PushScreen(new C_exit_question_screen(ExitQuestion::kQuitGame), command); break;
     default: break;

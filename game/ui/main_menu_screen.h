@@ -1,8 +1,9 @@
 // The "mainmenu" screen: the main menu; the loop's codes 17 to 32 choose what
 // to play (game/shell/game_main.h), or it opens the load game screen, the
 // options or the quit question over itself. Escape does nothing here; the
-// background camera follows the focused button. Least form until the
-// free-ride screens exist: free ride ends with 29 (the city by day).
+// background camera follows the focused button; free ride opens the free-ride
+// screens (game/ui/screens/free_ride_screens.h), which end the loop with the
+// map's code 28..32.
 #pragma once
 
 #include "game/ui/menu_screen.h"

@@ -114,7 +114,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(optionsa) over optionsb",
                          "C_options_screen: preset 2",
                          "C_menu_screen::PushScreen(optionsc1) over optionsb",
+                         // A key binding's capture opens, and Escape keeps the binding.
+                         "C_menu_screen::PushScreen(waitforvid) over optionsc1",
                          "C_controls_options_screen: page 3",
+                         // Free ride: the city by day, at its first start.
+                         "C_menu_screen::PushScreen(freeride) over mainmenu",
+                         "C_menu_screen::PushScreen(freeridetrack) over freeride",
+                         "C_free_ride_screen: map 29, car 23, options 0x0",
+                         "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
@@ -304,7 +311,13 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
   const std::string play = "frame\nframe key=DOWN\nframe key=ENTER\nframe key=ENTER\n";
   const std::string quit_keys = "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
   const std::string quit = play + quit_keys;
-  const std::string choose_free_ride = play + "frame key=DOWN repeat=4\nframe key=ENTER\n";
+  // The free-ride screen: up to the map, down to the city by day, down to
+  // start, and the first start variant.
+  const std::string free_ride_screens =
+      "frame key=UP repeat=3\nframe key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n"
+      "frame key=DOWN repeat=3\nframe key=ENTER\nframe key=DOWN\nframe key=ENTER\n";
+  const std::string choose_free_ride =
+      play + "frame key=DOWN repeat=4\nframe key=ENTER\n" + free_ride_screens;
   const std::string free_ride = choose_free_ride +
                                 "frame repeat=3\nframe key=ESC\nframe key=ENTER\nframe "
                                 "key=ENTER\n" +
@@ -420,9 +433,8 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
          std::ofstream(prog / "savegame" / "kavra000.sav", std::ios::binary) << demo_profile;
          fs::create_directories(prog / "savegame" / "kavra000.000" / "x");
        },
-       "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=3\nframe "
-       "key=ESC\nframe key=ENTER\nframe key=ENTER\n" +
-           quit_keys,
+       "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n" + free_ride_screens +
+           "frame repeat=3\nframe key=ESC\nframe key=ENTER\nframe key=ENTER\n" + quit_keys,
        0,
        {"CheckpointSave: The game could not be saved to savegame\\kavra000.000",
         "GameShutdown: done"},

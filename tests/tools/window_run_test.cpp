@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The free-ride screen's keys: up to the map, down to the city by day, down
+// to start, and the first start variant (15 frames).
+constexpr char kWindowFreeRideScreens[] =
+    "frame key=UP repeat=3\nframe key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n"
+    "frame key=DOWN repeat=3\nframe key=ENTER\nframe key=DOWN\nframe key=ENTER\n";
+
 class WindowRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -108,11 +114,12 @@ int ChannelGap(uint32_t a, uint32_t b, int shift) {
 TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   const char* display = std::getenv("KAVRA_TEST_DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
-  // Play, down to the free ride, and 40 frames of it.
+  // Play, down to the free ride, through its screens, and 40 frames of it.
   std::ofstream(prog_.Path() / "ride.txt")
-      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=40\n";
+      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n"
+      << kWindowFreeRideScreens << "frame repeat=40\n";
   ASSERT_EQ(Run(std::string("DISPLAY='") + display + "'",
-                Tool("window_shot.sh") + " . shot.png ride.txt --frames 46", "shot.out"),
+                Tool("window_shot.sh") + " . shot.png ride.txt --frames 61", "shot.out"),
             0)
       << prog_.Read("shot.out");
   const std::string log = prog_.Read("run.log");
@@ -188,7 +195,9 @@ TEST_F(WindowRunTest, AFreeRidesFountainIsHeardThroughOpenAl) {
       << "\n";
   // On the real clock: the mission's sound is written as it plays.
   std::ofstream(prog_.Path() / "ride.txt")
-      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\nframe repeat=30\n"
+      << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n"
+      << kWindowFreeRideScreens
+      << "frame repeat=30\n"
          "frame key=ESC\nframe key=ENTER\nframe key=ENTER\nframe key=UP\nframe key=ENTER\n"
          "frame key=ENTER\n";
   ASSERT_EQ(Run("ALSOFT_CONF='" + (prog_.Path() / "alsoft.conf").string() + "'",
