@@ -27,10 +27,18 @@ class Y3D_visual;
 enum : uint32_t {
   kLightIndicatorLeft = 0x01,
   kLightIndicatorRight = 0x02,
-  kLightIndicatorHold = 0x08,
-  kLightOn = 0x80,
+  kLightIndicatorHold = 0x08,  // the indicators follow the steering
+  kLightBeaconLeft = 0x10,
+  kLightBeaconRight = 0x20,
+  kLightOn = 0x80,  // the beacons alternate
+  kLightBrake = 0x100,
+  kLightBrakeAuto = 0x800,  // the brake lamps follow the brake
+  kLightReverse = 0x1000,
+  kLightReverseAuto = 0x8000,  // the reverse lamps follow the gear
   kLightMain = 0x10000,
-  kLightModeMask = 0xFF00000,
+  kLightModeMask = 0xFF00000,  // cast bits: projectors and dynamic lights by lamp group
+  kLightBlinkPhase = 0x10000000,
+  kLightBeaconPhase = 0x20000000,
 };
 
 // The set-up record's per-axle arrays hold this many axles; larger models are refused.
@@ -66,8 +74,11 @@ inline constexpr uint32_t kFeaturesDefault = 0xdfff;
 inline constexpr uint32_t kFeatureDownforce = 0x8;
 inline constexpr uint32_t kFeatureBodyCollisions = 0x10;
 inline constexpr uint32_t kFeatureDetailedSounds = 0x20;  // bump and handbrake sounds too
+inline constexpr uint32_t kFeatureLamps = 0x80;           // within 150 m of the camera
+inline constexpr uint32_t kFeatureProjectors = 0x100;     // within 100 m
 inline constexpr uint32_t kFeatureCollideEverySubStep = 0x400;
 inline constexpr uint32_t kFeatureWheelQueries = 0x800;  // a ground query per wheel
+inline constexpr uint32_t kFeatureDynLights = 0x1000;    // the player's own car within 100 m
 inline constexpr uint32_t kFeatureDamage = 0x4000;       // engine and gearbox health count
 inline constexpr uint32_t kFeatureDeform = 0x8000;
 
@@ -1012,6 +1023,11 @@ public:
   // The lamps "LIGHT*" with their glows, projectors and parts, and the
   // projector pairs (called by BindParts).
   void BindLights();
+  // Blink, beacon and automatic rules, then every lamp's glow, projector and
+  // dynamic light; runs while kFeatureLamps is set now or was last frame.
+  void UpdateLights(float dt);
+  S_vehicle_light& GetLight(size_t index) { return lights.lights[index]; }
+  S_light_pair& GetLightPair(size_t index) { return lights.light_pairs[index]; }
   // The projector and dynamic light of a lamp whose user text names a
   // texture in square brackets; null (and `light` untouched) otherwise.
   Y3D_visual* CreateLampProjector(Y3D_frame* lamp, Y3D_frame*& light);

@@ -133,7 +133,7 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
       SetFrameRot(w->hub_frame, q);
     }
   }
-  // The lamps' update joins with the lights.
+  UpdateLights(dts);
   if (features & 0x4) UpdateWheelSpin(dts);
   if (visuals.model_visible) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)

@@ -441,7 +441,8 @@ void C_vehicle::GameDone() {
     ReleaseTrackRing(*w);
   }
   RestoreBody(false);
-  lights.light_word = 0;  // the lamps go out with the light updates
+  lights.light_word = 0;
+  UpdateLights(0.1f);
   UnregisterSounds();
   RemoveLightsFromSectors();
 }
