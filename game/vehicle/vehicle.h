@@ -161,6 +161,8 @@ struct S_track_segment {
   Y3D_frame* frame = nullptr;
   Y3D_frame* joint = nullptr;
   uint8_t started = 0;
+  uint8_t no_joint = 0;  // begins a track: no joint to the previous segment
+  uint8_t joint_shown = 0;
 };
 
 // One wheel, made by the binding from a "WH*" frame; the chain owns them.
@@ -747,6 +749,8 @@ struct S_vehicle_visual_state {
   uint8_t model_visible = 1;
   std::vector<S_band_strip> band_strips_left;
   std::vector<S_band_strip> band_strips_right;
+  float band_scroll_left = 0.0f;  // texture scroll of each side's strips, -1 .. 1
+  float band_scroll_right = 0.0f;
   std::vector<S_vehicle_axis_link> axis_pairs;
   std::vector<S_vehicle_axis_link> axis_arms;
   std::vector<S_vehicle_exhaust> exhaust_points;
@@ -1038,11 +1042,20 @@ public:
   // ---- visual updates (vehicle_visuals.cpp) ----
   // The suspension strips follow the wheels; least form until built.
   void UpdateStrips();
-  // The wheels turn toward steer_target; least form until built.
+  // steer_angle moves toward steer_target at the speed's rate, and the
+  // steered hubs turn by it, the outer wheel less by the Ackermann share.
   void UpdateSteering(float dt);
-  // The wheels' visual spin from their travel; least form until built.
+  // The wheel models spin with their travel (or the engine, while spinning)
+  // and wobble; every wheel's travel is consumed.
   void UpdateWheelSpin(float dt);
-  // Ends the wheel's tyre track; least form until the tracks are built.
+  // The band strips follow their wheels and scroll with the revs.
+  void UpdateBandStrips(float dt);
+  // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
+  // Lays the wheel's track over a surface that takes tracks: a segment grows
+  // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the
+  // track, reversing begins a new one.
+  void UpdateTyreTrack(S_vehicle_wheel& w);
+  // The segment being laid is finished; laid segments stay until reused.
   void EndTyreTrack(S_vehicle_wheel& w);
   // ---- sounds (vehicle_sounds.cpp) ----
   // Loads a sound file into an emitter; the car and the truck install their own.
