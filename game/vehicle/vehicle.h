@@ -1040,7 +1040,8 @@ public:
   // does not load.
   Y3D_visual* CreatePairProjector(Y3D_frame* projector_frame, Y3D_frame*& light);
   // ---- visual updates (vehicle_visuals.cpp) ----
-  // The suspension strips follow the wheels; least form until built.
+  // The suspension strips (vehicle_strips.cpp) follow the wheel hubs; feature
+  // 0x1 shows them. Their hubs are not turned yet.
   void UpdateStrips();
   // steer_angle moves toward steer_target at the speed's rate, and the
   // steered hubs turn by it, the outer wheel less by the Ackermann share.

@@ -25,8 +25,6 @@ S_vector BandWheelBottom(const S_vehicle_wheel& w) {
 
 }  // namespace
 
-void C_vehicle::UpdateStrips() {}
-
 void C_vehicle::UpdateSteering(float dt) {
   S_vehicle_control_state& c = controls;
   const S_vehicle_param_state& p = params;
