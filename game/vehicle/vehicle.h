@@ -27,10 +27,18 @@ class Y3D_visual;
 enum : uint32_t {
   kLightIndicatorLeft = 0x01,
   kLightIndicatorRight = 0x02,
-  kLightIndicatorHold = 0x08,
-  kLightOn = 0x80,
+  kLightIndicatorHold = 0x08,  // the indicators follow the steering
+  kLightBeaconLeft = 0x10,
+  kLightBeaconRight = 0x20,
+  kLightOn = 0x80,  // the beacons alternate
+  kLightBrake = 0x100,
+  kLightBrakeAuto = 0x800,  // the brake lamps follow the brake
+  kLightReverse = 0x1000,
+  kLightReverseAuto = 0x8000,  // the reverse lamps follow the gear
   kLightMain = 0x10000,
-  kLightModeMask = 0xFF00000,
+  kLightModeMask = 0xFF00000,  // cast bits: projectors and dynamic lights by lamp group
+  kLightBlinkPhase = 0x10000000,
+  kLightBeaconPhase = 0x20000000,
 };
 
 // The set-up record's per-axle arrays hold this many axles; larger models are refused.
@@ -67,8 +75,11 @@ inline constexpr uint32_t kFeaturesDefault = 0xdfff;
 inline constexpr uint32_t kFeatureDownforce = 0x8;
 inline constexpr uint32_t kFeatureBodyCollisions = 0x10;
 inline constexpr uint32_t kFeatureDetailedSounds = 0x20;  // bump and handbrake sounds too
+inline constexpr uint32_t kFeatureLamps = 0x80;           // within 150 m of the camera
+inline constexpr uint32_t kFeatureProjectors = 0x100;     // within 100 m
 inline constexpr uint32_t kFeatureCollideEverySubStep = 0x400;
 inline constexpr uint32_t kFeatureWheelQueries = 0x800;  // a ground query per wheel
+inline constexpr uint32_t kFeatureDynLights = 0x1000;    // the player's own car within 100 m
 inline constexpr uint32_t kFeatureDamage = 0x4000;       // engine and gearbox health count
 inline constexpr uint32_t kFeatureDeform = 0x8000;
 
@@ -151,6 +162,8 @@ struct S_track_segment {
   Y3D_frame* frame = nullptr;
   Y3D_frame* joint = nullptr;
   uint8_t started = 0;
+  uint8_t no_joint = 0;  // begins a track: no joint to the previous segment
+  uint8_t joint_shown = 0;
 };
 
 // One wheel, made by the binding from a "WH*" frame; the chain owns them.
@@ -766,6 +779,8 @@ struct S_vehicle_visual_state {
   uint8_t model_visible = 1;
   std::vector<S_band_strip> band_strips_left;
   std::vector<S_band_strip> band_strips_right;
+  float band_scroll_left = 0.0f;  // texture scroll of each side's strips, -1 .. 1
+  float band_scroll_right = 0.0f;
   std::vector<S_vehicle_axis_link> axis_pairs;
   std::vector<S_vehicle_axis_link> axis_arms;
   std::vector<S_vehicle_exhaust> exhaust_points;
@@ -1092,6 +1107,11 @@ public:
   // The lamps "LIGHT*" with their glows, projectors and parts, and the
   // projector pairs (called by BindParts).
   void BindLights();
+  // Blink, beacon and automatic rules, then every lamp's glow, projector and
+  // dynamic light; runs while kFeatureLamps is set now or was last frame.
+  void UpdateLights(float dt);
+  S_vehicle_light& GetLight(size_t index) { return lights.lights[index]; }
+  S_light_pair& GetLightPair(size_t index) { return lights.light_pairs[index]; }
   // The projector and dynamic light of a lamp whose user text names a
   // texture in square brackets; null (and `light` untouched) otherwise.
   Y3D_visual* CreateLampProjector(Y3D_frame* lamp, Y3D_frame*& light);
@@ -1100,13 +1120,23 @@ public:
   // does not load.
   Y3D_visual* CreatePairProjector(Y3D_frame* projector_frame, Y3D_frame*& light);
   // ---- visual updates (vehicle_visuals.cpp) ----
-  // The suspension strips follow the wheels; least form until built.
+  // The suspension strips (vehicle_strips.cpp) follow the wheel hubs; feature
+  // 0x1 shows them. Their hubs are not turned yet.
   void UpdateStrips();
-  // The wheels turn toward steer_target; least form until built.
+  // steer_angle moves toward steer_target at the speed's rate, and the
+  // steered hubs turn by it, the outer wheel less by the Ackermann share.
   void UpdateSteering(float dt);
-  // The wheels' visual spin from their travel; least form until built.
+  // The wheel models spin with their travel (or the engine, while spinning)
+  // and wobble; every wheel's travel is consumed.
   void UpdateWheelSpin(float dt);
-  // Ends the wheel's tyre track; least form until the tracks are built.
+  // The band strips follow their wheels and scroll with the revs.
+  void UpdateBandStrips(float dt);
+  // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
+  // Lays the wheel's track over a surface that takes tracks: a segment grows
+  // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the
+  // track, reversing begins a new one.
+  void UpdateTyreTrack(S_vehicle_wheel& w);
+  // The segment being laid is finished; laid segments stay until reused.
   void EndTyreTrack(S_vehicle_wheel& w);
   // ---- sounds (vehicle_sounds.cpp) ----
   // Loads a sound file into an emitter; the car and the truck install their own.

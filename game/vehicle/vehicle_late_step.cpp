@@ -94,8 +94,11 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
   if (features & 0x40) {
     for (size_t i = wheels.size(); i-- > 0;) {
       S_vehicle_wheel* w = wheels[i];
-      // Laying a track joins with the tyre tracks.
-      if (w && !(w->flags & kWheelSkidding)) EndTyreTrack(*w);
+      if (!w) continue;
+      if (w->flags & kWheelSkidding)
+        UpdateTyreTrack(*w);
+      else
+        EndTyreTrack(*w);
     }
   }
 
@@ -133,14 +136,15 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
       SetFrameRot(w->hub_frame, q);
     }
   }
-  // The lamps' update joins with the lights.
+  UpdateLights(dts);
   if (features & 0x4) UpdateWheelSpin(dts);
   if (visuals.model_visible) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)
       steering_wheel->SetDir(steering_wheel_axis,
                              controls.steer_angle / controls.steer_max * 1.57f);
-    // Wheel particles, exhaust and band strips join with the visual updates.
+    // Wheel particles and exhaust join with the particle effects.
     UpdateStrips();
+    UpdateBandStrips(dts);
   } else if (features != features_prev) {
     UpdateStrips();
   }

@@ -2,6 +2,7 @@
 // projector pairs; switching them is a least form until the lights are built.
 #include "game/vehicle/vehicle.h"
 
+#include <cmath>
 #include <string>
 
 #include "game/framework/engine_handles.h"
@@ -248,4 +249,135 @@ void C_vehicle::BindLights() {
     second.flags |= kLampOfPair;
     first.pair_index = second.pair_index = static_cast<int32_t>(lights.light_pairs.size()) - 1;
   }
+}
+
+// ---- the light update ----
+
+namespace {
+
+inline constexpr uint32_t kLampBroken = 0x1;
+inline constexpr uint32_t kPairLitNow = 0x80;
+
+// Whether a lamp of this kind is lit by the light word.
+bool LampKindLit(int32_t kind, uint32_t w) {
+  const bool blink = (w & kLightBlinkPhase) != 0;
+  const bool brake = (w & kLightBrake) != 0;
+  switch (kind) {
+    case 1: return (w & kLightIndicatorLeft) && blink;
+    case 2: return (w & kLightIndicatorRight) && blink;
+    case 3: return (w & kLightIndicatorLeft) ? blink : brake;
+    case 4: return (w & kLightIndicatorRight) ? blink : brake;
+    case 5: return (w & kLightBeaconLeft) != 0;
+    case 6: return (w & kLightBeaconRight) != 0;
+    case 7: return (w & kLightMain) != 0;
+    case 8: return brake;
+    case 9: return (w & kLightReverse) != 0;
+    default: return false;
+  }
+}
+
+// The cast bit that lets a lamp kind throw its light; 0 for none.
+uint32_t LampCastBit(int32_t kind) {
+  switch (kind) {
+    case 1:
+    case 2: return 0x100000;
+    case 3:
+    case 4: return 0x400000;
+    case 5:
+    case 6: return 0x200000;
+    case 7: return 0x800000;
+    case 8: return 0x1000000;
+    case 9: return 0x2000000;
+    default: return 0;
+  }
+}
+
+// Hangs a projector or dynamic light under the model's parent at the
+// source's place, aimed along `dir`, and lights it.
+void PlaceLampFrame(Y3D_frame* frame, Y3D_frame* parent, Y3D_frame* source, S_vector dir) {
+  if (frame->GetParent() != parent) frame->LinkTo(parent, 0);
+  if (!(frame->flags & 0x80)) SetFramePos(frame, source->GetWorldPos());
+  dir.Normalize();
+  frame->SetDir(dir, 0.0f);
+  frame->SetOn(true);
+  frame->Update();
+}
+
+}  // namespace
+
+void C_vehicle::UpdateLights(float dt) {
+  if (!((features | features_prev) & kFeatureLamps)) return;
+  S_vehicle_light_state& l = lights;
+  uint32_t& w = l.light_word;
+
+  l.beacon_timer += dt;
+  if (w & kLightOn) {
+    if (l.beacon_timer > l.beacon_period) {
+      l.beacon_timer = 0.0f;
+      w ^= kLightBeaconPhase;
+    }
+    w &= ~(kLightBeaconLeft | kLightBeaconRight);
+    w |= (w & kLightBeaconPhase) ? kLightBeaconLeft : kLightBeaconRight;
+  } else if (l.light_word_prev & kLightOn) {
+    w &= ~(kLightBeaconLeft | kLightBeaconRight);
+  }
+
+  l.blink_timer += dt;
+  if (l.blink_timer >= ((w & kLightBlinkPhase) ? l.blink_on_time : l.blink_off_time)) {
+    w ^= kLightBlinkPhase;
+    l.blink_timer = 0.0f;
+  }
+
+  if (w & kLightReverseAuto) w = drive.gear < 0 ? w | kLightReverse : w & ~kLightReverse;
+  if (w & kLightBrakeAuto) w = controls.brake > 0.0f ? w | kLightBrake : w & ~kLightBrake;
+  if (w & kLightIndicatorHold) {
+    const float a = controls.steer_angle;
+    w &= ~(kLightIndicatorLeft | kLightIndicatorRight);
+    if (std::fabs(a) > l.indicator_angle)
+      w |= a > 0.0f ? kLightIndicatorRight : kLightIndicatorLeft;
+  }
+
+  for (S_light_pair& pair : l.light_pairs) pair.flags &= ~kPairLitNow;
+
+  const bool lamps_on = (features & kFeatureLamps) != 0;
+  Y3D_frame* parent = placement.model_parent;
+  for (size_t i = l.lights.size(); i-- > 0;) {
+    S_vehicle_light& lamp = l.lights[i];
+    S_light_pair* pair = nullptr;
+    if ((lamp.flags & kLampOfPair) && lamp.pair_index >= 0 &&
+        static_cast<size_t>(lamp.pair_index) < l.light_pairs.size())
+      pair = &l.light_pairs[static_cast<size_t>(lamp.pair_index)];
+    const bool pair_lit = pair && (pair->flags & kPairLitNow);
+    const bool lit = lamps_on && !(lamp.flags & kLampBroken) && LampKindLit(lamp.kind, w);
+    if (lit) {
+      if (lamp.glow) lamp.glow->SetOn(true);
+      if ((w & LampCastBit(lamp.kind)) && lamp.projector) {
+        Y3D_frame* source = pair && pair->frame ? pair->frame : lamp.frame;
+        if (features & kFeatureProjectors) {
+          if (pair) pair->flags |= kPairLitNow;
+          PlaceLampFrame(lamp.projector, parent, source, source->GetWorldDir());
+        } else if (!pair_lit) {
+          lamp.projector->SetOn(false);
+        }
+        if (lamp.dyn_light) {
+          if (features & kFeatureDynLights) {
+            if (pair) pair->flags |= kPairLitNow;
+            const S_vector dir =
+                pair && lamp.kind == 7 ? motion.axis_forward : source->GetWorldDir();
+            PlaceLampFrame(lamp.dyn_light, parent, source, dir);
+          } else if (!pair_lit) {
+            lamp.dyn_light->SetOn(false);
+          }
+        }
+      }
+    } else {
+      if (lamp.glow) lamp.glow->SetOn(false);
+      if (lamp.projector && !pair_lit) {
+        lamp.projector->SetOn(false);
+        if (lamp.dyn_light) lamp.dyn_light->SetOn(false);
+      }
+    }
+    if (lamp.glow) lamp.glow->Update();
+  }
+  l.light_word_prev = w;
 }

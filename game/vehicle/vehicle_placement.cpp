@@ -166,6 +166,8 @@ void C_vehicle::AfterPlacement() {
   controls.throttle[0] = controls.throttle[1] = 0.0f;
   sounds.horn_on = sounds.siren_on = 0;
   LinkLampVisuals(placement.model_parent);
+  controls.ackermann_share = 0.0f;
+  visuals.band_scroll_left = visuals.band_scroll_right = 0.0f;
   UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   motion.keep_awake = 1;
@@ -239,6 +241,8 @@ void C_vehicle::Restart(float speed, bool repair) {
   }
   sounds.handbrake_sound_latch = 0;
   LinkLampVisuals(placement.model_parent);
+  controls.ackermann_share = 0.0f;
+  visuals.band_scroll_left = visuals.band_scroll_right = 0.0f;
   UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   sounds.engine_cutout = 0;
@@ -441,7 +445,8 @@ void C_vehicle::GameDone() {
     ReleaseTrackRing(*w);
   }
   RestoreBody(false);
-  lights.light_word = 0;  // the lamps go out with the light updates
+  lights.light_word = 0;
+  UpdateLights(0.1f);
   UnregisterSounds();
   RemoveLightsFromSectors();
 }
