@@ -456,6 +456,24 @@ public:
   // ---- model change and instant death (human_model.cpp) ----
   void ChangeModel(const char* model_file);
   void SetDead();
+  // ---- posture commands and small queries (human_poses.cpp) ----
+  // The commands do nothing while a box or a body is carried.
+  void PanicStartle(int32_t dir);
+  void StartPanicPose(int32_t kind);
+  void StopPanicPose();
+  void EndPanicRun();
+  bool CornerStand(int32_t side);
+  bool CornerPeek(int32_t side);
+  void SetOnFoot();
+  void StartTurn();
+  // Picks the dodge away from a contact at point moving along dir; the
+  // contact handling starts it.
+  void Dodge(const float* point, const S_vector* dir);
+  // A special volume under the feet: bloody footprints restart once used up.
+  void OnSpecialVolume(S_coll_volume* volume) override;
+  bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* unused) override;
+  // Nothing within 1 m ahead at chest height.
+  bool IsFreeAhead() const;
   // ---- speech, reuse and put-down (human_speech.cpp) ----
   void Deactivate();
   void Reactivate();
