@@ -513,6 +513,10 @@ public:
 // level; 0 says nothing.
 int32_t HumanSpeechCueLine(uint32_t note, int32_t level);
 
+// Whether the player or an enemy person uses, rides or is about to board the
+// object (the mission's actors searched from the last); false for null.
+bool IsVehicleUsedByHuman(const C_actor* object);
+
 // The actor as a human, or null. Every person counts: the player (2), the
 // enemy (27) and a bare C_human (3); the factory never makes the last, but
 // only C_human's constructor gives that type word.

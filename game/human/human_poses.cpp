@@ -147,3 +147,18 @@ bool C_human::IsFreeAhead() const {
   S_vector hit, normal;
   return CollTestLineGrid(CollWorld(), &from, &ahead, &hit, &normal, 2, 0x80000) == nullptr;
 }
+
+bool IsVehicleUsedByHuman(const C_actor* object) {
+  const C_mission* mission = HumanMission();
+  if (!object || !mission) return false;
+  const std::vector<C_actor*>& actors = mission->registered_actors;
+  for (auto it = actors.rbegin(); it != actors.rend(); ++it) {
+    const C_actor* a = *it;
+    if (!a || (a->type != kActorPlayer && a->type != kActorEnemy)) continue;
+    const C_human* h = static_cast<const C_human*>(a);
+    if (h->move.use_object == object || h->car.vehicle == object ||
+        h->car.pending_vehicle == object)
+      return true;
+  }
+  return false;
+}

@@ -95,4 +95,22 @@ TEST_F(HumanPoses, FootprintsRestartWhenUsedUp) {
   EXPECT_FLOAT_EQ(outline[3].y, 5.0f - 0.7f);
 }
 
+TEST_F(HumanPoses, VehicleUsedByThePlayerOrAnEnemyOnly) {
+  C_human bystander;  // type 3 does not count
+  C_actor car;
+  bystander.car.vehicle = &car;
+  mission->registered_actors.push_back(&bystander);
+  EXPECT_FALSE(IsVehicleUsedByHuman(&car));
+  EXPECT_FALSE(IsVehicleUsedByHuman(nullptr));
+  C_human rider;
+  rider.type = kActorEnemy;
+  rider.car.pending_vehicle = &car;
+  mission->registered_actors.push_back(&rider);
+  EXPECT_TRUE(IsVehicleUsedByHuman(&car));
+  rider.car.pending_vehicle = nullptr;
+  rider.move.use_object = &car;
+  EXPECT_TRUE(IsVehicleUsedByHuman(&car));
+  mission->registered_actors.clear();
+}
+
 }  // namespace
