@@ -456,6 +456,24 @@ public:
   // ---- model change and instant death (human_model.cpp) ----
   void ChangeModel(const char* model_file);
   void SetDead();
+  // ---- posture commands and small queries (human_poses.cpp) ----
+  // The commands do nothing while a box or a body is carried.
+  void PanicStartle(int32_t dir);
+  void StartPanicPose(int32_t kind);
+  void StopPanicPose();
+  void EndPanicRun();
+  bool CornerStand(int32_t side);
+  bool CornerPeek(int32_t side);
+  void SetOnFoot();
+  void StartTurn();
+  // Picks the dodge away from a contact at point moving along dir; the
+  // contact handling starts it.
+  void Dodge(const float* point, const S_vector* dir);
+  // A special volume under the feet: bloody footprints restart once used up.
+  void OnSpecialVolume(S_coll_volume* volume) override;
+  bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* unused) override;
+  // Nothing within 1 m ahead at chest height.
+  bool IsFreeAhead() const;
   // ---- speech, reuse and put-down (human_speech.cpp) ----
   void Deactivate();
   void Reactivate();
@@ -495,6 +513,10 @@ public:
 // The speech line of an animation's cue note (95..98) at a police suspect
 // level; 0 says nothing.
 int32_t HumanSpeechCueLine(uint32_t note, int32_t level);
+
+// Whether the player or an enemy person uses, rides or is about to board the
+// object (the mission's actors searched from the last); false for null.
+bool IsVehicleUsedByHuman(const C_actor* object);
 
 // The actor as a human, or null. Every person counts: the player (2), the
 // enemy (27) and a bare C_human (3); the factory never makes the last, but

@@ -87,6 +87,17 @@ struct S_camera_frame_values {
   S_vector watch_look_point{0.0f, 0.0f, 0.0f};
   float watch_blend = -1.0f;
   S_vector driver_sway{0.0f, 1.0f, 0.0f};
+  float swing_phase = 0.0f;               // half-turns, 0..2
+  float first_person = 0.0f;              // 0..1; 1 puts the view at the head point
+  float crouch_offset = 0.0f;             // 0..0.7 m; lowers the on-foot view
+  float car_stiffness = 1.0f;             // 0..1; eases the chase view in after a jump
+  S_vector look_dir{0.0f, 0.0f, 1.0f};    // last smoothed look direction
+  S_vector offset{0.0f, 0.0f, 0.0f};      // last smoothed offset from the pivot
+  float chase_lead_y = 0.0f;              // vertical lead of modes 7..9
+  float chase_alt_lead_y = 0.0f;          // vertical lead of mode 11
+  float sniper_phase[2] = {0.0f, 0.0f};   // radians of the scope wobble
+  S_vector last_point{0.0f, 0.0f, 0.0f};  // before the first-person blend
+  S_vector head_point{0.0f, 0.0f, 0.0f};
 };
 
 class C_game_camera {
@@ -146,7 +157,18 @@ public:
   void AssignRaceCameraSegments();
 
   // ---- per frame (game_camera_update.cpp) ----
+  // Places the camera frame for the current mode; frames above 83 ms count
+  // as 83 ms.
   void Update(int32_t dt_ms);
+  // On foot: pulls the wanted point in against the world, smooths it and the
+  // look direction, and blends toward the head when the view is too close.
+  void PlaceFootCamera(const S_vector& pivot, const S_vector& wanted, S_vector dir, float dt_s);
+  // In a car: the camera stands back from the pivot by the look vector,
+  // pulled in against the world.
+  void PlaceCarCamera(const S_vector& pivot, S_vector look);
+  // Free look with the look actions (horizontal, vertical).
+  void FreeLookFoot(float h, float v);
+  void FreeLookCar(float h, float v, const S_vector& basis);
 
   // The next Update places the camera at its target at once.
   void RequestSnap() { state.snap = 1; }
@@ -169,4 +191,16 @@ private:
   void ApplyMode();
   void LeaveMode();
   void PlaceBetween(C_actor* a, C_actor* b);
+  // The modes of Update (game_camera_update.cpp).
+  void UpdateWatch(float dt_s);
+  void UpdateLookTo();
+  void UpdateFoot(float dt_s);
+  void UpdateCar(int32_t dt_ms, float dt_s);
+  void UpdateChase(float dt_s, bool alt);
+  void UpdateDriver();
+  void UpdateRace();
+  void UpdateDialog();
+  // Turns the camera frame along dir; a rolled view also rolls the backdrop
+  // and the swing frame the other way.
+  void TurnRolled(const S_vector& dir);
 };

@@ -354,6 +354,11 @@ void C_car::MakeShadow() {
   loaded->Release();
 }
 
+S_matrix C_car::GetInvMatrix() const {
+  Y3D_frame* f = GetFrame();
+  return f ? f->GetWorldMatrix().Inverse() : S_matrix::MakeIdentity();
+}
+
 void C_car::ShowShadow(bool on) {
   C_mission* mission = Mission();
   if (on && !shadow_attached) {

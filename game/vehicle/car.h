@@ -209,6 +209,8 @@ public:
   // Makes the shadow frame from "cars low shadow.Y3D"; none when that fails.
   void MakeShadow();
   C_vehicle& GetVehicle() { return vehicle; }
+  // Inverse of the car frame's world matrix (identity without a frame).
+  S_matrix GetInvMatrix() const;
   void SetStateFlag(uint8_t value) { state_flag = value; }
   // ---- the per-frame update (car_update.cpp) ----
   // The special driving modes and the vehicle's step of the frame (at most

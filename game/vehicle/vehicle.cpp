@@ -94,6 +94,19 @@ void C_vehicle::FreeBinding() {
   visuals.exhaust_points.clear();
 }
 
+S_vector C_vehicle::GetAxlePoint(bool front) const {
+  S_vector sum(0.0f, 0.0f, 0.0f);
+  if (axle_count <= 0) return sum;
+  const size_t axle = front ? 0u : static_cast<size_t>(axle_count - 1);
+  int32_t n = 0;
+  for (size_t i = 2 * axle; i < 2 * axle + 2 && i < wheels.size(); ++i) {
+    if (!wheels[i]) continue;
+    sum += wheels[i]->mount;
+    ++n;
+  }
+  return n ? sum * (1.0f / static_cast<float>(n)) : sum;
+}
+
 S_vector& C_vehicle::GetWheelPoint(S_vector& out, int32_t n, const S_vector& offset) const {
   const S_vehicle_wheel& w = *wheels[static_cast<size_t>(n)];
   const float x = (n % 2 == 0) ? -offset.x - w.wheel_offset_x : offset.x + w.wheel_offset_x;

@@ -830,6 +830,9 @@ public:
   // Copies the set-up in force; false for a null destination.
   bool GetSetup(S_car_setup* out) const;
   const S_vector& GetHeadPos() const { return head_point; }
+  // Body-space midpoint of the front (true) or rear axle's wheel mounts; the
+  // origin while no wheel of that axle is bound.
+  S_vector GetAxlePoint(bool front) const;
   const S_vector& GetBoxSize(bool unscaled) const { return unscaled ? box_size : box_size_scaled; }
   const S_vector& GetBoxOffset(bool unscaled) const {
     return unscaled ? box_offset : box_offset_scaled;
