@@ -460,7 +460,8 @@ public:
   void Deactivate();
   void Reactivate();
   void SetSilent(bool on) { SetShutUp(on); }
-  // Says a phrase line (least form until the speech lines are built).
+  // Says a phrase line of the person's voice, weighed against the line now
+  // playing; a line above priority 500 silences the person until reset.
   void Say(int32_t line);
 
   // ---- fields of the person as a whole ----
