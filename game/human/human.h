@@ -323,6 +323,12 @@ public:
   void CopyFrom(C_actor* other) override;
   void GameInit() override;
   void GameDone() override;
+  // Steps of GameInit that Reactivate runs again: the state words, the
+  // shadow, the weapon actions and inventory, and the ground placement.
+  void ResetStateWords();
+  void AttachShadow();
+  void ResetWeaponsAndInventory();
+  void PlaceOnGround();
   void OnModeChange() override;
   void GetVelocity(S_vector* out) override;
   void Signal(int32_t code) override;
@@ -459,6 +465,12 @@ public:
   // ---- speech, reuse and put-down (human_speech.cpp) ----
   void Deactivate();
   void Reactivate();
+  // The carried box falls as a dropped item; the carried body is laid down
+  // (the person stands still meanwhile). Nothing without one.
+  void PutDownBox();
+  void PutDownBody();
+  // A script's reset: standing, weapon down, looking ahead, fully shown.
+  void ResetPose();
   void SetSilent(bool on) { SetShutUp(on); }
   // Says a phrase line of the person's voice, weighed against the line now
   // playing; a line above priority 500 silences the person until reset.

@@ -117,3 +117,29 @@ TEST_F(HumanSpeechTest, AMissingFileStillRaisesThePriority) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HumanPutDown, NothingCarriedNothingChangesAndABodyIsLaidDown) {
+  C_human h;
+  h.move.move_state = kMoveWalking;
+  h.PutDownBox();
+  h.PutDownBody();
+  EXPECT_EQ(h.move.move_state, kMoveWalking);
+  EXPECT_EQ(h.anim.req_anim_state, 0);
+  int corpse = 0;
+  h.carry.carried_body = &corpse;
+  h.PutDownBody();
+  EXPECT_EQ(h.carry.carried_body, nullptr);
+  EXPECT_EQ(h.anim.req_anim_state & 0x1FF, 168);
+  // A box without a mission is let go of, and its item too.
+  Y3D_frame* box = Y3DNewFrame(Y3DFRAME_MODEL);
+  h.carry.carried_box = box;
+  h.carry.carried_box_id = 7;
+  h.PutDownBox();
+  EXPECT_EQ(h.carry.carried_box, nullptr);
+  EXPECT_EQ(h.carry.carried_box_id, 0);
+  box->Release();
+}
+
+}  // namespace
