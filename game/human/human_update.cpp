@@ -283,6 +283,10 @@ void C_human::UpdateLate(int32_t dt_ms) {
     SetFramePos(frame, pos);
     frame->SetDir(flat, 0.0f);
     frame->Update();
+  } else if (frame && (anim.anim_state & 0x1FF) >= 147 && (anim.anim_state & 0x1FF) <= 162) {
+    // A settling body that crawls still follows its position.
+    SetFramePos(frame, pos);
+    frame->Update();
   }
   UpdateSector(*this);
   if (alive) {
