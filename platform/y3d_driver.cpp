@@ -44,7 +44,8 @@ Y3D_frame* Y3DNewFrame(uint32_t kind) {
 Y3D_visual* Y3DNewVisual(uint32_t visual_type) {
   if (visual_type == 0) return nullptr;
   if (visual_type == Y3DVISUAL_PROJECTOR) return new Y3D_projector();
-  if (visual_type == Y3DVISUAL_MORPH) return new Y3D_morph();
+  if (visual_type == Y3DVISUAL_MORPH || visual_type == Y3DVISUAL_SINGLEMORPH)
+    return new Y3D_morph(visual_type);
   return new Y3D_visual(visual_type);
 }
 

@@ -236,7 +236,7 @@ Y3DRESULT Y3D_morph::CopyContents(const Y3D_frame* source) {
   Y3DRESULT r = Y3D_visual::CopyContents(source);
   if (Y3D_FAILED(r)) return r;
   const auto* v = static_cast<const Y3D_visual*>(source);
-  if (v->GetVisualType() == Y3DVISUAL_MORPH) {
+  if (v->GetVisualType() == Y3DVISUAL_MORPH || v->GetVisualType() == Y3DVISUAL_SINGLEMORPH) {
     const auto* m = static_cast<const Y3D_morph*>(v);
     channels_ = m->channels_;
     targets_ = m->targets_;

@@ -140,6 +140,7 @@ struct S_y3d_morph_move {
 };
 
 // 'MRPH': morph visual; its controller holds a weight per channel and target.
+// A head morph ('SMMR') is the same class under its own type.
 // Each target may move vertices of the mesh: drawn, a vertex sits at its own
 // position plus every move of it times its target's weight.
 class Y3D_morph : public Y3D_visual {
@@ -160,7 +161,7 @@ public:
 private:
   friend Y3D_frame* Y3DNewFrame(uint32_t);
   friend Y3D_visual* Y3DNewVisual(uint32_t);
-  Y3D_morph() : Y3D_visual(Y3DVISUAL_MORPH) {}
+  explicit Y3D_morph(uint32_t visual_type = Y3DVISUAL_MORPH) : Y3D_visual(visual_type) {}
   Y3DRESULT CopyContents(const Y3D_frame* source) override;
   uint32_t channels_ = 0, targets_ = 0;
   std::vector<float> weights_;

@@ -40,6 +40,8 @@
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
 #include "game/presentation/sound_table.h"
+#include "game/presentation/speech.h"
+#include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
@@ -482,6 +484,12 @@ void WriterSeeds(const fs::path& source) {
   PngSeeds();
   TableSeeds();
   SoundSeeds();
+  {
+    std::vector<std::array<uint8_t, 6>> mouth;
+    for (uint8_t k = 0; k < 12; ++k)
+      mouth.push_back({static_cast<uint8_t>(20 * k), 128, 40, 30, 255, 90});
+    Seed("lip_sync", "twelve", WriteLipSyncTable(mouth));
+  }
   Bytes demo;
   if (ReadHostFile(source / "tools" / "demo_input.txt", demo)) Seed("input_script", "demo", demo);
   Seed("input_script", "devices",

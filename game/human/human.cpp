@@ -156,6 +156,115 @@ void C_human::GameInit() {
   }
 
   // 3. The state words.
+  ResetStateWords();
+
+  // 4. The joint animations of the look code.
+  Y3D_model* model_frame = HumanModelOf(frame);
+  for (int i = 0; i < 3; ++i) {
+    if (look.joint_anims[i]) look.joint_anims[i]->Release();
+    look.joint_anims[i] = new Y3D_animation();
+    if (model_frame) model_frame->SetJointAnim(kHumanLookJoints[i], look.joint_anims[i]);
+  }
+
+  // 5. Look and reaction sequence.
+  look.look_moving = 0;
+  look.look_back1 = look.look_back2 = look.look_neck = S_vector(0.0f, 0.0f, 1.0f);
+  look.look_target_frame = nullptr;
+  look.look_flags = 0;
+  move.reaction_index = 0;
+  move.reaction[0].kind = 3;
+
+  // 6. The collision volumes.
+  CreateVolumes();
+
+  // 7. The sound emitters.
+  if (frame) {
+    const bool is_player = mission && mission->GetPlayer() == this;
+    sounds.step_sound = MakeHumanEmitter(frame, S_vector(0.0f, is_player ? 1.5f : 0.1f, 0.0f));
+    sounds.fire_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
+    if (sounds.fire_sound) static_cast<Y3D_sound*>(sounds.fire_sound)->sound_flags = 96;
+    sounds.reload_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
+    sounds.pump_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
+    sounds.speech_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.7f, 0.0f));
+    if (sounds.speech_sound) {
+      Y3D_sound* s = static_cast<Y3D_sound*>(sounds.speech_sound);
+      const S_profile_options& o = g_profile.Options();
+      s->SetSoundType(1);
+      s->SetRange(7.0f, 15.0f, 1.0f, 0.0f);
+      s->SetVolume(0.05f + 0.95f * o.speech_volume / (o.sound_volume + 0.01f));
+      s->SetLoop(Y3D_arg(0u));
+    }
+  }
+
+  // 8. The limbs of the hit test; 9. the note callback.
+  body.limbs.Build(frame);
+  if (frame)
+    if (Y3D_frame* notify = frame->FindChildFrame("notify", Y3DMASK_ANY))
+      notify->SetCallback(HumanNoteCallback, 0x200);
+
+  // 10, 11. Replacements and weapon words.
+  anim.anim_overrides.clear();
+  weapon.weapon_ready = weapon.throw_charging = weapon.fire_held = 0;
+  move.crouched = 0;
+  weapon.melee_combo = 0;
+  weapon.weapon_kind = 0;
+  move.ground_material = 0;
+  weapon.weapon_blend = 0.5f;
+
+  // 12. The shadow.
+  AttachShadow();
+
+  // 13, 14. Weapon models and the hand joints.
+  if (frame) {
+    for (Y3D_frame** w : {&weapon.weapon_model, &weapon.weapon_model2}) {
+      ReleaseHumanFrame(*w, true);
+      *w = Y3DNewFrame(Y3DFRAME_MODEL);
+      if (*w) (*w)->SetName("weapon");
+    }
+    weapon.gun_joint_r = frame->FindChildFrame("gun1", Y3DMASK_ANY);
+    if (!weapon.gun_joint_r) weapon.gun_joint_r = frame->FindChildFrame("r_hand", Y3DMASK_ANY);
+    weapon.gun_joint_l = frame->FindChildFrame("gun2", Y3DMASK_ANY);
+    if (!weapon.gun_joint_l) weapon.gun_joint_l = frame->FindChildFrame("l_hand", Y3DMASK_ANY);
+    for (auto [joint, dummy] : {std::pair{weapon.gun_joint_l, &weapon.hand_dummy_l},
+                                std::pair{weapon.gun_joint_r, &weapon.hand_dummy_r}}) {
+      ReleaseHumanFrame(*dummy, true);
+      if (!joint) continue;
+      *dummy = Y3DNewFrame(Y3DFRAME_JOINT);
+      if (!*dummy) continue;
+      SetFramePos(*dummy, S_vector(0.0f, 0.0f, 0.0f));
+      (*dummy)->LinkTo(joint, 0);
+      (*dummy)->Update();
+    }
+  }
+
+  // 15. The weapon actions and the inventory.
+  ResetWeaponsAndInventory();
+
+  // 16. Onto the ground found within 5 m below 1 m above the feet.
+  PlaceOnGround();
+
+  // 17. The base joint's light level.
+  if (mission && body.base_joint)
+    mission->AddDetailVisual(this, body.base_joint, 0, S_vector(0.0f, 1.0f, 0.0f));
+
+  // 18. Tracker, trail and the replay words.
+  tracker.Bind(this);
+  trail.Clear();
+  record.replay_toggle = 1;
+  record.replay_active = 0;
+  record.replay_blend = 1.0f;
+  record.replay_counter = 0;
+  record.blend_running = 0;
+  if (frame)
+    dbgPrintf("C_human::GameInit(%s): %zu volumes, hands %s and %s, ground material %d at %.2f",
+              frame->GetName(), body.volumes.size(),
+              weapon.gun_joint_r ? HumanPartNameOf(weapon.gun_joint_r) : "none",
+              weapon.gun_joint_l ? HumanPartNameOf(weapon.gun_joint_l) : "none",
+              move.ground_material, static_cast<double>(pos.y));
+}
+
+// GameInit's steps that Reactivate runs again.
+void C_human::ResetStateWords() {
   car.vehicle = car.pending_vehicle = nullptr;
   move.move_state = kMoveStanding;
   car.transfer = 0;
@@ -218,88 +327,15 @@ void C_human::GameInit() {
   weapon.shots_fired = weapon.hits_scored = weapon.shots_window = weapon.hits_window = 1.0f;
   weapon.ratio_timer_ms = 5000;
   car.seat_aim_blend = 0.5f;
+}
 
-  // 4. The joint animations of the look code.
-  Y3D_model* model_frame = HumanModelOf(frame);
-  for (int i = 0; i < 3; ++i) {
-    if (look.joint_anims[i]) look.joint_anims[i]->Release();
-    look.joint_anims[i] = new Y3D_animation();
-    if (model_frame) model_frame->SetJointAnim(kHumanLookJoints[i], look.joint_anims[i]);
-  }
-
-  // 5. Look and reaction sequence.
-  look.look_moving = 0;
-  look.look_back1 = look.look_back2 = look.look_neck = S_vector(0.0f, 0.0f, 1.0f);
-  look.look_target_frame = nullptr;
-  look.look_flags = 0;
-  move.reaction_index = 0;
-  move.reaction[0].kind = 3;
-
-  // 6. The collision volumes.
-  CreateVolumes();
-
-  // 7. The sound emitters.
-  if (frame) {
-    const bool is_player = mission && mission->GetPlayer() == this;
-    sounds.step_sound = MakeHumanEmitter(frame, S_vector(0.0f, is_player ? 1.5f : 0.1f, 0.0f));
-    sounds.fire_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
-    if (sounds.fire_sound) static_cast<Y3D_sound*>(sounds.fire_sound)->sound_flags = 96;
-    sounds.reload_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
-    sounds.pump_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.0f, 0.0f));
-    sounds.speech_sound = MakeHumanEmitter(frame, S_vector(0.0f, 1.7f, 0.0f));
-    if (sounds.speech_sound) {
-      Y3D_sound* s = static_cast<Y3D_sound*>(sounds.speech_sound);
-      const S_profile_options& o = g_profile.Options();
-      s->SetSoundType(1);
-      s->SetRange(7.0f, 15.0f, 1.0f, 0.0f);
-      s->SetVolume(0.05f + 0.95f * o.speech_volume / (o.sound_volume + 0.01f));
-      s->SetLoop(Y3D_arg(0u));
-    }
-  }
-
-  // 8. The limbs of the hit test; 9. the note callback.
-  body.limbs.Build(frame);
-  if (frame)
-    if (Y3D_frame* notify = frame->FindChildFrame("notify", Y3DMASK_ANY))
-      notify->SetCallback(HumanNoteCallback, 0x200);
-
-  // 10, 11. Replacements and weapon words.
-  anim.anim_overrides.clear();
-  weapon.weapon_ready = weapon.throw_charging = weapon.fire_held = 0;
-  move.crouched = 0;
-  weapon.melee_combo = 0;
-  weapon.weapon_kind = 0;
-  move.ground_material = 0;
-  weapon.weapon_blend = 0.5f;
-
-  // 12. The shadow.
+void C_human::AttachShadow() {
+  C_mission* mission = HumanMission();
   frame_effect = mission && frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
   record.record_word = 0;
+}
 
-  // 13, 14. Weapon models and the hand joints.
-  if (frame) {
-    for (Y3D_frame** w : {&weapon.weapon_model, &weapon.weapon_model2}) {
-      ReleaseHumanFrame(*w, true);
-      *w = Y3DNewFrame(Y3DFRAME_MODEL);
-      if (*w) (*w)->SetName("weapon");
-    }
-    weapon.gun_joint_r = frame->FindChildFrame("gun1", Y3DMASK_ANY);
-    if (!weapon.gun_joint_r) weapon.gun_joint_r = frame->FindChildFrame("r_hand", Y3DMASK_ANY);
-    weapon.gun_joint_l = frame->FindChildFrame("gun2", Y3DMASK_ANY);
-    if (!weapon.gun_joint_l) weapon.gun_joint_l = frame->FindChildFrame("l_hand", Y3DMASK_ANY);
-    for (auto [joint, dummy] : {std::pair{weapon.gun_joint_l, &weapon.hand_dummy_l},
-                                std::pair{weapon.gun_joint_r, &weapon.hand_dummy_r}}) {
-      ReleaseHumanFrame(*dummy, true);
-      if (!joint) continue;
-      *dummy = Y3DNewFrame(Y3DFRAME_JOINT);
-      if (!*dummy) continue;
-      SetFramePos(*dummy, S_vector(0.0f, 0.0f, 0.0f));
-      (*dummy)->LinkTo(joint, 0);
-      (*dummy)->Update();
-    }
-  }
-
-  // 15. The weapon actions and the inventory.
+void C_human::ResetWeaponsAndInventory() {
   weapon.weapon_actions = kHumanIdleActions;
   weapon.weapon_action_index = weapon.weapon_action_ms = 0;
   inventory.Clear();
@@ -308,8 +344,10 @@ void C_human::GameInit() {
   inventory.show_messages = type == kActorPlayer ? 1 : 0;
   UpdateWeaponModel();
   SetModelActive(true);
+}
 
-  // 16. Onto the ground found within 5 m below 1 m above the feet; the
+// The corpse-part volumes (kind bit 2) of everyone are left out.
+void C_human::PlaceOnGround() {
   // corpse-part volumes (kind bit 2) of everyone are left out.
   if (C_collision_world* world = HumanCollWorld()) {
     world->SetIgnoredFrames(body.volumes.data(), static_cast<uint32_t>(body.volumes.size()),
@@ -329,25 +367,6 @@ void C_human::GameInit() {
         move.ground_material = static_cast<int32_t>(static_cast<S_coll_element*>(hit)->Material());
     }
   }
-
-  // 17. The base joint's light level.
-  if (mission && body.base_joint)
-    mission->AddDetailVisual(this, body.base_joint, 0, S_vector(0.0f, 1.0f, 0.0f));
-
-  // 18. Tracker, trail and the replay words.
-  tracker.Bind(this);
-  trail.Clear();
-  record.replay_toggle = 1;
-  record.replay_active = 0;
-  record.replay_blend = 1.0f;
-  record.replay_counter = 0;
-  record.blend_running = 0;
-  if (frame)
-    dbgPrintf("C_human::GameInit(%s): %zu volumes, hands %s and %s, ground material %d at %.2f",
-              frame->GetName(), body.volumes.size(),
-              weapon.gun_joint_r ? HumanPartNameOf(weapon.gun_joint_r) : "none",
-              weapon.gun_joint_l ? HumanPartNameOf(weapon.gun_joint_l) : "none",
-              move.ground_material, static_cast<double>(pos.y));
 }
 
 void C_human::GameDone() {

@@ -323,6 +323,12 @@ public:
   void CopyFrom(C_actor* other) override;
   void GameInit() override;
   void GameDone() override;
+  // Steps of GameInit that Reactivate runs again: the state words, the
+  // shadow, the weapon actions and inventory, and the ground placement.
+  void ResetStateWords();
+  void AttachShadow();
+  void ResetWeaponsAndInventory();
+  void PlaceOnGround();
   void OnModeChange() override;
   void GetVelocity(S_vector* out) override;
   void Signal(int32_t code) override;
@@ -477,9 +483,31 @@ public:
   // ---- speech, reuse and put-down (human_speech.cpp) ----
   void Deactivate();
   void Reactivate();
+  // The carried box falls as a dropped item; the carried body is laid down
+  // (the person stands still meanwhile). Nothing without one.
+  void PutDownBox();
+  void PutDownBody();
+  // A script's reset: standing, weapon down, looking ahead, fully shown.
+  void ResetPose();
   void SetSilent(bool on) { SetShutUp(on); }
-  // Says a phrase line (least form until the speech lines are built).
+  // Says a phrase line of the person's voice, weighed against the line now
+  // playing; a line above priority 500 silences the person until reset.
   void Say(int32_t line);
+
+  // ---- corpse settling (human_settle.cpp) ----
+  // Fits the final pose of the death animation to the ground at once in
+  // orientation; StepCorpseSettle then moves the body there.
+  void StartCorpseSettle();
+  // Moves the model frame toward the fitted place (settle_vectors: start and
+  // offset; settle_words: progress and total ms, total -1 none).
+  void StepCorpseSettle(int32_t ms);
+  // Fitting a frame with model-space key points: onto the ground below them,
+  // out of the deepest wall (true when moved), and for the neck, pelvis and
+  // feet midpoint back onto a ledge or down a drop (true when moved).
+  static void AlignBodyToGround(Y3D_frame* frame, const S_vector* points, int32_t count);
+  static bool PushBodyOutOfWalls(Y3D_frame* frame, const S_vector* points, int32_t count);
+  static bool LowerBodyToGround(Y3D_frame* frame, const S_vector& neck, const S_vector& base,
+                                const S_vector& feet);
 
   // ---- fields of the person as a whole ----
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player

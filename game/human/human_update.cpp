@@ -283,6 +283,10 @@ void C_human::UpdateLate(int32_t dt_ms) {
     SetFramePos(frame, pos);
     frame->SetDir(flat, 0.0f);
     frame->Update();
+  } else if (frame && (anim.anim_state & 0x1FF) >= 147 && (anim.anim_state & 0x1FF) <= 162) {
+    // A settling body that crawls still follows its position.
+    SetFramePos(frame, pos);
+    frame->Update();
   }
   UpdateSector(*this);
   if (alive) {
@@ -296,4 +300,13 @@ void C_human::UpdateLate(int32_t dt_ms) {
     if (anim.anim_remaining_ms >= 0) anim.anim_remaining_ms -= dt_ms;
   }
   UpdateVolumes();
+  // The corpse settles onto uneven ground; a crawling body keeps stepping.
+  if (!alive) {
+    const int32_t state = anim.anim_state & 0x1FF;
+    const bool crawling = state >= 147 && state <= 162;
+    if (crawling || (move.move_state != kMoveRootMotion && body.corpse_settling))
+      StepCorpseSettle(dt_ms);
+    else if (move.move_state != kMoveRootMotion)
+      StartCorpseSettle();
+  }
 }

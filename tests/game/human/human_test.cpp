@@ -533,4 +533,30 @@ TEST_F(HumanTest, EveryReferencedActorGoesAwayWithoutADanglingPointer) {
   EXPECT_EQ(static_cast<Y3D_frame*>(h->look.look_target_frame), nullptr);
 }
 
+TEST_F(HumanTest, AParkedCorpseComesBackAliveOnTheGroundBelowItsFrame) {
+  C_human* h = Person(S_vector(0, 2, 0));
+  h->alive = 0;
+  h->dead = 1;
+  h->speech.speech_priority = 600;
+  for (S_use_area& area : h->body.corpse_areas) mission->use_areas.Add(&area);
+  h->Deactivate();
+  EXPECT_TRUE(mission->use_areas.Areas().empty());
+  EXPECT_FALSE(h->GetFrame()->IsOn());
+  EXPECT_TRUE(h->body.volumes.empty());
+  EXPECT_EQ(h->car.vehicle, nullptr);
+  // Parked, its model is placed over the step; back, it stands on it.
+  SetFramePos(h->GetFrame(), S_vector(12, 2, 12));
+  h->GetFrame()->Update();
+  h->Reactivate();
+  EXPECT_TRUE(h->IsAlive());
+  EXPECT_FALSE(h->IsDead());
+  EXPECT_TRUE(h->GetFrame()->IsOn());
+  EXPECT_FLOAT_EQ(h->GetPos().x, 12.0f);
+  EXPECT_FLOAT_EQ(h->GetPos().y, 0.5f);
+  EXPECT_FALSE(h->body.volumes.empty());
+  EXPECT_EQ(h->speech.speech_priority, -1);
+  EXPECT_EQ(h->body.corpse_timer, 1500);
+  EXPECT_EQ(h->move.move_state, kMoveStanding);
+}
+
 }  // namespace
