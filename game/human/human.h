@@ -471,8 +471,9 @@ public:
   float live[16] = {};
   int32_t hud_indicator = -1;
   int32_t hud_indicator_value = -1;
-  int32_t wingman_slot = -1;
-  int32_t frame_effect = 0;  // 0: no shadow attached
+  int32_t wingman_slot = -1;  // HUD wingman slot 0..3, -1 none
+  int32_t wingman_state = 0;  // its indicator state
+  int32_t frame_effect = 0;   // 0: no shadow attached
   void* pedestrian_link = nullptr;
   uint8_t use_area_enabled = 1;
   S_position_trail trail;

@@ -623,6 +623,8 @@ public:
   // Scene markers.
   void FindRoadblockPoints();
   void FindAlarmsAndPhones();
+  // Whether the frame is one of the listed alarm and phone-box models.
+  bool IsPhoneFrame(const Y3D_frame* frame) const;
   void FindTaxiPoints();
   void FindScreamZones();
   void UpdateScreamZones();
