@@ -31,6 +31,19 @@ void CarCmdSetDoorOpen(C_car& car, int32_t door, float percent) {
   vehicle.SetDoorOpen(door, opening, true);
 }
 
+// Special collision on or off; the vehicle's use count follows, and switching
+// it off stops the car.
+void CarCmdSetSpecialCollision(C_car& car, bool on) {
+  C_vehicle& vehicle = car.GetVehicle();
+  if (vehicle.HasSpecialCollision() == on) return;
+  vehicle.SetSpecialCollision(on);
+  vehicle.ChangeUseCount(on);
+  if (!on) {
+    vehicle.SetVelocity(S_vector{0.0f, 0.0f, 0.0f});
+    vehicle.SetAngularVelocity(S_vector{0.0f, 0.0f, 0.0f});
+  }
+}
+
 }  // namespace
 
 S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* args) {
@@ -61,6 +74,10 @@ S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* 
       break;
     }
     case OP_CAR_FORCESTOP: CarCmdRestart(*car, 0.0f); break;
+    case OP_CAR_SETSPECCOLL: CarCmdSetSpecialCollision(*car, a[1].i != 0); break;
+    case OP_CAR_SETPROJECTOR:
+      vehicle.SetProjector(0x800000u, S_vector{a[1].f, a[2].f, a[3].f});
+      break;
     case OP_CAR_GETSPECCOLL:
       SetCarCmdResult(p, a[1].i, vehicle.HasSpecialCollision() ? 1.0f : 0.0f);
       break;

@@ -77,4 +77,12 @@ TEST_F(CarScriptCommands, FlagsCountersAndResults) {
   EXPECT_EQ(p.flt[3], 0.0f) << "cleared though the actor is missing";
 }
 
+TEST_F(CarScriptCommands, SpecialCollisionOffOnACarWithItOffChangesNothing) {
+  C_car& car = Car(S_vector(0, 0.3f, 0));
+  car.vehicle.SetVelocity(S_vector(3, 0, 0));
+  C_program& p = Run({&car}, "CAR_SETSPECCOLL 0, 0\nCAR_GETSPECCOLL 0, 0\nEND\n");
+  EXPECT_EQ(p.flt[0], 0.0f);
+  EXPECT_EQ(car.vehicle.motion.velocity, S_vector(3, 0, 0));
+}
+
 }  // namespace car_commands_script_test
