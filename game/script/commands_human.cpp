@@ -179,6 +179,11 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
   }
   C_human* human = HumanCmdHuman(p, a[0].i);
   if (!human) return S_command_end::Advance();
+  if (opcode == OP_COMPAREOWNERWITHEX) {
+    if (!p.IsActIndex(a[1].i)) return S_command_end::Advance();
+    return S_command_end::Jump(HumanOwnedCar(*human) == p.act[a[1].i] ? a[2].text.c_str()
+                                                                      : a[3].text.c_str());
+  }
   switch (opcode) {
     case OP_HUMAN_SETPROPERTY: HumanCmdSetProperty(p, *human, *args); break;
     case OP_HUMAN_GETPROPERTY: HumanCmdGetProperty(p, *human, *args); break;

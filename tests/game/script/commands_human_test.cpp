@@ -131,4 +131,15 @@ TEST_F(HumanCommands, DeathIsQueuedOnceAndPedestrianSpeechSwitches) {
   mission->pending_corpses.clear();
 }
 
+TEST_F(HumanCommands, CompareOwnerJumpsByTheCarItOwns) {
+  C_program& p =
+      Run("COMPAREOWNERWITHEX 0, 1, same, other\nLET flt[0] = 1\nEND\nLABEL same\nLET flt[0] = 2\n"
+          "END\nLABEL other\nLET flt[0] = 3\nEND\n");
+  EXPECT_EQ(p.flt[0], 2.0f) << "on foot, and the variable holds no car";
+  RunKeeping(p,
+             "LET flt[0] = 0\nCOMPAREOWNERWITHEX 0, 9, same, other\nLET flt[0] = 1\nEND\n"
+             "LABEL same\nEND\n");
+  EXPECT_EQ(p.flt[0], 1.0f) << "a bad index goes on with the next command";
+}
+
 }  // namespace human_commands_test
