@@ -577,13 +577,6 @@ void C_actor::RestoreInitialPose() {
   frame->SetOn(init_visible != 0);
 }
 
-// Least forms until the obstacle tests are built.
-bool C_actor::GetObstacleOutline(std::vector<S_vector2>&, Y3D_frame*) { return frame != nullptr; }
-bool C_actor::TestActors(const S_vector&, const S_vector&, float, S_vector*, C_actor** out_actor) {
-  if (out_actor) *out_actor = nullptr;
-  return false;
-}
-
 // ---- the save blob ----
 
 namespace {

@@ -31,7 +31,23 @@ public:
   virtual Y3D_anim_set* RecordedAnim(int32_t index) = 0;
   // A replayed actor's camera pose, for the recorder to apply.
   virtual void SetRecordedCameraPose(const S_vector& pos, const S_quat& rot) = 0;
+  // The world's part of a sweep of C_actor::TestActors: the ticked actors,
+  // the idle cars, the crowd and the road blocks. Lowers *best (fraction of
+  // m) on a nearer hit and sets *hit; true when anything was hit.
+  virtual bool SweepObstacles(C_actor* mover, const S_vector& s, const S_vector& m, float r,
+                              float* best, C_actor** hit) {
+    (void)mover, (void)s, (void)m, (void)r, (void)best, (void)hit;
+    return false;
+  }
+  // The object reported for obstacles that are no actor (the crowd), or none.
+  virtual C_actor* ObstacleStandIn() { return nullptr; }
 };
+
+// A point swept from s along m against a sphere of radius r_total at centre:
+// the entry fraction of m, 0 when s already touches it, or a negative value
+// for no hit. The fraction is not limited to 1.
+float SweepSphereFraction(const S_vector& s, const S_vector& m, float r_total,
+                          const S_vector& centre);
 
 // The world actors talk to; none before it registers.
 C_actor_world* ActorWorld();

@@ -517,7 +517,8 @@ public:
   float live[16] = {};
   int32_t hud_indicator = -1;
   int32_t hud_indicator_value = -1;
-  int32_t wingman_slot = -1;
+  int32_t wingman_slot = -1;      // HUD wingman slot 0..3, -1 none
+  int32_t wingman_state = 0;      // its indicator state
   uint16_t scream_zone_mask = 1;  // its screams are heard where the camera's mask shares a bit
   int32_t frame_effect = 0;       // 0: no shadow attached
   void* pedestrian_link = nullptr;

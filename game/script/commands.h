@@ -15,6 +15,7 @@
 
 #include "game/script/opcode_info.h"
 #include "game/script/program.h"
+#include "platform/math3d.h"
 
 // Variables and math (commands_variables.cpp).
 S_command_end ExecVariableCommand(C_program& program, int32_t opcode, S_script_args* args);
@@ -42,10 +43,20 @@ S_command_end ExecRecorderCommand(C_program& program, int32_t opcode, S_script_a
 S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_args* args);
 // Humans (commands_human.cpp).
 S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args* args);
+// The health percentage a human shows on the HUD: energy over its maximum,
+// cut to a whole number, at least 1 while the human is not dead.
+class C_human;
+int32_t HumanHealthPercent(const C_human& human);
+// The human's car, or null while it is still getting into a car.
+C_actor* HumanOwnedCar(const C_human& human);
 // Cars (commands_car.cpp).
 S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* args);
 // Actors and physics (commands_actor.cpp).
 S_command_end ExecActorCommand(C_program& program, int32_t opcode, S_script_args* args);
+// ACTOR_SETDIR's direction: a unit vector stays; a vector shorter than 1e-4
+// gets a sign in place of its first non-zero component of X, Z, Y (zero gives
+// (0, 1, 0)); any other is divided by its length.
+S_vector NormalizeActorCmdDir(const S_vector& v);
 // World objects (commands_world_objects.cpp).
 S_command_end ExecWorldObjectCommand(C_program& program, int32_t opcode, S_script_args* args);
 // Sounds (commands_sound.cpp).

@@ -166,6 +166,9 @@ public:
   int32_t RecorderPlayTime() override;
   Y3D_anim_set* RecordedAnim(int32_t index) override;
   void SetRecordedCameraPose(const S_vector& pos, const S_quat& rot) override;
+  bool SweepObstacles(C_actor* mover, const S_vector& s, const S_vector& m, float r, float* best,
+                      C_actor** hit) override;
+  C_actor* ObstacleStandIn() override;
 
   // ---- options and view ----
   S_game_options& GetOptions() { return options_; }

@@ -678,8 +678,9 @@ public:
   bool IsTaxiPassengerValid() const;
   // A model about to break leaves the list.
   void ForgetAlarmOrPhone(Y3D_frame* frame);
-  // An alarm counts too.
-  bool IsPhoneFrame(Y3D_frame* frame) const;
+  // Whether the frame is one of the listed phone-box or alarm models (an alarm
+  // counts too).
+  bool IsPhoneFrame(const Y3D_frame* frame) const;
   // Built-in city collision boxes (mission_city_boxes.cpp): only with the
   // city cache; out of the collision grid again at GameDone.
   void CreateCityBoxes();

@@ -137,7 +137,7 @@ void C_mission::ForgetAlarmOrPhone(Y3D_frame* frame) {
   }
 }
 
-bool C_mission::IsPhoneFrame(Y3D_frame* frame) const {
+bool C_mission::IsPhoneFrame(const Y3D_frame* frame) const {
   if (!frame) return false;
   for (const S_alarm_or_phone& a : alarms)
     if (a.frame == frame) return true;

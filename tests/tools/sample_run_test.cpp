@@ -194,8 +194,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan, nobody at its wheel, rests from its first
                          // frame on its springs (its body origin 0.11 m above the
                          // square); the mission no longer steps it.
-                         "C_car::GameDone(sedan_1): the body at (8.00, 0.11, -8.00), 0.00 m/s, "
-                         "awake",
+                         // CAR_SETSPEED in init_end.scr sends it off; it rolls to a stop.
+                         "C_car::GameDone(sedan_1): the body at (5.84, 0.11, -8.00), 0.00 m/s, "
+                         "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "

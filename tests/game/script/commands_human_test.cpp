@@ -1,0 +1,145 @@
+// Script commands on humans: properties, the car a human owns, waiting for it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/human/human.h"
+#include "game/script/commands.h"
+#include "game/script/program.h"
+#include "game/vehicle/car.h"
+#include "tests/game/script/command_fixture.h"
+
+namespace human_commands_test {
+
+// A human that records the hits it is handed.
+class C_hit_probe : public C_human {
+public:
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override {
+    (void)dir, (void)point, (void)normal, (void)attacker, (void)hit_frame;
+    hits++;
+    last_kind = kind;
+    last_amount = amount;
+    last_part = part;
+    return true;
+  }
+  int32_t hits = 0, last_kind = 0, last_part = 0;
+  float last_amount = 0.0f;
+};
+
+class HumanCommands : public fixtures::CommandTest {
+protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    human = new C_hit_probe;
+    human->type = kActorEnemy;
+    human->alive = 1;
+    human->params[1] = 100.0f;
+    human->live[1] = 100.0f;
+  }
+  void TearDown() override {
+    human->Release();
+    CommandTest::TearDown();
+  }
+  C_program& Run(const char* text) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(2);
+    p.DimFlt(4);
+    p.SetAct(0, human);
+    RunKeeping(p, text);
+    return p;
+  }
+  C_hit_probe* human = nullptr;
+};
+
+TEST_F(HumanCommands, ZeroEnergyLeavesOneAndDeliversAHit) {
+  Run("HUMAN_SETPROPERTY 0, 0, Energy\nEND\n");
+  EXPECT_EQ(human->live[1], 1.0f);
+  EXPECT_EQ(human->hits, 1);
+  EXPECT_EQ(human->last_kind, 6) << "on foot";
+  EXPECT_EQ(human->last_amount, 10.0f);
+  EXPECT_EQ(human->last_part, 5);
+  // Already below 0.01: only the value is stored.
+  human->live[1] = 0.005f;
+  Run("HUMAN_SETPROPERTY 0, 0, Energy\nEND\n");
+  EXPECT_EQ(human->live[1], 0.0f);
+  EXPECT_EQ(human->hits, 1);
+  // Percentages of the maximum, read back; a dead human's energy reads 0.
+  human->params[7] = 4.0f;
+  C_program& p =
+      Run("LET flt[3] = 25\nHUMAN_SETPROPERTY 0, flt[3], Speed\nHUMAN_GETPROPERTY 0, 0, Speed\n"
+          "HUMAN_GETPROPERTY 0, 1, Energy\nEND\n");
+  EXPECT_EQ(human->live[7], 1.0f);
+  EXPECT_EQ(p.flt[0], 25.0f);
+  human->alive = 0;
+  RunKeeping(p, "HUMAN_GETPROPERTY 0, 1, Energy\nEND\n");
+  EXPECT_EQ(p.flt[1], 0.0f);
+}
+
+TEST_F(HumanCommands, HealthPercentIsAtLeastOneWhileNotDead) {
+  struct Case {
+    float live;
+    uint8_t dead;
+    int32_t shown;
+  } cases[] = {{0.4f, 0, 1}, {0.4f, 1, 0}, {55.9f, 0, 55}, {0.0f, 0, 1}};
+  for (const Case& c : cases) {
+    human->live[1] = c.live;
+    human->dead = c.dead;
+    EXPECT_EQ(HumanHealthPercent(*human), c.shown) << c.live;
+  }
+  human->dead = 0;
+}
+
+TEST_F(HumanCommands, OwnerIsNullWhileGettingIn) {
+  auto* car = new C_car;
+  human->car.vehicle = car;
+  human->car.seat = 0;
+  human->move.move_state = kMoveWalking;
+  C_program& p = Run("HUMAN_GETOWNER 0, 1\nHUMAN_GETSEATIDX 0, 0\nEND\n");
+  EXPECT_EQ(p.act[1], nullptr);
+  EXPECT_EQ(p.flt[0], 0.0f);
+  human->move.move_state = kMoveSeated;
+  RunKeeping(p, "HUMAN_GETOWNER 0, 1\nEND\n");
+  EXPECT_EQ(p.act[1], car);
+  human->car.vehicle = nullptr;
+  car->Release();
+}
+
+TEST_F(HumanCommands, WaitToReadyStaysOnTheCommandForADeadHuman) {
+  human->alive = 0;
+  human->dead = 1;
+  C_program& p = Run("DIM_FLT 1\nHUMAN_WAITTOREADY 0\nLET flt[0] = 1\nEND\n");
+  p.Run(100);
+  p.Run(100);
+  EXPECT_EQ(p.flt[0], 0.0f);
+  EXPECT_EQ(p.pc, 1u);
+  // GETACTIVEPLAYER gives the mission's player, or null.
+  mission->player = human;
+  RunKeeping(p, "GETACTIVEPLAYER 1\nEND\n");
+  EXPECT_EQ(p.act[1], human);
+  mission->player = nullptr;
+}
+
+TEST_F(HumanCommands, DeathIsQueuedOnceAndPedestrianSpeechSwitches) {
+  Run("HUMAN_DEATH 0\nHUMAN_DEATH 0\nNPC_SHUTUP 1\nEND\n");
+  EXPECT_EQ(mission->pending_corpses, std::vector<C_actor*>{human});
+  EXPECT_EQ(g_npc_talk, 0);
+  Run("NPC_SHUTUP 0\nEND\n");
+  EXPECT_EQ(g_npc_talk, 1);
+  SetNpcTalk(0);
+  mission->pending_corpses.clear();
+}
+
+TEST_F(HumanCommands, CompareOwnerJumpsByTheCarItOwns) {
+  C_program& p =
+      Run("COMPAREOWNERWITHEX 0, 1, same, other\nLET flt[0] = 1\nEND\nLABEL same\nLET flt[0] = 2\n"
+          "END\nLABEL other\nLET flt[0] = 3\nEND\n");
+  EXPECT_EQ(p.flt[0], 2.0f) << "on foot, and the variable holds no car";
+  RunKeeping(p,
+             "LET flt[0] = 0\nCOMPAREOWNERWITHEX 0, 9, same, other\nLET flt[0] = 1\nEND\n"
+             "LABEL same\nEND\n");
+  EXPECT_EQ(p.flt[0], 1.0f) << "a bad index goes on with the next command";
+}
+
+}  // namespace human_commands_test
