@@ -261,6 +261,10 @@ struct S_human_body_state {
   C_actor* last_attacker = nullptr;
   int32_t bleed_drops = 0;
   int32_t bleed_ms = 0;
+  // The flinch overlay the player's last hit asked for (0 none).
+  int32_t last_flinch = 0;
+  // Set once a hit stamped last_hit_tick and last_hit_frame.
+  uint8_t hit_stamped = 0;
   // Offered to the player while the person lies dead (2012 and 2013); the
   // person owns them.
   S_use_area corpse_areas[2];
@@ -433,6 +437,11 @@ public:
   static bool IsRacingCar(const C_actor* car);
   static bool CarDoorsAnimated();
   // ---- weapons (human_weapons.cpp) ----
+  // The friendly-fire rule by the two persons' groups (lowest class bit);
+  // true when either has no class.
+  static bool CanHurt(const C_human* shooter, const C_human* target);
+  // The actor leading the person's AI memory; none for a person without one.
+  virtual const C_actor* TopMemoryActor() const { return nullptr; }
   void DropItems(std::vector<S_inventory_item>& items);
   void Holster();
   void PutAwayWeapon();
@@ -451,8 +460,16 @@ public:
   void UpdateLook(int32_t dt_ms);
   void SetLookFrame(Y3D_frame* frame) { SetLookTarget(frame); }
   // ---- hits, damage and death (human_hits.cpp) ----
-  // Whether a human shooter's bullets may hurt the target human.
-  static bool MayHurt(const C_human* shooter, const C_human* target);
+  // Damage by kind and body part, death and the reaction; false when refused.
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  void OnDeath() override;
+  // The person as a sphere moving along its facing; true when the mover's
+  // sphere meets it ahead (time >= 0).
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_t, C_actor** out_hit) override;
+  // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
+  static bool CloseRangeWeapon(C_human* shooter);
   // ---- model change and instant death (human_model.cpp) ----
   void ChangeModel(const char* model_file);
   void SetDead();
@@ -463,6 +480,12 @@ public:
   // Says a phrase line (least form until the speech lines are built).
   void Say(int32_t line);
 
+private:
+  // Queues {play id, end} as the reaction and starts it.
+  void QueueReaction(int32_t anim_id, int32_t time_ms);
+  bool FinishHit();
+
+public:
   // ---- fields of the person as a whole ----
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player
   C_inventory inventory;
