@@ -463,6 +463,10 @@ public:
   // Damage by kind and body part, death and the reaction; false when refused.
   bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
            float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  // The form of Hit for a person seated in a car: bullets and pushes hurt,
+  // death plays the seat's death pose.
+  bool HitInCar(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+                float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame);
   void OnDeath() override;
   // The person as a sphere moving along its facing; true when the mover's
   // sphere meets it ahead (time >= 0).

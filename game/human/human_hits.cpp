@@ -8,6 +8,8 @@
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/presentation/speech.h"
+#include "game/vehicle/car.h"
 #include "platform/clock.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -87,8 +89,6 @@ void C_human::QueueReaction(int32_t anim_id, int32_t time_ms) {
 bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in,
                   const S_vector* normal, float damage, C_actor* attacker, int32_t part,
                   Y3D_frame* hit_frame) {
-  (void)normal;
-  (void)hit_frame;
   // 1. Refusals.
   if (kind == 0 && attacker == this) return false;
   S_vector hit_dir = dir_in ? *dir_in : S_vector(0, 0, 0);
@@ -114,6 +114,10 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
   ResetLook();
   weapon.reload_wanted = 0;
   if (weapon.putting_away) UpdateWeaponModel();
+
+  // 5. Seated in a car.
+  if (AsCar(car.vehicle) && car.seat != -1)
+    return HitInCar(kind, dir_in, point_in, normal, damage, attacker, part, hit_frame);
 
   // 7. Damage by kind.
   float& health = live[1];
@@ -222,6 +226,7 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
   // 9. Death.
   const bool died = health < kHitsDeadHealth;
   if (died) {
+    StopSpeechOf(this);
     health = 0.0f;
     alive = 0;
     if (kind == 0) body.corpse_blood = 1;
@@ -262,8 +267,10 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
       anim.anim_state = 0;
       anim.req_anim_state = 103;
       SetAnimState(0.0f, 1, 0);
-      if (anim.anim_remaining_ms > 250) {
-        move.timed_move_ms = anim.anim_remaining_ms - 250;
+      int32_t at_ms = 0, length_ms = 0;
+      anim.anim_player.GetTime(&at_ms, &length_ms);
+      if (length_ms > 250) {
+        move.timed_move_ms = length_ms - 250;
         move.last_velocity = S_vector(0, 0, 0);
         move.speed_blend = 0.0f;
         move.move_state = kMoveTimed;
@@ -370,12 +377,45 @@ bool C_human::FinishHit() {
   return true;
 }
 
+bool C_human::HitInCar(int32_t kind, const S_vector*, const S_vector*, const S_vector*,
+                       float damage, C_actor*, int32_t, Y3D_frame*) {
+  float& health = live[1];
+  if (kind == 0 || kind == 5) health -= damage;
+  if (health < kHitsDeadHealth && alive) {
+    health = 0.0f;
+    alive = 0;
+    const C_car* seated_in = AsCar(car.vehicle);
+    int32_t id;
+    if (car.seat_state == 2)
+      id = seated_in && seated_in->IsSeatFlagClear(car.seat) ? 269 : 270;
+    else if (car.seat == 0)
+      id = 266;
+    else
+      id = weapon.weapon_kind == 2 || weapon.weapon_kind == 3 ? 268 : 267;
+    anim.req_anim_state = id;
+    SetAnimState(0.0f, 1, 1);
+    move.move_state = kMoveCorpse;
+    int32_t at_ms = 0, length_ms = 0;
+    anim.anim_player.GetTime(&at_ms, &length_ms);
+    car.seat_timer_ms = length_ms;
+    body.corpse_timer = length_ms;
+  }
+  Say(85 + RandomInt(7));
+  return true;
+}
+
 void C_human::OnDeath() {
   move.velocity = move.last_velocity = S_vector(0, 0, 0);
   move.speed_blend = 0.0f;
+  C_mission* mission = HumanMission();
+  if (frame_effect) {
+    if (mission && frame) mission->DetachFrameEffect(frame, 0);
+    frame_effect = 0;
+  }
   ResetLook();
   UnfileVolumes(true);
   anim.anim_player.StopOverlay(4.0f);
+  if (mission) mission->GetPoliceManager()->RemoveSuspect(this);
   car.counted_car = nullptr;
   car.used_car = nullptr;
   dead = 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/human/human.h"
+#include "game/vehicle/car.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/y3d.h"
@@ -171,6 +172,24 @@ TEST_F(HumanHitsTest, ObstacleSphereAhead) {
   // Inside: time 0.
   EXPECT_TRUE(h->TestObstacle(nullptr, 0, 1, 10, 0, 0, 1, 0.3f, &t, &hit));
   EXPECT_FLOAT_EQ(t, 0.0f);
+}
+
+TEST_F(HumanHitsTest, SeatedInACarOnlyBulletsAndPushesHurt) {
+  C_car* seat_car = new C_car;
+  C_human* h = Person();
+  h->car.vehicle = seat_car;
+  h->car.seat = 0;
+  EXPECT_TRUE(Shoot(h, 1, 50, kPartTorso));
+  EXPECT_FLOAT_EQ(h->live[1], 100.0f);
+  EXPECT_TRUE(Shoot(h, 5, 30, 0));
+  EXPECT_FLOAT_EQ(h->live[1], 70.0f);
+  EXPECT_TRUE(Shoot(h, 0, 80, kPartHead));  // no part scaling in a seat
+  EXPECT_EQ(h->alive, 0);
+  EXPECT_FLOAT_EQ(h->live[1], 0.0f);
+  EXPECT_EQ(h->move.move_state, kMoveCorpse);
+  h->car.vehicle = nullptr;
+  h->car.seat = -1;
+  seat_car->Release();
 }
 
 // A person whose AI memory is led by a chosen actor.
