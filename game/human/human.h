@@ -468,6 +468,9 @@ public:
   bool HitInCar(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
                 float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame);
   void OnDeath() override;
+  // Struck by a car (on foot), a train, an airplane or an elevated train.
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& v, const S_vector& extra,
+                 float mass, int32_t word) override;
   // The person as a sphere moving along its facing; true when the mover's
   // sphere meets it ahead (time >= 0).
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,

@@ -404,6 +404,37 @@ bool C_human::HitInCar(int32_t kind, const S_vector*, const S_vector*, const S_v
   return true;
 }
 
+bool C_human::OnContact(C_actor* other, const S_vector& point, const S_vector& v,
+                        const S_vector& extra, float, int32_t) {
+  if (!other) return false;
+  float s = v.Length();
+  switch (other->type) {
+    case kActorCar: {
+      if (car.vehicle || s <= 3.0f) return false;
+      Hit(8, &v, &point, &extra, (s - 2.5f) * 4.2f, other, 0, nullptr);
+      break;
+    }
+    case kActorRailway:
+    case kActorAirplane:
+    case kActorElevatedTrain: {
+      if (s < 1e-8f)
+        s = 0.0f;
+      else if (std::fabs(s - 1.0f) < 1e-8f)
+        s = 1.0f;
+      if (s <= 3.0f) return false;
+      const float damage = other->type == kActorElevatedTrain ? live[1] + 1.0f : (s - 2.5f) * 4.2f;
+      Hit(2, &v, &point, &extra, damage, other, 0, nullptr);
+      break;
+    }
+    default: return false;
+  }
+  if (s > 5.0f) {
+    if (C_mission* mission = HumanMission())
+      mission->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 184);
+  }
+  return true;
+}
+
 void C_human::OnDeath() {
   move.velocity = move.last_velocity = S_vector(0, 0, 0);
   move.speed_blend = 0.0f;

@@ -192,6 +192,28 @@ TEST_F(HumanHitsTest, SeatedInACarOnlyBulletsAndPushesHurt) {
   seat_car->Release();
 }
 
+TEST_F(HumanHitsTest, StruckByVehicles) {
+  C_car* striker = new C_car;
+  struct Case {
+    int32_t type;
+    float speed, health;
+  };
+  const Case cases[] = {
+      {kActorCar, 3.0f, 100.0f},         {kActorCar, 10.0f, 68.5f},
+      {kActorRailway, 10.0f, 68.5f},     {kActorAirplane, 2.0f, 100.0f},
+      {kActorElevatedTrain, 4.0f, 0.0f}, {kActorDetector, 50.0f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    C_human* h = Person();
+    striker->type = c.type;
+    const S_vector v(0, 0, c.speed), point(0, 1, 0), normal(0, 0, -1);
+    h->OnContact(striker, point, v, normal, 0.0f, 0);
+    EXPECT_FLOAT_EQ(h->live[1], c.health) << c.type << " at " << c.speed;
+  }
+  striker->type = kActorCar;
+  striker->Release();
+}
+
 // A person whose AI memory is led by a chosen actor.
 class Remembering : public C_human {
 public:
