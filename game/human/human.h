@@ -451,6 +451,12 @@ public:
   void WeaponPartAction(int32_t value);
   bool ThrowGrenade(const S_vector& velocity);
   void UpdateWeaponModel();
+  // ---- the attack control (human_attack.cpp) ----
+  // Pressed and released every frame by the player's control and by the AI;
+  // the aim point (or the throw vector) may be null.
+  bool Attack(bool pressed, const S_vector* aim);
+  // Throws the hand grenade (item 5 or 15) at once along the vector.
+  bool ThrowAt(const S_vector& throw_vector);
   // ---- looking (human_look.cpp) ----
   // Refused (false) in or entering a car, beyond the angle limit, or
   // without the "neck" or base joints.
