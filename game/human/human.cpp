@@ -145,6 +145,7 @@ void C_human::GameInit() {
   // 2. The person holds its model; the scene no longer lists it. Where the
   // scene let go of the placement too, the model goes back where it hung.
   body.base_joint = frame ? frame->FindChildFrame("base", Y3DMASK_ANY) : nullptr;
+  body.limbs.Build(frame);
   if (frame) {
     if (!model.holds_frame) frame->AddRef();
     model.holds_frame = 1;

@@ -261,6 +261,10 @@ struct S_human_body_state {
   C_actor* last_attacker = nullptr;
   int32_t bleed_drops = 0;
   int32_t bleed_ms = 0;
+  // The flinch overlay the player's last hit asked for (0 none).
+  int32_t last_flinch = 0;
+  // Set once a hit stamped last_hit_tick and last_hit_frame.
+  uint8_t hit_stamped = 0;
   // Offered to the player while the person lies dead (2012 and 2013); the
   // person owns them.
   S_use_area corpse_areas[2];
@@ -439,6 +443,11 @@ public:
   static bool IsRacingCar(const C_actor* car);
   static bool CarDoorsAnimated();
   // ---- weapons (human_weapons.cpp) ----
+  // The friendly-fire rule by the two persons' groups (lowest class bit);
+  // true when either has no class.
+  static bool CanHurt(const C_human* shooter, const C_human* target);
+  // The actor leading the person's AI memory; none for a person without one.
+  virtual const C_actor* TopMemoryActor() const { return nullptr; }
   void DropItems(std::vector<S_inventory_item>& items);
   void Holster();
   void PutAwayWeapon();
@@ -448,6 +457,12 @@ public:
   void WeaponPartAction(int32_t value);
   bool ThrowGrenade(const S_vector& velocity);
   void UpdateWeaponModel();
+  // ---- the attack control (human_attack.cpp) ----
+  // Pressed and released every frame by the player's control and by the AI;
+  // the aim point (or the throw vector) may be null.
+  bool Attack(bool pressed, const S_vector* aim);
+  // Throws the hand grenade (item 5 or 15) at once along the vector.
+  bool ThrowAt(const S_vector& throw_vector);
   // ---- looking (human_look.cpp) ----
   // Refused (false) in or entering a car, beyond the angle limit, or
   // without the "neck" or base joints.
@@ -457,8 +472,23 @@ public:
   void UpdateLook(int32_t dt_ms);
   void SetLookFrame(Y3D_frame* frame) { SetLookTarget(frame); }
   // ---- hits, damage and death (human_hits.cpp) ----
-  // Whether a human shooter's bullets may hurt the target human.
-  static bool MayHurt(const C_human* shooter, const C_human* target);
+  // Damage by kind and body part, death and the reaction; false when refused.
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  // The form of Hit for a person seated in a car: bullets and pushes hurt,
+  // death plays the seat's death pose.
+  bool HitInCar(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+                float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame);
+  void OnDeath() override;
+  // Struck by a car (on foot), a train, an airplane or an elevated train.
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& v, const S_vector& extra,
+                 float mass, int32_t word) override;
+  // The person as a sphere moving along its facing; true when the mover's
+  // sphere meets it ahead (time >= 0).
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_t, C_actor** out_hit) override;
+  // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
+  static bool CloseRangeWeapon(C_human* shooter);
   // ---- model change and instant death (human_model.cpp) ----
   void ChangeModel(const char* model_file);
   void SetDead();
@@ -509,6 +539,12 @@ public:
   static bool LowerBodyToGround(Y3D_frame* frame, const S_vector& neck, const S_vector& base,
                                 const S_vector& feet);
 
+private:
+  // Queues {play id, end} as the reaction and starts it.
+  void QueueReaction(int32_t anim_id, int32_t time_ms);
+  bool FinishHit();
+
+public:
   // ---- fields of the person as a whole ----
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player
   C_inventory inventory;

@@ -7,6 +7,7 @@
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
 #include "game/navigation/collision_world.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 

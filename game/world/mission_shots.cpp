@@ -196,7 +196,7 @@ void C_mission::UpdateShots(int32_t dt) {
           owner = nullptr;
           break;
         }
-        if (shooter_human && !C_human::MayHurt(shooter_human, target)) {
+        if (shooter_human && !C_human::CanHurt(shooter_human, target)) {
           owner = nullptr;
           break;
         }

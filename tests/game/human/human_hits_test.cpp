@@ -1,0 +1,254 @@
+// A person hit: damage by kind and part, death, the repeat filter, the
+// reactions and their exceptions, and the obstacle sphere.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/human/human.h"
+#include "game/vehicle/car.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/y3d.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+class HumanHitsTest : public fixtures::WorldTest {
+protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    DefaultManualClock().Set(10000);
+    DefaultManualClock().SetReadStep(0);
+    GameSrand(7);
+  }
+  void TearDown() override {
+    for (C_human* h : people) {
+      h->GameDone();
+      h->Release();
+    }
+    DefaultManualClock().SetReadStep(1);
+    WorldTest::TearDown();
+  }
+  C_human* Person(const S_vector& at = S_vector(0, 0, 0), const S_vector& facing = {0, 0, 1}) {
+    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("p" + std::to_string(people.size())).c_str());
+    SetFramePos(model, at);
+    for (const char* part : {"base", "back1", "back3", "neck"})
+      AddFrame(Y3DFRAME_JOINT, part, model);
+    model->Update();
+    auto* h = new C_human;
+    people.push_back(h);
+    EXPECT_TRUE(h->SetFrame(model));
+    h->GameInit();
+    h->alive = 1;
+    h->dir = facing;
+    h->live[1] = h->params[1] = 100.0f;
+    for (int i = 2; i <= 5; ++i) h->live[i] = 20.0f;
+    return h;
+  }
+  bool Shoot(C_human* h, int32_t kind, float damage, int32_t part, C_actor* by = nullptr,
+             const S_vector& from_dir = S_vector(0, 0, -1)) {
+    const S_vector point = h->pos + S_vector(0, 1, 0);
+    return h->Hit(kind, &from_dir, &point, nullptr, damage, by, part, nullptr);
+  }
+  std::vector<C_human*> people;
+};
+
+TEST_F(HumanHitsTest, DamageByKindAndPart) {
+  struct Case {
+    int32_t kind, part;
+    float damage, health, r_arm, l_arm, r_leg, l_leg;
+  };
+  const Case cases[] = {
+      {0, kPartRightArm, 10, 97, 17, 20, 20, 20},
+      {0, kPartLeftArm, 10, 97, 20, 17, 20, 20},
+      {0, kPartRightLeg, 10, 95, 20, 20, 15, 20},
+      {0, kPartLeftLeg, 10, 95, 20, 20, 20, 15},
+      {0, kPartHead, 10, 85, 20, 20, 20, 20},
+      {0, kPartTorso, 10, 90, 20, 20, 20, 20},
+      {1, kPartHead, 10, 90, 20, 20, 20, 20},
+      {3, 0, 10, 90, 17, 17, 15, 15},
+      {5, 0, 50, 100, 20, 20, 20, 20},
+      {6, 0, 10, 90, 20, 20, 20, 20},
+      {9, 0, 10, 90, 20, 20, 20, 20},
+      {0, kPartRightArm, 100, 70, 0, 20, 20, 20},
+  };
+  for (const Case& c : cases) {
+    C_human* h = Person();
+    h->SetNoHitAnim(true);
+    EXPECT_TRUE(Shoot(h, c.kind, c.damage, c.part)) << c.kind << "/" << c.part;
+    EXPECT_FLOAT_EQ(h->live[1], c.health) << c.kind << "/" << c.part;
+    EXPECT_FLOAT_EQ(h->live[3], c.r_arm);
+    EXPECT_FLOAT_EQ(h->live[2], c.l_arm);
+    EXPECT_FLOAT_EQ(h->live[5], c.r_leg);
+    EXPECT_FLOAT_EQ(h->live[4], c.l_leg);
+    EXPECT_EQ(h->move.move_state, kMoveStanding) << "no reaction with no_hit_anim";
+  }
+}
+
+TEST_F(HumanHitsTest, RefusalsAndDeath) {
+  C_human* h = Person();
+  EXPECT_FALSE(Shoot(h, 0, 50, kPartTorso, h));  // own bullet
+  EXPECT_FLOAT_EQ(h->live[1], 100.0f);
+
+  EXPECT_TRUE(Shoot(h, 7, 0, 0));  // instant kill
+  EXPECT_EQ(h->alive, 0);
+  EXPECT_FLOAT_EQ(h->live[1], 0.0f);
+  // Knocked down from ahead: the fall backward, then a dead lying pose.
+  EXPECT_EQ(h->move.reaction[0].anim_id, 106);
+  EXPECT_TRUE(h->move.reaction[1].anim_id == 109 || h->move.reaction[1].anim_id == 110);
+  EXPECT_EQ(h->move.reaction[2].kind, 3);
+  // A corpse without a wounded variant takes no further hit.
+  EXPECT_FALSE(Shoot(h, 0, 10, kPartTorso));
+
+  C_human* shot = Person(S_vector(5, 0, 0));
+  EXPECT_TRUE(Shoot(shot, 0, 200, kPartHead));
+  EXPECT_EQ(shot->alive, 0);
+  EXPECT_EQ(shot->body.corpse_blood, 1);
+}
+
+TEST_F(HumanHitsTest, OneReactionPerFrameAndPer200Ms) {
+  C_human* h = Person();
+  C_human* attacker = Person(S_vector(0, 0, 10));
+  EXPECT_TRUE(Shoot(h, 0, 5, kPartTorso, attacker));
+  EXPECT_EQ(h->move.move_state, kMoveReaction);
+  EXPECT_EQ(h->move.reaction[0].anim_id, 202);  // from ahead: the front column
+  EXPECT_EQ(h->move.reaction[0].time_ms, -250);
+  EXPECT_FLOAT_EQ(attacker->weapon.hits_scored, 2.0f);
+
+  h->move.move_state = kMoveStanding;
+  h->move.reaction[0].anim_id = 0;
+  DefaultManualClock().Set(10100);
+  EXPECT_TRUE(Shoot(h, 0, 5, kPartTorso, attacker));
+  EXPECT_FLOAT_EQ(h->live[1], 90.0f);  // damage still counts
+  EXPECT_EQ(h->move.reaction[0].anim_id, 0);
+  EXPECT_EQ(h->move.move_state, kMoveStanding);
+
+  DefaultManualClock().Set(10300);  // later, but the same frame
+  EXPECT_TRUE(Shoot(h, 0, 5, kPartTorso, attacker));
+  EXPECT_EQ(h->move.reaction[0].anim_id, 0);
+}
+
+TEST_F(HumanHitsTest, HitTableColumnsAndPanicPoses) {
+  struct Case {
+    int32_t part;
+    bool crouched, from_front;
+    int32_t anim;
+  };
+  const Case cases[] = {
+      {kPartRightArm, false, true, 196}, {kPartRightArm, false, false, 197},
+      {kPartLeftArm, true, true, 216},   {kPartRightLeg, false, false, 200},
+      {kPartLeftLeg, true, true, 219},   {kPartHead, false, true, 204},
+      {kPartHead, true, false, 223},
+  };
+  for (const Case& c : cases) {
+    C_human* h = Person();
+    h->move.crouched = c.crouched ? 1 : 0;
+    // A hit from ahead travels against the facing.
+    EXPECT_TRUE(
+        Shoot(h, 0, 1, c.part, nullptr, c.from_front ? S_vector(0, 0, -1) : S_vector(0, 0, 1)));
+    EXPECT_EQ(h->move.reaction[0].anim_id, c.anim) << c.part << c.crouched << c.from_front;
+  }
+  C_human* panicking = Person();
+  panicking->anim.anim_state = 65;
+  EXPECT_TRUE(Shoot(panicking, 0, 5, kPartTorso));
+  EXPECT_FLOAT_EQ(panicking->live[1], 95.0f);
+  EXPECT_EQ(panicking->move.move_state, kMoveStanding);
+}
+
+TEST_F(HumanHitsTest, ObstacleSphereAhead) {
+  C_human* h = Person(S_vector(0, 0, 10), S_vector(0, 0, 1));
+  float t = -5.0f;
+  C_actor* hit = nullptr;
+  // Straight at it: met ahead.
+  EXPECT_TRUE(h->TestObstacle(nullptr, 0, 1, 0, 0, 0, 1, 0.3f, &t, &hit));
+  EXPECT_EQ(hit, h);
+  EXPECT_GT(t, 0.0f);
+  // Beside it: missed; behind the mover: no block either.
+  hit = nullptr;
+  EXPECT_FALSE(h->TestObstacle(nullptr, 5, 1, 0, 0, 0, 1, 0.3f, &t, &hit));
+  EXPECT_FALSE(h->TestObstacle(nullptr, 0, 1, 20, 0, 0, 1, 0.3f, &t, &hit));
+  EXPECT_EQ(hit, nullptr);
+  // Inside: time 0.
+  EXPECT_TRUE(h->TestObstacle(nullptr, 0, 1, 10, 0, 0, 1, 0.3f, &t, &hit));
+  EXPECT_FLOAT_EQ(t, 0.0f);
+}
+
+TEST_F(HumanHitsTest, SeatedInACarOnlyBulletsAndPushesHurt) {
+  C_car* seat_car = new C_car;
+  C_human* h = Person();
+  h->car.vehicle = seat_car;
+  h->car.seat = 0;
+  EXPECT_TRUE(Shoot(h, 1, 50, kPartTorso));
+  EXPECT_FLOAT_EQ(h->live[1], 100.0f);
+  EXPECT_TRUE(Shoot(h, 5, 30, 0));
+  EXPECT_FLOAT_EQ(h->live[1], 70.0f);
+  EXPECT_TRUE(Shoot(h, 0, 80, kPartHead));  // no part scaling in a seat
+  EXPECT_EQ(h->alive, 0);
+  EXPECT_FLOAT_EQ(h->live[1], 0.0f);
+  EXPECT_EQ(h->move.move_state, kMoveCorpse);
+  h->car.vehicle = nullptr;
+  h->car.seat = -1;
+  seat_car->Release();
+}
+
+TEST_F(HumanHitsTest, StruckByVehicles) {
+  C_car* striker = new C_car;
+  struct Case {
+    int32_t type;
+    float speed, health;
+  };
+  const Case cases[] = {
+      {kActorCar, 3.0f, 100.0f},         {kActorCar, 10.0f, 68.5f},
+      {kActorRailway, 10.0f, 68.5f},     {kActorAirplane, 2.0f, 100.0f},
+      {kActorElevatedTrain, 4.0f, 0.0f}, {kActorDetector, 50.0f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    C_human* h = Person();
+    striker->type = c.type;
+    const S_vector v(0, 0, c.speed), point(0, 1, 0), normal(0, 0, -1);
+    h->OnContact(striker, point, v, normal, 0.0f, 0);
+    EXPECT_FLOAT_EQ(h->live[1], c.health) << c.type << " at " << c.speed;
+  }
+  striker->type = kActorCar;
+  striker->Release();
+}
+
+// A person whose AI memory is led by a chosen actor.
+class Remembering : public C_human {
+public:
+  const C_actor* TopMemoryActor() const override { return top; }
+  const C_actor* top = nullptr;
+};
+
+TEST_F(HumanHitsTest, CanHurtByGroups) {
+  Remembering& a = *new Remembering;
+  C_human& b = *new C_human;
+  struct Case {
+    int32_t from_class, to_class;
+    bool hurts;
+  };
+  const Case cases[] = {
+      {0, 4, true},        {8, 0, true},              // no class on one side
+      {1, 1, true},        {1, 2, true},              // group 0 hurts everyone
+      {2, 2, false},       {4, 4, false},             // own group
+      {8, 16, false},      {16, 8, false},            // groups 3 and 4
+      {8, 32, true},       {1 << 11, 1 << 11, true},  // past the table
+      {0x28, 0x50, false},                            // lowest bits: 3 and 4
+  };
+  for (const Case& c : cases) {
+    a.human_class = c.from_class;
+    b.human_class = c.to_class;
+    EXPECT_EQ(C_human::CanHurt(&a, &b), c.hurts) << c.from_class << "->" << c.to_class;
+  }
+  // Group 1 hurts group 0 only while the target leads its memory.
+  a.human_class = 2;
+  b.human_class = 1;
+  EXPECT_FALSE(C_human::CanHurt(&a, &b));
+  a.top = &b;
+  EXPECT_TRUE(C_human::CanHurt(&a, &b));
+  a.Release();
+  b.Release();
+}
+
+}  // namespace
