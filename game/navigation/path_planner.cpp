@@ -44,6 +44,25 @@ S_vector PlannerStepDirection(const S_walk_node& from, const S_walk_node& to, fl
   return PlannerUnit(v);
 }
 
+// Calls visit for every passage of the AI clusters within 1.5 m of height y,
+// until it answers true; true when one did.
+template <class Visit>
+bool VisitPassagesAtHeight(float y, Visit&& visit) {
+  for (uint32_t ci = 0; ci < g_ai_clusters.GetCount(); ++ci) {
+    C_ai_cluster* cluster = g_ai_clusters.GetCluster(ci);
+    if (!cluster) continue;
+    for (uint32_t si = 0; si < cluster->GetSubCount(); ++si) {
+      uint32_t kind = 0;
+      S_ai_sub_object* sub = nullptr;
+      cluster->GetSub(si, kind, sub);
+      if (kind != kAiSubPassage || !sub) continue;
+      if (!(std::fabs(sub->position.y - y) < 1.5f)) continue;
+      if (visit(*sub)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 S_node_extents UnpackNodeExtents(const S_walk_node& node) {
@@ -224,45 +243,37 @@ bool C_path_planner::FindPathByClusters(const S_vector& s, const S_vector& t, ui
   // Standing at the target leaves no direction to look for a passage in.
   if (!g || !(e > kMathTiny)) return false;
   const S_vector w = (s - t) / e;
-  for (uint32_t ci = 0; ci < g_ai_clusters.GetCount(); ++ci) {
-    C_ai_cluster* cluster = g_ai_clusters.GetCluster(ci);
-    if (!cluster) continue;
-    for (uint32_t si = 0; si < cluster->GetSubCount(); ++si) {
-      uint32_t kind = 0;
-      S_ai_sub_object* sub = nullptr;
-      cluster->GetSub(si, kind, sub);
-      if (kind != kAiSubPassage || !sub) continue;
-      if (!(std::fabs(sub->position.y - t.y) < 1.5f)) continue;
-      const float o = std::sqrt(PlannerDistSq(sub->position, t));
-      if (o > e || !(o > kMathTiny)) continue;
-      if (!(((sub->position - t) / o).Dot(w) > 0.0f)) continue;
-      S_vector point, dir;
-      int32_t side = 0;
-      if (!TestPassage(*sub, t, point, dir, side, false, e)) continue;
+  bool ok = false;
+  const bool tried = VisitPassagesAtHeight(t.y, [&](S_ai_sub_object& sub) {
+    const float o = std::sqrt(PlannerDistSq(sub.position, t));
+    if (o > e || !(o > kMathTiny)) return false;
+    if (!(((sub.position - t) / o).Dot(w) > 0.0f)) return false;
+    S_vector point, dir;
+    int32_t side = 0;
+    if (!TestPassage(sub, t, point, dir, side, false, e)) return false;
 
-      end_flags = 0;
-      FindStartNode(s, mask, honour_blocked);
-      FindEndNode(point, mask);
-      if (start_node < 0 || end_node < 0) continue;
-      point_b = t;
-      distance_mark = 0.0f;
-      if (honour_blocked) ApplyBlocked();
-      route.clear();
-      const bool ok = g->FindPathWithCost(
-          static_cast<uint32_t>(start_node), static_cast<uint32_t>(end_node), route,
-          [this](uint32_t a, uint32_t b, uint32_t k) { return ClusterPathCost(a, b, k); }, mask);
-      if (!ok) route.clear();
-      ClearBlocked();
-      if (ok && out) {
-        out->point = point;
-        out->direction = dir;
-        out->passage = sub;
-        out->side = side;
-      }
-      return ok;
+    end_flags = 0;
+    FindStartNode(s, mask, honour_blocked);
+    FindEndNode(point, mask);
+    if (start_node < 0 || end_node < 0) return false;
+    point_b = t;
+    distance_mark = 0.0f;
+    if (honour_blocked) ApplyBlocked();
+    route.clear();
+    ok = g->FindPathWithCost(
+        static_cast<uint32_t>(start_node), static_cast<uint32_t>(end_node), route,
+        [this](uint32_t a, uint32_t b, uint32_t k) { return ClusterPathCost(a, b, k); }, mask);
+    if (!ok) route.clear();
+    ClearBlocked();
+    if (ok && out) {
+      out->point = point;
+      out->direction = dir;
+      out->passage = &sub;
+      out->side = side;
     }
-  }
-  return false;
+    return true;
+  });
+  return tried && ok;
 }
 
 float C_path_planner::ClusterPathCost(uint32_t from, uint32_t to, uint32_t link) {
@@ -277,29 +288,21 @@ bool C_path_planner::FindNearestPassage(const S_vector& p, const S_vector& t,
                                         S_passage_choice& out) {
   float best = 10.0f;
   bool taken = false;
-  for (uint32_t ci = 0; ci < g_ai_clusters.GetCount(); ++ci) {
-    C_ai_cluster* cluster = g_ai_clusters.GetCluster(ci);
-    if (!cluster) continue;
-    for (uint32_t si = 0; si < cluster->GetSubCount(); ++si) {
-      uint32_t kind = 0;
-      S_ai_sub_object* sub = nullptr;
-      cluster->GetSub(si, kind, sub);
-      if (kind != kAiSubPassage || !sub) continue;
-      if (!(std::fabs(sub->position.y - t.y) < 1.5f)) continue;
-      const float d = std::sqrt(PlannerDistSq(sub->position, p));
-      if (!(d < best)) continue;
-      S_vector point, dir;
-      int32_t side = 0;
-      if (!TestPassage(*sub, t, point, dir, side, false, 1000.0f)) continue;
-      best = d;
-      out.point = point;
-      out.direction = dir;
-      out.passage = sub;
-      out.side = side;
-      out.distance = d;
-      taken = true;
-    }
-  }
+  VisitPassagesAtHeight(t.y, [&](S_ai_sub_object& sub) {
+    const float d = std::sqrt(PlannerDistSq(sub.position, p));
+    if (!(d < best)) return false;
+    S_vector point, dir;
+    int32_t side = 0;
+    if (!TestPassage(sub, t, point, dir, side, false, 1000.0f)) return false;
+    best = d;
+    out.point = point;
+    out.direction = dir;
+    out.passage = &sub;
+    out.side = side;
+    out.distance = d;
+    taken = true;
+    return false;
+  });
   return taken;
 }
 
