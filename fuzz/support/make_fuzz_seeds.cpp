@@ -41,7 +41,6 @@
 #include "game/presentation/effect_records.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
-#include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
