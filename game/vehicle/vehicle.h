@@ -742,7 +742,6 @@ struct S_vehicle_damage_state {
   float light_max_health = 0.0f;
   float light_break_health = 0.0f;
   float light_armour = 0.0f;
-  int32_t damage_events = 0;
   uint32_t damage_word = 0;  // kDamage* bits
   // The sound of shattering glass by sound variant; empty: none.
   std::string glass_sounds[2];

@@ -354,7 +354,7 @@ void C_vehicle::ClearFrameDamage() {
   for (S_deform_part& part : g.deform_parts) part.flags &= ~kPartHitThisFrame;
   for (S_vehicle_wheel* w : wheels) {
     if (!w || !(w->flags & kWheelDamagedThisFrame)) continue;
-    if (w->wheel_health < w->wobble_health)
+    if (w->wheel_health < w->wobble_health && w->wobble_health > 0.0f)
       w->wobble = (1.0f - w->wheel_health / w->wobble_health) * w->max_wobble;
     w->flags &= ~kWheelDamagedThisFrame;
   }

@@ -91,6 +91,7 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
     m.odometer += wheels[0]->roll_dir.Dot(m.velocity_dir) * m.step_distance;
 
   UpdateDoors(dts);
+  UpdateWindows(dts);
   if (features & 0x40) {
     for (size_t i = wheels.size(); i-- > 0;) {
       S_vehicle_wheel* w = wheels[i];
@@ -153,17 +154,8 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
   m.ext_force = m.ext_torque = S_vector(0, 0, 0);
   drive.wheelspin = 0;
 
-  if (damage.damage_events & 0x2) {
-    for (S_deform_part& part : damage.deform_parts) part.flags &= ~int16_t{0x2};
-    for (S_vehicle_wheel* w : wheels) {
-      if (!w) continue;
-      if ((w->flags & 0x10000000u) && w->wheel_health < w->wobble_health && w->wobble_health > 0.0f)
-        w->wobble = (1.0f - w->wheel_health / w->wobble_health) * w->max_wobble;
-      w->flags &= ~0x10000000u;
-    }
-    damage.damage_events &= ~0x2;
-  }
-  damage.damage_events &= ~(0x4 | 0x8);
+  // The damage follow-up: hit bits cleared, wobble for wheels hurt this frame.
+  ClearFrameDamage();
 
   for (const S_vehicle_seat& seat : loads.seats)
     if (seat.door && (seat.door->flags & kDoorMoving)) may_sleep = false;

@@ -329,7 +329,7 @@ void C_vehicle::GameInit() {
   motion.turn_radius = 0.0f;
   BuildVolumes();
   controls.driver_present = 0;
-  damage.damage_events = 0;
+  damage.damage_word &= ~(kDamageTookDamage | kDamageEngine | kDamageGearbox);
   motion.ext_force = motion.ext_torque = S_vector(0, 0, 0);
   placement.volumes_registered = placement.second_registered = 0;
   SetCollisions(true, true);

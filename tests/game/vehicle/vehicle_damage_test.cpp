@@ -189,8 +189,9 @@ TEST_F(Damage, AWheelTearsOffOnlyBelowZeroHealth) {
   EXPECT_TRUE(g_damage.wheels_broken.empty());
   v.Deform(at, S_vector(0, 0, -1), 0.01f, 50.0f, 0, nullptr);  // once per frame
   EXPECT_TRUE(g_damage.wheels_broken.empty());
-  v.ClearFrameDamage();
+  v.StepLate(16);  // the frame's end: the late step's damage follow-up
   EXPECT_NEAR(w.wobble, 0.1f, 1e-6f);
+  EXPECT_FALSE(w.flags & kWheelDamagedThisFrame);
   v.Deform(at, S_vector(0, 0, -1), 0.01f, 20.0f, 0, nullptr);
   EXPECT_EQ(g_damage.wheels_broken, std::vector<int32_t>{0});
   v.RepairMechanics();
