@@ -586,5 +586,8 @@ bool C_vehicle::BindParts() {
   BindLights();
 
   S_car_setup defaults = MakeDefaultCarSetup(axle_count);
-  return ApplyParams(defaults, 0);
+  if (!ApplyParams(defaults, 0)) return false;
+  // New lamps are whole: at 0 health the first touch would break them.
+  for (S_vehicle_light& light : lights.lights) light.health = damage.light_max_health;
+  return true;
 }

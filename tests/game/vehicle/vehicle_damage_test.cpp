@@ -250,3 +250,21 @@ TEST_F(Damage, CrackTexturesGoOnTheGlassWhenBothPointersAreGiven) {
 }
 
 }  // namespace
+
+TEST_F(Damage, ABoundCarsLampsAreWholeAndOutlastAFirstKnock) {
+  C_vehicle& v = Car();
+  ASSERT_FALSE(v.lights.lights.empty());
+  const S_vehicle_damage_state& g = v.damage;
+  ASSERT_GT(g.light_max_health, g.light_break_health);
+  S_vehicle_light* lamp = nullptr;
+  for (S_vehicle_light& l : v.lights.lights) {
+    EXPECT_EQ(l.health, g.light_max_health);
+    if (l.frame && (l.part_index & 0x8000)) lamp = &l;
+  }
+  ASSERT_NE(lamp, nullptr);
+  // Just over the threshold: a small loss, the lamp still lit.
+  v.Deform(lamp->frame->GetWorldPos(), S_vector(0, 0, -1), 0.05f, g.light_threshold * 1.01f, 0,
+           nullptr);
+  EXPECT_LT(lamp->health, g.light_max_health);
+  EXPECT_FALSE(lamp->flags & kLightBroken);
+}
