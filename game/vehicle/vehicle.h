@@ -1051,6 +1051,10 @@ public:
   void AddLightsToSectors();
   void RemoveLightsFromSectors();
   // ---- damage (vehicle_damage.cpp) ----
+  // Everything as new: the per-frame marks and the damage word cleared, the
+  // mechanics repaired and the body restored (its meshes too unless flags has
+  // kResetKeepMeshes).
+  static constexpr int32_t kResetKeepMeshes = 0x1;
   void ResetDamage(int32_t flags);
   // An impact of strength (an impulse) on the body at a world point pushing
   // along the unit dir: lights within radius lose health, parts are dented

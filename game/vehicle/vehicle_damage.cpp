@@ -15,7 +15,16 @@
 #include "platform/y3d_texture.h"
 #include "platform/ygraph.h"
 
-void C_vehicle::ResetDamage(int32_t) {}
+void C_vehicle::ResetDamage(int32_t flags) {
+  S_vehicle_damage_state& g = damage;
+  // No mark of an earlier frame may keep an item from its first loss.
+  g.damage_word = 0;
+  for (S_deform_part& part : g.deform_parts) part.flags &= ~kPartHitThisFrame;
+  for (S_vehicle_wheel* w : wheels)
+    if (w) w->flags &= ~kWheelDamagedThisFrame;
+  RepairMechanics();
+  RestoreBody((flags & kResetKeepMeshes) != 0);
+}
 
 bool C_vehicle::PrepareDeformParts() {
   std::vector<S_deform_part>& parts = damage.deform_parts;

@@ -268,3 +268,52 @@ TEST_F(Damage, ABoundCarsLampsAreWholeAndOutlastAFirstKnock) {
   EXPECT_LT(lamp->health, g.light_max_health);
   EXPECT_FALSE(lamp->flags & kLightBroken);
 }
+
+TEST_F(Damage, AResetRepairsEverythingAndClearsTheFrameMarks) {
+  for (const int32_t flags : {0, C_vehicle::kResetKeepMeshes}) {
+    SCOPED_TRACE(flags);
+    C_vehicle& v = Car();
+    S_vehicle_damage_state& g = v.damage;
+    const int32_t body = PartOf(v, Part("BODY"));
+    ASSERT_GE(body, 0);
+    S_deform_part& part = g.deform_parts[static_cast<size_t>(body)];
+    const S_vector corner(0.9f, 1.0f, -2.1f);
+    const uint32_t n = NearestVertex(v, body, corner);
+    const S_vector rest = Vertex(v, body, n);
+    v.Deform(corner, S_vector(-1, 0, 0), 0.3f, 30.0f, 0, nullptr);
+    ASSERT_NE(Vertex(v, body, n), rest);
+    ASSERT_LT(part.health, part.max_health);
+    g.engine_health = g.gearbox_health = 0.0f;
+    g.power_factor = 0.5f;
+    S_vehicle_wheel& w = *v.wheels[0];
+    w.wheel_health = 0.0f;
+    w.wobble = 0.2f;
+    w.flags |= kWheelDamagedThisFrame;
+    for (S_vehicle_light& l : v.lights.lights) {
+      l.health = 0.0f;
+      l.flags |= kLightBroken;
+    }
+    g.damage_word = kDamageMeshChanged | kDamageTookDamage | kDamageEngine | kDamageGearbox;
+
+    v.ResetDamage(flags);
+    EXPECT_EQ(Vertex(v, body, n) == rest, flags == 0);
+    EXPECT_EQ(part.health, part.max_health);
+    EXPECT_FALSE(part.flags & kPartHitThisFrame);
+    EXPECT_EQ(g.engine_health, g.engine_max_health);
+    EXPECT_EQ(g.gearbox_health, g.gearbox_max_health);
+    EXPECT_EQ(g.power_factor, 1.0f);
+    EXPECT_EQ(w.wheel_health, w.wheel_max_health);
+    EXPECT_EQ(w.wobble, 0.0f);
+    EXPECT_FALSE(w.flags & kWheelDamagedThisFrame);
+    for (const S_vehicle_light& l : v.lights.lights) {
+      EXPECT_EQ(l.health, g.light_max_health);
+      EXPECT_FALSE(l.flags & kLightBroken);
+    }
+    EXPECT_EQ(g.damage_word, 0u);
+    // The first knock after the reset costs health again.
+    v.Deform(corner, S_vector(-1, 0, 0), 0.3f, 30.0f, 0, nullptr);
+    EXPECT_LT(part.health, part.max_health);
+    TearDown();
+    SetUp();
+  }
+}
