@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "game/vehicle/model_frames.h"
 #include "game/vehicle/setup_checker.h"
@@ -20,6 +21,9 @@ using namespace setup_units;
 // ---- the application ----
 
 namespace {
+
+// The last of the ten further sound names: no emitter row loads it.
+constexpr int kParamsSpareSoundName = kSoundHorn + 9;
 
 // The percent of the range from idle to maximum revs.
 float PercentOfRevs(const S_vehicle_drive_state& d, float v) {
@@ -455,6 +459,15 @@ bool C_vehicle::ApplyParams(S_car_setup& s, uint32_t apply_flags) {
   g.light_armour = s.light_armour;
   for (std::vector<S_deform_part>* list : {&g.deform_parts, &g.undeformed_parts})
     for (S_deform_part& part : *list) ApplyPartDamage(s, impulse, part);
+  // Shattering glass sounds with the spare name of each sound list (the one no
+  // emitter row loads): the outside list's first, the inside list's as the
+  // other; the outside one plays unless only the inside one is given.
+  const auto glass_name = [](const char(&name)[kSetupNameSize]) {
+    return std::string(name, strnlen(name, kSetupNameSize));
+  };
+  g.glass_sounds[0] = glass_name(s.outside_names[OutsideName(kParamsSpareSoundName)]);
+  g.glass_sounds[1] = glass_name(s.inside_names[kParamsSpareSoundName]);
+  g.glass_sound_variant = g.glass_sounds[0].empty() && !g.glass_sounds[1].empty() ? 1 : 0;
 
   // ---- 8. turning radius ----
   m.min_turn_radius = 1.0f;

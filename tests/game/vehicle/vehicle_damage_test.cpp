@@ -3,6 +3,7 @@
 // glass cracking and shattering, tearing off, and the repairs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,33 @@ TEST_F(Damage, AResetRepairsEverythingAndClearsTheFrameMarks) {
     // The first knock after the reset costs health again.
     v.Deform(corner, S_vector(-1, 0, 0), 0.3f, 30.0f, 0, nullptr);
     EXPECT_LT(part.health, part.max_health);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Damage, TheGlassSoundsComeFromTheSetUpsSpareNames) {
+  struct Case {
+    const char* outside;
+    const char* inside;
+    const char* heard;
+  };
+  const int spare = kSoundHorn + 9;
+  for (const Case& c : {Case{"", "", "(none)"}, Case{"out.wav", "in.wav", "out.wav"},
+                        Case{"", "in.wav", "in.wav"}, Case{"out.wav", "", "out.wav"}}) {
+    SCOPED_TRACE(c.heard);
+    C_vehicle& v = Car();
+    S_car_setup s = MakeDefaultCarSetup(2);
+    std::strncpy(s.outside_names[OutsideName(spare)], c.outside, kSetupNameSize - 1);
+    std::strncpy(s.inside_names[spare], c.inside, kSetupNameSize - 1);
+    ASSERT_TRUE(v.ApplyParams(s, 0));
+    EXPECT_EQ(v.damage.glass_sounds[0], c.outside);
+    EXPECT_EQ(v.damage.glass_sounds[1], c.inside);
+    const int32_t glass = PartOf(v, Part("WINDOW1"));
+    ASSERT_GE(glass, 0);
+    v.damage.deform_parts[static_cast<size_t>(glass)].health = 0.0f;
+    v.DamageGlass(glass, S_vector(-1, 0, 0));
+    EXPECT_EQ(g_damage.glass_sounds, std::vector<std::string>{c.heard});
     TearDown();
     SetUp();
   }
