@@ -560,3 +560,62 @@ TEST_F(HumanTest, AParkedCorpseComesBackAliveOnTheGroundBelowItsFrame) {
 }
 
 }  // namespace
+
+// A model change loads the new file before anything of the old model goes:
+// a file that does not load leaves the person whole.
+TEST_F(HumanTest, ChangeModelKeepsThePersonWhenTheFileDoesNotLoad) {
+  g_model_cache.AddDir("Models");
+  auto write_model = [&](const char* file, bool left_gun) {
+    Y3D_writer w("model");
+    w.Root().Frame("joint", "base");
+    w.Root().Frame("joint", "gun1");
+    if (left_gun) w.Root().Frame("joint", "gun2");
+    w.Root().Frame("joint", "l_hand");
+    w.Root().Frame("joint", "neck");
+    w.Root().Frame("dummy", "notify");
+    w.Root().Frame("dummy", "targetE");
+    data_.Write(std::string("Models/") + file, w.Text());
+  };
+  write_model("first.y3d", false);
+  write_model("burned.y3d", true);
+  C_human* h = Person(S_vector(1, 0.5f, 1), kActorHuman,
+                      {"base", "gun1", "r_hand", "l_hand", "notify", "back1", "back2", "neck"});
+  auto* model = static_cast<Y3D_model*>(h->GetFrame());
+  model->SetFileName("Models\\first.y3d");
+
+  h->ChangeModel("missing.y3d");
+  EXPECT_STREQ(model->GetFileName(), "Models\\first.y3d");
+  EXPECT_TRUE(h->model.first_model.empty());
+  EXPECT_EQ(h->body.volumes.size(), 2u);
+  for (Y3D_animation* a : h->look.joint_anims) EXPECT_NE(a, nullptr);
+  EXPECT_NE(h->weapon.hand_dummy_l, nullptr);
+  EXPECT_NE(h->weapon.hand_dummy_r, nullptr);
+  EXPECT_NE(h->body.base_joint, nullptr);
+
+  h->anim.req_anim_state = 7;
+  h->record.replay_toggle = 0;
+  h->ChangeModel("burned.y3d");
+  EXPECT_EQ(h->model.first_model, "first.y3d");
+  EXPECT_EQ(h->anim.req_anim_state, 1);
+  EXPECT_EQ(h->record.replay_toggle, 1);
+  EXPECT_EQ(h->body.volumes.size(), 2u);
+  for (Y3D_animation* a : h->look.joint_anims) EXPECT_NE(a, nullptr);
+  ASSERT_NE(h->body.base_joint, nullptr);
+  EXPECT_EQ(h->body.base_joint->GetParent(), model);
+  ASSERT_NE(h->body.target_e, nullptr);
+  EXPECT_FALSE(h->body.target_e->IsOn());
+  EXPECT_NE(h->GetFrame()->FindChildFrame("notify", Y3DMASK_ANY)->GetCallback(), nullptr);
+  // The new model's "gun2" gets the left holder.
+  EXPECT_NE(h->weapon.hand_dummy_r, nullptr);
+  ASSERT_NE(h->weapon.gun_joint_l, nullptr);
+  EXPECT_TRUE(std::string(h->weapon.gun_joint_l->GetName()).ends_with("gun2"));
+  ASSERT_NE(h->weapon.hand_dummy_l, nullptr);
+  EXPECT_EQ(h->weapon.hand_dummy_l->GetParent(), h->weapon.gun_joint_l);
+
+  // The end of the mission puts the first model back.
+  h->GameDone();
+  EXPECT_TRUE(h->model.first_model.empty());
+  EXPECT_NE(std::string(model->GetFileName()).find("first.y3d"), std::string::npos);
+  h->GameInit();
+  g_model_cache.Clear();
+}
