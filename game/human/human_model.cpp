@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "game/framework/resource_cache.h"
+#include "game/framework/vector_helpers.h"
+#include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
 #include "platform/debug_print.h"
@@ -141,4 +143,44 @@ void C_human::ChangeModel(const char* model_file, bool keep_registration) {
   record.replay_counter = 0;
 }
 
-void C_human::SetDead() { alive = 0; }
+// A corpse at once (a loaded game, the mission's set-up): a standing death
+// held at its last frame.
+void C_human::SetDead() {
+  // 1. One of the standing deaths, posed at its end.
+  anim.anim_state = anim.req_anim_state = 131 + RandomInt(9);
+  Y3D_model* model_frame = ModelFrameOf(frame);
+  const int32_t row = FindAnimRow(static_cast<uint32_t>(anim.anim_state));
+  Y3D_anim_set* set = nullptr;
+  if (model_frame && row >= 0 && g_anim_table[row].file)
+    g_anim_cache.Get(g_anim_table[row].file, &set, nullptr, nullptr);
+  if (set) {
+    for (int32_t stage = 0; stage < 3; ++stage) model_frame->StopAnimation(stage);
+    model_frame->SetAnimation(set, 0, 1.0f, 0);
+    model_frame->SetAnimWeight(0, 1.0f);
+    model_frame->SetAnimWeight(1, 0.0f);
+    model_frame->SetAnimWeight(2, 0.0f);
+    model_frame->SetAnimTime(0, static_cast<int32_t>(set->GetLength()) - 1);
+    model_frame->Tick(0);
+    model_frame->Update();
+    model_frame->StopAnimation(0);
+    set->Release();
+  }
+
+  // 2. Dead; the animation player plays nothing more, so the pose stays.
+  live[1] = 0.0f;  // health
+  alive = 0;
+  anim.anim_player.suspended = 1;
+  OnDeath();
+  SetMode(2);
+  SetModelActive(false);
+
+  // 3. Blood drops from a metre above the feet.
+  C_mission* mission = HumanMission();
+  if (!frame || !mission || !g_game || g_game->GetOptions().detail_level3 < 1) return;
+  const S_vector from = frame->GetWorldPos() + S_vector(0.0f, 1.0f, 0.0f);
+  for (int32_t n = 1 + RandomInt(3); n > 0; --n) {
+    S_vector v(RandomFloat() + 0.001f, RandomFloat(), RandomFloat());
+    v.Normalize();
+    mission->drops.Spawn(from, v, 1.0f, 0, 0);
+  }
+}

@@ -619,3 +619,40 @@ TEST_F(HumanTest, ChangeModelKeepsThePersonWhenTheFileDoesNotLoad) {
   h->GameInit();
   g_model_cache.Clear();
 }
+
+// An instant corpse: always a standing death, held (the player plays nothing
+// more), and one to three blood drops from a metre above the feet unless the
+// detail option is off.
+TEST_F(HumanTest, SetDeadLeavesAStandingDeathAndBloodDrops) {
+  C_mission* mission = g_game->GetMission();
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    GameSrand(seed);
+    mission->drops.Clear();
+    g_game->GetOptions().detail_level3 = seed % 4 == 0 ? 0 : 2;
+    C_human* h = Person(S_vector(1, 0, 1));
+    h->anim.req_anim_state = 140;  // a crouched death must not stay
+    h->SetDead();
+    EXPECT_GE(h->anim.anim_state, 131);
+    EXPECT_LE(h->anim.anim_state, 139);
+    EXPECT_EQ(h->anim.req_anim_state, h->anim.anim_state);
+    EXPECT_FALSE(h->IsAlive());
+    EXPECT_EQ(h->live[1], 0.0f);  // health
+    EXPECT_EQ(h->anim.anim_player.suspended, 1);
+    if (seed % 4 == 0) {
+      EXPECT_EQ(mission->drops.Count(), 0);
+      continue;
+    }
+    ASSERT_GE(mission->drops.Count(), 1);
+    ASSERT_LE(mission->drops.Count(), 3);
+    for (int32_t i = 0; i < mission->drops.Count(); ++i) {
+      const S_drop& d = mission->drops.Get(i);
+      EXPECT_NEAR(d.position.y, h->GetFrame()->GetWorldPos().y + 1.0f, 1e-4f);
+      EXPECT_NEAR(d.velocity.Length(), 1.0f, 1e-4f);
+      EXPECT_GT(d.velocity.x, 0.0f);
+      EXPECT_EQ(d.size, 1.0f);
+      EXPECT_EQ(d.mark_kind, 0);
+    }
+  }
+  mission->drops.Clear();
+  g_game->GetOptions().detail_level3 = 2;
+}
