@@ -490,7 +490,8 @@ public:
   // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
   static bool CloseRangeWeapon(C_human* shooter);
   // ---- model change and instant death (human_model.cpp) ----
-  void ChangeModel(const char* model_file);
+  // A model that does not load changes nothing.
+  void ChangeModel(const char* model_file, bool keep_registration = false);
   void SetDead();
   // ---- posture commands and small queries (human_poses.cpp) ----
   // The commands do nothing while a box or a body is carried.

@@ -560,3 +560,99 @@ TEST_F(HumanTest, AParkedCorpseComesBackAliveOnTheGroundBelowItsFrame) {
 }
 
 }  // namespace
+
+// A model change loads the new file before anything of the old model goes:
+// a file that does not load leaves the person whole.
+TEST_F(HumanTest, ChangeModelKeepsThePersonWhenTheFileDoesNotLoad) {
+  g_model_cache.AddDir("Models");
+  auto write_model = [&](const char* file, bool left_gun) {
+    Y3D_writer w("model");
+    w.Root().Frame("joint", "base");
+    w.Root().Frame("joint", "gun1");
+    if (left_gun) w.Root().Frame("joint", "gun2");
+    w.Root().Frame("joint", "l_hand");
+    w.Root().Frame("joint", "neck");
+    w.Root().Frame("dummy", "notify");
+    w.Root().Frame("dummy", "targetE");
+    data_.Write(std::string("Models/") + file, w.Text());
+  };
+  write_model("first.y3d", false);
+  write_model("burned.y3d", true);
+  C_human* h = Person(S_vector(1, 0.5f, 1), kActorHuman,
+                      {"base", "gun1", "r_hand", "l_hand", "notify", "back1", "back2", "neck"});
+  auto* model = static_cast<Y3D_model*>(h->GetFrame());
+  model->SetFileName("Models\\first.y3d");
+
+  h->ChangeModel("missing.y3d");
+  EXPECT_STREQ(model->GetFileName(), "Models\\first.y3d");
+  EXPECT_TRUE(h->model.first_model.empty());
+  EXPECT_EQ(h->body.volumes.size(), 2u);
+  for (Y3D_animation* a : h->look.joint_anims) EXPECT_NE(a, nullptr);
+  EXPECT_NE(h->weapon.hand_dummy_l, nullptr);
+  EXPECT_NE(h->weapon.hand_dummy_r, nullptr);
+  EXPECT_NE(h->body.base_joint, nullptr);
+
+  h->anim.req_anim_state = 7;
+  h->record.replay_toggle = 0;
+  h->ChangeModel("burned.y3d");
+  EXPECT_EQ(h->model.first_model, "first.y3d");
+  EXPECT_EQ(h->anim.req_anim_state, 1);
+  EXPECT_EQ(h->record.replay_toggle, 1);
+  EXPECT_EQ(h->body.volumes.size(), 2u);
+  for (Y3D_animation* a : h->look.joint_anims) EXPECT_NE(a, nullptr);
+  ASSERT_NE(h->body.base_joint, nullptr);
+  EXPECT_EQ(h->body.base_joint->GetParent(), model);
+  ASSERT_NE(h->body.target_e, nullptr);
+  EXPECT_FALSE(h->body.target_e->IsOn());
+  EXPECT_NE(h->GetFrame()->FindChildFrame("notify", Y3DMASK_ANY)->GetCallback(), nullptr);
+  // The new model's "gun2" gets the left holder.
+  EXPECT_NE(h->weapon.hand_dummy_r, nullptr);
+  ASSERT_NE(h->weapon.gun_joint_l, nullptr);
+  EXPECT_TRUE(std::string(h->weapon.gun_joint_l->GetName()).ends_with("gun2"));
+  ASSERT_NE(h->weapon.hand_dummy_l, nullptr);
+  EXPECT_EQ(h->weapon.hand_dummy_l->GetParent(), h->weapon.gun_joint_l);
+
+  // The end of the mission puts the first model back.
+  h->GameDone();
+  EXPECT_TRUE(h->model.first_model.empty());
+  EXPECT_NE(std::string(model->GetFileName()).find("first.y3d"), std::string::npos);
+  h->GameInit();
+  g_model_cache.Clear();
+}
+
+// An instant corpse: always a standing death, held (the player plays nothing
+// more), and one to three blood drops from a metre above the feet unless the
+// detail option is off.
+TEST_F(HumanTest, SetDeadLeavesAStandingDeathAndBloodDrops) {
+  C_mission* mission = g_game->GetMission();
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    GameSrand(seed);
+    mission->drops.Clear();
+    g_game->GetOptions().detail_level3 = seed % 4 == 0 ? 0 : 2;
+    C_human* h = Person(S_vector(1, 0, 1));
+    h->anim.req_anim_state = 140;  // a crouched death must not stay
+    h->SetDead();
+    EXPECT_GE(h->anim.anim_state, 131);
+    EXPECT_LE(h->anim.anim_state, 139);
+    EXPECT_EQ(h->anim.req_anim_state, h->anim.anim_state);
+    EXPECT_FALSE(h->IsAlive());
+    EXPECT_EQ(h->live[1], 0.0f);  // health
+    EXPECT_EQ(h->anim.anim_player.suspended, 1);
+    if (seed % 4 == 0) {
+      EXPECT_EQ(mission->drops.Count(), 0);
+      continue;
+    }
+    ASSERT_GE(mission->drops.Count(), 1);
+    ASSERT_LE(mission->drops.Count(), 3);
+    for (int32_t i = 0; i < mission->drops.Count(); ++i) {
+      const S_drop& d = mission->drops.Get(i);
+      EXPECT_NEAR(d.position.y, h->GetFrame()->GetWorldPos().y + 1.0f, 1e-4f);
+      EXPECT_NEAR(d.velocity.Length(), 1.0f, 1e-4f);
+      EXPECT_GT(d.velocity.x, 0.0f);
+      EXPECT_EQ(d.size, 1.0f);
+      EXPECT_EQ(d.mark_kind, 0);
+    }
+  }
+  mission->drops.Clear();
+  g_game->GetOptions().detail_level3 = 2;
+}
