@@ -241,3 +241,43 @@ const S_car_particle* FindCarParticle(int32_t row) {
   const S_car_particle& entry = g_car_particles[static_cast<size_t>(row)];
   return entry.emitter ? &entry : nullptr;
 }
+
+const S_car_particle* UsableCarParticle(int32_t row) {
+  return row >= 1 ? FindCarParticle(row) : nullptr;
+}
+
+uint32_t CarParticleInterval(const S_car_particle& entry) {
+  return entry.emitter ? static_cast<uint32_t>(entry.emitter->GetParam(0)) : 0;
+}
+
+void EmitCarParticle(const S_car_particle& entry, uint32_t elapsed_ms, const S_vector& point,
+                     const S_vector& velocity, float factor, float ambient, Y3D_scene* scene) {
+  Y3D_particle* x = entry.emitter;
+  if (!x || !entry.vectors) return;
+  const S_car_particle_vectors& own = *entry.vectors;
+  const S_vector scaled29 = own.v29 * ambient;
+  const S_vector scaled30 = own.v30 * ambient;
+  x->SetParam(29, static_cast<const void*>(&scaled29));
+  x->SetParam(30, static_cast<const void*>(&scaled30));
+  const uint32_t interval = CarParticleInterval(entry);
+  // A row without an interval never gets an emitter; kept safe all the same.
+  x->SetParam(20, interval ? elapsed_ms / interval : 0u);
+  const S_vector born = velocity + entry.first;
+  const S_vector spread = velocity * factor + entry.second;
+  x->SetParam(13, born.x);
+  x->SetParam(14, born.y);
+  x->SetParam(15, born.z);
+  x->SetParam(16, spread.x);
+  x->SetParam(17, spread.y);
+  x->SetParam(18, spread.z);
+  if (!(x->flags & Y3DFF_LOCKED)) {
+    x->pos = point;
+    x->flags = (x->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
+  }
+  if (!(x->flags & Y3DFF_WORLD_OK)) x->UpdateWMatrixProc();
+  if (scene) scene->SetFrameSector(x, x->GetWorldPos());
+  x->Update();
+  x->Tick(static_cast<int32_t>(elapsed_ms > INT32_MAX ? INT32_MAX : elapsed_ms));
+  x->SetParam(29, static_cast<const void*>(&own.v29));
+  x->SetParam(30, static_cast<const void*>(&own.v30));
+}

@@ -77,3 +77,18 @@ bool SetCarParticles(const std::vector<S_car_particle>& entries);
 void FreeCarParticles();
 // The entry of a row when the row is in the table and has an emitter.
 const S_car_particle* FindCarParticle(int32_t row);
+
+class Y3D_scene;
+
+// The entry of a row that may emit: 1 <= row < entry count with an emitter
+// (row 0 never emits).
+const S_car_particle* UsableCarParticle(int32_t row);
+// The emitter's interval in ms (param 0).
+uint32_t CarParticleInterval(const S_car_particle& entry);
+// Lends the shared emitter for one batch: the elapsed ms give whole intervals
+// of particles, born at the world point with the velocity plus the entry's
+// first vector and spread by factor x velocity plus its second vector, params
+// 29 and 30 scaled by the ambient light and put back after the tick. A scene
+// places the emitter in the sector of its position first.
+void EmitCarParticle(const S_car_particle& entry, uint32_t elapsed_ms, const S_vector& point,
+                     const S_vector& velocity, float factor, float ambient, Y3D_scene* scene);

@@ -163,3 +163,22 @@ TEST(CarParticleRows, TheWholeNumberOfParamSevenIsBounded) {
                {-3e9f, INT32_MIN}, {std::numeric_limits<float>::infinity(), INT32_MAX}};
   for (const auto& c : cases) EXPECT_EQ(CarParticleWhole(c.in), c.out) << c.in;
 }
+
+TEST_F(CarParticles, ABatchEmitsTheWholeIntervalsAndPutsTheVectorsBack) {
+  Load({Row("smoke.y3d"), Row("smoke.y3d")});
+  EXPECT_EQ(UsableCarParticle(0), nullptr);  // row 0 never emits
+  EXPECT_EQ(UsableCarParticle(2), nullptr);
+  const S_car_particle* e = UsableCarParticle(1);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(CarParticleInterval(*e), 100u);
+  const uintptr_t own29 = e->emitter->GetParam(29);
+  EmitCarParticle(*e, 250, S_vector(5, 0, 0), S_vector(2, 0, 0), 0.5f, 0.5f, nullptr);
+  EXPECT_EQ(e->emitter->emitted, 2u);  // 250 ms at 100 ms: a batch of 2
+  EXPECT_EQ(e->emitter->pos, S_vector(5, 0, 0));
+  EXPECT_EQ(e->emitter->GetParamFloat(13), 3.0f);  // velocity + first vector
+  EXPECT_EQ(e->emitter->GetParamFloat(16), 5.0f);  // 0.5 x velocity + second vector
+  EXPECT_EQ(e->emitter->GetParam(29), own29);
+  EXPECT_EQ(*reinterpret_cast<const S_vector*>(e->emitter->GetParam(29)), S_vector(7, 8, 9));
+  EmitCarParticle(*e, 99, S_vector(5, 0, 0), S_vector(0, 0, 0), 0, 1, nullptr);
+  EXPECT_EQ(e->emitter->emitted, 2u);  // below one interval: nothing
+}
