@@ -149,7 +149,7 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
   } else if (features != features_prev) {
     UpdateStrips();
   }
-  bool may_sleep = true;  // engine smoke joins with the visual updates
+  bool may_sleep = UpdateEngineSmoke(dt);
 
   m.ext_force = m.ext_torque = S_vector(0, 0, 0);
   drive.wheelspin = 0;
