@@ -785,6 +785,7 @@ struct S_vehicle_visual_state {
   std::vector<S_vehicle_axis_link> axis_arms;
   std::vector<S_vehicle_exhaust> exhaust_points;
   uint32_t smoke_timer = 0;  // ms toward the next engine smoke batch
+  uint32_t exhaust_timer = 0;
 };
 
 // Sounds (vehicle_sounds.cpp): the outside emitters and the inside set.
@@ -1137,6 +1138,9 @@ public:
   void UpdateBandStrips(float dt);
   // Smoke from a hurt engine; false while it smokes (the vehicle stays awake).
   bool UpdateEngineSmoke(uint32_t elapsed_ms);
+  // Exhaust smoke from every exhaust point while the engine runs, the jet
+  // growing with the revs; every point gets the same batch.
+  void UpdateExhaust(uint32_t elapsed_ms);
   // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
   // Lays the wheel's track over a surface that takes tracks: a segment grows
   // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the

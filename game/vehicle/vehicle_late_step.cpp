@@ -143,7 +143,8 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)
       steering_wheel->SetDir(steering_wheel_axis,
                              controls.steer_angle / controls.steer_max * 1.57f);
-    // Wheel particles and exhaust join with the particle effects.
+    // Wheel particles join with the particle effects.
+    UpdateExhaust(dt);
     UpdateStrips();
     UpdateBandStrips(dts);
   } else if (features != features_prev) {

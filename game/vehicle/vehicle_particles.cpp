@@ -6,6 +6,8 @@
 #include "game/vehicle/car_particles.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/math3d.h"
+#include "platform/y3d_particle.h"
+#include "platform/y3d_scene.h"
 
 namespace {
 
@@ -34,4 +36,28 @@ bool C_vehicle::UpdateEngineSmoke(uint32_t elapsed_ms) {
                   VehicleParticleScene());
   visuals.smoke_timer = 0;
   return false;
+}
+
+void C_vehicle::UpdateExhaust(uint32_t elapsed_ms) {
+  if (!(features & kFeatureParticles) || !sounds.engine_running ||
+      !(motion.speed < params.exhaust_max_speed))
+    return;
+  const S_car_particle* entry = UsableCarParticle(params.exhaust_particle);
+  if (!entry) return;
+  visuals.exhaust_timer += elapsed_ms;
+  if (visuals.exhaust_timer < CarParticleInterval(*entry)) return;
+  Y3D_particle* x = entry->emitter;
+  if (Y3D_scene* scene = VehicleParticleScene()) scene->SetFrameSector(x, x->GetWorldPos());
+  const S_vehicle_motion_state& m = motion;
+  const float revs = drive.max_revs != 0.0f ? drive.engine_revs / drive.max_revs : 0.0f;
+  const float jet_length = params.exhaust_low + (params.exhaust_high - params.exhaust_low) * revs;
+  for (size_t i = visuals.exhaust_points.size(); i-- > 0;) {
+    const S_vehicle_exhaust& e = visuals.exhaust_points[i];
+    const S_vector jet = e.direction.RotateByMatrix(m.body_matrix) * -jet_length;
+    const S_vector point = e.position * m.body_matrix;
+    const S_vector velocity = m.velocity - m.spin.Cross(point - m.com_world) + jet;
+    EmitCarParticle(*entry, visuals.exhaust_timer, point, velocity, 0.1f, m.ambient_sample,
+                    nullptr);
+  }
+  visuals.exhaust_timer = 0;
 }

@@ -71,3 +71,23 @@ TEST_F(VehicleParticles, EngineSmokeEmitsWholeIntervalsAndKeepsTheCarAwake) {
   }
   EXPECT_EQ(first->emitted, 3u);
 }
+
+TEST_F(VehicleParticles, EveryExhaustGetsTheSameBatchWhileTheEngineRuns) {
+  C_vehicle& v = Car();
+  Y3D_particle* x = g_car_particles[1].emitter;
+  v.params.exhaust_particle = 1;
+  v.params.exhaust_max_speed = 20.0f;
+  v.visuals.exhaust_points.assign(3, S_vehicle_exhaust{S_vector(0, 0, -2), S_vector(0, 0, -1)});
+  v.UpdateExhaust(250);  // engine off: nothing, no time kept
+  EXPECT_EQ(v.visuals.exhaust_timer, 0u);
+  v.sounds.engine_running = 1;
+  v.UpdateExhaust(60);
+  EXPECT_EQ(x->emitted, 0u);
+  EXPECT_EQ(v.visuals.exhaust_timer, 60u);  // kept for the next update
+  v.UpdateExhaust(190);                     // 250 ms: three batches of 2
+  EXPECT_EQ(x->emitted, 6u);
+  EXPECT_EQ(v.visuals.exhaust_timer, 0u);
+  v.params.exhaust_particle = 0;  // row 0 never emits
+  v.UpdateExhaust(500);
+  EXPECT_EQ(x->emitted, 6u);
+}
