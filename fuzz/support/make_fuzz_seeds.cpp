@@ -48,6 +48,7 @@
 #include "game/ui/hud/language_record.h"
 #include "game/ui/inventory.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/car_particles.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/world/diff_format.h"
@@ -226,6 +227,7 @@ void SampleDataSeeds(const fs::path& program) {
       if (EndsWith(key, "/rmorf.bin")) Seed("rmorf", seed, bytes);
       if (EndsWith(key, "/cache.bin")) Seed("city_cache", seed, bytes);
       if (key == Lower(kTyreTableFile)) Seed("tyre_table", seed, bytes);
+      if (key == Lower(kParticleTableFile)) Seed("car_particles", seed, bytes);
       if (key == Lower(kSoundTableFile)) Seed("sound_table", seed, bytes);
       if (key == Lower(kEffectTableFile)) Seed("effect_table", seed, bytes);
       if (EndsWith(key, "/effects.bin")) Seed("mission_effects", seed, bytes);
@@ -446,6 +448,22 @@ void TableSeeds() {
     tyre.curves.push_back(block);
   }
   Seed("tyre_table", "slick", WriteTyreTable({tyre, {"bare", 7, {}}}));
+
+  // Car particles: a working row, a model without a visual first, a missing
+  // model and a row without an interval.
+  {
+    std::vector<S_car_particle_row> rows(4);
+    const char* models[] = {"smoke.y3d", "point.y3d", "gone.y3d", "smoke.y3d"};
+    for (size_t i = 0; i < rows.size(); ++i) {
+      rows[i].model = models[i];
+      rows[i].p0 = i == 3 ? 0 : 50;
+      rows[i].p1 = 800;
+      rows[i].p7 = 2.5f;
+      rows[i].first = S_vector(0, 1, 0);
+      rows[i].vector29 = S_vector(1, 1, 1);
+    }
+    Seed("car_particles", "four_rows", WriteCarParticleTable(rows));
+  }
 
   // A console glyph table: letters of growing widths, the rest no glyph.
   ByteWriter glyphs;

@@ -428,8 +428,6 @@ void AddTrafficSectorSound(Y3D_frame* sound) {
 
 void ClearTrafficSectorSounds() { g_traffic_sound_sectors.clear(); }
 
-void LoadCarParticles() {}
-void FreeCarParticles() {}
 void CreateCarForceFeedback() {}
 void ReleaseCarForceFeedback() {}
 void SetCarForceFeedbackGains(float, float, float, float, float) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/vehicle/car_particles.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/surface_table.h"
 #include "game/vehicle/tyre_table.h"
@@ -380,8 +381,6 @@ extern C_car* g_current_car;
 // While set, burning cars do not explode.
 extern uint8_t g_car_explosion_block;
 
-void LoadCarParticles();
-void FreeCarParticles();
 void CreateCarForceFeedback();
 void ReleaseCarForceFeedback();
 void SetCarForceFeedbackGains(float overall, float conditions, float jolt, float road,

@@ -77,6 +77,7 @@ inline constexpr uint32_t kFeatureBodyCollisions = 0x10;
 inline constexpr uint32_t kFeatureDetailedSounds = 0x20;  // bump and handbrake sounds too
 inline constexpr uint32_t kFeatureLamps = 0x80;           // within 150 m of the camera
 inline constexpr uint32_t kFeatureProjectors = 0x100;     // within 100 m
+inline constexpr uint32_t kFeatureParticles = 0x200;
 inline constexpr uint32_t kFeatureCollideEverySubStep = 0x400;
 inline constexpr uint32_t kFeatureWheelQueries = 0x800;  // a ground query per wheel
 inline constexpr uint32_t kFeatureDynLights = 0x1000;    // the player's own car within 100 m
@@ -783,6 +784,8 @@ struct S_vehicle_visual_state {
   std::vector<S_vehicle_axis_link> axis_pairs;
   std::vector<S_vehicle_axis_link> axis_arms;
   std::vector<S_vehicle_exhaust> exhaust_points;
+  uint32_t smoke_timer = 0;  // ms toward the next engine smoke batch
+  uint32_t exhaust_timer = 0;
 };
 
 // Sounds (vehicle_sounds.cpp): the outside emitters and the inside set.
@@ -1137,6 +1140,11 @@ public:
   void UpdateWheelSpin(float dt);
   // The band strips follow their wheels and scroll with the revs.
   void UpdateBandStrips(float dt);
+  // Smoke from a hurt engine; false while it smokes (the vehicle stays awake).
+  bool UpdateEngineSmoke(uint32_t elapsed_ms);
+  // Exhaust smoke from every exhaust point while the engine runs, the jet
+  // growing with the revs; every point gets the same batch.
+  void UpdateExhaust(uint32_t elapsed_ms);
   // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
   // Lays the wheel's track over a surface that takes tracks: a segment grows
   // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the

@@ -143,13 +143,14 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)
       steering_wheel->SetDir(steering_wheel_axis,
                              controls.steer_angle / controls.steer_max * 1.57f);
-    // Wheel particles and exhaust join with the particle effects.
+    // Wheel particles join with the particle effects.
+    UpdateExhaust(dt);
     UpdateStrips();
     UpdateBandStrips(dts);
   } else if (features != features_prev) {
     UpdateStrips();
   }
-  bool may_sleep = true;  // engine smoke joins with the visual updates
+  bool may_sleep = UpdateEngineSmoke(dt);
 
   m.ext_force = m.ext_torque = S_vector(0, 0, 0);
   drive.wheelspin = 0;

@@ -86,6 +86,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
             63u);
 
   const std::string log = Read("run.log");
+  // The car particle table: row 0 empty, dust and smoke made from their model.
+  EXPECT_NE(log.find("LoadCarParticles: 3 entries, 2 emitters"), std::string::npos) << log;
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
                          // The effect table: the fire and the smoke puff.
