@@ -30,11 +30,7 @@ std::vector<uint8_t> CarParticleText(const char* text, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
-  static const bool dirs = [] {
-    g_model_cache.AddDir("Models");
-    return true;
-  }();
-  (void)dirs;
+  fuzz::UseModelFolder();
   fuzz::MountFiles(
       {{"Models\\smoke.y3d", CarParticleText(kCarParticleSmoke, sizeof kCarParticleSmoke - 1)},
        {"Models\\point.y3d", CarParticleText(kCarParticlePoint, sizeof kCarParticlePoint - 1)}});

@@ -21,11 +21,7 @@ const char kEffectModel[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
-  static const bool dirs = [] {
-    g_model_cache.AddDir("Models");
-    return true;
-  }();
-  (void)dirs;
+  fuzz::UseModelFolder();
   fuzz::MountFiles({{kEffectTableFile, std::vector<uint8_t>(data, data + size)},
                     {"Models\\fx.y3d",
                      std::vector<uint8_t>(kEffectModel, kEffectModel + sizeof kEffectModel - 1)}});

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/framework/engine_handles.h"
+#include "game/framework/resource_cache.h"
 #include "game/framework/save_stream.h"
 #include "game/world/game.h"
 #include "platform/debug_print.h"
@@ -74,6 +75,14 @@ void InitScreen() {
     g_ygraph->ResetAll();
     g_ygraph = nullptr;
   });
+}
+
+void UseModelFolder() {
+  static const bool added = [] {
+    g_model_cache.AddDir("Models");
+    return true;
+  }();
+  (void)added;
 }
 
 void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files) {

@@ -36,6 +36,9 @@ void InitGame();
 // end of every input).
 void InitScreen();
 
+// Once per process: the model cache looks for models in "Models".
+void UseModelFolder();
+
 // Drops every archive, then registers the files as one in-memory archive.
 void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files);
 inline void MountFile(const std::string& name, const uint8_t* data, size_t size) {
