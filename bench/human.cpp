@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ namespace {
 constexpr int kHumanBenchGrid = 50;
 constexpr int kHumanBenchPeople = 100;
 
+// Person i of the crowd, 19 m apart in rows of ten: a model of the named
+// joints, owned by the person, game-initialised.
+C_human* NewBenchPerson(int i, std::initializer_list<const char*> joints) {
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  for (const char* part : joints) {
+    Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+    joint->SetName(part);
+    joint->LinkTo(model);
+    joint->Release();
+  }
+  SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
+  model->Update();
+  auto* h = new C_human;
+  h->SetFrame(model);
+  h->SetOwnsFrame(1);
+  h->GameInit();
+  return h;
+}
+
 void BM_HumanFrameBookkeeping(benchmark::State& state) {
   dtaResetAll();
   if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
@@ -40,19 +60,8 @@ void BM_HumanFrameBookkeeping(benchmark::State& state) {
 
   std::vector<C_human*> people;
   for (int i = 0; i < kHumanBenchPeople; ++i) {
-    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
-    for (const char* part : {"base", "back1", "back2", "neck", "r_hand", "l_hand", "notify"}) {
-      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
-      joint->SetName(part);
-      joint->LinkTo(model);
-      joint->Release();
-    }
-    SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
-    model->Update();
-    auto* h = new C_human;
-    h->SetFrame(model);
-    h->SetOwnsFrame(1);
-    h->GameInit();
+    C_human* h =
+        NewBenchPerson(i, {"base", "back1", "back2", "neck", "r_hand", "l_hand", "notify"});
     h->anim.anim_state = 6;
     people.push_back(h);
   }
@@ -106,19 +115,7 @@ void BM_HumanLateUpdate(benchmark::State& state) {
 
   std::vector<C_human*> people;
   for (int i = 0; i < kHumanBenchPeople; ++i) {
-    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
-    for (const char* part : {"base", "back1", "back2", "neck"}) {
-      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
-      joint->SetName(part);
-      joint->LinkTo(model);
-      joint->Release();
-    }
-    SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
-    model->Update();
-    auto* h = new C_human;
-    h->SetFrame(model);
-    h->SetOwnsFrame(1);
-    h->GameInit();
+    C_human* h = NewBenchPerson(i, {"base", "back1", "back2", "neck"});
     h->alive = 1;
     people.push_back(h);
   }

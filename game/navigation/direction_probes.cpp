@@ -27,16 +27,7 @@ const S_vector g_octant_steps[8] = {
 
 const S_vector g_up_vector{0.0f, 1.0f, 0.0f};
 
-void RotateAboutY(S_vector& v, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
-  S_matrix m;
-  m.Identity();
-  m.m[0][0] = c;
-  m.m[0][2] = s;
-  m.m[2][0] = -s;
-  m.m[2][2] = c;
-  v = v.RotateByMatrix(m);
-}
+void RotateAboutY(S_vector& v, float angle) { RotateY(v, angle); }
 
 S_vector ScaledVector(float s, float x, float y, float z) { return S_vector(s * x, s * y, s * z); }
 

@@ -1,5 +1,5 @@
-// The vehicle's lights: the light word, and binding the model's lamps and
-// projector pairs; switching them is a least form until the lights are built.
+// The vehicle's lights: the light word, binding the model's lamps and
+// projector pairs, and switching them as the car drives.
 #include "game/vehicle/vehicle.h"
 
 #include <cmath>

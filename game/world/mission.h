@@ -470,8 +470,7 @@ public:
   void EndDiffActor(C_actor* actor);
 
   // ---- services of the script commands (mission_script_services.cpp; the
-  // light-cache one is a least form until that part of the mission runtime
-  // exists; the others live with their service) ----
+  // others live with their service) ----
   // Model frames made by MODEL_CREATE: false for none or a listed frame.
   bool AddCreatedModel(Y3D_frame* frame);
   // False for none or an unlisted frame.

@@ -20,45 +20,20 @@
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
-#include "tests/game/navigation/collision_fixture.h"
+#include "tests/game/presentation/camera_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
 
-class GameCamera : public fixtures::CollisionTest {
+class GameCamera : public fixtures::CameraTest {
 protected:
   void SetUp() override {
-    CollisionTest::SetUp();
-    g_profile.Options().foot_camera_mode = 1;
-    g_profile.Options().car_camera_mode = 7;
-    scene_camera = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-    scene->SetCamera(scene_camera);
-    scene_camera->Release();
-    scene_camera->LinkTo(scene->GetPrimarySector());
+    CameraTest::SetUp();
     scene_camera->SetFov(1.0f);
     scene_camera->SetRange(0.1f, 200.0f);
-    cam = mission->GetCamera();
-    cam->Reset();
     cam->SetFrame(scene_camera);
   }
-  void TearDown() override {
-    cam->Reset();
-    CollisionTest::TearDown();
-  }
-
-  // A car bound to the test model, below the primary sector.
-  C_car* NewCar() {
-    Y3D_model* model = fixtures::MakeTestCarModel("testcar", fixtures::TestCarParts());
-    model->LinkTo(scene->GetPrimarySector());
-    model->Release();
-    auto* car = new C_car;
-    EXPECT_TRUE(car->SetFrame(model));
-    return car;
-  }
-
-  Y3D_camera* scene_camera = nullptr;
-  C_game_camera* cam = nullptr;
 };
 
 TEST_F(GameCamera, ViewCyclesAndTheRememberedViews) {

@@ -21,49 +21,26 @@
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
-#include "tests/game/navigation/collision_fixture.h"
+#include "tests/game/presentation/camera_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
 
-class CameraUpdate : public fixtures::CollisionTest {
+class CameraUpdate : public fixtures::CameraTest {
 protected:
   void SetUp() override {
-    CollisionTest::SetUp();
-    g_profile.Options().foot_camera_mode = 1;
-    g_profile.Options().car_camera_mode = 7;
-    scene_camera = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-    scene->SetCamera(scene_camera);
-    scene_camera->Release();
-    scene_camera->LinkTo(scene->GetPrimarySector());
-    cam = mission->GetCamera();
-    cam->Reset();
+    CameraTest::SetUp();
     cam->frame_values = {};
     cam->SetFrame(scene_camera);
     player.SetPos(S_vector(0.0f, 0.0f, 0.0f));
     player.SetDir(S_vector(0.0f, 0.0f, -1.0f));
     cam->SetTarget(&player);
   }
-  void TearDown() override {
-    cam->Reset();
-    CollisionTest::TearDown();
-  }
-
-  C_car* NewCar() {
-    Y3D_model* model = fixtures::MakeTestCarModel("testcar", fixtures::TestCarParts());
-    model->LinkTo(scene->GetPrimarySector());
-    model->Release();
-    auto* car = new C_car;
-    EXPECT_TRUE(car->SetFrame(model));
-    return car;
-  }
 
   S_vector CamPos() { return scene_camera->GetWorldPos(); }
 
   C_player player;
-  Y3D_camera* scene_camera = nullptr;
-  C_game_camera* cam = nullptr;
 };
 
 }  // namespace

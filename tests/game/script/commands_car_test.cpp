@@ -14,24 +14,9 @@ class CarScriptCommands : public vehicle_test::VehicleWorldTest {
 protected:
   void TearDown() override {
     programs_.clear();
-    for (C_car* car : cars_) {
-      car->GameDone();
-      car->Release();
-    }
     VehicleWorldTest::TearDown();
   }
-  C_car& Car(const S_vector& pos) {
-    Y3D_model* m = fixtures::MakeTestCarModel("testcar", fixtures::MinimalCarParts());
-    models_.push_back(m);
-    m->LinkTo(scene->GetPrimarySector());
-    SetFramePos(m, pos);
-    m->Update();
-    auto* car = new C_car;
-    cars_.push_back(car);
-    EXPECT_TRUE(car->SetFrame(m));
-    car->GameInit();
-    return *car;
-  }
+  C_car& Car(const S_vector& pos) { return PlaceCar(pos); }
   // Runs the text with the actors in the first variables and four floats.
   C_program& Run(std::initializer_list<C_actor*> acts, const char* text) {
     programs_.push_back(std::make_unique<C_program>());
@@ -44,7 +29,6 @@ protected:
     p.Restart();
     return p;
   }
-  std::vector<C_car*> cars_;
   std::vector<std::unique_ptr<C_program>> programs_;
 };
 

@@ -14,28 +14,8 @@ using fixtures::VecNear;
 
 class CarCommands : public vehicle_test::VehicleWorldTest {
 protected:
-  void TearDown() override {
-    for (C_car* car : cars_) {
-      car->GameDone();
-      car->Release();
-    }
-    VehicleWorldTest::TearDown();
-  }
   // A car on the minimal model at pos, its frame rotated by q, in the mission.
-  C_car& Car(const S_vector& pos, const S_quat& q) {
-    Y3D_model* m = fixtures::MakeTestCarModel("testcar", fixtures::MinimalCarParts());
-    models_.push_back(m);
-    m->LinkTo(scene->GetPrimarySector());
-    SetFramePos(m, pos);
-    SetFrameRot(m, q);
-    m->Update();
-    auto* car = new C_car;
-    cars_.push_back(car);
-    EXPECT_TRUE(car->SetFrame(m));
-    car->GameInit();
-    return *car;
-  }
-  std::vector<C_car*> cars_;
+  C_car& Car(const S_vector& pos, const S_quat& q) { return PlaceCar(pos, &q); }
 };
 
 TEST_F(CarCommands, ARepairStandsTheCarUprightOnTheGroundWithItsEngineRunning) {

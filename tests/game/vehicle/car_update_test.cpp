@@ -27,25 +27,14 @@ std::vector<fixtures::S_car_part> TwoSeatParts() {
 class CarFrame : public vehicle_test::VehicleWorldTest {
 protected:
   void TearDown() override {
-    for (C_car* car : cars_) {
-      car->GameDone();
-      car->Release();
-    }
+    ReleaseCars();
     for (C_human* h : humans_) h->Release();
     VehicleWorldTest::TearDown();
   }
   C_car& Car(const S_vector& pos, const std::vector<fixtures::S_car_part>& parts = TwoSeatParts()) {
-    Y3D_model* m = fixtures::MakeTestCarModel("testcar", parts);
-    models_.push_back(m);
-    m->LinkTo(scene->GetPrimarySector());
-    SetFramePos(m, pos);
-    m->Update();
-    auto* car = new C_car;
-    cars_.push_back(car);
-    EXPECT_TRUE(car->SetFrame(m));
-    car->GameInit();
-    car->vehicle.SetSoundsOn(false);
-    return *car;
+    C_car& car = PlaceCar(pos, nullptr, parts);
+    car.vehicle.SetSoundsOn(false);
+    return car;
   }
   C_human* Human() {
     humans_.push_back(new C_human);
@@ -60,7 +49,6 @@ protected:
       if (a == &area) return true;
     return false;
   }
-  std::vector<C_car*> cars_;
   std::vector<C_human*> humans_;
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/vehicle/car.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/y3d_frame.h"
@@ -48,6 +49,7 @@ protected:
     ASSERT_TRUE(InstallTyreTable({patch}));
   }
   void TearDown() override {
+    ReleaseCars();
     for (auto& v : vehicles_) v->GameDone();
     vehicles_.clear();
     for (Y3D_model* m : models_) {
@@ -83,8 +85,34 @@ protected:
     }
   }
 
+  // A car on a model of the parts at pos, its frame turned by rot when given,
+  // in the mission (GameInit).
+  C_car& PlaceCar(const S_vector& pos, const S_quat* rot = nullptr,
+                  const std::vector<fixtures::S_car_part>& parts = fixtures::MinimalCarParts()) {
+    Y3D_model* m = fixtures::MakeTestCarModel("testcar", parts);
+    models_.push_back(m);
+    m->LinkTo(scene->GetPrimarySector());
+    SetFramePos(m, pos);
+    if (rot) SetFrameRot(m, *rot);
+    m->Update();
+    auto* car = new C_car;
+    cars_.push_back(car);
+    EXPECT_TRUE(car->SetFrame(m));
+    car->GameInit();
+    return *car;
+  }
+  // Ends the cars' mission and releases them (TearDown does it first).
+  void ReleaseCars() {
+    for (C_car* car : cars_) {
+      car->GameDone();
+      car->Release();
+    }
+    cars_.clear();
+  }
+
   std::vector<std::unique_ptr<C_vehicle>> vehicles_;
   std::vector<Y3D_model*> models_;
+  std::vector<C_car*> cars_;
 };
 
 }  // namespace vehicle_test
