@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kScene[] =
+const char kCityCacheScene[] =
     "y3d 1 scene\n"
     "sector \"Hall\" { box -500 -50 -500 500 50 500 }\n"
     "dummy \"block\" { pos 0 0 0 }\n"
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)dirs;
-  fuzz::MountFiles({{"missions\\m\\scene.y3d", Text(kScene, sizeof kScene - 1)},
+  fuzz::MountFiles({{"missions\\m\\scene.y3d", Text(kCityCacheScene, sizeof kCityCacheScene - 1)},
                     {"missions\\m\\scene2.bin", {}},
                     {"models\\lamp.y3d", Text(kModel, sizeof kModel - 1)},
                     {"models\\0rek17.y3d", Text(kModel, sizeof kModel - 1)},

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kEffectModel[] =
+const char kEffectTableModel[] =
     "y3d 1 model\n"
     "material \"m\" { color 1 0.5 0.1 }\n"
     "visual \"flame\" { pos 0 0.1 0 }\n"
@@ -22,9 +22,10 @@ const char kEffectModel[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::UseModelFolder();
-  fuzz::MountFiles({{kEffectTableFile, std::vector<uint8_t>(data, data + size)},
-                    {"Models\\fx.y3d",
-                     std::vector<uint8_t>(kEffectModel, kEffectModel + sizeof kEffectModel - 1)}});
+  fuzz::MountFiles(
+      {{kEffectTableFile, std::vector<uint8_t>(data, data + size)},
+       {"Models\\fx.y3d", std::vector<uint8_t>(kEffectTableModel,
+                                               kEffectTableModel + sizeof kEffectTableModel - 1)}});
   {
     C_effects effects;
     effects.GameInit();

@@ -9,17 +9,6 @@
 #include "game/ui/hud/font_atlas.h"
 #include "game/ui/hud/language_record.h"
 
-namespace {
-
-// Every byte once (without the terminating zero), then a plain line.
-std::string AllCharacters() {
-  std::string s;
-  for (int c = 1; c < 256; ++c) s.push_back(static_cast<char>(c));
-  return s + "~Lap 3/5 ~ ~~ end";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitScreen();
@@ -35,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record.char_table[0xC8] = ComposedGlyph('C', kGlyphCaron, true);
   record.char_table[0xE1] = ComposedGlyph(0, kGlyphAcute, false);
   record.char_table[0xFF] = 0xFFFF;
-  static const std::string text = AllCharacters();
+  static const std::string text = fuzz::EveryCharacter() + "~Lap 3/5 ~ ~~ end";
   for (int font = 0; font < kHudFontCount; ++font) {
     g_hud.LoadFonts(false, font);
     g_hud.MeasureText(text.c_str(), 20.0f, font);

@@ -15,19 +15,13 @@ namespace {
 constexpr uint16_t kEnglish = static_cast<uint16_t>('e' << 8 | 'n');
 constexpr uint16_t kCzech = static_cast<uint16_t>('c' << 8 | 'z');
 
-std::string AllCharacters() {
-  std::string s;
-  for (int c = 1; c < 256; ++c) s.push_back(static_cast<char>(c));
-  return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitScreen();
   static const std::vector<uint8_t> gmf = SerializeFontMetrics(MakeFont({}).metrics);
-  static const std::string text = AllCharacters();
+  static const std::string text = fuzz::EveryCharacter();
   const std::vector<uint8_t> def(data, data + size);
 
   S_language_record parsed;

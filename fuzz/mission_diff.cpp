@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kScene[] =
+const char kMissionDiffScene[] =
     "y3d 1 scene\n"
     "sector \"Hall\" { box -10 -10 -10 10 10 10 }\n"
     "light \"Lamp\" { pos 1 2 3 }\n"
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitGame();
   fuzz::MountFiles(
-      {{"missions\\m\\scene.y3d", std::vector<uint8_t>(kScene, kScene + sizeof kScene - 1)},
+      {{"missions\\m\\scene.y3d",
+        std::vector<uint8_t>(kMissionDiffScene, kMissionDiffScene + sizeof kMissionDiffScene - 1)},
        {"missions\\m\\scene2.bin", {}},
        {"diff\\f.chg", std::vector<uint8_t>(data, data + size)}});
   g_game->LoadMission("m", 0, 0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kEffectModel[] =
+const char kMissionEffectsModel[] =
     "y3d 1 model\n"
     "material \"m\" { color 1 0.5 0.1 }\n"
     "visual \"flame\" { pos 0 0.1 0 }\n";
@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> table = EffectTable();
   fuzz::MountFiles({{kEffectTableFile, table},
                     {"missions\\m\\effects.bin", std::vector<uint8_t>(data, data + size)},
-                    {"Models\\fx.y3d",
-                     std::vector<uint8_t>(kEffectModel, kEffectModel + sizeof kEffectModel - 1)}});
+                    {"Models\\fx.y3d", std::vector<uint8_t>(kMissionEffectsModel,
+                                                            kMissionEffectsModel +
+                                                                sizeof kMissionEffectsModel - 1)}});
   {
     C_effects effects;
     effects.SetScene(g_game->GetScene());

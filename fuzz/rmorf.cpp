@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kScene[] =
+const char kRmorfScene[] =
     "y3d 1 scene\n"
     "sector \"Hall\" { box -10 -10 -10 10 10 10 }\n"
     "visual \"flag\" { type MRPH; morph 1 2 }\n"
@@ -23,10 +23,10 @@ const char kScene[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitGame();
-  fuzz::MountFiles(
-      {{"missions\\m\\scene.y3d", std::vector<uint8_t>(kScene, kScene + sizeof kScene - 1)},
-       {"missions\\m\\scene2.bin", {}},
-       {"missions\\m\\rmorf.bin", std::vector<uint8_t>(data, data + size)}});
+  fuzz::MountFiles({{"missions\\m\\scene.y3d",
+                     std::vector<uint8_t>(kRmorfScene, kRmorfScene + sizeof kRmorfScene - 1)},
+                    {"missions\\m\\scene2.bin", {}},
+                    {"missions\\m\\rmorf.bin", std::vector<uint8_t>(data, data + size)}});
   g_game->LoadMission("m", 0, 0);
   if (C_mission* mission = g_game->GetMission()) {
     C_rmorph& morph = mission->mesh_morph;

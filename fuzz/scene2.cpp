@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kScene[] =
+const char kScene2Scene[] =
     "y3d 1 scene\n"
     "material \"paint\" { color 0.5 0.5 0.5 }\n"
     "sector \"Hall\" { box -10 -10 -10 10 10 10 }\n"
@@ -23,9 +23,9 @@ const char kScene[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   fuzz::InitGame();
-  fuzz::MountFiles(
-      {{"missions\\m\\scene.y3d", std::vector<uint8_t>(kScene, kScene + sizeof kScene - 1)},
-       {"missions\\m\\scene2.bin", std::vector<uint8_t>(data, data + size)}});
+  fuzz::MountFiles({{"missions\\m\\scene.y3d",
+                     std::vector<uint8_t>(kScene2Scene, kScene2Scene + sizeof kScene2Scene - 1)},
+                    {"missions\\m\\scene2.bin", std::vector<uint8_t>(data, data + size)}});
   g_game->LoadMission("m", 0, 0);
   g_game->Tick(16);
   g_game->CloseMission();

@@ -122,4 +122,10 @@ void Split(const uint8_t* data, size_t size, std::string_view separator,
   if (at != end) second.assign(at + separator.size(), end);
 }
 
+std::string EveryCharacter() {
+  std::string s;
+  for (int c = 1; c < 256; ++c) s.push_back(static_cast<char>(c));
+  return s;
+}
+
 }  // namespace fuzz

@@ -61,4 +61,8 @@ std::vector<uint8_t> UnscrambledSaveFile(const std::vector<uint8_t>& file);
 void Split(const uint8_t* data, size_t size, std::string_view separator,
            std::vector<uint8_t>& first, std::vector<uint8_t>& second);
 
+// Every character once, 1 to 255 (no terminating zero): a text that reaches
+// every glyph and escape of a font or a language.
+std::string EveryCharacter();
+
 }  // namespace fuzz

@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "platform/program_folder.h"
+#include "tests/support/data_fixtures.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 std::vector<std::string> Names(const std::vector<FolderEntry>& entries) {
   std::vector<std::string> out;
@@ -48,7 +47,7 @@ TEST(PlainFiles, GameNamesMatchExistingFilesWithoutCase) {
 
   std::vector<uint8_t> all;
   EXPECT_TRUE(files.ReadAll("SAVEGAME/KAVRA000.sav", all));
-  EXPECT_EQ(all, Bytes("profile"));
+  EXPECT_EQ(all, fixtures::TextBytes("profile"));
   EXPECT_FALSE(files.ReadAll("savegame\\kavra000.sav", all, 6));  // larger than allowed
   EXPECT_FALSE(files.ReadAll("savegame", all));                   // a folder
   EXPECT_FALSE(files.Open("savegame", FileMode::kRead).IsOpen());
@@ -72,7 +71,7 @@ TEST(PlainFiles, NamesLeavingTheFolderAreRefused) {
   fs::create_directories(tmp.Path() / "root" / "savegame");
   tmp.Write("outside.sav", "keep");
   PlainFiles files((tmp.Path() / "root").string());
-  std::vector<uint8_t> data = Bytes("x");
+  std::vector<uint8_t> data = fixtures::TextBytes("x");
   for (const char* name : {"..\\outside.sav", "savegame\\..\\..\\outside.sav", "\\outside.sav",
                            "/tmp/x.sav", "C:\\outside.sav", "c:outside.sav", ""}) {
     EXPECT_FALSE(files.Open(name, FileMode::kRead).IsOpen()) << name;
@@ -133,7 +132,7 @@ TEST(PlainFiles, ReplaceIsAllOrNothing) {
   ASSERT_TRUE(f.IsOpen());
   EXPECT_EQ(f.Write("new content", 11), 11u);
   ASSERT_TRUE(files.ReadAll("savegame\\kavra000.sav", all));
-  EXPECT_EQ(all, Bytes("old"));
+  EXPECT_EQ(all, fixtures::TextBytes("old"));
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(tmp.Read("savegame/kavra000.sav"), "new content");
 
@@ -151,7 +150,7 @@ TEST(PlainFiles, ReplaceIsAllOrNothing) {
     ASSERT_TRUE(f.IsOpen());
     f.Write(big.data(), big.size());
     EXPECT_FALSE(f.Close());
-    EXPECT_FALSE(files.Replace("savegame\\kavra000.sav", Bytes(big)));
+    EXPECT_FALSE(files.Replace("savegame\\kavra000.sav", fixtures::TextBytes(big)));
   }
   EXPECT_EQ(tmp.Read("savegame/kavra000.sav"), "new content");
 
@@ -162,10 +161,10 @@ TEST(PlainFiles, ReplaceIsAllOrNothing) {
   }
   EXPECT_EQ(tmp.Read("savegame/kavra001.sav"), "kept");
 
-  EXPECT_TRUE(files.Replace("savegame\\kavra002.sav", Bytes("whole")));
+  EXPECT_TRUE(files.Replace("savegame\\kavra002.sav", fixtures::TextBytes("whole")));
   EXPECT_EQ(tmp.Read("savegame/kavra002.sav"), "whole");
-  EXPECT_FALSE(files.Replace("nofolder\\x.sav", Bytes("x")));
-  EXPECT_FALSE(files.Replace("savegame", Bytes("x")));  // a folder
+  EXPECT_FALSE(files.Replace("nofolder\\x.sav", fixtures::TextBytes("x")));
+  EXPECT_FALSE(files.Replace("savegame", fixtures::TextBytes("x")));  // a folder
 
   // No temporary file is left behind.
   EXPECT_EQ(FilesIn(tmp.Path() / "savegame"),
@@ -299,11 +298,11 @@ TEST(PlainFiles, TemporaryFilesOfProcessesThatNoLongerRunGo) {
 // with no disk in the loop.
 TEST(MemoryPlainFiles, SameRulesInMemory) {
   MemoryPlainFiles files;
-  EXPECT_TRUE(files.Put("SaveGame\\Kavra000.SAV", Bytes("profile")));
-  EXPECT_FALSE(files.Put("..\\out.sav", Bytes("x")));
+  EXPECT_TRUE(files.Put("SaveGame\\Kavra000.SAV", fixtures::TextBytes("profile")));
+  EXPECT_FALSE(files.Put("..\\out.sav", fixtures::TextBytes("x")));
   std::vector<uint8_t> out;
   ASSERT_TRUE(files.ReadAll("savegame/kavra000.sav", out));
-  EXPECT_EQ(out, Bytes("profile"));
+  EXPECT_EQ(out, fixtures::TextBytes("profile"));
   EXPECT_FALSE(files.ReadAll("savegame/kavra000.sav", out, 3));  // larger than asked
   EXPECT_EQ(files.Find("SAVEGAME"), "SAVEGAME");                 // a folder: a file below it
 
@@ -321,17 +320,17 @@ TEST(MemoryPlainFiles, SameRulesInMemory) {
   PlainFile w = files.Open("savegame\\kavra000.sav", FileMode::kReplace);
   EXPECT_EQ(w.Write("new", 3), 3u);
   ASSERT_TRUE(files.ReadAll("savegame\\kavra000.sav", out));
-  EXPECT_EQ(out, Bytes("profile"));
+  EXPECT_EQ(out, fixtures::TextBytes("profile"));
   w.Discard();
   ASSERT_TRUE(files.ReadAll("savegame\\kavra000.sav", out));
-  EXPECT_EQ(out, Bytes("profile"));
+  EXPECT_EQ(out, fixtures::TextBytes("profile"));
   w = files.Open("savegame\\kavra000.sav", FileMode::kReplace);
   w.Write("new", 3);
   EXPECT_TRUE(w.Close());
   ASSERT_TRUE(files.ReadAll("SAVEGAME\\KAVRA000.SAV", out));
-  EXPECT_EQ(out, Bytes("new"));
+  EXPECT_EQ(out, fixtures::TextBytes("new"));
 
-  EXPECT_TRUE(files.Replace("savegame\\kavra001.sav", Bytes("b")));
+  EXPECT_TRUE(files.Replace("savegame\\kavra001.sav", fixtures::TextBytes("b")));
   EXPECT_FALSE(files.Rename("savegame\\kavra001.sav", "savegame\\KAVRA000.sav"));  // taken
   EXPECT_TRUE(files.Rename("savegame\\kavra001.sav", "savegame\\kavra001.bak"));
   std::vector<FolderEntry> list;
@@ -348,6 +347,6 @@ TEST(MemoryPlainFiles, SameRulesInMemory) {
   // Installed as the files in use, the game's own readers see it.
   SetPlainFiles(&files);
   ASSERT_TRUE(GetPlainFiles().ReadAll("savegame\\kavra000.sav", out));
-  EXPECT_EQ(out, Bytes("new"));
+  EXPECT_EQ(out, fixtures::TextBytes("new"));
   SetPlainFiles(nullptr);
 }

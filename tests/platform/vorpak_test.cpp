@@ -14,14 +14,11 @@
 #include "platform/debug_print.h"
 #include "platform/vorpak_format.h"
 #include "platform/vorpak_writer.h"
+#include "tests/support/data_fixtures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
 
 class Vorpak : public ::testing::Test {
 protected:
@@ -75,12 +72,12 @@ protected:
 };
 
 TEST_F(Vorpak, ResolvesNamesAcrossArchivesInOrderThenLooseFiles) {
-  ASSERT_TRUE(dtaCreate(
-      Pack("a.dta", {{"Tables/CarIndex.def", Bytes("A-car")}, {"only\\ina.txt", Bytes("A")}})
-          .c_str()));
-  ASSERT_TRUE(dtaCreate(
-      Pack("b.dta", {{"tables\\carindex.def", Bytes("B-car")}, {"tables/onlyb.def", Bytes("B")}})
-          .c_str()));
+  ASSERT_TRUE(dtaCreate(Pack("a.dta", {{"Tables/CarIndex.def", fixtures::TextBytes("A-car")},
+                                       {"only\\ina.txt", fixtures::TextBytes("A")}})
+                            .c_str()));
+  ASSERT_TRUE(dtaCreate(Pack("b.dta", {{"tables\\carindex.def", fixtures::TextBytes("B-car")},
+                                       {"tables/onlyb.def", fixtures::TextBytes("B")}})
+                            .c_str()));
   HostFile(root_ / "tables" / "carindex.def", "loose-car");
   HostFile(root_ / "Loose" / "Dir" / "File.TXT", "loose");
   HostFile(dir_ / "outside.txt", "outside");  // exists, but above the data root
@@ -110,8 +107,8 @@ TEST_F(Vorpak, ResolvesNamesAcrossArchivesInOrderThenLooseFiles) {
 }
 
 TEST_F(Vorpak, CreateFindsArchivesBelowTheRootWithoutCaseOrByAbsolutePath) {
-  std::string abs = Pack("elsewhere.dta", {{"x.txt", Bytes("abs")}});
-  fs::copy_file(Pack("tmp.dta", {{"y.txt", Bytes("rel")}}), root_ / "A1.dta");
+  std::string abs = Pack("elsewhere.dta", {{"x.txt", fixtures::TextBytes("abs")}});
+  fs::copy_file(Pack("tmp.dta", {{"y.txt", fixtures::TextBytes("rel")}}), root_ / "A1.dta");
   EXPECT_EQ(dtaCreate("missing.dta"), nullptr);
   EXPECT_EQ(dtaCreate(nullptr), nullptr);
   EXPECT_EQ(dtaCreate("..\\elsewhere.dta"), nullptr);
@@ -155,9 +152,9 @@ TEST_F(Vorpak, WrittenFileReadsBackAndReplacesAnOlderOne) {
 // file and a loose file.
 TEST_F(Vorpak, SeekSizeIdiomsAndShortReadsOnEveryKindOfFile) {
   // The packed entry sits between two others: a read must never reach them.
-  ASSERT_TRUE(dtaCreate(Pack("p.dta", {{"before.bin", Bytes("<<<<")},
-                                       {"packed.bin", Bytes("0123456789")},
-                                       {"after.bin", Bytes(">>>>")}})
+  ASSERT_TRUE(dtaCreate(Pack("p.dta", {{"before.bin", fixtures::TextBytes("<<<<")},
+                                       {"packed.bin", fixtures::TextBytes("0123456789")},
+                                       {"after.bin", fixtures::TextBytes(">>>>")}})
                             .c_str()));
   HostFile(dir_ / "folder" / "Folder.bin", "0123456789");
   ASSERT_TRUE(dtaCreate((dir_ / "folder").c_str()));
@@ -245,7 +242,7 @@ TEST_F(Vorpak, WriterRefusesNamesTheArchiveCannotHold) {
   };
   for (const auto& c : cases) {
     std::vector<vorpak_writer::Entry> entries;
-    for (const auto& n : c.names) entries.push_back({n, Bytes("x")});
+    for (const auto& n : c.names) entries.push_back({n, fixtures::TextBytes("x")});
     std::vector<uint8_t> out;
     std::string error;
     EXPECT_EQ(vorpak_writer::Build(entries, std::nullopt, out, &error), c.ok) << c.names[0];
@@ -274,7 +271,7 @@ TEST_F(Vorpak, PackFolderSkipsTheArchiveItselfAndReadsBack) {
 
 TEST_F(Vorpak, KeyedArchiveOpensOnlyWithTheMatchingPair) {
   const vorpak_writer::KeyPair key{0xDEADBEEFu, 0x13572468u};
-  auto image = Image({{"secret.txt", Bytes("s")}}, key);
+  auto image = Image({{"secret.txt", fixtures::TextBytes("s")}}, key);
   // The pair itself is not stored, in either byte order.
   for (uint32_t v : {key.key1, key.key2}) {
     ByteWriter w;
@@ -298,7 +295,8 @@ TEST_F(Vorpak, KeyedArchiveOpensOnlyWithTheMatchingPair) {
   EXPECT_EQ(ReadAll("secret.txt"), "s");
 
   // A key given to an archive without one changes nothing.
-  vorpak_archive* plain = dtaCreate(Pack("p.dta", {{"plain.txt", Bytes("p")}}).c_str());
+  vorpak_archive* plain =
+      dtaCreate(Pack("p.dta", {{"plain.txt", fixtures::TextBytes("p")}}).c_str());
   ASSERT_TRUE(plain);
   plain->SetKey(1, 2);
   EXPECT_FALSE(plain->IsLocked());
@@ -310,8 +308,9 @@ TEST_F(Vorpak, FolderWorksAsAnArchive) {
   vorpak_archive* dev = dtaCreate((dir_ / "dev").c_str());
   ASSERT_TRUE(dev);
   dev->SetKey(1, 2);  // ignored for folders
-  ASSERT_TRUE(dtaCreate(
-      Pack("a.dta", {{"tables/carindex.def", Bytes("packed")}, {"x.txt", Bytes("x")}}).c_str()));
+  ASSERT_TRUE(dtaCreate(Pack("a.dta", {{"tables/carindex.def", fixtures::TextBytes("packed")},
+                                       {"x.txt", fixtures::TextBytes("x")}})
+                            .c_str()));
   EXPECT_EQ(ReadAll("tables\\carindex.def"), "dev-car");  // registered first
   EXPECT_EQ(ReadAll("x.txt"), "x");
   fs::remove(dir_ / "dev" / "Tables" / "CarIndex.def");
@@ -409,7 +408,9 @@ TEST_F(Vorpak, CorruptArchivesAreRefused) {
   EXPECT_EQ(dtaLastRefusal(), "");
 }
 TEST_F(Vorpak, EveryTruncationOfAValidArchiveIsRefused) {
-  auto image = Image({{"tables\\a.def", Bytes("alpha")}, {"b.bin", Bytes("bravo!")}, {"c", {}}});
+  auto image = Image({{"tables\\a.def", fixtures::TextBytes("alpha")},
+                      {"b.bin", fixtures::TextBytes("bravo!")},
+                      {"c", {}}});
   ASSERT_TRUE(dtaCreate(WriteImage("whole.dta", image).c_str()));
   dtaResetAll();
   for (size_t n = 0; n < image.size(); ++n) {
@@ -458,9 +459,11 @@ TEST_F(Vorpak, RandomMutationsNeverReadOutsideTheArchive) {
 }
 
 TEST_F(Vorpak, ReleasedArchiveFailsItsOpenHandlesCleanly) {
-  vorpak_archive* first = dtaCreate(Pack("1.dta", {{"f.txt", Bytes("first")}}).c_str());
-  vorpak_archive* second =
-      dtaCreate(Pack("2.dta", {{"f.txt", Bytes("second")}, {"g.txt", Bytes("g")}}).c_str());
+  vorpak_archive* first =
+      dtaCreate(Pack("1.dta", {{"f.txt", fixtures::TextBytes("first")}}).c_str());
+  vorpak_archive* second = dtaCreate(
+      Pack("2.dta", {{"f.txt", fixtures::TextBytes("second")}, {"g.txt", fixtures::TextBytes("g")}})
+          .c_str());
   ASSERT_TRUE(first && second);
   HostFile(root_ / "loose.txt", "loose");
   int32_t h1 = dtaOpen("f.txt", 0);
@@ -478,7 +481,7 @@ TEST_F(Vorpak, ReleasedArchiveFailsItsOpenHandlesCleanly) {
 }
 
 TEST_F(Vorpak, ResetAllClosesEverything) {
-  ASSERT_TRUE(dtaCreate(Pack("1.dta", {{"f.txt", Bytes("packed")}}).c_str()));
+  ASSERT_TRUE(dtaCreate(Pack("1.dta", {{"f.txt", fixtures::TextBytes("packed")}}).c_str()));
   HostFile(root_ / "f.txt", "loose");
   int32_t h = dtaOpen("f.txt", 0);
   int32_t w = dtaOpenWrite("w.txt", 0x10000);
@@ -501,8 +504,9 @@ namespace {
 TEST_F(Vorpak, ArchivesHeldInMemory) {
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(vorpak_writer::Build({{"Tables\\a.def", Bytes("table")}, {"b.txt", Bytes("bee")}},
-                                   vorpak_writer::KeyPair{3, 4}, image, &error))
+  ASSERT_TRUE(vorpak_writer::Build(
+      {{"Tables\\a.def", fixtures::TextBytes("table")}, {"b.txt", fixtures::TextBytes("bee")}},
+      vorpak_writer::KeyPair{3, 4}, image, &error))
       << error;
   vorpak_archive* packed = dtaCreateInMemory("mem.dta", image);
   ASSERT_NE(packed, nullptr);
@@ -516,9 +520,10 @@ TEST_F(Vorpak, ArchivesHeldInMemory) {
   EXPECT_EQ(dtaRead(h, buf, 8), 2);
   EXPECT_EQ(std::string(buf, 2), "ee");
 
-  vorpak_archive* folder = dtaCreateMemoryFolder(
-      "mem",
-      {{"b.txt", Bytes("folder")}, {"Sub/c.bin", Bytes("c")}, {"../out.txt", Bytes("refused")}});
+  vorpak_archive* folder =
+      dtaCreateMemoryFolder("mem", {{"b.txt", fixtures::TextBytes("folder")},
+                                    {"Sub/c.bin", fixtures::TextBytes("c")},
+                                    {"../out.txt", fixtures::TextBytes("refused")}});
   ASSERT_NE(folder, nullptr);
   EXPECT_EQ(ReadAll("b.txt"), "bee");  // registration order
   EXPECT_EQ(ReadAll("sub\\C.BIN"), "c");

@@ -17,10 +17,6 @@ using y3d_test::Near;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) {
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
 std::vector<uint8_t> HalfSecondWave() { return fixtures::SilentWave(4000); }
 
 // A car-like model: a body with a glass part, a joint, a marker dummy, a
@@ -575,7 +571,7 @@ TEST_F(Y3DLoader, TruncatedAndDamagedFilesFailCleanly) {
     }
   }
   // Seeded random damage of the scene file, in bytes and in tokens.
-  const std::vector<uint8_t> valid = Bytes(SceneText());
+  const std::vector<uint8_t> valid = fixtures::TextBytes(SceneText());
   fixtures::Lcg rng(0x5eed);
   int read_ok = 0;
   for (int i = 0; i < 300; ++i) {

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace fixtures {
+
+// A text's bytes, as a file holding it.
+inline std::vector<uint8_t> TextBytes(std::string_view text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // A COMP block with the given header fields and codes as they are; a block
 // size of 0 means the real one.

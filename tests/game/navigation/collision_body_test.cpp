@@ -9,10 +9,9 @@
 
 namespace {
 
+using fixtures::MaterialFlags;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
-
-constexpr uint32_t Mat(uint32_t m) { return m << 24; }
 
 S_matrix At(float x, float y, float z) {
   S_matrix m;
@@ -26,14 +25,14 @@ protected:
   void SetUp() override {
     CollisionTest::SetUp();
     TreeKlzBuilder b;
-    b.Floor(-10, -10, 10, 10, 0, Mat(0x18));
-    b.AddBox({4, 0, 4}, {5, 1, 5}, Mat(0x18));    // crate
-    b.AddBox({-3, 0, -3}, {1, 1, 1}, Mat(0x18));  // long crate over several cells
-    b.AddBox({-1, 0, 6}, {0, 1, 7}, Mat(0x10));   // another material
-    b.AddSphere({0, 1, -5}, 1, Mat(0x18));        // never gathered
-    b.AddOBox({-1, 0, -1}, {1, 1, 1}, At(-6, 0, 0), Mat(0x18));
-    b.AddRect(-1, -1, 1, 1, At(0, 2, 4), Mat(0x18));
-    b.AddBox({9, 0, 9}, {9.5f, 1, 9.5f}, Mat(0x18));  // too far
+    b.Floor(-10, -10, 10, 10, 0, MaterialFlags(0x18));
+    b.AddBox({4, 0, 4}, {5, 1, 5}, MaterialFlags(0x18));    // crate
+    b.AddBox({-3, 0, -3}, {1, 1, 1}, MaterialFlags(0x18));  // long crate over several cells
+    b.AddBox({-1, 0, 6}, {0, 1, 7}, MaterialFlags(0x10));   // another material
+    b.AddSphere({0, 1, -5}, 1, MaterialFlags(0x18));        // never gathered
+    b.AddOBox({-1, 0, -1}, {1, 1, 1}, At(-6, 0, 0), MaterialFlags(0x18));
+    b.AddRect(-1, -1, 1, 1, At(0, 2, 4), MaterialFlags(0x18));
+    b.AddBox({9, 0, 9}, {9.5f, 1, 9.5f}, MaterialFlags(0x18));  // too far
     Load(b.Bytes(2, 8));
     ASSERT_NE(World().Tree(), nullptr);
   }

@@ -19,6 +19,14 @@
 
 namespace fixtures {
 
+// An element's flags word carrying material m (the material is the top byte).
+constexpr uint32_t MaterialFlags(uint32_t m) { return m << 24; }
+
+// The material of a hit element; 0 for a volume or no hit.
+inline uint32_t HitMaterial(void* hit) {
+  return hit && !CollHitIsVolume(hit) ? static_cast<S_coll_element*>(hit)->Material() : 0;
+}
+
 class CollisionTest : public WorldTest {
 protected:
   void SetUp() override {

@@ -11,15 +11,11 @@
 
 namespace {
 
+using fixtures::HitMaterial;
+using fixtures::MaterialFlags;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 using fixtures::VecNear;
-
-constexpr uint32_t HumanMat(uint32_t m) { return m << 24; }
-
-uint32_t MaterialOf(void* hit) {
-  return hit && !CollHitIsVolume(hit) ? static_cast<S_coll_element*>(hit)->Material() : 0;
-}
 
 // Feet at the point: spheres of 0.4, 0.35 and 0.35 at 0.4, 1.15 and 1.4.
 S_coll_body Body(const S_vector& feet, const S_vector& motion) {
@@ -38,9 +34,9 @@ S_coll_body Body(const S_vector& feet, const S_vector& motion) {
 // Two walls of material 1 and 2 meeting at the origin, the free wedge of
 // the angle between them: wall 1 along -x at z = 0, wall 2 turned toward -z.
 void Wedge(TreeKlzBuilder& b, float angle) {
-  b.AddQuad({-20, -5, 0}, {-20, 5, 0}, {0, 5, 0}, {0, -5, 0}, HumanMat(1));
+  b.AddQuad({-20, -5, 0}, {-20, 5, 0}, {0, 5, 0}, {0, -5, 0}, MaterialFlags(1));
   const float x = -20 * std::cos(angle), z = -20 * std::sin(angle);
-  b.AddQuad({0, -5, 0}, {0, 5, 0}, {x, 5, z}, {x, -5, z}, HumanMat(2));
+  b.AddQuad({0, -5, 0}, {0, 5, 0}, {x, 5, z}, {x, -5, z}, MaterialFlags(2));
 }
 
 // A floor (1), a wall facing -z at z = 5 over x -5..5 (2), and a beam across
@@ -50,9 +46,9 @@ protected:
   void SetUp() override {
     CollisionTest::SetUp();
     TreeKlzBuilder b;
-    b.Floor(-20, -20, 20, 20, 0, HumanMat(1));
-    b.WallFacingMinusZ(-5, 5, 5, 0, 3, HumanMat(2));
-    b.AddBox({-5, 1.45f, -2}, {5, 2, -1.5f}, HumanMat(3));
+    b.Floor(-20, -20, 20, 20, 0, MaterialFlags(1));
+    b.WallFacingMinusZ(-5, 5, 5, 0, 3, MaterialFlags(2));
+    b.AddBox({-5, 1.45f, -2}, {5, 2, -1.5f}, MaterialFlags(3));
     Load(b.Bytes(4, 8));
     ASSERT_NE(World().Tree(), nullptr);
   }
@@ -71,9 +67,9 @@ TEST_F(HumanBody, NothingInTheWayIsOneIteration) {
 
 TEST_F(HumanBody, AWallMetAtAnAngleIsFollowedOneHundredthOffIt) {
   S_coll_body b = Body({0, 0.1f, 3}, {1, -0.015f, 2});
-  EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 2u);
+  EXPECT_EQ(HitMaterial(World().TestHumanBody(b)), 2u);
   EXPECT_EQ(b.last_iteration, 1);
-  EXPECT_EQ(MaterialOf(b.hit_elements[0]), 2u);
+  EXPECT_EQ(HitMaterial(b.hit_elements[0]), 2u);
   EXPECT_EQ(b.hit_elements[1], b.hit_elements[0]);
   EXPECT_TRUE(VecNear(b.contact_normal, {0, 0, -1}, 1e-6f));
   // All of the x, the wall's z less the feet sphere and 0.01.
@@ -82,8 +78,8 @@ TEST_F(HumanBody, AWallMetAtAnAngleIsFollowedOneHundredthOffIt) {
 
 TEST_F(HumanBody, TheHeadMeetingABeamFirstDecidesForTheWholeBody) {
   S_coll_body b = Body({0, 0.1f, 0}, {0, -0.015f, -2});
-  EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 3u);
-  EXPECT_EQ(MaterialOf(b.hit_elements[0]), 3u);
+  EXPECT_EQ(HitMaterial(World().TestHumanBody(b)), 3u);
+  EXPECT_EQ(HitMaterial(b.hit_elements[0]), 3u);
   EXPECT_TRUE(VecNear(b.contact_normal, {0, 0, 1}, 1e-6f));
   EXPECT_EQ(b.last_iteration, 1);
   // Sphere 3 stops at 1.15 of the 2 m; then 0.01 back off the beam.
@@ -96,12 +92,12 @@ TEST_F(HumanBody, AStartWithinReachOfAnEdgeSlowsTheRestToAFifth) {
   S_coll_body b = Body({5.2f, 0.1f, 4.8f}, {-0.2f, -0.015f, 0.3f});
   b.centres[1].y = b.centres[2].y = 20;
   S_vector x1, n1;
-  ASSERT_EQ(MaterialOf(World().TestSphere(b.centres[0], b.body_motion, 0.4f, &x1, &n1, 2, 0)), 2u);
+  ASSERT_EQ(HitMaterial(World().TestSphere(b.centres[0], b.body_motion, 0.4f, &x1, &n1, 2, 0)), 2u);
   ASSERT_EQ(g_coll_last_sq_dist, -1.0f);
   // The slide along the contact, lifted 0.01, then a fifth of it.
   const S_vector target = b.centres[0] + b.body_motion;
   const S_vector slide = (target - n1 * (n1.Dot(target) - n1.Dot(x1)) - x1) + n1 * 0.01f;
-  EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 2u);
+  EXPECT_EQ(HitMaterial(World().TestHumanBody(b)), 2u);
   EXPECT_EQ(b.last_iteration, 1);
   EXPECT_TRUE(VecNear(b.final_centre, x1 + slide / 5.0f, 1e-5f));
 
@@ -111,7 +107,7 @@ TEST_F(HumanBody, AStartWithinReachOfAnEdgeSlowsTheRestToAFifth) {
   b = Body({5.2f, 0.1f, 4.8f}, {-0.2f, -0.015f, 0.3f});
   b.centres[1].y = 20;
   b.centres[2] = S_vector(4, 2, 4.45f);
-  EXPECT_EQ(MaterialOf(World().TestHumanBody(b)), 2u);
+  EXPECT_EQ(HitMaterial(World().TestHumanBody(b)), 2u);
   EXPECT_TRUE(VecNear(b.contact_normal, n1, 1e-6f));
   EXPECT_TRUE(VecNear(b.final_centre, x1 + slide, 1e-5f));
 }

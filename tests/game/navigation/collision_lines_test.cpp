@@ -16,10 +16,10 @@ namespace {
 
 using fixtures::ExpectVectorNear;
 
+using fixtures::HitMaterial;
+using fixtures::MaterialFlags;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
-
-constexpr uint32_t LineMat(uint32_t m) { return m << 24; }
 
 S_matrix Placed(const S_vector& at, float turn_y = 0) {
   S_matrix m;
@@ -33,13 +33,13 @@ S_matrix Placed(const S_vector& at, float turn_y = 0) {
 // (4), a cylinder (5), a raised rectangle (6) and a box turned 45 degrees (7).
 TreeKlzBuilder Yard() {
   TreeKlzBuilder b;
-  b.Floor(-20, -20, 20, 20, 0, LineMat(1));
-  b.WallFacingMinusZ(-5, 5, 5, 0, 3, LineMat(2));
-  b.AddBox({8, 0, 8}, {10, 2, 10}, LineMat(3));
-  b.AddSphere({-8, 1, -8}, 1, LineMat(4));
-  b.AddCylinder(-8, 8, 1, LineMat(5));
-  b.AddRect(-1, -1, 1, 1, Placed({13, 4, -13}), LineMat(6));
-  b.AddOBox({-1, 0, -1}, {1, 2, 1}, Placed({15, 0, 15}, 0.78539816f), LineMat(7));
+  b.Floor(-20, -20, 20, 20, 0, MaterialFlags(1));
+  b.WallFacingMinusZ(-5, 5, 5, 0, 3, MaterialFlags(2));
+  b.AddBox({8, 0, 8}, {10, 2, 10}, MaterialFlags(3));
+  b.AddSphere({-8, 1, -8}, 1, MaterialFlags(4));
+  b.AddCylinder(-8, 8, 1, MaterialFlags(5));
+  b.AddRect(-1, -1, 1, 1, Placed({13, 4, -13}), MaterialFlags(6));
+  b.AddOBox({-1, 0, -1}, {1, 2, 1}, Placed({15, 0, 15}, 0.78539816f), MaterialFlags(7));
   return b;
 }
 
@@ -49,9 +49,6 @@ protected:
     CollisionTest::SetUp();
     Load(Yard().Bytes(2, 8));
     ASSERT_NE(World().Tree(), nullptr);
-  }
-  uint32_t MaterialOf(void* hit) {
-    return hit && !CollHitIsVolume(hit) ? static_cast<S_coll_element*>(hit)->Material() : 0;
   }
 };
 
@@ -89,7 +86,7 @@ TEST_F(LineQueries, TheNearestSurfaceWithItsPointAndOutwardNormal) {
   for (const S_case& c : cases) {
     S_vector point(99, 99, 99), normal(99, 99, 99);
     void* hit = World().TestLine(&c.from, &c.dir, &point, &normal, kCollNoObjects, 0);
-    EXPECT_EQ(MaterialOf(hit), c.material) << c.what;
+    EXPECT_EQ(HitMaterial(hit), c.material) << c.what;
     if (!c.material) {
       EXPECT_EQ(hit, nullptr) << c.what;
       EXPECT_EQ(point, S_vector(99, 99, 99)) << c.what;
@@ -114,7 +111,7 @@ TEST_F(LineQueries, TheCellWalkAgreesWithTheRectangleScanOnRandomSegments) {
   for (int i = 0; i < 60; ++i) {
     const S_vector c(f(-18, 18), f(0, 6), f(-18, 18));
     b.AddTriangle(c, c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)),
-                  c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)), LineMat(9));
+                  c + S_vector(f(-3, 3), f(-2, 2), f(-3, 3)), MaterialFlags(9));
   }
   Load(b.Bytes(2, 8));
   int hits = 0;
@@ -136,13 +133,13 @@ TEST_F(LineQueries, TheCellWalkAgreesWithTheRectangleScanOnRandomSegments) {
 
 TEST_F(LineQueries, SkipFlagsAndTiesGoToTheFirstElementInCellOrder) {
   TreeKlzBuilder b;
-  b.Floor(-4, -4, 4, 4, 1, LineMat(7) | 0x80000);
-  b.Floor(-4, -4, 4, 4, 1, LineMat(8));
-  b.Floor(-4, -4, 4, 4, 0, LineMat(9));
+  b.Floor(-4, -4, 4, 4, 1, MaterialFlags(7) | 0x80000);
+  b.Floor(-4, -4, 4, 4, 1, MaterialFlags(8));
+  b.Floor(-4, -4, 4, 4, 0, MaterialFlags(9));
   Load(b.Bytes());
   const S_vector from(1.5f, 3, -0.5f), down(0, -5, 0);
-  EXPECT_EQ(MaterialOf(World().TestLine(&from, &down, nullptr, nullptr, kCollNoObjects, 0)), 7u);
-  EXPECT_EQ(MaterialOf(World().TestLine(&from, &down, nullptr, nullptr, kCollNoObjects, 0x80000)),
+  EXPECT_EQ(HitMaterial(World().TestLine(&from, &down, nullptr, nullptr, kCollNoObjects, 0)), 7u);
+  EXPECT_EQ(HitMaterial(World().TestLine(&from, &down, nullptr, nullptr, kCollNoObjects, 0x80000)),
             8u);
   // A disabled element is never hit.
   auto* first = static_cast<S_coll_element*>(
@@ -202,8 +199,8 @@ TEST_F(LineQueries, VolumesByMaskIgnoreListAndEntryPoint) {
   const S_vector to_wall(0, 1, 0), ahead(0, 0, 10);
   EXPECT_EQ(World().TestLineGrid(&to_wall, &ahead, &point, nullptr, 0, 0), &post);
   EXPECT_EQ(point, S_vector(0, 1, 2.5f));
-  EXPECT_EQ(MaterialOf(World().TestLineGrid(&to_wall, &ahead, nullptr, nullptr, kCollNoObjects, 0)),
-            2u);
+  EXPECT_EQ(
+      HitMaterial(World().TestLineGrid(&to_wall, &ahead, nullptr, nullptr, kCollNoObjects, 0)), 2u);
   World().RemoveObject(&post);
   World().RemoveObject(&ball);
   World().RemoveObject(&plain);

@@ -9,10 +9,10 @@
 
 namespace {
 
+using fixtures::MaterialFlags;
 using fixtures::TreeKlzBuilder;
 using fixtures::VecNear;
 
-constexpr uint32_t ElementMat(uint32_t m) { return m << 24; }
 constexpr float kNoPreset = -99;
 
 S_matrix ElementPlaced(const S_vector& at, const S_quat& turn = S_quat(1, 0, 0, 0)) {
@@ -286,14 +286,14 @@ protected:
   void SetUp() override {
     CollisionTest::SetUp();
     TreeKlzBuilder b;
-    b.AddBox({8, 0, 8}, {10, 2, 10}, ElementMat(3));
-    b.AddSphere({-8, 1, -8}, 1, ElementMat(4));
-    b.AddCylinder(-8, 8, 1, ElementMat(5));
-    b.AddRect(-1, -1, 1, 1, ElementPlaced({13, 4, -13}), ElementMat(6));
+    b.AddBox({8, 0, 8}, {10, 2, 10}, MaterialFlags(3));
+    b.AddSphere({-8, 1, -8}, 1, MaterialFlags(4));
+    b.AddCylinder(-8, 8, 1, MaterialFlags(5));
+    b.AddRect(-1, -1, 1, 1, ElementPlaced({13, 4, -13}), MaterialFlags(6));
     b.AddRect(-1, -1, 1, 1, ElementPlaced({25, 0, 25}, S_quat(0.70710678f, 0, 0, 0.70710678f)),
-              ElementMat(7));
+              MaterialFlags(7));
     b.AddOBox({-1, 0, -1}, {1, 2, 1},
-              ElementPlaced({15, 0, 15}, S_quat(0.92387953f, 0, 0.38268343f, 0)), ElementMat(8));
+              ElementPlaced({15, 0, 15}, S_quat(0.92387953f, 0, 0.38268343f, 0)), MaterialFlags(8));
     Load(b.Bytes(4, 8));
     ASSERT_NE(World().Tree(), nullptr);
   }

@@ -10,15 +10,11 @@
 
 namespace {
 
+using fixtures::HitMaterial;
+using fixtures::MaterialFlags;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 using fixtures::VecNear;
-
-constexpr uint32_t Mat(uint32_t m) { return m << 24; }
-
-uint32_t MaterialOf(void* hit) {
-  return hit && !CollHitIsVolume(hit) ? static_cast<S_coll_element*>(hit)->Material() : 0;
-}
 
 // A wall from p0 to p1 (x, z) over the heights; of the direction (dx, dz)
 // from p0 to p1 it blocks from the side (dz, -dx).
@@ -31,9 +27,9 @@ void Wall(TreeKlzBuilder& b, float x0, float z0, float x1, float z1, float y0, f
 // 10..14 (3).
 TreeKlzBuilder Room() {
   TreeKlzBuilder b;
-  b.Floor(-20, -20, 20, 20, 0, Mat(1));
-  b.WallFacingMinusZ(-5, 5, 5, 0, 3, Mat(2));
-  b.AddQuad({10, 6, 10}, {14, 6, 10}, {14, 6, 14}, {10, 6, 14}, Mat(3));
+  b.Floor(-20, -20, 20, 20, 0, MaterialFlags(1));
+  b.WallFacingMinusZ(-5, 5, 5, 0, 3, MaterialFlags(2));
+  b.AddQuad({10, 6, 10}, {14, 6, 10}, {14, 6, 14}, {10, 6, 14}, MaterialFlags(3));
   return b;
 }
 
@@ -53,8 +49,8 @@ void Plane(TreeKlzBuilder& b, S_vector n, float off, uint32_t flags) {
 // turned by the angle toward -z. Nothing else.
 TreeKlzBuilder Wedge(float angle) {
   TreeKlzBuilder b;
-  Wall(b, -20, 0, 0, 0, -5, 5, Mat(1));
-  Wall(b, 0, 0, -20 * std::cos(angle), -20 * std::sin(angle), -5, 5, Mat(2));
+  Wall(b, -20, 0, 0, 0, -5, 5, MaterialFlags(1));
+  Wall(b, 0, 0, -20 * std::cos(angle), -20 * std::sin(angle), -5, 5, MaterialFlags(2));
   return b;
 }
 
@@ -100,7 +96,7 @@ TEST_F(SphereSweeps, TheFirstContactWithItsCentreNormalAndSquaredTravel) {
     S_vector centre(99, 99, 99), normal(99, 99, 99);
     g_coll_last_sq_dist = 77;
     void* hit = World().TestSphere(c.from, c.motion, c.radius, &centre, &normal, 0, 0);
-    EXPECT_EQ(MaterialOf(hit), c.material) << c.what;
+    EXPECT_EQ(HitMaterial(hit), c.material) << c.what;
     if (!c.material) {
       EXPECT_EQ(hit, nullptr) << c.what;
       EXPECT_EQ(centre, S_vector(99, 99, 99)) << c.what;
@@ -119,8 +115,8 @@ TEST_F(SphereSweeps, MasksSkipFlagsAndAMissingTreeLeaveThingsOut) {
   World().InsertObject(&ball);
   const S_vector from(0, 1, -10), ahead(0, 0, 20);
   EXPECT_EQ(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, 0, 0), &ball);
-  EXPECT_EQ(MaterialOf(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, 2, 0)), 2u);
-  EXPECT_EQ(MaterialOf(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, kCollNoObjects, 0)),
+  EXPECT_EQ(HitMaterial(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, 2, 0)), 2u);
+  EXPECT_EQ(HitMaterial(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, kCollNoObjects, 0)),
             2u);
   EXPECT_EQ(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, 0, kCollNoStatic), &ball);
   EXPECT_EQ(World().TestSphere(from, ahead, 0.5f, nullptr, nullptr, kCollNoObjects, kCollNoStatic),
@@ -139,17 +135,17 @@ TEST_F(SphereSweeps, MasksSkipFlagsAndAMissingTreeLeaveThingsOut) {
 
 TEST_F(SphereSweeps, AttributeBitsOfElementsAreSkippedByTheFlags) {
   TreeKlzBuilder b;
-  b.Floor(-4, -4, 4, 4, 1, Mat(7) | 0x80000);
-  b.Floor(-4, -4, 4, 4, 0, Mat(8));
+  b.Floor(-4, -4, 4, 4, 1, MaterialFlags(7) | 0x80000);
+  b.Floor(-4, -4, 4, 4, 0, MaterialFlags(8));
   Load(b.Bytes());
   const S_vector from(1, 3, -2), fall(0, -5, 0);
-  EXPECT_EQ(MaterialOf(World().TestSphere(from, fall, 0.5f, nullptr, nullptr, 0, 0)), 7u);
-  EXPECT_EQ(MaterialOf(World().TestSphere(from, fall, 0.5f, nullptr, nullptr, 0, 0x80000)), 8u);
+  EXPECT_EQ(HitMaterial(World().TestSphere(from, fall, 0.5f, nullptr, nullptr, 0, 0)), 7u);
+  EXPECT_EQ(HitMaterial(World().TestSphere(from, fall, 0.5f, nullptr, nullptr, 0, 0x80000)), 8u);
 }
 
 TEST_F(SphereSweeps, ACellWhoseTopLiesBelowTheSweepIsPassedOver) {
   TreeKlzBuilder b;
-  b.AddBox({1, 0, 1}, {3, 2, 3}, Mat(5));
+  b.AddBox({1, 0, 1}, {3, 2, 3}, MaterialFlags(5));
   S_tree_klz tree = b.Tree(8, 8);
   ASSERT_EQ(tree.cells.size(), 1u);
   const S_vector from(-3, 1.5f, 2), ahead(6, 0, 0);
@@ -159,7 +155,7 @@ TEST_F(SphereSweeps, ACellWhoseTopLiesBelowTheSweepIsPassedOver) {
     // The sweep's lowest point is 1.5 - 0.4: a top of 1 says the cell
     // holds nothing that high, and the box in it is never looked at.
     void* hit = World().TestSphere(from, ahead, 0.4f, nullptr, nullptr, 0, 0);
-    EXPECT_EQ(MaterialOf(hit), top == 2.0f ? 5u : 0u) << top;
+    EXPECT_EQ(HitMaterial(hit), top == 2.0f ? 5u : 0u) << top;
     EXPECT_EQ(World().LastCell(nullptr, nullptr) != nullptr, top == 2.0f) << top;
   }
 }
@@ -176,7 +172,7 @@ TEST_F(SphereSweeps, AVolumeMetFirstShortensTheStaticWalk) {
   // Behind the wall it is never reached.
   post.centre = S_vector(0, 1.5f, 7);
   World().UpdateObject(&post);
-  EXPECT_EQ(MaterialOf(World().TestSphere(from, ahead, 0.5f, &centre, nullptr, 0, 0)), 2u);
+  EXPECT_EQ(HitMaterial(World().TestSphere(from, ahead, 0.5f, &centre, nullptr, 0, 0)), 2u);
   EXPECT_TRUE(VecNear(centre, {0, 1.5f, 4.5f}));
   World().RemoveObject(&post);
 }
@@ -220,7 +216,7 @@ TEST_F(SphereSweeps, AMoveAlongTheFloorSlidesOnItAndIntoTheWall) {
   // Resting on the floor, walking at the wall at an angle.
   S_vector pos, normal;
   void* last = World().MoveSphere({0, 0.5f, 2}, {2, 0, 4}, 0.5f, pos, &normal, 0, 0);
-  EXPECT_EQ(MaterialOf(last), 2u);
+  EXPECT_EQ(HitMaterial(last), 2u);
   ASSERT_EQ(World().SlideContactCount(), 2u);
   const S_coll_contact* c = World().SlideContacts();
   EXPECT_TRUE(VecNear(c[0].normal, {0, 1, 0}, 1e-5f));
@@ -238,13 +234,13 @@ TEST_F(SphereSweeps, ASlideHeadingBackIntoAnEarlierContactPlaneStopsShortOfIt) {
   // On the floor into a wall that leans back, up along it under an
   // overhang, which turns the slide back down toward the floor.
   TreeKlzBuilder b;
-  b.Floor(-30, -30, 30, 30, 0, Mat(1));
-  Plane(b, {-1, 0.2f, 0}, 1.7f, Mat(2));
-  Plane(b, {-0.65f, -1, -1}, 2.9f, Mat(3));
+  b.Floor(-30, -30, 30, 30, 0, MaterialFlags(1));
+  Plane(b, {-1, 0.2f, 0}, 1.7f, MaterialFlags(2));
+  Plane(b, {-0.65f, -1, -1}, 2.9f, MaterialFlags(3));
   Load(b.Bytes(4, 8));
   S_vector pos;
   void* last = World().MoveSphere({0, 0.5f, 0}, {4.8f, -0.9f, 3.5f}, 0.5f, pos, nullptr, 0, 0);
-  EXPECT_EQ(MaterialOf(last), 3u);
+  EXPECT_EQ(HitMaterial(last), 3u);
   ASSERT_EQ(World().SlideContactCount(), 3u);
   const S_coll_contact* c = World().SlideContacts();
   EXPECT_TRUE(VecNear(c[0].normal, {0, 1, 0}, 1e-6f));
