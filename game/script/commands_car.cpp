@@ -71,8 +71,8 @@ void CarCmdSetCargoCollision(C_car& car, bool on) {
 // off stops the car, and the car's cargo follows.
 void CarCmdSetSpecialCollision(C_car& car, bool on) {
   C_vehicle& vehicle = car.GetVehicle();
-  if (vehicle.HasSpecialCollision() == on) return;
-  vehicle.SetSpecialCollision(on);
+  // A vehicle without special volumes refuses: its use count stays as it is.
+  if (vehicle.HasSpecialCollision() == on || !vehicle.SetSpecialCollision(on)) return;
   vehicle.ChangeUseCount(on);
   if (!on) {
     vehicle.SetVelocity(S_vector{0.0f, 0.0f, 0.0f});

@@ -1,6 +1,7 @@
 // Script commands on cars, on test cars in the yard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,45 @@ TEST_F(CarScriptCommands, InvisibleUnbreakableAxisAndDamageDisplay) {
   Run({}, "CARDAMAGEVISIBLE 0\nEND\n");
   EXPECT_EQ(g_car_damage_visible, 0);
   EXPECT_EQ(g_hud.show_flags, 0u);
+}
+
+// Boxes that ride on the car are counted and follow its special collision; a
+// model put onto the car becomes one of its parts.
+TEST_F(CarScriptCommands, CargoAndModelsOnTheCar) {
+  // Without special volumes the switch is refused and the use count stays.
+  C_car& plain = Car(S_vector(10, 0.3f, 0));
+  const auto uses = plain.vehicle.controls.freeze_count;
+  Run({&plain}, "CAR_SETSPECCOLL 0, 1\nEND\n");
+  EXPECT_FALSE(plain.vehicle.HasSpecialCollision());
+  EXPECT_EQ(plain.vehicle.controls.freeze_count, uses);
+  C_car& car = PlaceCar(S_vector(0, 0.3f, 0), nullptr, fixtures::TestCarParts());
+  Y3D_frame* load = AddFrame(Y3DFRAME_DUMMY, "load", car.GetFrame());
+  Y3D_frame* loose = AddFrame(Y3DFRAME_DUMMY, "loose");
+  for (Y3D_frame* f : {load, load, loose}) {
+    mission->boxes.push_back(std::make_unique<S_box>());
+    mission->boxes.back()->frame = f;
+    mission->boxes.back()->id = 5;
+  }
+  mission->boxes[1]->id = 6;
+  C_program& p = Run({&car}, "POCZKURVENYCHBEDENCAR 0, 0, 5\nCAR_SETSPECCOLL 0, 1\nEND\n");
+  EXPECT_EQ(p.flt[0], 1.0f);
+  Run({&car}, "CAR_SETSPECCOLL 0, 0\nEND\n");
+  EXPECT_EQ(mission->boxes[0]->on_ground, 0);
+  EXPECT_EQ(mission->boxes[1]->on_ground, 0);
+  EXPECT_EQ(mission->boxes[2]->on_ground, 1) << "not on the car";
+  Run({&car}, "CAR_SETSPECCOLL 0, 1\nEND\n");
+  EXPECT_EQ(mission->boxes[0]->on_ground, 1);
+  mission->boxes.clear();
+
+  Y3D_frame* part = AddFrame(Y3DFRAME_MODEL, "roof_sign", load);
+  mission->car_models.push_back({part, load, S_vector(0, 0, 0), S_vector(0, 0, 1)});
+  C_program& q = Run({&car}, "DIM_FRM 1\nEND\n");
+  q.SetFrm(0, part);
+  ASSERT_EQ(q.CompileText("SETMODELTOCAR 0\nEND\n"), 0);
+  q.Restart();
+  EXPECT_TRUE(mission->car_models.empty());
+  const auto& parts = static_cast<Y3D_model*>(car.GetFrame())->Parts();
+  EXPECT_NE(std::find(parts.begin(), parts.end(), part), parts.end());
 }
 
 // A lock made by an enemy's program is undone by the enemy's death.
