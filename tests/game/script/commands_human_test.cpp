@@ -9,6 +9,7 @@
 #include "game/script/commands.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
 #include "tests/game/script/command_fixture.h"
 
 namespace human_commands_test {
@@ -173,6 +174,34 @@ TEST_F(HumanCommands, AnimationIdAndForcedFall) {
   EXPECT_FLOAT_EQ(human->move.fall_speed, 0.1f);
 }
 
+TEST_F(HumanCommands, AnimationSlotsAndTruckRides) {
+  Run("HUMAN_CHANGEANIM 0, \"walk1.y3d\", \"limp.y3d\"\nEND\n");
+  ASSERT_EQ(human->anim.anim_overrides.size(), 1u);
+  EXPECT_EQ(human->anim.anim_overrides[0].file, "limp.y3d");
+  Run("HUMAN_CHANGEANIM 0, \"walk1.y3d\"\nEND\n");
+  EXPECT_TRUE(human->anim.anim_overrides.empty()) << "no file removes the replacement";
+
+  // Only a truck takes riders; a plain car is refused.
+  auto* truck = new C_truck;
+  truck->rider_flag = 1;
+  auto* car = new C_car;
+  for (C_actor* vehicle : {static_cast<C_actor*>(car), static_cast<C_actor*>(truck)}) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(2);
+    p.SetAct(0, human);
+    p.SetAct(1, vehicle);
+    RunKeeping(p, "HUMAN_ENTERTOTRUCK 0, 1, 1\nEND\n");
+  }
+  EXPECT_EQ(human->car.vehicle, truck);
+  EXPECT_EQ(human->car.seat, -1);
+  C_program& off = *programs_.back();
+  RunKeeping(off, "HUMAN_ENTERTOTRUCK 0, 1, 0\nEND\n");
+  EXPECT_EQ(human->car.vehicle, nullptr);
+  truck->Release();
+  car->Release();
+}
+
 class EnemyCommands : public fixtures::CommandTest {
 protected:
   void SetUp() override {
@@ -219,6 +248,20 @@ TEST_F(EnemyCommands, UseAreaNeedsAHandlerAndFollowsTheFrame) {
   EXPECT_EQ(enemy->state.enemy_flags & 1u, 1u);
   Run("HUMAN_RETURNFROMPANIC 0, 1\nEND\n");
   EXPECT_EQ(enemy->state.enemy_flags & 1u, 0u);
+}
+
+TEST_F(EnemyCommands, ChangeAnimActsOnTheOwnerEnemy) {
+  programs_.push_back(std::make_unique<C_program>());
+  C_program& p = *programs_.back();
+  ASSERT_EQ(p.CompileText("ENEMY_CHANGEANIM \"walk1.y3d\", \"sneak.y3d\"\nEND\n"), 0);
+  p.Run(1);
+  EXPECT_TRUE(enemy->anim.anim_overrides.empty()) << "no owner";
+  p.pc = 0;
+  p.SetOwner(enemy);
+  p.Run(1);
+  ASSERT_EQ(enemy->anim.anim_overrides.size(), 1u);
+  EXPECT_EQ(enemy->anim.anim_overrides[0].file, "sneak.y3d");
+  p.SetOwner(nullptr);
 }
 
 TEST_F(EnemyCommands, ReturnToTrafficLeavesTheMission) {
