@@ -48,6 +48,20 @@ struct S_enemy_obstacles {
   const S_coll_volume* obstacle_volume = nullptr;
 };
 
+// Cars the enemy's program locked (CAR_LOCK) or fully locked (CAR_LOCK_ALL);
+// its death undoes both (enemy_car_locks.cpp).
+struct S_enemy_car_locks {
+  C_car* locked_car = nullptr;
+  C_car* fully_locked_car = nullptr;
+};
+
+// The enemy's own use area: the player's use there raises event 60000 in
+// its program (enemy.cpp).
+struct S_enemy_use_area {
+  S_use_area area;
+  uint8_t listed = 0;
+};
+
 class C_enemy : public C_human, public C_program {
 public:
   // Type 27.
@@ -57,7 +71,12 @@ public:
   // ---- the enemy as a whole (enemy.cpp) ----
   // The command array of the embedded program.
   std::vector<S_command>* GetProgram() override { return &commands; }
+  // With an EVENT handler for 60000 in its program: the area 1 m above the
+  // enemy's frame origin (reach 0.7 squared), payload {1, the handler's
+  // value}, into the mission's use-area list.
   void CreateUseArea();
+  // Out of the mission's list again.
+  void RemoveUseArea();
   // ---- events and state switches (enemy_states.cpp) ----
   void Block(bool hide);
   void Unblock();
@@ -78,6 +97,13 @@ public:
   void ResetSightList();
   // ---- weapons, targets and state choice (enemy_weapons.cpp) ----
   bool ChooseWeapon(uint16_t item);
+  // ---- cars its program locked (enemy_car_locks.cpp) ----
+  void RememberLockedCar(C_car* car, bool full);
+  // The locked car's counter drops by 1, the fully locked car's use count
+  // is given back; both links go.
+  void ReleaseCarLocks();
+  void ForgetLockedCar(const C_actor* actor);
+  void OnDeath() override;
 
   // ---- fields by area ----
   S_enemy_state state;
@@ -85,6 +111,8 @@ public:
   // The action queue is its area's record.
   C_action_queue actions;
   S_enemy_obstacles obstacles;
+  S_enemy_car_locks car_locks;
+  S_enemy_use_area use_ab;
 };
 
 // The actor as an AI-driven human (type 27), or null.

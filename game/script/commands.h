@@ -73,6 +73,10 @@ S_command_end ExecAiCommand(C_program& program, int32_t opcode, S_script_args* a
 S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_args* args);
 // Human weapons and inventory (commands_weapons.cpp).
 S_command_end ExecWeaponCommand(C_program& program, int32_t opcode, S_script_args* args);
+// HUMAN_THROWGRENADE's throw: the horizontal facing (a vanishing one falls
+// back as in NormalizeActorCmdDir) times the speed, raised by the elevation
+// about the axis across it; below -45 degrees it throws at +45, above 80 at 80.
+S_vector GrenadeThrowVelocity(const S_vector& facing, float elevation_deg, float speed);
 
 class C_mission;
 class Y3D_scene;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "game/city/police_manager.h"
 #include "game/framework/actor.h"
 #include "game/framework/kstring.h"
+#include "game/framework/resource_cache.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
@@ -19,7 +21,9 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 
@@ -267,6 +271,54 @@ void ActorCmdCreatePhysical(C_program& p, const S_script_args& args) {
   }
 }
 
+// Unlinks and lets go of a frame the command made.
+void ActorCmdDropFrame(Y3D_frame* frame) {
+  frame->LinkTo(nullptr);
+  frame->Release();
+}
+
+// A new actor on a fresh load of the source's model beside it ("<name>D"); a
+// plain actor, or one of the source's kind.
+void ActorCmdDuplicate(C_program& p, const S_script_args& args) {
+  C_actor* source = p.GetAct(args.a[0].i);
+  const int32_t result = args.a[1].i;
+  if (!source || !p.IsActIndex(result)) return;
+  p.act[result] = nullptr;
+  Y3D_frame* src = source->GetFrame();
+  C_mission* mission = CommandMission();
+  if (!src || src->GetType() != Y3DFRAME_MODEL || !mission || !g_game) return;
+  std::string file = static_cast<Y3D_model*>(src)->GetFileName();
+  if (const size_t slash = file.rfind('\\'); slash != std::string::npos) file.erase(0, slash + 1);
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+  if (!frame) return;
+  if (g_model_cache.Load(frame, file.c_str(), 0, nullptr, nullptr) < 0) {
+    frame->Release();
+    return;
+  }
+  frame->SetName((std::string(src->GetName()) + "D").c_str());
+  frame->LinkTo(src->GetParent(), 0);
+  frame->pos = src->pos;
+  frame->rot = src->rot;
+  frame->flags = (frame->flags & ~(Y3DFF_POS_WRITTEN_CLEAR | Y3DFF_ROT_WRITTEN_CLEAR)) |
+                 Y3DFF_POS_WRITTEN_SET | Y3DFF_ROT_WRITTEN_SET;
+  frame->Update();
+  C_actor* copy =
+      g_game->CreateActor(args.a[2].i != 0 ? static_cast<uint32_t>(kActorPlain) : source->type);
+  if (!copy) {
+    ActorCmdDropFrame(frame);
+    return;
+  }
+  if (!copy->SetFrame(frame)) {
+    // Neither the actor nor its frame stays behind.
+    copy->Release();
+    ActorCmdDropFrame(frame);
+    return;
+  }
+  copy->SetOwnsFrame(1);
+  mission->AddActor(copy);
+  p.act[result] = copy;
+}
+
 void ActorCmdDestroyPhysical(C_program& p, const S_script_args& args) {
   Y3D_frame* frame = p.GetFrm(args.a[0].i);
   C_mission* mission = CommandMission();
@@ -361,6 +413,7 @@ S_command_end ExecActorCommand(C_program& program, int32_t opcode, S_script_args
       if (C_actor* actor = p.GetAct(a.a[0].i))
         if (C_mission* mission = CommandMission()) mission->RemoveActorLater(actor);
       break;
+    case OP_ACTOR_DUPLICATE: ActorCmdDuplicate(p, a); break;
     case OP_CREATE_PHYSICALOBJECT: ActorCmdCreatePhysical(p, a); break;
     case OP_DESTROY_PHYSICALOBJECT: ActorCmdDestroyPhysical(p, a); break;
     case OP_PHOBJ_IMPULS: ActorCmdImpulse(p, a); break;

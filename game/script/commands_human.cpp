@@ -1,17 +1,24 @@
 // Bodies of the script commands on humans: properties, cars, looking, the
 // HUD's wingman slots and waiting for a human to be ready.
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "game/ai/enemy.h"
+#include "game/city/pedestrians.h"
+#include "game/city/police_manager.h"
 #include "game/framework/actor.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
+#include "game/presentation/speech.h"
 #include "game/script/commands.h"
 #include "game/script/opcodes.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/mission.h"
+#include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -23,6 +30,10 @@ constexpr int32_t kHumanCmdProperties = 15;
 constexpr int32_t kHumanCmdHitInCar = 5;
 constexpr int32_t kHumanCmdHitOnFoot = 6;
 constexpr uint32_t kHumanCmdWingmanBits[4] = {0x10000000u, 0x20000000u, 0x40000000u, 0x80000000u};
+// What HUMAN_FORCEFALL adds to the fall counter: enough to start a fall.
+constexpr float kHumanCmdForcedFall = 0.1f;
+// The animation id of the playing state, without its variant bits.
+constexpr int32_t kHumanCmdAnimIdMask = 0x1FF;
 
 C_human* HumanCmdHuman(C_program& p, int32_t index) {
   C_actor* actor = p.GetAct(index);
@@ -136,6 +147,72 @@ void HumanCmdWingman(C_human& human, const S_script_args& args, bool set) {
   g_hud.ShowElements(kHumanCmdWingmanBits[slot]);
 }
 
+// The file replacing an animation slot; an empty file removes the replacement.
+void HumanCmdChangeAnim(C_human& human, const std::string& slot, const std::string& file) {
+  human.ChangeAnim(slot.c_str(), file.empty() ? nullptr : file.c_str());
+}
+
+void HumanCmdPlayAnim(C_program& p, C_human& human, const S_script_args& args) {
+  S_play_anim play;
+  play.name = args.a[1].text.c_str();
+  play.simple = args.a[3].i != 0 ? 1 : 0;
+  play.flag = args.a[4].i != 0 ? 1 : 0;
+  const int32_t length = human.PlayAnim(play);
+  SetHumanCmdResult(p, args.a[2].i, static_cast<float>(length));
+}
+
+// HUMAN_TALK keeps its speech slot in a[3] (-1 while it has none): the first
+// run starts the line and waits, later runs wait until the slot falls silent.
+S_command_end HumanCmdTalk(C_program& p, S_script_args& args) {
+  int32_t& slot = args.a[3].i;
+  C_mission* mission = CommandMission();
+  if (slot == -1) {
+    C_human* human = HumanCmdHuman(p, args.a[0].i);
+    if (!human || human->IsDead()) return S_command_end::Advance();
+    const int32_t free_slot = FindFreeSpeechSlot();
+    SetSpeakerHuman(free_slot, human);
+    Speak(free_slot, args.a[1].i, 1, args.a[2].i);
+    if (mission) mission->AddSpeech(human, free_slot);
+    slot = free_slot;
+    return S_command_end::Stay();
+  }
+  if (IsSpeaking(slot)) return S_command_end::Stay();
+  // The human may be gone by now; the mission forgets the slot either way.
+  if (mission) mission->RemoveSpeech(p.GetAct(args.a[0].i), slot);
+  slot = -1;
+  return S_command_end::Advance();
+}
+
+// The enemy's use area out of the mission's list, and its flag cleared; with
+// create, made again and the flag set.
+void HumanCmdUseArea(C_enemy& enemy, bool create) {
+  enemy.RemoveUseArea();
+  enemy.use_area_enabled = 0;
+  if (!create) return;
+  enemy.CreateUseArea();
+  enemy.use_area_enabled = 1;
+}
+
+// The enemy leaves the mission; a city pedestrian walks on from where it
+// stood, on a copy of its model.
+void HumanCmdReturnToTraffic(C_enemy& enemy) {
+  Y3D_frame* own = enemy.C_human::GetFrame();
+  Y3D_frame* copy = own ? Y3DNewFrame(Y3DFRAME_MODEL) : nullptr;
+  if (copy && copy->Duplicate(own) == Y3D_OK) {
+    copy->pos = own->pos;
+    copy->rot = own->rot;
+    copy->Update();
+    copy->LinkTo(own->GetParent(), 0);
+    SpawnPedestrianAtFrame(copy, 0);
+  }
+  // The link holds the copy now; the pedestrian takes its own reference.
+  if (copy) copy->Release();
+  if (C_mission* mission = CommandMission()) {
+    mission->GetPoliceManager()->RemoveDisposableActor(&enemy);
+    mission->RemoveActorLater(&enemy);
+  }
+}
+
 }  // namespace
 
 int32_t HumanHealthPercent(const C_human& human) {
@@ -169,6 +246,11 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
     SetNpcTalk(a[0].i == 0 ? 1 : 0);
     return S_command_end::Advance();
   }
+  if (opcode == OP_ENEMY_CHANGEANIM) {
+    if (C_enemy* enemy = AsEnemy(p.GetOwner())) HumanCmdChangeAnim(*enemy, a[0].text, a[1].text);
+    return S_command_end::Advance();
+  }
+  if (opcode == OP_HUMAN_TALK) return HumanCmdTalk(p, *args);
   if (opcode == OP_PLAYER_LOCKCONTROLS) {
     C_mission* mission = CommandMission();
     if (C_player* player = mission ? AsPlayer(mission->GetPlayer()) : nullptr) {
@@ -225,6 +307,29 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
       break;
     case OP_HUMAN_WAITTOREADY:
       if (!human->IsReady()) return S_command_end::Stay();
+      break;
+    case OP_HUMAN_CHANGEANIM: HumanCmdChangeAnim(*human, a[1].text, a[2].text); break;
+    case OP_PERSON_PLAYANIM: HumanCmdPlayAnim(p, *human, *args); break;
+    case OP_HUMAN_GETACTANIMID:
+      SetHumanCmdResult(p, a[1].i,
+                        static_cast<float>(human->anim.anim_state & kHumanCmdAnimIdMask));
+      break;
+    case OP_HUMAN_STOPTALK:
+      if (C_mission* mission = CommandMission()) mission->StopSpeechOf(human);
+      break;
+    case OP_HUMAN_ENTERTOTRUCK:
+      if (C_truck* truck = AsTruck(AsCar(p.GetAct(a[1].i)))) human->RideTruck(truck, a[2].i != 0);
+      break;
+    case OP_HUMAN_FORCEFALL: human->move.fall_speed += kHumanCmdForcedFall; break;
+    case OP_HUMAN_ERASEAB:
+    case OP_HUMAN_CREATEAB:
+      if (C_enemy* enemy = AsEnemy(human)) HumanCmdUseArea(*enemy, opcode == OP_HUMAN_CREATEAB);
+      break;
+    case OP_HUMAN_RETURNFROMPANIC:
+      if (C_enemy* enemy = AsEnemy(human)) enemy->Enable(a[1].i != 0);
+      break;
+    case OP_HUMAN_RETURNTOTRAFF:
+      if (C_enemy* enemy = AsEnemy(human)) HumanCmdReturnToTraffic(*enemy);
       break;
     default: break;
   }

@@ -122,6 +122,7 @@ struct S_car_drive_state {
   uint8_t broken_motor_phase = 0;
   uint8_t forced_visible = 0;
   S_vector previous_position{0, 0, 0};
+  int32_t axis_word = 0;  // set by scripts
 };
 
 // Damage, burning and explosion (car_explosion.cpp).
@@ -139,6 +140,7 @@ struct S_car_damage_state {
   float tank_half_height = 0.0f;
   int32_t tank_hits_left = 0;
   int32_t tank_hit_count = 0;  // 5..9 at construction
+  uint32_t damage_mask = 0;    // 0x4000: scripts made the car unbreakable
 };
 
 // Hits, contacts and obstacles (car_contacts.cpp).

@@ -221,6 +221,7 @@ struct S_frame_state {
   S_vector scale;
   Y3D_frame* parent = nullptr;
   uint8_t on = 0;
+  uint8_t held = 0;  // the record holds a reference while a script keeps the frame unlinked
 };
 
 // An event sent to a program when a pedestrian with this model is killed.
@@ -439,6 +440,9 @@ public:
   // their car and surface (mission_contact_effects.cpp).
   void StopCarContactEffects(const C_actor* car);
   void RememberFrameState(Y3D_frame* frame);
+  // The remembered frame's record keeps it alive (one reference) until it is
+  // put back, so a script may unlink it; false when the frame has no record.
+  bool HoldFrameState(Y3D_frame* frame);
   void ForgetFrameState(Y3D_frame* frame);
   // Drops the records of the frame and of all its descendants.
   void DetachFrameFromList(Y3D_frame* frame);

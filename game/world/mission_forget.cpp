@@ -111,6 +111,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     // The body the player could use lies inside the person.
     for (S_use_area& area : human->body.corpse_areas) use_areas.Remove(&area);
   }
+  if (C_enemy* enemy = AsEnemy(actor)) enemy->RemoveUseArea();
   ListRemoveAll(animated_humans, actor);
   StopSpeechOf(actor);  // the script speeches the mission lists
   // 9. The frame tag of the hunt code.
@@ -217,9 +218,20 @@ void C_mission::RememberFrameState(Y3D_frame* frame) {
   frame_placements.push_back(s);
 }
 
+bool C_mission::HoldFrameState(Y3D_frame* frame) {
+  for (S_frame_state& s : frame_placements) {
+    if (s.frame != frame) continue;
+    if (!s.held) frame->AddRef();
+    s.held = 1;
+    return true;
+  }
+  return false;
+}
+
 void C_mission::ForgetFrameState(Y3D_frame* frame) {
   for (size_t i = frame_placements.size(); i-- > 0;) {
     if (frame_placements[i].frame == frame) {
+      if (frame_placements[i].held) frame->Release();
       frame_placements[i] = frame_placements.back();
       frame_placements.pop_back();
     }
@@ -230,6 +242,7 @@ void C_mission::DetachFrameFromList(Y3D_frame* frame) {
   if (!frame) return;
   for (size_t i = frame_placements.size(); i-- > 0;) {
     if (IsBelow(frame_placements[i].frame, frame)) {
+      if (frame_placements[i].held) frame_placements[i].frame->Release();
       frame_placements[i] = frame_placements.back();
       frame_placements.pop_back();
     }
@@ -246,6 +259,8 @@ void C_mission::RestoreFrameStates() {
     f->SetScale(s.scale);
     f->LinkTo(s.parent, 0);
     f->Update();
+    // Linked again: the link holds it now.
+    if (s.held) f->Release();
   }
   frame_placements.clear();
 }

@@ -190,9 +190,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
-                         // The HUD drew the status panel, the clock of TIMERON and the
-                         // centred line of SUBTITLE_ADD.
-                         " frames drawn with status panel, clock, timed texts\n",
+                         // The HUD drew the status panel, the clock of TIMERON, the
+                         // wingman of WINGMAN_SETINDICATOR and the centred line of
+                         // SUBTITLE_ADD.
+                         " frames drawn with status panel, clock, wingmen, timed texts\n",
                          // The sedan, nobody at its wheel, rests from its first
                          // frame on its springs (its body origin 0.11 m above the
                          // square); the mission no longer steps it.

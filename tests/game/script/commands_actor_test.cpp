@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/objects/rigid_body.h"
 #include "game/script/commands.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 #include "tests/game/script/command_fixture.h"
 #include "tests/support/vector_expect.h"
 
@@ -165,6 +167,33 @@ TEST_F(ActorCommands, LineTestWithAVectorPastTheEndDoesNothing) {
                      "END\n");
   EXPECT_EQ(p.flt[0], 3.0f);
   EXPECT_EQ(p.flt[7], 0.0f);
+}
+
+TEST_F(ActorCommands, DuplicateLoadsTheSourceModelBesideIt) {
+  WriteModel("crate.y3d");
+  Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, "crate");
+  ASSERT_GE(g_model_cache.Load(model, "crate.y3d", 0, nullptr, nullptr), 0);
+  SetFramePos(model, S_vector(3, 0, 4));
+  model->Update();
+  C_actor* source = Actor("dummy", S_vector(0, 0, 0), kActorPlain);
+  source->frame = model;
+  C_actor* on_dummy = Actor("plain", S_vector(0, 0, 0), kActorPlain);
+  C_program& p =
+      Run({source, on_dummy, source}, "ACTOR_DUPLICATE 0, 3, 1\nACTOR_DUPLICATE 1, 2, 1\nEND\n");
+  EXPECT_EQ(p.act[2], nullptr) << "a frame that is no model gives null";
+  C_actor* copy = p.act[3];
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->type, kActorPlain);
+  Y3D_frame* frame = copy->GetFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame, model);
+  EXPECT_STREQ(frame->GetName(), "crateD");
+  EXPECT_EQ(frame->GetParent(), model->GetParent());
+  EXPECT_EQ(frame->GetWorldPos(), S_vector(3, 0, 4));
+  EXPECT_EQ(copy->owns_frame, 1);
+  EXPECT_STREQ(static_cast<Y3D_model*>(frame)->GetFileName(),
+               static_cast<Y3D_model*>(model)->GetFileName());
+  source->frame = nullptr;
 }
 
 }  // namespace actor_commands_test

@@ -3,10 +3,13 @@
 
 #include <vector>
 
+#include "game/ai/enemy.h"
 #include "game/human/human.h"
+#include "game/presentation/speech.h"
 #include "game/script/commands.h"
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
 #include "tests/game/script/command_fixture.h"
 
 namespace human_commands_test {
@@ -140,6 +143,133 @@ TEST_F(HumanCommands, CompareOwnerJumpsByTheCarItOwns) {
              "LET flt[0] = 0\nCOMPAREOWNERWITHEX 0, 9, same, other\nLET flt[0] = 1\nEND\n"
              "LABEL same\nEND\n");
   EXPECT_EQ(p.flt[0], 1.0f) << "a bad index goes on with the next command";
+}
+
+TEST_F(HumanCommands, TalkWaitsForTheLineAndForgetsItsSlot) {
+  C_program& p = Run("HUMAN_TALK 0, 12\nLET flt[0] = 1\nEND\n");
+  EXPECT_EQ(p.pc, 0u);
+  EXPECT_EQ(p.flt[0], 0.0f);
+  ASSERT_EQ(mission->active_speech.size(), 1u);
+  const int32_t slot = mission->active_speech[0].slot;
+  EXPECT_TRUE(IsSpeaking(slot));
+  p.Run(1);
+  EXPECT_EQ(p.pc, 0u) << "still talking";
+  StopSpeech(slot);
+  p.Run(1);
+  EXPECT_EQ(p.flt[0], 1.0f);
+  EXPECT_TRUE(mission->active_speech.empty());
+  // A dead human says nothing.
+  human->dead = 1;
+  human->alive = 0;
+  C_program& q = Run("HUMAN_TALK 0, 12\nLET flt[0] = 1\nEND\n");
+  EXPECT_EQ(q.flt[0], 1.0f);
+  EXPECT_TRUE(mission->active_speech.empty());
+}
+
+TEST_F(HumanCommands, AnimationIdAndForcedFall) {
+  human->anim.anim_state = 0x400 | 37;
+  human->move.fall_speed = 0.0f;
+  C_program& p = Run("HUMAN_GETACTANIMID 0, 0\nHUMAN_FORCEFALL 0\nEND\n");
+  EXPECT_EQ(p.flt[0], 37.0f);
+  EXPECT_FLOAT_EQ(human->move.fall_speed, 0.1f);
+}
+
+TEST_F(HumanCommands, AnimationSlotsAndTruckRides) {
+  Run("HUMAN_CHANGEANIM 0, \"walk1.y3d\", \"limp.y3d\"\nEND\n");
+  ASSERT_EQ(human->anim.anim_overrides.size(), 1u);
+  EXPECT_EQ(human->anim.anim_overrides[0].file, "limp.y3d");
+  Run("HUMAN_CHANGEANIM 0, \"walk1.y3d\"\nEND\n");
+  EXPECT_TRUE(human->anim.anim_overrides.empty()) << "no file removes the replacement";
+
+  // Only a truck takes riders; a plain car is refused.
+  auto* truck = new C_truck;
+  truck->rider_flag = 1;
+  auto* car = new C_car;
+  for (C_actor* vehicle : {static_cast<C_actor*>(car), static_cast<C_actor*>(truck)}) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(2);
+    p.SetAct(0, human);
+    p.SetAct(1, vehicle);
+    RunKeeping(p, "HUMAN_ENTERTOTRUCK 0, 1, 1\nEND\n");
+  }
+  EXPECT_EQ(human->car.vehicle, truck);
+  EXPECT_EQ(human->car.seat, -1);
+  C_program& off = *programs_.back();
+  RunKeeping(off, "HUMAN_ENTERTOTRUCK 0, 1, 0\nEND\n");
+  EXPECT_EQ(human->car.vehicle, nullptr);
+  truck->Release();
+  car->Release();
+}
+
+class EnemyCommands : public fixtures::CommandTest {
+protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    enemy = new C_enemy;
+    enemy->alive = 1;
+    Y3D_frame* frame = AddFrame(Y3DFRAME_MODEL, "enemy");
+    SetFramePos(frame, S_vector(2, 0, 0));
+    frame->Update();
+    enemy->C_human::frame = frame;
+  }
+  void TearDown() override {
+    enemy->RemoveUseArea();
+    enemy->C_human::frame = nullptr;
+    enemy->Release();
+    CommandTest::TearDown();
+  }
+  C_program& Run(const char* text) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(2);
+    p.SetAct(0, enemy);
+    RunKeeping(p, text);
+    return p;
+  }
+  C_enemy* enemy = nullptr;
+};
+
+TEST_F(EnemyCommands, UseAreaNeedsAHandlerAndFollowsTheFrame) {
+  Run("HUMAN_CREATEAB 0\nEND\n");
+  EXPECT_TRUE(mission->use_areas.Areas().empty()) << "no use_AB handler";
+  EXPECT_EQ(enemy->use_area_enabled, 1);
+  ASSERT_EQ(enemy->CompileText("END\nEVENT use_AB, 7\nEND\n"), 0);
+  Run("HUMAN_CREATEAB 0\nHUMAN_CREATEAB 0\nEND\n");
+  ASSERT_EQ(mission->use_areas.Areas().size(), 1u);
+  const S_use_area& area = *mission->use_areas.Areas()[0];
+  EXPECT_EQ(area.WorldPos(), S_vector(2, 1, 0));
+  EXPECT_EQ(area.radius2, 0.7f);
+  EXPECT_EQ(area.payload.words[0], 1u);
+  EXPECT_EQ(area.payload.words[1], 7u);
+  Run("HUMAN_ERASEAB 0\nHUMAN_RETURNFROMPANIC 0, 0\nEND\n");
+  EXPECT_TRUE(mission->use_areas.Areas().empty());
+  EXPECT_EQ(enemy->use_area_enabled, 0);
+  EXPECT_EQ(enemy->state.enemy_flags & 1u, 1u);
+  Run("HUMAN_RETURNFROMPANIC 0, 1\nEND\n");
+  EXPECT_EQ(enemy->state.enemy_flags & 1u, 0u);
+}
+
+TEST_F(EnemyCommands, ChangeAnimActsOnTheOwnerEnemy) {
+  programs_.push_back(std::make_unique<C_program>());
+  C_program& p = *programs_.back();
+  ASSERT_EQ(p.CompileText("ENEMY_CHANGEANIM \"walk1.y3d\", \"sneak.y3d\"\nEND\n"), 0);
+  p.Run(1);
+  EXPECT_TRUE(enemy->anim.anim_overrides.empty()) << "no owner";
+  p.pc = 0;
+  p.SetOwner(enemy);
+  p.Run(1);
+  ASSERT_EQ(enemy->anim.anim_overrides.size(), 1u);
+  EXPECT_EQ(enemy->anim.anim_overrides[0].file, "sneak.y3d");
+  p.SetOwner(nullptr);
+}
+
+TEST_F(EnemyCommands, ReturnToTrafficLeavesTheMission) {
+  mission->GetPoliceManager()->AddDisposableActor(enemy);
+  Run("HUMAN_RETURNTOTRAFF 0\nEND\n");
+  EXPECT_EQ(mission->removal_queue, std::vector<C_actor*>{enemy});
+  EXPECT_TRUE(mission->GetPoliceManager()->disposable.empty());
+  mission->removal_queue.clear();
 }
 
 }  // namespace human_commands_test
