@@ -264,23 +264,35 @@ public:
   void SetSkipNextCheckpoint(bool on) { skip_next_checkpoint_ = on ? 1 : 0; }
   uint32_t GetCheckpointText() const { return checkpoint_text_; }
 
-  // ---- garage ----
+  // ---- garage (game/ui/garage.cpp: the mission's garage cars and screens) ----
   void ClearGarage();
   void AddGarageCar(uint32_t car_index, uint32_t variant);
   void AddGarageActor(C_actor* car);
   uint32_t RemoveGarageCar(const char* car_name, int32_t level);
-  // Runs the "garagemanager" screen modally until it stops asking to run again.
+  // Every mission start: places the garage cars on the parking places of the
+  // mission's garage zone.
+  void SpawnGarageCars();
+  // Every mission end: takes the cars standing in the zone into the garage;
+  // the cars of the keep list stay in the world.
+  void StoreGarageCars(const std::vector<C_actor*>& keep);
+  // The script's garage manager: the player marks cars to be scrapped.
   void RunGarageManager();
+  // Nothing while somebody sits in the car.
+  void ScrapGarageCar(C_actor* car);
+  bool IsGarageCar(const C_actor* actor) const { return GarageSlotOf(actor) >= 0; }
   // The garage slot holding the actor, or -1.
   int32_t GarageSlotOf(const C_actor* actor) const;
   S_garage_slot* Garage() { return garage_; }
   uint32_t* GarageSecondIds() { return garage_second_ids_; }
   void SetLastStolenCar(C_actor* car) { last_stolen_car_ = car; }
   C_actor* GetLastStolenCar() const { return last_stolen_car_; }
-  void SetKeptCar(C_actor* car) { kept_car_ = car; }
-  C_actor* GetKeptCar() const { return kept_car_; }
-  void RequestAddLastStolen() { add_last_stolen_request_ = 1; }
-  void RequestGarageShow() { show_garage_request_ = 1; }
+  // The car the garage manager does not let the player scrap.
+  void SetProtectedCar(C_actor* car) { protected_car_ = car; }
+  C_actor* GetProtectedCar() const { return protected_car_; }
+  void SetAddLastStolen() { add_last_stolen_request_ = 1; }
+  void SetGarageShow() { show_garage_request_ = 1; }
+  // An actor that goes leaves no pointer in the garage.
+  void ForgetActor(const C_actor* actor);
   uint8_t add_last_stolen_request_ = 0;
   uint8_t show_garage_request_ = 0;
   uint8_t freeride_choice_ = 0;  // the free-ride choice flag kept in save games
@@ -314,7 +326,7 @@ private:
   uint8_t skip_next_checkpoint_ = 0;
   std::vector<uint32_t> marks_;
   C_actor* last_stolen_car_ = nullptr;
-  C_actor* kept_car_ = nullptr;
+  C_actor* protected_car_ = nullptr;
   uint32_t freeride_level_ = 0;
   S_binding bindings_[kBindingCount];
   S_profile_options options_;

@@ -28,7 +28,6 @@
 #include "game/shell/shell_services.h"
 #include "game/ui/compass.h"
 #include "game/ui/freeride.h"
-#include "game/ui/garage.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/ui/menu/menu_camera.h"
@@ -78,7 +77,6 @@ void ResetWorld() {
 
 void ResetPresentation() {
   g_hud = C_hud{};
-  Renew(g_garage);
   g_menu_top = nullptr;
   g_menu_result = 0;
   g_menu_input = S_menu_input{};

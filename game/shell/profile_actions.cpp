@@ -11,7 +11,6 @@
 #include "game/presentation/controls.h"
 #include "game/shell/player_messages.h"
 #include "game/ui/freeride.h"
-#include "game/ui/garage_manager_screen.h"
 #include "game/ui/hud.h"
 #include "game/ui/screens/profile_screens.h"
 #include "game/vehicle/car.h"
@@ -167,13 +166,4 @@ bool ProfileSelect() {
 bool ProfileReselect() {
   SaveProfileUnlessQuit(g_profile);
   return RunProfileScreen();
-}
-
-void C_profile::RunGarageManager() {
-  // The screen answers 1273 when it wants to be shown again (after marking).
-  constexpr int32_t kRunAgain = 1273;
-  int32_t result;
-  do {
-    result = RunMenu(new C_garage_manager_screen, true);
-  } while (result == kRunAgain);
 }

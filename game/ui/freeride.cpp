@@ -3,7 +3,7 @@
 #include "game/ui/freeride.h"
 
 #include <cstdio>
-#include <utility>
+#include <vector>
 
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
@@ -54,23 +54,39 @@ void SetGameStartOption(int32_t value) { g_game_start_option = value; }
 void StartFreeRide() {
   g_freeride_settings.active = 1;
   if (!g_game) return;
-  C_actor* player = g_game->CreateActor(kActorPlayer);
-  C_actor* car = g_game->CreateActor(kActorCar);
-  Y3D_frame* player_frame = FreeRideNewModelFrame();
-  Y3D_frame* car_frame = FreeRideNewModelFrame();
-  if (!player || !car || !player_frame || !car_frame) {
-    for (C_actor* a : {player, car})
-      if (a) a->Release();
-    for (Y3D_frame* f : {player_frame, car_frame})
-      if (f) f->Release();
-    return;
+  struct S_start_actor {
+    C_actor* actor;
+    Y3D_frame* frame;
+  };
+  std::vector<S_start_actor> made;  // the car first
+  // A car without a model would run its simulation on nothing (its body
+  // turns to NaN): a chosen car the tables do not know, or whose model does
+  // not load, is left out and the player starts on foot.
+  char car_file[64] = "";
+  const uint32_t car_id = static_cast<uint32_t>(g_freeride_settings.car);
+  if (g_game_tables.GetCarModelFile(car_id, car_file, sizeof car_file, false)) {
+    Y3D_frame* frame = FreeRideNewModelFrame();
+    if (frame && g_model_cache.Load(frame, car_file, 0, nullptr, nullptr) >= 0) {
+      frame->SetName(kFreeRideCarName);
+      if (C_actor* car = g_game->CreateActor(kActorCar))
+        made.push_back({car, frame});
+      else
+        frame->Release();
+    } else if (frame) {
+      frame->Release();
+    }
   }
-  player_frame->SetName(kFreeRidePlayerName);
-  car_frame->SetName(kFreeRideCarName);
-  char car_file[64];
-  if (g_game_tables.GetCarModelFile(static_cast<uint32_t>(g_freeride_settings.car), car_file,
-                                    sizeof car_file, false))
-    FreeRideLoadModel(car_frame, car_file);
+  if (made.empty())
+    dbgPrintf("StartFreeRide: car %u has no model: the player starts on foot",
+              static_cast<unsigned>(car_id));
+  C_actor* player = g_game->CreateActor(kActorPlayer);
+  Y3D_frame* player_frame = player ? FreeRideNewModelFrame() : nullptr;
+  if (player && player_frame) {
+    player_frame->SetName(kFreeRidePlayerName);
+    made.push_back({player, player_frame});
+  } else if (player) {
+    player->Release();
+  }
 
   Y3D_scene* scene = g_game->GetScene();
   Y3D_frame* start = nullptr;
@@ -80,41 +96,37 @@ void StartFreeRide() {
     start = scene->FindFrame(name, Y3DMASK_ANY);
     if (!start) start = scene->FindFrame("vorak_1", Y3DMASK_ANY);
   }
-  bool in_scene = false;
   if (start) {
     const S_vector pos = start->GetWorldPos();
     const S_vector dir = start->GetWorldDir();
-    for (Y3D_frame* f : {car_frame, player_frame}) {
-      SetFramePos(f, pos);  // a locked position stays
-      f->SetDir(dir, 0.0f);
-      f->LinkTo(scene->GetPrimarySector());
+    for (const S_start_actor& m : made) {
+      SetFramePos(m.frame, pos);  // a locked position stays
+      m.frame->SetDir(dir, 0.0f);
+      m.frame->LinkTo(scene->GetPrimarySector());
     }
-    for (Y3D_frame* f : {car_frame, player_frame}) {
-      f->Update();
-      scene->AddFrame(f);
+    for (const S_start_actor& m : made) {
+      m.frame->Update();
+      scene->AddFrame(m.frame);
     }
-    in_scene = true;
   }
-  dbgPrintf("StartFreeRide: the player and \"%s\" at %s", car_file,
+  dbgPrintf("StartFreeRide: the player%s at %s", made.size() > 1 ? " and his car" : "",
             start ? start->GetName() : "their own places");
 
-  if (car->SetFrame(car_frame)) {
-    LinkFrameToActor(car_frame, car);
-    if (g_freeride_settings.option & kFreeRideRooflessBit) SetFrameTreeVisible(car_frame, true);
-  }
-  FreeRideLoadModel(player_frame, kFreeRidePlayerModel);
-  if (player->SetFrame(player_frame)) LinkFrameToActor(player_frame, player);
-  // The scene holds the frames it was given; frames outside it go with
-  // their actors (an actor that did not take its frame lets it go now).
-  for (auto [actor, f] :
-       {std::pair<C_actor*, Y3D_frame*>{car, car_frame}, {player, player_frame}}) {
-    if (in_scene || actor->GetFrame() != f)
-      f->Release();
+  for (const S_start_actor& m : made) {
+    if (m.actor->type == kActorPlayer) FreeRideLoadModel(m.frame, kFreeRidePlayerModel);
+    if (m.actor->SetFrame(m.frame)) {
+      LinkFrameToActor(m.frame, m.actor);
+      if (m.actor->type == kActorCar && (g_freeride_settings.option & kFreeRideRooflessBit))
+        SetFrameTreeVisible(m.frame, true);
+    }
+    // The scene holds the frames it was given; frames outside it go with
+    // their actors (an actor that did not take its frame lets it go now).
+    if (start || m.actor->GetFrame() != m.frame)
+      m.frame->Release();
     else
-      actor->SetOwnsFrame(1);
+      m.actor->SetOwnsFrame(1);
+    g_game->AddActor(m.actor, 0);
   }
-  g_game->AddActor(car, 0);
-  g_game->AddActor(player, 0);
 }
 void StartFreeRideCar() {
   if (g_game) {

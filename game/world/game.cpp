@@ -201,6 +201,11 @@ bool C_game::Unlist(C_actor* actor) {
 
 bool C_game::RemoveActor(C_actor* actor) { return Unlist(actor); }
 
+bool C_game::IsOnlyInMainList(const C_actor* actor) const {
+  const uint8_t flags = ActorFlags(actor);
+  return (flags & kListedActor) && !(flags & kTemporaryActor);
+}
+
 bool C_game::DeleteActor(C_actor* actor) {
   if (!actor || !(ActorFlags(actor) & kListedActor)) return false;
   UnlinkActorFrame(actor);

@@ -179,6 +179,8 @@ public:
 
   // ---- registries ----
   bool StoreActor(C_actor* actor, uint8_t release_frame);
+  // In the main actor list and not in the second.
+  bool IsOnlyInMainList(const C_actor* actor) const;
   int32_t StoreFrame(Y3D_frame* frame);
   C_actor* TakeStoredActor(const char* model_name, int32_t type);
   Y3D_frame* TakeStoredFrame(const char* model_name);

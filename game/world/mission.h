@@ -946,3 +946,7 @@ private:
   void DropReference(C_actor* actor);
   void BuildPools();
 };
+
+// The waiting text on a cleared screen while a mission ends (its end and the
+// garage screens).
+void ShowMissionWaitingText();

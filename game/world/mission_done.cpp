@@ -26,7 +26,6 @@
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
-#include "game/ui/garage.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
@@ -57,8 +56,9 @@ void UnlinkAndRelease(T*& frame) {
   frame = nullptr;
 }
 
-// The waiting text on a cleared screen while the mission ends.
-void ShowWaitingText() {
+}  // namespace
+
+void ShowMissionWaitingText() {
   if (!g_ygraph) return;
   // On side-by-side screens the text keeps to the HUD's screen.
   const S_hud_layout& layout = g_hud.layout;
@@ -71,13 +71,11 @@ void ShowWaitingText() {
   g_ygraph->End2D();
   g_ygraph->Flip();
 }
-}  // namespace
 
 bool C_mission::GameDone() {
   if (!running) return false;
   MissionTrace("StopAllActors");
   StopAllActors();
-  ShowWaitingText();
   ResetPresentation();
   ClearSoundsAndLights();
   if (game) {
@@ -171,11 +169,13 @@ void C_mission::EndPoliceAndStoreCars() {
   for (size_t i = temporary_actors.size(); i-- > 0;) {
     C_actor* actor = temporary_actors[i];
     // Erased in place: the rest are deleted in list order at the end.
-    if (C_car* car = AsCar(actor); car && g_garage.IsGarageCar(car))
+    if (C_car* car = AsCar(actor); car && g_profile.IsGarageCar(car))
       temporary_actors.erase(temporary_actors.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  MissionTrace("C_garage::StoreCars");
-  g_garage.StoreCars(AsCar(g_game->mission_change.player_car));
+  MissionTrace("C_profile::StoreGarageCars");
+  std::vector<C_actor*> keep;
+  if (C_car* car = AsCar(g_game->mission_change.player_car)) keep.push_back(car);
+  g_profile.StoreGarageCars(keep);
   MissionTrace("C_drop_list::Clear");
   drops.Clear();
   if (C_player* p = AsPlayer(player)) p->SetSniperView(false);

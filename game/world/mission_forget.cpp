@@ -10,6 +10,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/growable_list.h"
 #include "game/framework/kstring.h"
+#include "game/framework/profile.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
 #include "game/navigation/ai_clusters.h"
@@ -77,6 +78,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (shot.shooter == actor) shot.shooter = nullptr;
   // 3. The noise list.
   noise.ForgetActor(actor);
+  g_profile.ForgetActor(actor);
   // 4. A car: the player forgets it; its scrape marks go dark.
   if (is_car) {
     if (C_player* p = player != actor ? AsPlayer(player) : nullptr) p->ForgetActor(actor);

@@ -33,7 +33,6 @@
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/compass.h"
-#include "game/ui/garage.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/vehicle/car.h"
@@ -655,8 +654,8 @@ void C_mission::StartPlayerAndRace(uintptr_t saved_state) {
     MissionTrace("C_race_manager::MissionStart");
     race->MissionStart();
   }
-  MissionTrace("C_garage::SetupMission");
-  g_garage.SetupMission();
+  MissionTrace("C_profile::SpawnGarageCars");
+  g_profile.SpawnGarageCars();
   ReportInitProgress(0.9f);
   MissionTrace("C_game::SetWBuffer");
   if (game) game->SetWBuffer(true);

@@ -161,6 +161,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "kept",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
+                         // The sedan GameInitStart keeps in the garage stands on
+                         // the zone's parking place.
+                         "C_profile::SpawnGarageCars: 1 garage car placed",
                          // Only a right count of the crates greets, and only the
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
@@ -194,6 +197,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // wingman of WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
                          " frames drawn with status panel, clock, wingmen, timed texts\n",
+                         // The mission's end takes it back into the garage, with
+                         // the one more the loaded game's start kept.
+                         "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The sedan, nobody at its wheel, rests from its first
                          // frame on its springs (its body origin 0.11 m above the
                          // square); the mission no longer steps it.

@@ -22,7 +22,6 @@
 #include "platform/random.h"
 #include "platform/ygraph.h"
 #include "platform/ysnd_driver.h"
-#include "tests/game/ui/menu_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/global_state_fixture.h"
 #include "tests/support/temp_program_folder.h"
@@ -594,23 +593,3 @@ TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
   ysnd_test::Reset();
 }
 
-using GarageManagerTest = ui_test::MenuTest;
-
-TEST_F(GarageManagerTest, ScreenRunsAgainWhileItAsksTo) {
-  using ui_test::Rec;
-  WriteMenu("garagemanager",
-            {Rec(kMenuTagComp, 1, 0, 0, 800, 600), Rec(ui_test::kItemTag, 2000, 100, 100, 300, 20),
-             Rec(ui_test::kItemTag, 5000, 100, 300, 300, 20)});
-  // Choosing a car asks for the screen again; Escape ends it.
-  Feed("frame key=ENTER\nframe key=ENTER\nframe key=ESC\nframe key=ENTER\n");
-  debug_log::Clear();
-  C_profile profile;
-  profile.RunGarageManager();
-  std::vector<std::string> answers;
-  for (const std::string& line : debug_log::Lines())
-    if (line.rfind("RunMenu(garagemanager)", 0) == 0) answers.push_back(line);
-  EXPECT_EQ(answers, (std::vector<std::string>{"RunMenu(garagemanager): answer 1273",
-                                               "RunMenu(garagemanager): answer 1273",
-                                               "RunMenu(garagemanager): answer 1274"}));
-  EXPECT_FALSE(GetInputFeed().ScriptEnded()) << "the last Enter is left unread";
-}

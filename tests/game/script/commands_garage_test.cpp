@@ -4,15 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/framework/car_index.h"
 #include "game/framework/profile.h"
+#include "game/framework/table_writer.h"
+#include "game/script/program.h"
+#include "game/vehicle/car.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/message_box.h"
 #include "platform/y3d_frame.h"
 #include "tests/game/script/command_fixture.h"
+#include "tests/game/vehicle/vehicle_world_fixture.h"
 #include "tests/support/temp_program_folder.h"
 
 namespace {
@@ -124,6 +132,93 @@ TEST_F(SaveCommands, ACheckpointThatALoadingGameRestartsSavesNothing) {
   EXPECT_TRUE(debug_log::Contains("checkpoint 5003 skipped, the first after a load"));
   g_game->FireNamedEvent("GameInitEnd");
   EXPECT_TRUE(debug_log::Contains("checkpoint 5003 saved to savegame\\kavra000.003"));
+}
+
+// The garage, steal, free-ride car and score commands on the profile and the
+// mission.
+class GarageCommands : public vehicle_test::VehicleWorldTest {
+protected:
+  void SetUp() override {
+    VehicleWorldTest::SetUp();
+    std::vector<uint8_t> rows;
+    for (const char* name : {"none", "sedan", "van"}) {
+      S_car_record r{};
+      std::snprintf(r.name, sizeof r.name, "%s", name);
+      r.steal_bits = std::string(name) == "van" ? 0x4u : 0x0u;  // letter C
+      r.unlock_bits = 0x10u;
+      const std::vector<uint8_t> bytes = CarRecordBytes(r);
+      rows.insert(rows.end(), bytes.begin(), bytes.end());
+    }
+    g_game_tables.ParseCarIndex(rows);
+    g_profile.ClearGarage();
+    g_profile.SetStealMask(0);
+    g_profile.SetCarMask(0);
+  }
+  void TearDown() override {
+    programs_.clear();
+    g_profile.ClearGarage();
+    g_profile.SetProtectedCar(nullptr);
+    g_profile.SetStealMask(0);
+    g_profile.SetCarMask(0);
+    g_profile.ClearFlags(~0u);
+    g_profile.show_garage_request_ = 0;
+    g_profile.add_last_stolen_request_ = 0;
+    g_game_tables.ParseCarIndex({});
+    VehicleWorldTest::TearDown();
+  }
+  C_program& Run(C_actor* car, const char* text) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(1);
+    p.DimFlt(4);
+    p.SetAct(0, car);
+    EXPECT_EQ(p.CompileText(text), 0) << text;
+    p.Restart();
+    return p;
+  }
+  std::vector<std::unique_ptr<C_program>> programs_;
+};
+
+TEST_F(GarageCommands, TheGarageTheMasksAndTheScore) {
+  C_car& van = PlaceCar(S_vector(0, 0.3f, 0));
+  van.name = "van";
+  C_program& p = Run(&van,
+                     "GARAGE_ADDCARIDX 1, 2\n"
+                     "GARAGE_ADDCAR 0\n"
+                     "GARAGE_ENABLESTEAL c\n"
+                     "GARAGE_CANSTEAL 0, 0\n"
+                     "FREERIDE_ENABLECAR B\n"
+                     "FREERIDE_ENABLECAR 7\n"
+                     "GETCARLINENUMFROMTABLE 0, 1\n"
+                     "GARAGE_SHOW\n"
+                     "GARAGE_ADDLASTSTOLEN\n"
+                     "GARAGE_NEZAHAZUJ 0\n"
+                     "LET flt[2] = 2.6\n"
+                     "FREERIDE_SCORESET flt[2]\n"
+                     "FREERIDE_SCOREADD 10\n"
+                     "FREERIDE_SCOREADD -0.4\n"
+                     "FREERIDE_SCOREGET 3\n"
+                     "END\n");
+  const S_garage_slot* g = g_profile.Garage();
+  EXPECT_EQ(g[0].car_id, MakeCarId(1, 2));
+  EXPECT_EQ(g[0].actor, nullptr);
+  EXPECT_EQ(g[1].actor, &van);
+  EXPECT_EQ(g_profile.GetCarUnlockMask(), 0x10u);
+  EXPECT_EQ(p.flt[0], 1.0f) << "letter C lets the van be stolen";
+  EXPECT_EQ(g_profile.GetCarMask(), 0x3u) << "B, and bit 0 for any other character";
+  EXPECT_EQ(p.flt[1], 2.0f);
+  EXPECT_EQ(g_profile.show_garage_request_, 1);
+  EXPECT_EQ(g_profile.add_last_stolen_request_, 1);
+  EXPECT_EQ(g_profile.GetProtectedCar(), &van);
+  // 2.6 + 0.5 cut to 3, + 10, + (-0.4 + 0.5 = 0.1 cut to 0).
+  EXPECT_EQ(p.flt[3], 13.0f);
+
+  Run(&van, "GARAGE_DELCAR 0\nEND\n");
+  EXPECT_EQ(g_profile.Garage()[1].car_id, 0u) << "the van's entry is emptied";
+  EXPECT_EQ(g_profile.Garage()[0].car_id, MakeCarId(1, 2));
+  // The mission forgets a car that goes.
+  mission->ForgetActor(&van, false);
+  EXPECT_EQ(g_profile.GetProtectedCar(), nullptr);
 }
 
 }  // namespace

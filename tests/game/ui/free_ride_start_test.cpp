@@ -113,6 +113,17 @@ TEST_F(FreeRideStartTest, WithoutAStartPointTheFramesKeepTheirPlacesAndGoWithThe
   // The actors own those frames: the sanitizer's leak check sees none left.
 }
 
+TEST_F(FreeRideStartTest, ACarTheTablesDoNotKnowLeavesThePlayerOnFoot) {
+  StartPoint("vorak_1", S_vector(10, 0, 0), S_vector(0, 0, 1));
+  SetFreeRideSettings(23, 0, 1.0f, 1.0f, 1.0f);
+  StartFreeRide();
+  EXPECT_EQ(Car(), nullptr) << "no car runs on an empty model";
+  ASSERT_NE(Player(), nullptr);
+  EXPECT_NEAR(Player()->GetFrame()->GetWorldPos().x, 10.0f, 1e-4f);
+  StartFreeRideCar();
+  EXPECT_EQ(Player()->GetCar(), nullptr);
+}
+
 TEST_F(FreeRideStartTest, StartingTheCarClearsTheStartOption) {
   SetGameStartOption(1);
   StartFreeRideCar();

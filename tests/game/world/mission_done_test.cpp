@@ -46,7 +46,7 @@ TEST_F(MissionTest, GameDoneRunsItsStepsInOrder) {
       "GameDoneStart",
       "camera",
       "C_police_manager::Done",
-      "C_garage::StoreCars",
+      "C_profile::StoreGarageCars",
       "C_drop_list::Clear",
       "C_effects::GameDone",
       "C_mission::UndoDiff",

@@ -86,7 +86,7 @@ TEST_F(MissionTest, GameInitRunsItsStepsInOrder) {
       "ReportInitProgress",
       "props",
       "C_rmorph::Load",
-      "C_garage::SetupMission",
+      "C_profile::SpawnGarageCars",
       "ReportInitProgress",
       "C_game::SetWBuffer",
       "GameInitEnd",
