@@ -492,6 +492,9 @@ public:
   // ---- model change and instant death (human_model.cpp) ----
   // A model that does not load changes nothing.
   void ChangeModel(const char* model_file, bool keep_registration = false);
+  // The kind's own re-binding after a model change (the player finds its
+  // body visual again).
+  virtual void OnModelChanged() {}
   void SetDead();
   // ---- posture commands and small queries (human_poses.cpp) ----
   // The commands do nothing while a box or a body is carried.

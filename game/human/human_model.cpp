@@ -95,7 +95,8 @@ void C_human::ChangeModel(const char* model_file, bool keep_registration) {
   g_model_cache.CopyInto(frame, loaded);
   loaded->Release();
 
-  // 5. Re-binding.
+  // 5. Re-binding; the person's kind first.
+  OnModelChanged();
   body.target_e = frame->FindChildFrame("targetE", Y3DMASK_DUMMY);
   body.target_n = frame->FindChildFrame("targetN", Y3DMASK_DUMMY);
   if (body.target_e) body.target_e->SetOn(false);
