@@ -9,6 +9,7 @@
 
 #include "game/framework/def_table.h"
 #include "game/framework/profile.h"
+#include "game/framework/resource_cache.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
@@ -16,6 +17,7 @@
 #include "game/ui/hud.h"
 #include "platform/bytes.h"
 #include "platform/y3d_visual.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/presentation/camera_fixture.h"
 #include "tests/support/vector_expect.h"
 
@@ -48,14 +50,16 @@ protected:
     Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("p" + std::to_string(people.size())).c_str());
     SetFramePos(model, at);
     model->Update();
+    auto* parts = static_cast<Y3D_model*>(model);
     if (skinned) {
       Y3D_visual* base = Y3DNewVisual(Y3DVISUAL_SINGLEMESH);
       base->SetName("base");
       base->LinkTo(model);
+      parts->AddPart(base);
       base->Release();
     }
     for (const char* part : {skinned ? "" : "base", "back1", "back2", "neck"})
-      if (*part) AddFrame(Y3DFRAME_JOINT, part, model);
+      if (*part) parts->AddPart(AddFrame(Y3DFRAME_JOINT, part, model));
     return model;
   }
   template <class T>
@@ -348,6 +352,21 @@ TEST_F(PlayerTest, BodyFadesWhileTheCameraIsAtTheHead) {
   p->Update(100);
   EXPECT_FLOAT_EQ(p->fade.body_fade, 0.3f);
   EXPECT_FLOAT_EQ(part->GetAlpha(), 0.0f);
+}
+
+// A new model: the body is shown whole and its visual found again.
+TEST_F(PlayerTest, ModelChangeFindsTheBodyAgain) {
+  g_model_cache.AddDir("Models");
+  Y3D_writer w("model");
+  for (const char* joint : {"base", "back1", "back2", "neck"}) w.Root().Frame("joint", joint);
+  data_.Write("Models/plain.y3d", w.Text());
+  C_player* p = Player(true);
+  ASSERT_NE(p->fade.body_visual.Get(), nullptr);
+  p->fade.body_fade = 0.4f;
+  p->ChangeModel("plain.y3d");
+  EXPECT_FLOAT_EQ(p->fade.body_fade, 1.0f);
+  EXPECT_EQ(p->fade.body_visual.Get(), nullptr) << "a joint is no skinned body";
+  g_model_cache.Clear();
 }
 
 }  // namespace
