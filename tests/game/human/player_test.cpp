@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/framework/def_table.h"
+#include "game/framework/item_tables.h"
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/vector_helpers.h"
@@ -27,6 +28,7 @@ class PlayerTest : public fixtures::CameraTest {
 protected:
   void SetUp() override {
     CameraTest::SetUp();
+    cam->SetFrame(scene_camera);
     S_profile_options& o = g_profile.Options();
     o.control_values[0] = o.control_values[1] = o.control_values[2] = 0.5f;
     o.switches[1] = 1;  // double tap
@@ -306,6 +308,35 @@ TEST_F(PlayerTest, FiringNeedsRoundsAndAReadyWeapon) {
     EXPECT_EQ(g_hud.status.ammo_loaded, c.shown ? 4 : -1) << c.loaded << " " << c.index;
   }
   p->weapon.muzzle_frame = nullptr;
+}
+
+// The zoom view needs an item with flag 0x4000 and the player on foot; a hit
+// leaves it.
+TEST_F(PlayerTest, SniperModeByItemAndAHitLeavesIt) {
+  std::vector<uint8_t> rows(3 * kItemRecordSize, 0);
+  rows[2 * kItemRecordSize + item_field::kFlags + 1] = 0x40;  // item 2: 0x4000
+  g_item_table.Parse(rows);
+  C_player* p = Player();
+  cam->SetTarget(p);
+  p->inventory.hand.item = 1;
+  p->SetSniperMode(true);
+  EXPECT_NE(cam->GetMode(), kCamSniper) << "no zoom on item 1";
+  p->inventory.hand.item = 2;
+  C_actor ride;
+  p->car.vehicle = &ride;
+  p->SetSniperMode(true);
+  EXPECT_NE(cam->GetMode(), kCamSniper) << "not in a vehicle";
+  p->car.vehicle = nullptr;
+  p->SetSniperMode(true);
+  EXPECT_EQ(cam->GetMode(), kCamSniper);
+  EXPECT_EQ(p->weapon.sniper_view, 1);
+  EXPECT_EQ(p->weapon.weapon_ready, 1);
+  EXPECT_FLOAT_EQ(cam->view.sniper_zoom, 0.12f);
+  const S_vector dir(0, 0, 1);
+  p->Hit(kHitBullet, &dir, nullptr, nullptr, 5.0f, nullptr, 5, nullptr);
+  EXPECT_NE(cam->GetMode(), kCamSniper);
+  EXPECT_EQ(p->weapon.sniper_view, 0);
+  g_item_table.Free();
 }
 
 TEST_F(PlayerTest, LockedPlayerTakesNoHitsAndStandsStill) {
