@@ -388,7 +388,8 @@ S_vector C_player::FindAimPoint(bool skip_own_body) {
     if (!volume->owner || !volume->frame) return point;
     // The rendered model decides whether the shot meets the body.
     S_y3d_ray_hit ray;
-    if (scene && scene->RayTest(from, d, volume->frame, 0, &ray)) return from + d * ray.distance;
+    if (scene && scene->RayTest(from, motion, volume->frame, 0, &ray))
+      return from + d * ray.distance;
     const float travelled = (point - from).Length();
     from = point + d * 0.5f;
     length = length - travelled - 0.5f;

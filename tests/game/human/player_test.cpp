@@ -20,6 +20,7 @@
 #include "platform/y3d_visual.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/presentation/camera_fixture.h"
+#include "tests/support/combat_twin.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
@@ -60,8 +61,15 @@ protected:
       parts->AddPart(base);
       base->Release();
     }
-    for (const char* part : {skinned ? "" : "base", "back1", "back2", "neck"})
-      if (*part) parts->AddPart(AddFrame(Y3DFRAME_JOINT, part, model));
+    for (const char* part : {skinned ? "" : "base", "back1", "back2", "neck"}) {
+      if (!*part) continue;
+      Y3D_frame* joint = AddFrame(Y3DFRAME_JOINT, part, model);
+      parts->AddPart(joint);
+      if (std::strcmp(part, "base") == 0) {
+        SetFramePos(joint, S_vector(0, 0.95f, 0));  // the hips
+        joint->Update();
+      }
+    }
     return model;
   }
   template <class T>
@@ -256,10 +264,16 @@ TEST_F(PlayerTest, AimPointGoesThroughBodiesTheViewMisses) {
   SetFramePos(scene_camera, S_vector(0, 1.5f, -2));
   scene_camera->SetDir(S_vector(0, 0, 1), 0.0f);
   scene_camera->Update();
-  Person<C_human>(S_vector(0, 0, 8));  // no visual: the scene ray misses it
+  C_human* ghost = Person<C_human>(S_vector(0, 0, 8));  // no visual: the scene ray misses it
   const S_vector at = p->FindAimPoint(true);
   EXPECT_NEAR(at.z, 20.0f, 1e-3f) << "the wall behind the person";
   EXPECT_NEAR(at.y, 1.5f, 1e-3f);
+  // With a body the view meets, the aim stops on it.
+  // (The body's meshes hang from the hips, the frame its volumes follow.)
+  fixtures::AddBoxVisual(driver, ghost->GetFrame()->FindChildFrame("base"), "body",
+                         S_vector(-0.3f, 0, -0.3f), S_vector(0.3f, 1.8f, 0.3f));
+  ghost->GetFrame()->Update();
+  EXPECT_NEAR(p->FindAimPoint(true).z, 7.7f, 1e-3f) << "the body's near face";
 
   scene_camera->SetDir(S_vector(0, 0, -1), 0.0f);
   scene_camera->Update();
