@@ -17,10 +17,12 @@
 #include "game/presentation/controls.h"
 #include "game/ui/hud.h"
 #include "platform/bytes.h"
+#include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/presentation/camera_fixture.h"
 #include "tests/support/combat_twin.h"
+#include "tests/support/data_fixtures.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
@@ -351,6 +353,31 @@ TEST_F(PlayerTest, SniperModeByItemAndAHitLeavesIt) {
   EXPECT_NE(cam->GetMode(), kCamSniper);
   EXPECT_EQ(p->weapon.sniper_view, 0);
   g_item_table.Free();
+}
+
+// The whistle's sound is made on the first whistle; one that does not load
+// is let go and tried again; a whistle sounds at most once in 2000 ms.
+TEST_F(PlayerTest, WhistleLoadsItsSoundAndWaitsBetweenWhistles) {
+  g_sound_cache.AddDir("Sounds");
+  C_player* p = Player();
+  mission->time_ms = 1000;
+  p->Whistle();
+  EXPECT_EQ(p->whistle.whistle_sound, nullptr) << "no sound file yet";
+  const std::vector<uint8_t> wave = fixtures::SilentWave(8000);
+  data_.Write("Sounds/7b_zip.wav", std::string(wave.begin(), wave.end()));
+  p->Whistle();
+  ASSERT_NE(p->whistle.whistle_sound, nullptr);
+  auto* sound = static_cast<Y3D_sound*>(p->whistle.whistle_sound);
+  EXPECT_TRUE(sound->IsOn());
+  EXPECT_EQ(sound->GetParent(), p->GetFrame());
+  EXPECT_EQ(p->whistle.last_whistle_ms, 1000);
+  mission->time_ms = 2900;
+  p->Whistle();
+  EXPECT_EQ(p->whistle.last_whistle_ms, 1000);
+  mission->time_ms = 3000;
+  p->Whistle();
+  EXPECT_EQ(p->whistle.last_whistle_ms, 3000);
+  g_sound_cache.Clear();
 }
 
 TEST_F(PlayerTest, LockedPlayerTakesNoHitsAndStandsStill) {
