@@ -25,30 +25,30 @@
 namespace {
 
 // An action counts as on above this value.
-constexpr float kPlayerOn = 0.25f;
+constexpr float kPlayerUpdateOn = 0.25f;
 // Actions the update reads itself.
-constexpr int32_t kPlayerActionUse = 10;
-constexpr int32_t kPlayerActionObjectives = 30;
-constexpr int32_t kPlayerActionView = 58;
+constexpr int32_t kPlayerUpdateUse = 10;
+constexpr int32_t kPlayerUpdateObjectives = 30;
+constexpr int32_t kPlayerUpdateView = 58;
 
-C_game_camera* PlayerCamera() {
+C_game_camera* PlayerUpdateCamera() {
   C_mission* m = HumanMission();
   return m ? m->GetCamera() : nullptr;
 }
 
-bool PlayerInSniperView() {
-  const C_game_camera* camera = PlayerCamera();
+bool PlayerUpdateSniper() {
+  const C_game_camera* camera = PlayerUpdateCamera();
   return camera && camera->GetMode() == kCamSniper;
 }
 
-bool PlayerOnRailVehicle(const C_actor* vehicle) {
+bool PlayerUpdateOnRail(const C_actor* vehicle) {
   return vehicle && (vehicle->type == kActorRailway || vehicle->type == kActorElevatedTrain);
 }
 
 // A car or rail transition that locking the controls cuts short. The
 // transitions' own completions belong to the car code; until it offers them
 // the transfer simply ends where it is.
-void PlayerFinishTransfer(C_human&, int32_t) {}
+void PlayerLockFinishTransfer(C_human&, int32_t) {}
 
 }  // namespace
 
@@ -120,7 +120,7 @@ bool C_player::LoadFromBuffer(ByteReader& in) {
   fade.body_fade = 0.0f;
   fade.body_fade_target = 1.0f;
   if (IsMissionPlayer(this)) {
-    if (PlayerInSniperView()) SetSniperMode(false);
+    if (PlayerUpdateSniper()) SetSniperMode(false);
     live[1] = std::min(live[1], params[1]);
     ShowHealth();
     UpdateHudFlags();
@@ -202,7 +202,7 @@ bool C_player::Hit(int32_t kind, const S_vector* dir, const S_vector* point, con
   if (PlayerUntouchable(*this)) return false;
   const bool result = C_human::Hit(kind, dir, point, normal, damage, attacker, part, hit_frame);
   if (IsMissionPlayer(this)) {
-    if (PlayerInSniperView()) SetSniperMode(false);
+    if (PlayerUpdateSniper()) SetSniperMode(false);
     ShowHealth();
   }
   return result;
@@ -218,7 +218,7 @@ void C_player::ShowHealth() {
 // ---- the frame ----
 
 void C_player::ShowFrameByCamera() {
-  const C_game_camera* camera = PlayerCamera();
+  const C_game_camera* camera = PlayerUpdateCamera();
   if (frame && camera) frame->SetOn(camera->state.hide_body == 0);
 }
 
@@ -240,7 +240,7 @@ void C_player::Update(int32_t dt_ms) {
   C_human::Update(dt_ms);
   if (dead) return;
   // 3. The body fades out while the camera is at the head.
-  const C_game_camera* camera = PlayerCamera();
+  const C_game_camera* camera = PlayerUpdateCamera();
   fade.body_fade_target = camera && camera->IsNearHead() ? 0.0f : 1.0f;
   if (std::fabs(fade.body_fade - fade.body_fade_target) > 1e-8f) {
     const float step = 0.003f * static_cast<float>(dt_ms);
@@ -261,15 +261,15 @@ void C_player::Update(int32_t dt_ms) {
     std::copy(values, values + std::min(n, kActionCount), held);
   if (int32_t n = g_controls.GetValues(&values, 1); n > 0 && values)
     std::copy(values, values + std::min(n, kActionCount), pressed);
-  C_game_camera* cam = PlayerCamera();
+  C_game_camera* cam = PlayerUpdateCamera();
   // 5. The view key cycles the camera.
-  if (!controls_locked && pressed[kPlayerActionView] != 0.0f && cam &&
-      !PlayerOnRailVehicle(car.vehicle) && !PlayerOnRailVehicle(car.pending_vehicle)) {
+  if (!controls_locked && pressed[kPlayerUpdateView] != 0.0f && cam &&
+      !PlayerUpdateOnRail(car.vehicle) && !PlayerUpdateOnRail(car.pending_vehicle)) {
     cam->SetMode(-1, true);
     ShowFrameByCamera();
   }
   // 6.
-  if (held[kPlayerActionObjectives] > kPlayerOn) g_profile.ShowObjectives();
+  if (held[kPlayerUpdateObjectives] > kPlayerUpdateOn) g_profile.ShowObjectives();
   // 7. The control of where the player is.
   const bool on_foot = !car.vehicle || (AsTruck(car.vehicle) && car.seat == -1);
   C_car* in_car = on_foot ? nullptr : AsCar(car.vehicle);
@@ -304,15 +304,16 @@ void C_player::Update(int32_t dt_ms) {
     else
       LookAt(point);
   }
-  // 9. A raised weapon goes down after a while, and at once before a wall.
+  // 9. A raised weapon goes down after a while, and at once before a wall
+  // (lowering is the weapons' SetAiming(false); its flag stands for it here).
   const bool weapon_busy =
       weapon.weapon_actions && weapon.weapon_actions[weapon.weapon_action_index].kind != 3;
   if (weapon.weapon_ready && !weapon_busy && !weapon.fire_held && !move.crouched &&
-      !use.look_around && !PlayerInSniperView()) {
+      !use.look_around && !PlayerUpdateSniper()) {
     aim.aim_timer_ms -= dt_ms;
     if (aim.aim_timer_ms < 0) {
       aim.aim_timer_ms = 0;
-      weapon.weapon_ready = 0;  // lowered
+      weapon.weapon_ready = 0;
     }
   }
   if (on_foot && weapon.weapon_ready && !IsFreeAhead()) {
@@ -321,7 +322,7 @@ void C_player::Update(int32_t dt_ms) {
   }
   // 10. The spread of recent shots settles.
   if (aim.spread > 0.0f) {
-    const float rate = PlayerInSniperView() ? 0.05f : 1.0f;
+    const float rate = PlayerUpdateSniper() ? 0.05f : 1.0f;
     aim.spread = std::max(0.0f, aim.spread - static_cast<float>(dt_ms) * 0.001f * rate);
   }
   g_hud.SetCrosshairSpread(aim.spread * 3.0f + 1.0f);
@@ -332,16 +333,17 @@ void C_player::Update(int32_t dt_ms) {
   const int32_t ms = move.move_state;
   if (alive && (ms == kMoveStanding || ms == kMoveWalking || ms == kMoveSeated) &&
       !tagged_overlay && !controls_locked &&
-      (pressed[kPlayerActionUse] > kPlayerOn || pressed[kPlayerActionUse + 1] > kPlayerOn)) {
-    if (on_foot || PlayerOnRailVehicle(car.vehicle))
+      (pressed[kPlayerUpdateUse] > kPlayerUpdateOn ||
+       pressed[kPlayerUpdateUse + 1] > kPlayerUpdateOn)) {
+    if (on_foot || PlayerUpdateOnRail(car.vehicle))
       UseNearby();
     else if (in_car)
       UseInCar();
   }
   // 12. A break-in whose keys were let go after its first 750 ms.
   if (move.move_state == kMoveUseAction && AsCar(move.use_object) &&
-      move.use_total - move.timed_move_ms > 750 && held[kPlayerActionUse] < kPlayerOn &&
-      held[kPlayerActionUse + 1] < kPlayerOn &&
+      move.use_total - move.timed_move_ms > 750 && held[kPlayerUpdateUse] < kPlayerUpdateOn &&
+      held[kPlayerUpdateUse + 1] < kPlayerUpdateOn &&
       !(use.use_key_wait && g_ygraph && (g_ygraph->GetWatchedKeys() & 1u)))
     AbandonBreakIn();
 }
@@ -354,7 +356,7 @@ void C_player::AbandonBreakIn() {
   if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
   if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
   if (C_mission* m = HumanMission()) m->HoldSound(move.voice_sound, false, 0.001f);
-  if (C_game_camera* cam = PlayerCamera()) cam->SetLookFlag(false, false);
+  if (C_game_camera* cam = PlayerUpdateCamera()) cam->SetLookFlag(false, false);
 }
 
 void C_player::LockControls(bool lock) {
@@ -364,7 +366,7 @@ void C_player::LockControls(bool lock) {
   if (move.move_state == kMoveUseAction) AbandonBreakIn();
   const int32_t ms = move.move_state;
   if ((ms >= kMoveStanding && ms <= kMoveReaction) || ms == kMoveUseAction) {
-    if (car.transfer >= 1 && car.transfer <= 5) PlayerFinishTransfer(*this, car.transfer);
+    if (car.transfer >= 1 && car.transfer <= 5) PlayerLockFinishTransfer(*this, car.transfer);
     car.transfer = 0;
     car.pending_vehicle = nullptr;
     move.move_state = kMoveStanding;
