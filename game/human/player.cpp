@@ -19,6 +19,7 @@
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/ygraph.h"
 
@@ -291,12 +292,12 @@ void C_player::Update(int32_t dt_ms) {
   }
   // 8. On foot the head and the weapon follow the view.
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-  Y3D_frame* view = scene ? reinterpret_cast<Y3D_frame*>(scene->GetCamera()) : nullptr;
+  Y3D_frame* view = scene ? scene->GetCamera() : nullptr;
   if (!car.vehicle && !car.pending_vehicle && !controls_locked && !look.look_target_frame.Get() &&
       view) {
-    S_vector dir = view->GetWorldDir();
-    dir.Normalize();
-    const S_vector point = view->GetWorldPos() + dir * 10.0f;
+    S_vector look_dir = view->GetWorldDir();
+    look_dir.Normalize();
+    const S_vector point = view->GetWorldPos() + look_dir * 10.0f;
     if (weapon.weapon_kind == 0)
       ResetLook();
     else if (weapon.weapon_ready)

@@ -3,6 +3,7 @@
 // item's name, a touched car's damage, the compass.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "game/framework/profile.h"
 #include "game/human/human_world.h"
