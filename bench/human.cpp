@@ -14,22 +14,27 @@
 
 #include "game/framework/engine_handles.h"
 #include "game/human/human.h"
+#include "game/human/player.h"
 #include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
+#include "game/presentation/controls.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
 
 namespace {
 
 constexpr int kHumanBenchGrid = 50;
 constexpr int kHumanBenchPeople = 100;
 
-// Person i of the crowd, 19 m apart in rows of ten: a model of the named
-// joints, owned by the person, game-initialised.
-C_human* NewBenchPerson(int i, std::initializer_list<const char*> joints) {
+// Person i of the crowd, 19 m apart in rows of ten (or at the place given): a
+// model of the named joints, owned by the person, game-initialised.
+C_human* NewBenchPerson(int i, std::initializer_list<const char*> joints,
+                        const S_vector* at = nullptr) {
   Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
   for (const char* part : joints) {
     Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
@@ -37,13 +42,34 @@ C_human* NewBenchPerson(int i, std::initializer_list<const char*> joints) {
     joint->LinkTo(model);
     joint->Release();
   }
-  SetFramePos(model, S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
+  SetFramePos(model, at ? *at : S_vector(static_cast<float>(i % 10) * 19.0f, 0, (i / 10) * 19.0f));
   model->Update();
   auto* h = new C_human;
   h->SetFrame(model);
   h->SetOwnsFrame(1);
   h->GameInit();
   return h;
+}
+
+// A floor of 200 x 200 m as the mission's collision tree (with its
+// moving-object grid), written to a folder of its own that the caller removes.
+std::filesystem::path LoadBenchFloor(C_mission* mission) {
+  namespace fs = std::filesystem;
+  C_tree_klz_layout floor;
+  floor.AddQuad({-10, 0, -10}, {-10, 0, 200}, {200, 0, 200}, {200, 0, -10}, 5u << 24);
+  ByteWriter w;
+  SerializeTreeKlz(floor.Build(8, 16), w);
+  const fs::path dir =
+      fs::temp_directory_path() / ("kavra_bench_human_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "missions" / "bench");
+  std::ofstream(dir / "missions" / "bench" / "tree.klz", std::ios::binary)
+      .write(reinterpret_cast<const char*>(w.Data().data()),
+             static_cast<std::streamsize>(w.Size()));
+  dtaSetDataRoot(dir.string());
+  mission->collision_world.LoadTree("missions\\bench\\tree.klz", true);
+  dtaResetAll();
+  dtaSetDataRoot(".");
+  return dir;
 }
 
 void BM_HumanFrameBookkeeping(benchmark::State& state) {
@@ -93,25 +119,11 @@ BENCHMARK(BM_HumanFrameBookkeeping);
 // the speed ramp, the ground probe and body slide of the movement step, the
 // placement and the volumes.
 void BM_HumanLateUpdate(benchmark::State& state) {
-  namespace fs = std::filesystem;
   dtaResetAll();
   if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
   g_game->Init();
   C_mission* mission = g_game->GetMission();
-  C_tree_klz_layout floor;
-  floor.AddQuad({-10, 0, -10}, {-10, 0, 200}, {200, 0, 200}, {200, 0, -10}, 5u << 24);
-  ByteWriter w;
-  SerializeTreeKlz(floor.Build(8, 16), w);
-  const fs::path dir =
-      fs::temp_directory_path() / ("kavra_bench_human_" + std::to_string(::getpid()));
-  fs::create_directories(dir / "missions" / "bench");
-  std::ofstream(dir / "missions" / "bench" / "tree.klz", std::ios::binary)
-      .write(reinterpret_cast<const char*>(w.Data().data()),
-             static_cast<std::streamsize>(w.Size()));
-  dtaSetDataRoot(dir.string());
-  mission->collision_world.LoadTree("missions\\bench\\tree.klz", true);
-  dtaResetAll();
-  dtaSetDataRoot(".");
+  const std::filesystem::path dir = LoadBenchFloor(mission);
 
   std::vector<C_human*> people;
   for (int i = 0; i < kHumanBenchPeople; ++i) {
@@ -135,8 +147,64 @@ void BM_HumanLateUpdate(benchmark::State& state) {
   g_game->CloseMission();
   g_game->Done();
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_HumanLateUpdate);
+
+// The player's on-foot control with the fire key held and bare hands, and the
+// aim point a firearm would take: the scene camera looks down a row of 100
+// persons standing 1.5 m apart, whose volumes the line of sight meets but
+// whose models (no visuals) it misses, so every search runs its 10 segments.
+void BM_PlayerOnFoot(benchmark::State& state) {
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  C_mission* mission = g_game->GetMission();
+  const std::filesystem::path dir = LoadBenchFloor(mission);
+  Y3D_scene* scene = g_game->GetScene();
+  auto* view = static_cast<Y3D_camera*>(Y3DNewFrame(Y3DFRAME_CAMERA));
+  scene->SetCamera(view);
+  view->LinkTo(scene->GetPrimarySector());
+  view->Release();
+  SetFramePos(view, S_vector(0.0f, 1.0f, -2.0f));
+  view->Update();
+
+  std::vector<C_human*> people;
+  for (int i = 0; i < kHumanBenchPeople; ++i) {
+    const S_vector at(0.0f, 0.0f, 1.5f * static_cast<float>(i + 1));
+    people.push_back(NewBenchPerson(i, {"base", "back1", "back2", "neck"}, &at));
+  }
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  auto* player = new C_player;
+  player->SetFrame(model);
+  player->SetOwnsFrame(1);
+  model->Release();
+  player->GameInit();
+  mission->player = player;
+  float held[kActionCount] = {};
+  float pressed[kActionCount] = {};
+  held[0] = held[12] = 1.0f;
+  held[18] = 0.01f;
+  S_vector sum(0.0f, 0.0f, 0.0f);
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    player->HandleInputOnFoot(16, held, pressed);
+    sum += player->FindAimPoint(true);
+  }
+  benchmark::DoNotOptimize(sum);
+  mission->player = nullptr;
+  player->GameDone();
+  player->Release();
+  for (C_human* h : people) {
+    h->GameDone();
+    h->Release();
+  }
+  mission->collision_world.Clear();
+  g_game->CloseMission();
+  g_game->Done();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_PlayerOnFoot);
 
 }  // namespace

@@ -661,6 +661,17 @@ void WriterSeeds(const fs::path& source) {
     frame->Release();
   }
 
+  // The player's blob alone, as the mission's player loads it.
+  if (C_actor* actor = g_game->CreateActor(kActorPlayer)) {
+    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
+    frame->SetName("seed");
+    ByteWriter blob;
+    if (actor->SetFrame(frame) && actor->SaveToBuffer(blob))
+      Seed("player_blob", "player", blob.Data());
+    actor->Release();
+    frame->Release();
+  }
+
   // A profile and a save game, written by the game into the in-memory files.
   MemoryPlainFiles& files = fuzz::Files();
   files.Clear();

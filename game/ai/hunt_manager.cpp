@@ -6,3 +6,4 @@ void C_hunt_manager::GameDone() { counter = 0; }
 void C_hunt_manager::Tick(int32_t) {}
 void C_hunt_manager::RemoveHuntCars() {}
 bool C_hunt_manager::WasSeenRecently(const C_actor*) const { return false; }
+bool C_hunt_manager::IsInHunt(const C_actor*) const { return false; }

@@ -15,6 +15,8 @@ public:
   void RemoveHuntCars();
   // A member of a hunt on the actor perceived it within the last 2000 ms.
   bool WasSeenRecently(const C_actor* actor) const;
+  // Some hunt includes the actor (a locked player still takes hits then).
+  bool IsInHunt(const C_actor* actor) const;
 
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;

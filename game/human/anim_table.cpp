@@ -634,7 +634,3 @@ int32_t FindAnimRow(uint32_t id) {
 }
 
 int32_t GetAnimIndexCount() { return static_cast<int32_t>(g_anim_index.size()); }
-
-// Least forms until the human's model change and instant death are built.
-void CreateHumanForceFeedback() {}
-void ReleaseHumanForceFeedback() {}

@@ -36,5 +36,6 @@ int32_t FindAnimRow(uint32_t id);
 // Entries of the index (0 when not built).
 int32_t GetAnimIndexCount();
 
+// The persons' shared force-feedback effects (human_feedback.cpp).
 void CreateHumanForceFeedback();
 void ReleaseHumanForceFeedback();

@@ -57,13 +57,6 @@ inline constexpr uint32_t kHumanVolumeBody = 0x101;
 inline constexpr uint32_t kHumanVolumeBase = 0x102;
 inline constexpr uint8_t kHumanVolumeShape = 0x42;
 
-// What a full-body animation request names.
-struct S_play_anim {
-  const char* name = nullptr;
-  uint8_t simple = 0;
-  uint8_t flag = 0;
-};
-
 // One queued animation step of a reaction (played by movement state 6).
 struct S_anim_step {
   int32_t kind = 0;  // 0 wait, 1 play, 2 start the dying crawl, 3 end
@@ -84,6 +77,15 @@ struct S_weapon_action {
   int32_t kind = 0;
   int32_t ms = 0;
 };
+
+// Ids of the force-feedback effects all persons share (-1 none).
+struct S_human_shared_effects {
+  int32_t fire = -1;
+  int32_t jump = -1;
+  int32_t hit = -1;
+  int32_t landing = -1;
+};
+extern S_human_shared_effects g_human_effects;
 
 // The fields of a person, grouped by area; each area's operations live in
 // their own file (human_<area>.cpp).
@@ -377,7 +379,10 @@ public:
   void ChangeAnim(const char* file, const char* replacement);
   void SkipToNote(uint32_t value);
   void CarriedCorpseAnim();
-  int32_t PlayAnim(const S_play_anim& anim);
+  // Plays a named full-body animation (once, or looping; with_motion moves
+  // the root by its motion track) and stops the person's own movement; the
+  // animation's length in ms, 0 when it did not start.
+  int32_t PlayAnim(const char* name, uint8_t once, uint8_t with_motion);
   void SetIdleEnabled(bool on) { anim.idle_enabled = on ? 1 : 0; }
   void SetIdleAnims(bool on) { SetIdleEnabled(on); }
   void SetNoHitAnim(bool on) { anim.no_hit_anim = on ? 1 : 0; }
@@ -492,7 +497,16 @@ public:
   // ---- model change and instant death (human_model.cpp) ----
   // A model that does not load changes nothing.
   void ChangeModel(const char* model_file, bool keep_registration = false);
+  // The kind's own re-binding after a model change (the player finds its
+  // body visual again).
+  virtual void OnModelChanged() {}
   void SetDead();
+  // A seated person dies burned with its car: the burned model, the seat's
+  // death pose held at its end, a corpse.
+  void BurnInCar(C_car* car);
+  // The four force-feedback effects every person shares, for a mission.
+  static void CreateSharedEffects();
+  static void DeleteSharedEffects();
   // ---- posture commands and small queries (human_poses.cpp) ----
   // The commands do nothing while a box or a body is carried.
   void PanicStartle(int32_t dir);
@@ -501,6 +515,10 @@ public:
   void EndPanicRun();
   bool CornerStand(int32_t side);
   bool CornerPeek(int32_t side);
+  // Firing round a corner (side 0, 1, or 2 crouched); the hold form does not
+  // recover when the animation ends.
+  bool CornerFire(int32_t side);
+  bool CornerFireHold(int32_t side);
   void SetOnFoot();
   void StartTurn();
   // Picks the dodge away from a contact at point moving along dir; the

@@ -285,10 +285,11 @@ static const char* CarriedCorpseFile(int32_t request, uint8_t* once) {
 void C_human::CarriedCorpseAnim() {
   C_human* corpse = AsHuman(carry.carried_corpse);
   if (!carry.carried_body || !corpse) return;
-  S_play_anim play;
-  play.name = CarriedCorpseFile(anim.req_anim_state & 0x1FF, &play.simple);
-  play.flag = play.simple;
-  corpse->PlayAnim(play);
+  const int32_t state = anim.req_anim_state & 0x1FF;
+  uint8_t once = 0;
+  const char* file = CarriedCorpseFile(state, &once);
+  // Thrown onto the shoulder the body follows its motion track.
+  corpse->PlayAnim(file, once, state == 167 ? 1 : 0);
 }
 
 int32_t C_human::GetCarAnimId(bool right_side, bool front_seat, bool big_car, bool,
@@ -480,5 +481,3 @@ void C_human::OnAnimNote(uint32_t value) {
     default: return;
   }
 }
-
-int32_t C_human::PlayAnim(const S_play_anim&) { return 0; }

@@ -8,6 +8,8 @@
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/ui/hud.h"
+#include "game/vehicle/car.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_model.h"
 
@@ -95,7 +97,8 @@ void C_human::ChangeModel(const char* model_file, bool keep_registration) {
   g_model_cache.CopyInto(frame, loaded);
   loaded->Release();
 
-  // 5. Re-binding.
+  // 5. Re-binding; the person's kind first.
+  OnModelChanged();
   body.target_e = frame->FindChildFrame("targetE", Y3DMASK_DUMMY);
   body.target_n = frame->FindChildFrame("targetN", Y3DMASK_DUMMY);
   if (body.target_e) body.target_e->SetOn(false);
@@ -143,35 +146,47 @@ void C_human::ChangeModel(const char* model_file, bool keep_registration) {
   record.replay_counter = 0;
 }
 
+namespace {
+
+// The animation of the state posed at its last frame on a stopped model.
+void ModelPoseAtEnd(C_human& h, int32_t state) {
+  h.anim.anim_state = h.anim.req_anim_state = state;
+  Y3D_model* model_frame = ModelFrameOf(h.GetFrame());
+  const int32_t row = FindAnimRow(static_cast<uint32_t>(state));
+  Y3D_anim_set* set = nullptr;
+  if (model_frame && row >= 0 && g_anim_table[row].file)
+    g_anim_cache.Get(g_anim_table[row].file, &set, nullptr, nullptr);
+  if (!set) return;
+  for (int32_t stage = 0; stage < 3; ++stage) model_frame->StopAnimation(stage);
+  model_frame->SetAnimation(set, 0, 1.0f, 0);
+  model_frame->SetAnimWeight(0, 1.0f);
+  model_frame->SetAnimWeight(1, 0.0f);
+  model_frame->SetAnimWeight(2, 0.0f);
+  model_frame->SetAnimTime(0, static_cast<int32_t>(set->GetLength()) - 1);
+  model_frame->Tick(0);
+  model_frame->Update();
+  model_frame->StopAnimation(0);
+  set->Release();
+}
+
+// Dead at once; the animation player plays nothing more, so a pose stays.
+void ModelDieAtOnce(C_human& h) {
+  h.live[1] = 0.0f;  // health
+  h.alive = 0;
+  h.anim.anim_player.suspended = 1;
+  h.OnDeath();
+  h.SetMode(2);
+}
+
+}  // namespace
+
 // A corpse at once (a loaded game, the mission's set-up): a standing death
 // held at its last frame.
 void C_human::SetDead() {
   // 1. One of the standing deaths, posed at its end.
-  anim.anim_state = anim.req_anim_state = 131 + RandomInt(9);
-  Y3D_model* model_frame = ModelFrameOf(frame);
-  const int32_t row = FindAnimRow(static_cast<uint32_t>(anim.anim_state));
-  Y3D_anim_set* set = nullptr;
-  if (model_frame && row >= 0 && g_anim_table[row].file)
-    g_anim_cache.Get(g_anim_table[row].file, &set, nullptr, nullptr);
-  if (set) {
-    for (int32_t stage = 0; stage < 3; ++stage) model_frame->StopAnimation(stage);
-    model_frame->SetAnimation(set, 0, 1.0f, 0);
-    model_frame->SetAnimWeight(0, 1.0f);
-    model_frame->SetAnimWeight(1, 0.0f);
-    model_frame->SetAnimWeight(2, 0.0f);
-    model_frame->SetAnimTime(0, static_cast<int32_t>(set->GetLength()) - 1);
-    model_frame->Tick(0);
-    model_frame->Update();
-    model_frame->StopAnimation(0);
-    set->Release();
-  }
-
-  // 2. Dead; the animation player plays nothing more, so the pose stays.
-  live[1] = 0.0f;  // health
-  alive = 0;
-  anim.anim_player.suspended = 1;
-  OnDeath();
-  SetMode(2);
+  ModelPoseAtEnd(*this, 131 + RandomInt(9));
+  // 2.
+  ModelDieAtOnce(*this);
   SetModelActive(false);
 
   // 3. Blood drops from a metre above the feet.
@@ -183,4 +198,27 @@ void C_human::SetDead() {
     v.Normalize();
     mission->drops.Spawn(from, v, 1.0f, 0, 0);
   }
+}
+
+// Burned with the car the person sits in: the burned model, dead, held in
+// the seat's death pose.
+void C_human::BurnInCar(C_car* burning) {
+  if (!burning || !IsSeated() || !frame || !burning->GetFrame()) return;
+  frame->LinkTo(burning->GetFrame(), 0);
+  car.vehicle = burning;
+  C_mission* mission = HumanMission();
+  if (mission) mission->StopSpeechOf(this);
+  ChangeModel("ohorelec01.y3d", false);
+  if (alive) ModelDieAtOnce(*this);
+  if (wingman_slot >= 0) g_hud.SetWingmanHealth(static_cast<uint32_t>(wingman_slot), 0);
+  int32_t pose;
+  if (car.seat_state == 2)
+    pose = burning->IsSeatFlagClear(car.seat) ? 269 : 270;  // "smrt auto spol OutL" / "OutR"
+  else if (car.seat == 0)
+    pose = 266;  // "smrt auto ridic01"
+  else
+    pose = weapon.weapon_kind == 2 || weapon.weapon_kind == 3 ? 268 : 267;
+  ModelPoseAtEnd(*this, pose);
+  if (IsMissionPlayer(this)) g_hud.SetHealth(0);
+  move.move_state = kMoveCorpse;
 }

@@ -8,8 +8,10 @@
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/input_mode.h"
 #include "game/navigation/collision_world.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 
 namespace {
 
@@ -85,6 +87,68 @@ bool C_human::CornerPeek(int32_t side) {
   PosesPlayState(*this, state);
   PosesRecover(*this);
   return true;
+}
+
+namespace {
+
+// The hand item's fire animation group in its item record.
+constexpr uint32_t kPosesItemFireGroup = 80;
+
+// The corner-fire state of a side (base, base + 1 standing with group 4,
+// base + 4 crouching down); 0 when the weapon or the side has none.
+int32_t PosesCornerFireState(const C_human& h, int32_t side, int32_t base) {
+  const int32_t kind = h.weapon.weapon_kind;
+  if (kind == 0 || kind == 2) return 0;
+  const bool group4 = h.inventory.GetItemDefinition().S32(kPosesItemFireGroup) == 4;
+  const bool standing = !h.move.crouched;
+  if (side == 0) return base + (standing && group4 ? 1 : 0);
+  if (side == 1) return base + 2 + (standing && group4 ? 1 : 0);
+  if (side == 2 && h.move.crouched) return base + 4;
+  return 0;
+}
+
+}  // namespace
+
+bool C_human::CornerFire(int32_t side) {
+  if (PosesCarrying(*this)) return false;
+  const int32_t state = PosesCornerFireState(*this, side, 83);
+  if (!state) return false;
+  PosesPlayState(*this, state);
+  PosesRecover(*this);
+  weapon.weapon_ready = 1;
+  return true;
+}
+
+bool C_human::CornerFireHold(int32_t side) {
+  if (PosesCarrying(*this)) return false;
+  const int32_t state = PosesCornerFireState(*this, side, 88);
+  if (!state) return false;
+  PosesPlayState(*this, state);
+  weapon.weapon_ready = 1;
+  return true;
+}
+
+int32_t C_human::PlayAnim(const char* name, uint8_t once, uint8_t with_motion) {
+  anim.idle_timer_ms = anim.anim_remaining_ms = -1;
+  move.velocity = S_vector(0.0f, 0.0f, 0.0f);
+  move.speed_blend = 0.0f;
+  move.airborne = 0;
+  move.fall_speed = 0.0f;
+  weapon.throw_charging = 0;
+  if (IsMissionPlayer(this)) g_input_mode &= ~0x1000u;
+  S_play_params play;
+  play.file = name;
+  play.once = once;
+  play.use_motion = play.load_motion = with_motion;
+  play.fade_rate = 4.0f;
+  if (!name || !anim.anim_player.Play(play)) return 0;
+  // The full-body animation owns the person while its main stage plays.
+  C_anim_player& player = anim.anim_player;
+  if (player.model && player.model->GetAnimation(player.main_stage))
+    move.move_state = kMoveRootMotion;
+  int32_t time = 0, length = 0;
+  player.GetTime(&time, &length);
+  return length;
 }
 
 void C_human::SetOnFoot() {

@@ -298,6 +298,13 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
       SetHumanCmdResult(p, a[1].i, human->carry.carried_body ? 1.0f : 0.0f);
       break;
     case OP_PERSON_STOPANIM: human->StopAnim(); break;
+    case OP_PERSON_PLAYANIM: {
+      // SIMPLE plays once; the flag lets the animation's motion track move the person.
+      const int32_t length =
+          human->PlayAnim(a[1].text.c_str(), a[3].i != 0 ? 1 : 0, a[4].i != 0 ? 1 : 0);
+      SetHumanCmdResult(p, a[2].i, static_cast<float>(length));
+      break;
+    }
     case OP_HUMAN_DEATH:
       // The mission makes the queued humans corpses at its next tick.
       if (C_mission* mission = CommandMission()) {

@@ -823,7 +823,7 @@ void C_shell_services::HumanBindTracker(C_human* human) {
 }
 void C_shell_services::PlayerRegisterVisuals(C_player* player, Y3D_frame* frame) {
   Note("C_player::RegisterVisuals");
-  player->RegisterVisuals(frame);
+  player->AddFadeVisuals(frame);
 }
 void C_shell_services::PlayerUpdateHudFlags(C_player* player) {
   Note("C_player::UpdateHudFlags");

@@ -187,7 +187,7 @@ void C_mission::TickActors(int32_t dt) {
 void C_mission::TickCamera(int32_t dt) {
   Y3D_scene* scene = SceneOf(this);
   if (const C_player* p = AsPlayer(player)) {
-    camera.view.pitch = p->look_height - 0.1f * p->recoil;
+    camera.view.pitch = p->aim.look_height - 0.1f * p->aim.spread;
   } else {
     camera.view.pitch = 0.5f;
   }

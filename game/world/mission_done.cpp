@@ -178,7 +178,7 @@ void C_mission::EndPoliceAndStoreCars() {
   g_profile.StoreGarageCars(keep);
   MissionTrace("C_drop_list::Clear");
   drops.Clear();
-  if (C_player* p = AsPlayer(player)) p->SetSniperView(false);
+  if (C_player* p = AsPlayer(player)) p->SetSniperMode(false);
 }
 
 // A race that has run ends with the mission.

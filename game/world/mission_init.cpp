@@ -696,8 +696,7 @@ void C_mission::SetRunning() {
   running = 1;
   RefreshWeather(false, -1);
   if (C_player* p = AsPlayer(player)) {
-    p->transparency[0] = p->transparency[1] = 1.0f;
-    p->SetTransparency(1.0f);
+    p->ResetFade();
   }
   if (game) game->ClearRegistries();
   if (g_ygraph) {

@@ -133,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 8 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -186,6 +186,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 19 (load a game)",
                          // They ran and spawned their particles until the mission closed.
                          "C_effects::GameDone: 2 placed effects, ",
+                         // The demo's keys ran the player toward the station,
+                         // turned him a quarter with the mouse and walked him on
+                         // with the run key held (tools/demo_input.txt).
+                         "C_player::GameDone(player_1): at (-0.27, 0.01, -4.61), facing (-1.00, "
+                         "0.00, -0.00), running by default",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "

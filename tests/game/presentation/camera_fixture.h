@@ -9,6 +9,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"

@@ -177,7 +177,7 @@ TEST_F(GameCamera, CarViewsHangFromTheCarAndHideIt) {
   EXPECT_EQ(cam->GetMode(), 7);
   EXPECT_EQ(scene_camera->GetParent(), scene->GetPrimarySector());
 
-  player.transparency[0] = 0.3f;
+  player.fade.body_fade = 0.3f;
   cam->SetMode(12, true);
   EXPECT_EQ(scene_camera->GetParent(), model);
   EXPECT_FALSE(model->IsOn());
@@ -188,7 +188,7 @@ TEST_F(GameCamera, CarViewsHangFromTheCarAndHideIt) {
   car->vehicle.GetWheelPoint(w1, 1, zero);
   fixtures::ExpectVectorNear(scene_camera->GetPos(), (w0 + w1) * 0.5f + S_vector(0.0f, 0.2f, 0.0f),
                              1e-5f);
-  EXPECT_FLOAT_EQ(player.transparency[0], 1.0f) << "a view without the head fall-back";
+  EXPECT_FLOAT_EQ(player.fade.body_fade, 1.0f) << "a view without the head fall-back";
 
   cam->SetMode(13, true);
   EXPECT_TRUE(model->IsOn());

@@ -94,6 +94,15 @@ TEST_F(HumanCommands, HealthPercentIsAtLeastOneWhileNotDead) {
   human->dead = 0;
 }
 
+// The person stops for the animation, and the length (0: a person without a
+// model plays nothing) goes into the variable given.
+TEST_F(HumanCommands, PlayAnimStopsThePersonAndStoresTheLength) {
+  human->move.velocity = S_vector(1.0f, 0.0f, 0.0f);
+  C_program& p = Run("LET flt[2] = 5\nPERSON_PLAYANIM 0, \"wave.y3d\", 2, simple, 0\nEND\n");
+  EXPECT_EQ(p.flt[2], 0.0f);
+  EXPECT_EQ(human->move.velocity.Length(), 0.0f);
+}
+
 TEST_F(HumanCommands, OwnerIsNullWhileGettingIn) {
   auto* car = new C_car;
   human->car.vehicle = car;

@@ -229,7 +229,7 @@ TEST_F(MissionTest, PlayerIsTheLastPlayerActorNotOfARecording) {
   EXPECT_EQ(mission->player, first);
   EXPECT_EQ(mission->view_actor, first);
   EXPECT_FLOAT_EQ(first->live[1], 100.0f);
-  EXPECT_FLOAT_EQ(first->transparency[0], 1.0f);
+  EXPECT_FLOAT_EQ(first->fade.body_fade, 1.0f);
 }
 
 TEST_F(MissionTest, ActiveListHoldsTheSceneActorsByMode) {

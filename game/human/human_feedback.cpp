@@ -1,0 +1,45 @@
+// The four force-feedback effects every person shares (fire, jump, hit,
+// landing), on the device of the on-foot action; made at mission start and
+// deleted at its end.
+#include <cstdint>
+
+#include "game/human/anim_table.h"
+#include "game/human/human.h"
+#include "game/presentation/force_feedback.h"
+#include "game/world/game.h"
+
+S_human_shared_effects g_human_effects;
+
+namespace {
+
+constexpr float kFeedbackPi = 3.14159265f;
+
+C_force_feedback* FeedbackOfGame() { return g_game ? &g_game->force_feedback : nullptr; }
+
+}  // namespace
+
+void C_human::CreateSharedEffects() {
+  C_force_feedback* ff = FeedbackOfGame();
+  if (!ff) return;
+  S_human_shared_effects& e = g_human_effects;
+  e.fire = ff->Create(kFfConstant, 0.0f, 120000, 1.0f, 30, true);
+  ff->SetConstant(e.fire, 1.0f);
+  e.jump = ff->Create(3, kFeedbackPi, 500000, 1.0f, 20, true);
+  ff->SetPeriodic(e.jump, 1.0f, 0.0f, 0.0f, 500000);
+  e.hit = ff->Create(kFfConstant, 0.0f, 200000, 1.0f, 50, true);
+  ff->SetConstant(e.hit, 1.0f);
+  e.landing = ff->Create(kFfRamp, 0.0f, 400000, 1.0f, 40, true);
+  ff->SetRamp(e.landing, 1.0f, -1.0f);
+}
+
+void C_human::DeleteSharedEffects() {
+  C_force_feedback* ff = FeedbackOfGame();
+  S_human_shared_effects& e = g_human_effects;
+  for (int32_t* id : {&e.fire, &e.jump, &e.hit, &e.landing}) {
+    if (ff && *id >= 0) ff->Delete(*id);
+    *id = -1;
+  }
+}
+
+void CreateHumanForceFeedback() { C_human::CreateSharedEffects(); }
+void ReleaseHumanForceFeedback() { C_human::DeleteSharedEffects(); }
