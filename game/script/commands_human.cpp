@@ -152,15 +152,6 @@ void HumanCmdChangeAnim(C_human& human, const std::string& slot, const std::stri
   human.ChangeAnim(slot.c_str(), file.empty() ? nullptr : file.c_str());
 }
 
-void HumanCmdPlayAnim(C_program& p, C_human& human, const S_script_args& args) {
-  S_play_anim play;
-  play.name = args.a[1].text.c_str();
-  play.simple = args.a[3].i != 0 ? 1 : 0;
-  play.flag = args.a[4].i != 0 ? 1 : 0;
-  const int32_t length = human.PlayAnim(play);
-  SetHumanCmdResult(p, args.a[2].i, static_cast<float>(length));
-}
-
 // HUMAN_TALK keeps its speech slot in a[3] (-1 while it has none): the first
 // run starts the line and waits, later runs wait until the slot falls silent.
 S_command_end HumanCmdTalk(C_program& p, S_script_args& args) {
@@ -316,7 +307,6 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
       if (!human->IsReady()) return S_command_end::Stay();
       break;
     case OP_HUMAN_CHANGEANIM: HumanCmdChangeAnim(*human, a[1].text, a[2].text); break;
-    case OP_PERSON_PLAYANIM: HumanCmdPlayAnim(p, *human, *args); break;
     case OP_HUMAN_GETACTANIMID:
       SetHumanCmdResult(p, a[1].i,
                         static_cast<float>(human->anim.anim_state & kHumanCmdAnimIdMask));
