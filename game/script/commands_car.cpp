@@ -6,6 +6,8 @@
 #include "game/vehicle/car.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/mission.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_types.h"
 
 namespace {
 
@@ -55,6 +57,13 @@ S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* 
     if (!p.IsFltIndex(a[1].i)) return S_command_end::Advance();
     p.flt[a[1].i] = 0.0f;
     if (C_car* car = AsCar(p.GetAct(a[0].i))) p.flt[a[1].i] = car->GetDamage();
+    return S_command_end::Advance();
+  }
+  if (opcode == OP_SETTRAFFSECTORSND) {
+    // A sector frame whose sound list every car's emitters join.
+    if (Y3D_scene* scene = CommandScene())
+      if (Y3D_frame* sector = scene->FindFrame(a[0].text.c_str(), Y3DMASK_SECTOR))
+        AddTrafficSectorSound(sector);
     return S_command_end::Advance();
   }
   C_car* car = AsCar(p.GetAct(a[0].i));

@@ -365,7 +365,7 @@ void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_f
       case 1:
         if (!(w->flags & kWheelPunctured)) {
           w->flags |= kWheelPunctured;
-          v.PlayTyreBurstSound();
+          v.PlayTyreBurstSound(static_cast<int32_t>(i));
         }
         break;
       case 2:

@@ -72,13 +72,22 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
   }
 
   if (sounds.sounds_on) {
-    // The horn, siren, skid and speed sounds join with the sounds.
+    UpdateHornSound(sounds.horn_on != 0);
+    UpdateSirenSound(sounds.siren_on != 0);
+    UpdateSkidSound(dts);
+    UpdateSpeedSound();
+    // The flat tyre sounds on for a second after a punctured wheel last rolled.
     wheel_state.flat_tyre_timer += dt;
     for (const S_vehicle_wheel* w : wheels)
       if (w && (w->flags & kWheelPunctured) && (w->flags & kWheelTouching) &&
           !(w->flags & (kWheelLost | kWheelLocked)))
         wheel_state.flat_tyre_timer = 0;
-    if (wheel_state.flat_tyre_timer >= 1000) wheel_state.flat_tyre_timer = 1000;
+    if (wheel_state.flat_tyre_timer < 1000) {
+      UpdateFlatTyreSound(true);
+    } else {
+      UpdateFlatTyreSound(false);
+      wheel_state.flat_tyre_timer = 1000;
+    }
   }
 
   late.ambient_timer += dt;

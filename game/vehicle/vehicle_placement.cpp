@@ -448,6 +448,7 @@ void C_vehicle::GameDone() {
   lights.light_word = 0;
   UpdateLights(0.1f);
   UnregisterSounds();
+  ReleaseSounds();
   RemoveLightsFromSectors();
 }
 

@@ -269,6 +269,8 @@ void C_mission::RegisterSectors() {
 
 void C_mission::ResetClocksAndLists() {
   g_rigid_bodies.clear();
+  // The scripts name the traffic sound sectors afresh.
+  ClearTrafficSectorSounds();
   typed_chars[0] = 0;
   flags = 0;
   mission_done = 0;

@@ -6,6 +6,8 @@
 
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_scene.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 
 namespace car_commands_script_test {
@@ -67,6 +69,19 @@ TEST_F(CarScriptCommands, SpecialCollisionOffOnACarWithItOffChangesNothing) {
   C_program& p = Run({&car}, "CAR_SETSPECCOLL 0, 0\nCAR_GETSPECCOLL 0, 0\nEND\n");
   EXPECT_EQ(p.flt[0], 0.0f);
   EXPECT_EQ(car.vehicle.motion.velocity, S_vector(3, 0, 0));
+}
+
+TEST_F(CarScriptCommands, TrafficSoundSectorsAreListedOnceByName) {
+  Y3D_frame* sector = Y3DNewFrame(Y3DFRAME_SECTOR);
+  sector->SetName("street");
+  sector->LinkTo(scene->GetPrimarySector());
+  Run({},
+      "SETTRAFFSECTORSND \"street\"\nSETTRAFFSECTORSND \"street\"\n"
+      "SETTRAFFSECTORSND \"nowhere\"\nEND\n");
+  EXPECT_EQ(g_traffic_sound_sectors, std::vector<Y3D_frame*>{sector});
+  ClearTrafficSectorSounds();
+  sector->LinkTo(nullptr);
+  sector->Release();
 }
 
 }  // namespace car_commands_script_test
