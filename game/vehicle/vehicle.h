@@ -1150,6 +1150,9 @@ public:
   // Exhaust smoke from every exhaust point while the engine runs, the jet
   // growing with the revs; every point gets the same batch.
   void UpdateExhaust(uint32_t elapsed_ms);
+  // Slide particles from locked or spinning wheels, else dust above 3 m/s,
+  // by each touching wheel's surface.
+  void UpdateWheelParticles(uint32_t elapsed_ms);
   // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
   // Lays the wheel's track over a surface that takes tracks: a segment grows
   // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the

@@ -1,6 +1,6 @@
 // The vehicle's late step: everything that follows the body after the
 // frame's step (sector, sounds, doors, tracks, collision volumes, road bumps,
-// steering and lamp visuals), the answer whether the vehicle may sleep, and
+// steering, lamp visuals and particles), the answer whether the vehicle may sleep, and
 // the low gear for a car that starts from rest.
 #include <cmath>
 #include <cstdint>
@@ -152,7 +152,7 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)
       steering_wheel->SetDir(steering_wheel_axis,
                              controls.steer_angle / controls.steer_max * 1.57f);
-    // Wheel particles join with the particle effects.
+    UpdateWheelParticles(dt);
     UpdateExhaust(dt);
     UpdateStrips();
     UpdateBandStrips(dts);
