@@ -16,6 +16,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/vehicle/setup_checker.h"
 #include "game/vehicle/surface_table.h"
+#include "platform/debug_print.h"
 #include "platform/math3d.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
@@ -346,15 +347,27 @@ bool C_vehicle::LoadSounds(const S_car_setup& s) {
     LoadSound(bounded, sounds.sounds[row], spec.open_flags, spec.range[0], spec.range[1],
               spec.range[2], spec.range[3], spec.loop, spec.placed);
   }
+  const auto emitters = std::count_if(std::begin(sounds.sounds), std::end(sounds.sounds),
+                                      [](const Y3D_frame* f) { return f != nullptr; });
+  dbgPrintf("C_vehicle::LoadSounds(%s): %d emitters", model_name.c_str(),
+            static_cast<int>(emitters));
   return true;
 }
 
 void C_vehicle::RegisterSounds() {
+  int joined = 0;
   for (size_t i = g_traffic_sound_sectors.size(); i-- > 0;) {
     auto* sector = static_cast<Y3D_sound_sector*>(g_traffic_sound_sectors[i]);
     for (Y3D_frame* f : sounds.sounds)
-      if (f) sector->AddSound(f);
+      if (f) {
+        sector->AddSound(f);
+        ++joined;
+      }
   }
+  if (joined)
+    dbgPrintf("C_vehicle::RegisterSounds(%s): %d emitters in %d traffic sound sectors",
+              model_name.c_str(), joined / static_cast<int>(g_traffic_sound_sectors.size()),
+              static_cast<int>(g_traffic_sound_sectors.size()));
 }
 
 void C_vehicle::UnregisterSounds() {
@@ -413,6 +426,8 @@ void C_vehicle::EngineStartStop(bool on) {
   if (!s.ignition_on) return;
   StopSounds();
   if (s.sounds_on) PlayAt(stop, g_vehicle_sound_scale);
+  dbgPrintf("C_vehicle::EngineStartStop(%s): the engine stops%s", model_name.c_str(),
+            Playing(stop) ? ", its stop sound plays" : "");
   for (Y3D_sound* row : {starter, stop})
     if (row) row->SetPosition(0);
   s.engine_running = s.ignition_on = s.stall_request = 0;
@@ -451,6 +466,7 @@ void C_vehicle::PauseEngineSounds() {
 void C_vehicle::UpdateEngineSound(float dt) {
   S_vehicle_sound_state& s = sounds;
   if (!s.engine_running) return;
+  const bool first = s.sound_fade_time == 0.0f;
   s.sound_fade_time = std::min(s.sound_fade_time + dt, 0.3f);
   const float scale = g_vehicle_sound_scale * s.sound_fade_time * 3.3333333f;
   const S_vehicle_drive_state& d = drive;
@@ -521,6 +537,14 @@ void C_vehicle::UpdateEngineSound(float dt) {
         row->SetVolume(scale * v);
       }
     }
+  }
+  if (first) {
+    int loops = 0;
+    for (int row = kRowSimple; row <= kRowEngineLast; ++row) loops += Playing(Row(s, row));
+    dbgPrintf(
+        "C_vehicle::UpdateEngineSound(%s): the engine starts to sound, engine loops playing: %d "
+        "(%s model)",
+        model_name.c_str(), loops, (features & kFeatureDetailedSounds) ? "detailed" : "simple");
   }
 }
 
