@@ -339,10 +339,10 @@ bool C_vehicle::LoadSounds(const S_car_setup& s) {
                                               : s.outside_names[row + 1];
     // The speed loop needs a driven wheel.
     if (row == kRowSpeed && !(drive.drive_wheel_circumference > 0.01f)) continue;
-    // A name that fills its bytes is cut to them.
-    char bounded[kSetupNameSize + 1] = {};
-    std::memcpy(bounded, name, std::min<size_t>(std::strlen(name), kSetupNameSize));
-    if (row == kRowFlatTyre) std::strcpy(bounded, kFlatTyreSound);
+    // A name that fills its bytes without a zero is cut to them.
+    char bounded[sizeof kFlatTyreSound > kSetupNameSize ? sizeof kFlatTyreSound
+                                                        : kSetupNameSize + 1] = {};
+    std::memcpy(bounded, name, strnlen(name, sizeof bounded - 1));
     const S_sound_row_spec spec = RowSpec(row);
     LoadSound(bounded, sounds.sounds[row], spec.open_flags, spec.range[0], spec.range[1],
               spec.range[2], spec.range[3], spec.loop, spec.placed);

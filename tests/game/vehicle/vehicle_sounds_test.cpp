@@ -65,10 +65,13 @@ TEST_F(VehicleSounds, RowsLoadFromTheOutsideNamesAndAReloadKeepsUnchangedRows) {
   ASSERT_GT(v.drive.drive_wheel_circumference, 0.01f);
   v.engine_point = S_vector(0.0f, 0.5f, 1.5f);
   S_car_setup s = AllNamed(v);
-  std::strcpy(s.outside_names[31], "b.wav");     // collision A, level 0 (row 30)
-  s.outside_names[5][0] = 0;                     // row 5: no sound
-  std::strcpy(s.outside_names[26], "none.wav");  // a file that is not there
+  std::strcpy(s.outside_names[31], "b.wav");                // collision A, level 0 (row 30)
+  s.outside_names[5][0] = 0;                                // row 5: no sound
+  std::strcpy(s.outside_names[26], "none.wav");             // a file that is not there
+  std::memcpy(s.outside_names[4], "sixteen_letters!", 16);  // no zero: cut to its 16 bytes
+  Write("sixteen_letters!", WriteWavBytes(1000, 1, std::vector<int16_t>(100, 0)));
   EXPECT_TRUE(v.LoadSounds(s));
+  EXPECT_STREQ(Row(v, 4)->GetFileName(), "sixteen_letters!");
 
   EXPECT_EQ(Row(v, 5), nullptr);
   EXPECT_EQ(Row(v, 26), nullptr);
