@@ -1,5 +1,5 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
-// hooks. Built: the other bodies' contact terms (boxes excepted), which
+// hooks. Built: the other bodies' contact terms, which
 // bodies count as walls, the wheels' water and invisible walls, and the body
 // damage, contact bytes, occupants' shares and last attacker of an impact,
 // the body's glass, water (with its splash) and invisible walls, the other
@@ -14,6 +14,7 @@
 #include "game/framework/engine_handles.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/box.h"
 #include "game/objects/glass.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/effects.h"
@@ -79,10 +80,14 @@ bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, con
       if (!(m > 0.0f)) return false;
       return answer(m, type == kActorCarPart ? -1.1f : -1.3f, 0);
     }
-    default:
-      // Boxes answer once they keep a state of their own; others get no
-      // response.
-      return false;
+    case kActorBox: {
+      float m = 0.0f;
+      static_cast<const C_box*>(other)->GetContactTerms(point, normal, offset, velocity, &m,
+                                                        inertia);
+      if (!(m > 0.0f)) return false;
+      return answer(m, -1.3f, 0);
+    }
+    default: return false;
   }
 }
 

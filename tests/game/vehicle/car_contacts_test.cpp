@@ -7,6 +7,7 @@
 
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/box.h"
 #include "game/objects/car_part.h"
 #include "game/objects/mass_object.h"
 #include "game/vehicle/car.h"
@@ -118,6 +119,15 @@ TEST_F(CarContacts, LooseBodiesAnswerWithTheirContactTerms) {
     EXPECT_EQ(velocity, S_vector(0, 0, 0));
     EXPECT_EQ(inertia, S_vector(0, 0, 0));  // a point mass so far
   }
+  // A box without a state of its own has no mass to push.
+  C_box crate;
+  S_coll_volume volume;
+  volume.owner = &crate;
+  S_vector offset, velocity, inertia;
+  float mass = 1.0f, factor = 0.0f;
+  uint8_t push = 0;
+  EXPECT_FALSE(hooks.get_contact_body(&car, &volume, S_vector(1, 0, 2), S_vector(0, 0, 1), &offset,
+                                      &velocity, &mass, &inertia, &factor, &push));
 }
 
 TEST_F(CarContacts, AnImpactAboveTheThresholdCostsTheBodyAndMarksItsEnd) {
