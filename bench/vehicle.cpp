@@ -2,10 +2,13 @@
 // cars with the engine running, each stepped by a 33 ms frame under changing
 // throttle, so the gearbox, the automatic clutch and launch control all take
 // turns), one car's physics sub-step on the ground, and a frame of 50 cars
-// driving on a flat yard of the mission's collision world.
+// driving on a flat yard of the mission's collision world; and the per-frame
+// presentation of 50 cars: engine loops, the late step's sounds, lamps,
+// wheels, strips and particles.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,17 +17,22 @@
 #include <vector>
 
 #include "game/framework/engine_handles.h"
+#include "game/framework/resource_cache.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/tree_klz.h"
+#include "game/vehicle/car_particles.h"
+#include "game/vehicle/surface_table.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/sound_file.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_particle.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 
@@ -139,6 +147,8 @@ Y3D_model* MakeBenchCar(const std::string& name) {
   }
   add("AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
   add("AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
+  add("EXHAUST1", nullptr, S_vector(0.4f, 0.3f, -2.2f), none, none);
+  add("EXHAUST2", nullptr, S_vector(-0.4f, 0.3f, -2.2f), none, none);
   return model;
 }
 
@@ -259,5 +269,137 @@ void BM_FiftyCarsFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kYardCars);
 }
 BENCHMARK(BM_FiftyCarsFrame);
+
+// ---- presentation ----
+
+constexpr int kShownCars = 50;
+
+// Cars with every emitter loaded, running engines, hurt engines that smoke,
+// exhausts and wheels over a ground that squeals and throws dust; no world.
+struct Showroom {
+  fs::path dir;
+  std::vector<std::unique_ptr<C_vehicle>> cars;
+  std::vector<Y3D_model*> models;
+
+  Showroom() {
+    dir = fs::temp_directory_path() / ("kavra_bench_showroom_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sounds");
+    const std::vector<uint8_t> wav = WriteWavBytes(8000, 1, std::vector<int16_t>(8000, 0));
+    std::ofstream(dir / "sounds" / "loop.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    dtaSetDataRoot(dir.string());
+    g_sound_cache.AddDir("sounds");
+
+    std::vector<S_car_particle> entries(4);
+    for (size_t i = 1; i < entries.size(); ++i) {
+      auto* x = static_cast<Y3D_particle*>(Y3DNewFrame(Y3DFRAME_PARTICLE));
+      x->SetParam(0, 50u);
+      entries[i].emitter = x;
+      entries[i].vectors = std::make_shared<S_car_particle_vectors>();
+    }
+    SetCarParticles(entries);
+    S_vehicle_surface ground;
+    ground.slide_particle = 1;
+    ground.dust_particle = 2;
+    ground.tyre_sound = 1;
+    SetSurfaceTable({ground});
+
+    for (int i = 0; i < kShownCars; ++i) {
+      Y3D_model* m = MakeBenchCar("shown" + std::to_string(i));
+      models.push_back(m);
+      cars.push_back(std::make_unique<C_vehicle>());
+      C_vehicle& v = *cars.back();
+      if (!v.BindModel(m)) std::abort();
+      S_car_setup s;
+      v.GetSetup(s);
+      for (auto& name : s.outside_names) std::snprintf(name, sizeof name, "loop.wav");
+      v.LoadSounds(s);
+      if (!v.sounds.sounds[4]) std::abort();
+      S_vehicle_sound_params& p = v.sounds.outside_params;
+      const float idle = v.drive.idle_revs, top = v.drive.max_revs;
+      for (S_vehicle_band_params& b : p.band_group)
+        for (int k = 0; k < kVehicleSoundBands; ++k) {
+          b.pitch_low[k] = 0.8f;
+          b.pitch_high[k] = 1.6f;
+          b.revs_low[k] = idle + (top - idle) * 0.2f * static_cast<float>(k);
+          b.revs_high[k] = b.revs_low[k] + (top - idle) * 0.3f;
+          b.fade_in_end[k] = b.revs_low[k] + (top - idle) * 0.05f;
+          b.fade_out_start[k] = b.revs_high[k] - (top - idle) * 0.05f;
+          b.volume_full_load[k] = 1.0f;
+          b.volume_zero_load[k] = 0.4f;
+        }
+      p.idle_revs_low = idle;
+      p.idle_revs_high = idle + (top - idle) * 0.2f;
+      p.idle_volume = 0.7f;
+      p.speed_low = 1.0f;
+      p.speed_high = p.flat_speed_high = 50.0f;
+      p.speed_fade_in_end = 10.0f;
+      p.speed_pitch_low = 0.8f;
+      p.speed_pitch_high = 1.5f;
+      p.flat_speed_low = 0.5f;
+      p.flat_fade_in_end = 15.0f;
+      v.params.skid_rise_rate = 3.0f;
+      v.params.exhaust_particle = 3;
+      v.params.exhaust_max_speed = 100.0f;
+      v.params.exhaust_low = 0.5f;
+      v.params.exhaust_high = 2.0f;
+      v.params.smoke_particle_1 = 3;
+      v.params.smoke_health_1 = 50.0f;
+      v.params.smoke_max_speed = 100.0f;
+      v.damage.engine_health = 20.0f;
+      v.sounds.engine_running = v.sounds.ignition_on = 1;
+      v.sounds.sound_fade_time = 0.3f;
+      v.drive.gear = 2;
+      v.motion.velocity = S_vector(0.0f, 0.0f, 8.0f + static_cast<float>(i % 10));
+      v.motion.speed = v.motion.velocity.Length();
+      v.wheels[static_cast<size_t>(i % 4)]->flags |= kWheelPunctured;
+    }
+    dtaResetAll();
+    dtaSetDataRoot(".");
+  }
+  ~Showroom() {
+    cars.clear();
+    for (Y3D_model* m : models) m->Release();
+    FreeCarParticles();
+    ClearSurfaceTable();
+    g_sound_cache.Clear();
+    g_sound_cache.RemoveDir("sounds");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// A 33 ms frame of 50 cars' sounds and visuals: the engine loops under
+// sweeping revs and load, then the late step (horn, skid, speed and flat-tyre
+// loops, steering, lamps, wheel spin, wheel particles, exhausts, strips and
+// engine smoke); half the wheels lock and slide.
+void BM_FiftyCarsPresentation(benchmark::State& state) {
+  static Showroom room;
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int i = 0; i < kShownCars; ++i) {
+      C_vehicle& v = *room.cars[static_cast<size_t>(i)];
+      const float phase = static_cast<float>((frame + i * 7) % 120) / 120.0f;
+      v.drive.engine_revs = v.drive.idle_revs + (v.drive.max_revs - v.drive.idle_revs) * phase;
+      v.drive.engine_load = 1.0f - phase;
+      v.sounds.horn_on = (frame + i) % 90 < 10 ? 1 : 0;
+      for (size_t k = 0; k < v.wheels.size(); ++k) {
+        S_vehicle_wheel& w = *v.wheels[k];
+        w.flags |= kWheelTouching;
+        if ((frame / 30 + i + static_cast<int>(k)) % 2)
+          w.flags |= kWheelLocked;
+        else
+          w.flags &= ~kWheelLocked;
+        w.ground_velocity = v.motion.velocity;
+        w.travel = v.motion.velocity * 0.033f;
+      }
+      v.UpdateEngineSound(0.033f);
+      v.StepLate(33);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kShownCars);
+}
+BENCHMARK(BM_FiftyCarsPresentation);
 
 }  // namespace

@@ -21,6 +21,13 @@ public:
 
   // Wakes the body; velocity += impulse / mass, spin from (point - centre) x impulse.
   void ApplyImpulse(const S_vector& impulse, const S_vector& point);
+  // The body's terms for a two-body impulse at a world point: offset from
+  // the centre of mass, the point's velocity (velocity - angular_velocity x
+  // offset), the mass and the inertia term. Until the body keeps a centre
+  // and an inertia of its own the centre is its frame's position and the
+  // inertia term is zero (a point mass).
+  void GetContactTerms(const S_vector& point, const S_vector& normal, S_vector* offset,
+                       S_vector* point_velocity, float* mass, S_vector* term) const;
   // Drops the contact records that point to the actor.
   void ForgetActor(C_actor* actor);
   // Stores the parameters, rests a body slower than 0.00001 and rebuilds the

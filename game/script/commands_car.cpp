@@ -16,6 +16,7 @@
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_types.h"
 
 namespace {
 

@@ -140,6 +140,7 @@ void TakeOutOfOldScene(C_shell_services& s, const S_mission_change& mc, S_carrie
     s.VehicleRemoveFrameObjects(c.car);
     s.CarReset(c.car, 1);
     s.VehicleSetSoundsOn(c.car, false);
+    s.VehicleUnregisterSounds(c.car);
   } else if (C_player* walker = AsPlayer(c.actor)) {
     s.HumanRemoveCollisionVolumes(walker, false);
   }
@@ -174,6 +175,7 @@ bool EnterNextMission(C_shell_services& s, const S_mission_change& mc, const S_c
   DeleteNewPlayers(s);
   RenameClashingFrame(s, c.car);
   s.MissionGameInit();
+  if (c.car) s.VehicleRegisterSounds(c.car);
   return true;
 }
 

@@ -772,6 +772,14 @@ void C_shell_services::VehicleSetSoundsOn(C_car* car, bool on) {
   Note("C_vehicle::SetSoundsOn", {}, on);
   car->vehicle.SetSoundsOn(on);
 }
+void C_shell_services::VehicleUnregisterSounds(C_car* car) {
+  Note("C_vehicle::UnregisterSounds");
+  car->vehicle.UnregisterSounds();
+}
+void C_shell_services::VehicleRegisterSounds(C_car* car) {
+  Note("C_vehicle::RegisterSounds");
+  car->vehicle.RegisterSounds();
+}
 void C_shell_services::VehicleSyncToFrame(C_car* car, uint32_t flags) {
   Note("C_vehicle::SyncToFrame", {}, flags);
   car->vehicle.SyncToFrame(flags);

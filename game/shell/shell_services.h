@@ -254,6 +254,9 @@ public:
   virtual void VehicleAddPartObjects(C_car* car);
   virtual void VehicleAddFrameObjects(C_car* car);
   virtual void VehicleSetSoundsOn(C_car* car, bool on);
+  // The car's emitters out of the old mission's traffic sound sectors, into the new one's.
+  virtual void VehicleUnregisterSounds(C_car* car);
+  virtual void VehicleRegisterSounds(C_car* car);
   virtual void VehicleSyncToFrame(C_car* car, uint32_t flags);
   virtual void VehicleSettle(C_car* car, int32_t ms);
   virtual void CarReset(C_car* car, int32_t flags);

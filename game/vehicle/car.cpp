@@ -28,8 +28,6 @@ std::vector<Y3D_frame*> g_sector_registry_2;
 
 namespace {
 
-std::vector<Y3D_frame*> g_traffic_sound_sectors;
-
 constexpr char kShadowModel[] = "cars low shadow.Y3D";
 constexpr uint32_t kModelNameMax = 31;  // the name field holds 32 bytes with its zero
 
@@ -419,14 +417,6 @@ void RegisterSector(Y3D_frame* sector) {
       g_sector_registry.end())
     g_sector_registry.push_back(sector);
 }
-
-void AddTrafficSectorSound(Y3D_frame* sound) {
-  if (std::find(g_traffic_sound_sectors.begin(), g_traffic_sound_sectors.end(), sound) ==
-      g_traffic_sound_sectors.end())
-    g_traffic_sound_sectors.push_back(sound);
-}
-
-void ClearTrafficSectorSounds() { g_traffic_sound_sectors.clear(); }
 
 void CreateCarForceFeedback() {}
 void ReleaseCarForceFeedback() {}

@@ -374,8 +374,6 @@ bool IsPoliceModel(const std::string& name);
 extern std::vector<Y3D_frame*> g_sector_registry;
 extern std::vector<Y3D_frame*> g_sector_registry_2;
 void RegisterSector(Y3D_frame* sector);
-void AddTrafficSectorSound(Y3D_frame* sound);
-void ClearTrafficSectorSounds();
 
 // The car whose pending-event list receives torn-off parts: the last one
 // updated; a car that ends or goes away clears it.

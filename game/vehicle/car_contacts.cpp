@@ -1,8 +1,9 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
-// hooks. Built: the other bodies' contact terms, which bodies count as walls,
-// the wheels' water and invisible walls, and the body damage, contact bytes,
-// occupants' shares and last attacker of an impact, the body's glass, water
-// and invisible walls, the other body's share, shattered glass falling off.
+// hooks. Built: the other bodies' contact terms, which
+// bodies count as walls, the wheels' water and invisible walls, and the body
+// damage, contact bytes, occupants' shares and last attacker of an impact,
+// the body's glass, water (with its splash) and invisible walls, the other
+// body's share, shattered glass falling off.
 // Least form until built: broken parts stay on, impacts make no effects, the
 // police hear of no crash.
 #include <algorithm>
@@ -10,16 +11,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
+#include "game/human/human.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/box.h"
 #include "game/objects/glass.h"
+#include "game/objects/rigid_body.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/game_camera.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/sphere_contact.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 
 namespace {
+
+constexpr uint32_t kWaterSplashEffect = 37;
+constexpr int32_t kWaterSplashSound = 236;
 
 // The actor that owns a hit volume, or null (a static element, a volume
 // without an actor).
@@ -59,10 +70,24 @@ bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, con
     case kActorAirplane:
     case kActorElevatedTrain: return answer(800000.0f, -1.0f, 1);
     case kActorDog: return answer(30.0f, -1.0f, 0);
-    default:
-      // Boxes, car parts and loose rigid bodies answer once their contact
-      // terms exist; others get no response.
-      return false;
+    case kActorCarPart:
+    case kActorGlass:
+    case kActorMassObject: {
+      const C_rigid_body* body = AsRigidBody(other);
+      float m = 0.0f;
+      if (body) body->GetContactTerms(point, normal, offset, velocity, &m, inertia);
+      // A body without mass has nothing to push against.
+      if (!(m > 0.0f)) return false;
+      return answer(m, type == kActorCarPart ? -1.1f : -1.3f, 0);
+    }
+    case kActorBox: {
+      float m = 0.0f;
+      static_cast<const C_box*>(other)->GetContactTerms(point, normal, offset, velocity, &m,
+                                                        inertia);
+      if (!(m > 0.0f)) return false;
+      return answer(m, -1.3f, 0);
+    }
+    default: return false;
   }
 }
 
@@ -174,6 +199,36 @@ void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* s
   mission->loose_objects.Add(parts[static_cast<size_t>(part)].frame, &dir,
                              sound ? sound : "lustr1.wav", 1);
 }
+// The player's car in water: the mission learns of it and tells its script.
+void ReportPlayerCarInWater(C_car& car) {
+  C_mission* mission = ContactMission();
+  if (!mission || car.seating.seats.empty() || car.alt_update) return;
+  const C_human* driver = car.seating.seats[0].occupant;
+  if (!driver || driver->GetType() != kActorPlayer) return;
+  mission->car_in_water = 1;
+  mission->SendStoredEventB();
+}
+
+// A car that drives into water: the splash effect and, near the camera, its
+// sound; the occupants of any car but traffic drown.
+void SplashIntoWater(C_car& car, const S_vector& point) {
+  const S_vector position = car.vehicle.motion.position;
+  if (C_effects* effects = g_game ? g_game->GetEffects() : nullptr) {
+    const S_vector up(0.0f, 0.0f, 1.0f);
+    effects->Emit(kWaterSplashEffect, &position, &up, 0, nullptr);
+  }
+  ReportPlayerCarInWater(car);
+  C_mission* mission = ContactMission();
+  if (mission && g_ysnd_driver) {
+    Y3D_camera* camera = mission->GetCamera()->GetCameraFrame();
+    if (camera && (camera->GetWorldPos() - point).LengthSquared() < 30.0f * 30.0f)
+      mission->PlaySoundId(point, kWaterSplashSound);
+  }
+  if (car.traffic.traffic_car) return;
+  for (S_car_seat& seat : car.seating.seats)
+    if (seat.occupant) seat.pending_damage = seat.occupant->live[1] + 1.0f;
+}
+
 // What the body's contact with an element means for the car: breakable
 // glass lets it through, water takes it in, an invisible wall pushes it back
 // once per frame; other elements are kept.
@@ -195,10 +250,15 @@ const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, cons
         return nullptr;
       }
       return element;
-    case 40: car->contact.in_water = 1; return element;
-    case 31:
-      // The car sinks through; the first touch marks it in the water.
+    case 40:
       car->contact.in_water = 1;
+      ReportPlayerCarInWater(*car);
+      return element;
+    case 31:
+      // The car sinks through; only the first touch splashes.
+      if (car->contact.in_water) return nullptr;
+      car->contact.in_water = 1;
+      SplashIntoWater(*car, point);
       return nullptr;
     case 43: {
       if (car->contact.contact_seen) return nullptr;
@@ -365,7 +425,7 @@ void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_f
       case 1:
         if (!(w->flags & kWheelPunctured)) {
           w->flags |= kWheelPunctured;
-          v.PlayTyreBurstSound();
+          v.PlayTyreBurstSound(static_cast<int32_t>(i));
         }
         break;
       case 2:

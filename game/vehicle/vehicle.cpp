@@ -27,6 +27,7 @@ void Drop(Y3D_frame*& frame) {
 C_vehicle::~C_vehicle() {
   // No volume of this body stays filed in the collision world.
   SetCollisions(false, false);
+  ReleaseSounds();
   model_name.clear();
   FreeBinding();
   ReleaseTakenOut();

@@ -699,7 +699,6 @@ struct S_vehicle_collision_state {
   uint8_t own_contact_coefficients = 0;
   float own_friction = 0.0f;
   float own_bounce = 0.0f;
-  uint8_t sound_model = 0;  // handed to the collision sound
   std::vector<S_vehicle_coll_node> coll_nodes;
 };
 
@@ -934,12 +933,18 @@ public:
   bool SetFuel(float amount);
   // The longest sub-step, 5..50 ms.
   bool SetMaxStep(int32_t ms);
-  // ---- calls of the collision and damage code into the sounds and
-  // effects; least forms until those are built ----
-  void PlayCollisionSound(float strength, uint8_t sound_model);
-  // True when it emitted a scrape effect.
+  // ---- calls of the collision, damage and door code into the sounds and
+  // effects ----
+  // The collision level of the strength plays variant A or B (at random); a
+  // variant never restarts while it plays, nor cuts the other short in its
+  // first 800 ms; a level may be silent while a driven wheel touches.
+  void PlayCollisionSound(float strength, bool drive_contact);
+  // Scrape particles of the material at the world point once the caller's
+  // timer holds an interval; true when they were emitted.
   bool EmitScrapeEffect(int32_t scrape_ms, const S_vector& point, uint8_t material);
-  void PlayTyreBurstSound();
+  // With sounds on: the burst at the wheel's mount (anywhere for no wheel).
+  void PlayTyreBurstSound(int32_t wheel);
+  // With sounds on: the door's opening or shutting sound at its hinge.
   void PlayDoorSound(int32_t door, bool opening);
   float GetEngineRpm() const;
   // Airborne: no wheel touches the ground.
@@ -1145,6 +1150,9 @@ public:
   // Exhaust smoke from every exhaust point while the engine runs, the jet
   // growing with the revs; every point gets the same batch.
   void UpdateExhaust(uint32_t elapsed_ms);
+  // Slide particles from locked or spinning wheels, else dust above 3 m/s,
+  // by each touching wheel's surface.
+  void UpdateWheelParticles(uint32_t elapsed_ms);
   // ---- tyre tracks (vehicle_tyre_tracks.cpp) ----
   // Lays the wheel's track over a surface that takes tracks: a segment grows
   // from 5 cm of travel and is finished at 20 cm; a jump of over 5 m ends the
@@ -1153,8 +1161,24 @@ public:
   // The segment being laid is finished; laid segments stay until reused.
   void EndTyreTrack(S_vehicle_wheel& w);
   // ---- sounds (vehicle_sounds.cpp) ----
-  // Loads a sound file into an emitter; the car and the truck install their own.
+  // Loads a sound file into an emitter through the sound cache; 0 loaded.
   virtual int32_t LoadSoundHook(void* emitter, const char* file_name, uint32_t flags);
+  // One emitter row: an empty name removes its emitter; the name the emitter
+  // has loaded keeps it as it is; another name loads into it (a failure
+  // removes it). A loaded emitter is configured and hangs from the model, a
+  // placed one at the engine point. 0, or the load's failure.
+  int32_t LoadSound(const char* name, Y3D_frame*& row, uint32_t open_flags, float near_range,
+                    float far_range, float near_volume, float far_volume, bool loop, bool placed);
+  // Every emitter leaves the model and is released.
+  void ReleaseSounds();
+  // The late step's loops: horn and siren while on, the skid loop from the
+  // wheels' slide and spin (rising at most skid_rise_rate per second), the
+  // speed loop and the flat tyre loop by speed.
+  void UpdateHornSound(bool on);
+  void UpdateSirenSound(bool on);
+  void UpdateSkidSound(float dt);
+  void UpdateSpeedSound();
+  void UpdateFlatTyreSound(bool on);
   // Switching off stops every sound that plays.
   void SetSoundsOn(bool on);
   // Start (on) or stop sequence of the engine: the engine runs 300 ms before
@@ -1165,13 +1189,17 @@ public:
   void PlayGearSound();
   void PauseEngineSounds();
   void StopSounds();
-  // The engine loops follow revs and load; least form until built.
+  // The engine loops follow revs and load (dt seconds), fading in over
+  // 0.3 s: the simple loop, or with detailed sounds the band groups (group 3
+  // in reverse); the idle loop in both.
   void UpdateEngineSound(float dt);
   // A wheel hit its bump stop: its sound at once, even over itself.
   void PlaySuspensionHit();
-  // The emitters from the set-up's names; least form until the sounds are built.
+  // The emitters from the set-up's outside names (the spare name 30 is
+  // skipped; the speed loop needs a driven wheel) and the flat tyre's
+  // "PNEU_PUNC.WAV". Always true.
   bool LoadSounds(const S_car_setup& s);
-  // The emitters into and out of the traffic sound sectors; least forms.
+  // The emitters into and out of every traffic sound sector.
   void RegisterSounds();
   void UnregisterSounds();
   // The set-up's two sound blocks into inside_params and outside_params (the
@@ -1260,3 +1288,10 @@ void ClearCollisionTree(std::vector<S_vehicle_coll_node>& nodes);
 S_car_setup MakeDefaultCarSetup(int32_t axle_count);
 
 void SetVehicleSoundScale(float scale);
+
+// The sound sectors (scene sectors) every vehicle's emitters join; the script
+// adds them by name (AddTrafficSectorSound), the mission empties the list.
+extern std::vector<Y3D_frame*> g_traffic_sound_sectors;
+// Appends a sector unless listed (none is ignored).
+void AddTrafficSectorSound(Y3D_frame* sector);
+void ClearTrafficSectorSounds();

@@ -168,7 +168,7 @@ bool C_vehicle::CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& 
         if (contact) damage();
         if (hooks.on_impact)
           hooks.on_impact(owner, p, max_impulse_vec, point, sphere.radius, pv, nullptr, element, 0);
-        if (sounds.sounds_on) PlayCollisionSound(s, collisions.sound_model);
+        if (sounds.sounds_on) PlayCollisionSound(s, drive.drive_contact != 0);
         if (s / m.mass > 5.0f || m.speed > 2.0f) {
           sphere.scrape_ms += dt_ms;
           if (EmitScrapeEffect(sphere.scrape_ms, point, material)) sphere.scrape_ms = 0;
@@ -229,7 +229,7 @@ bool C_vehicle::CollideParts(std::vector<S_vehicle_coll_node>& nodes, S_vector& 
       if (contact) damage();
       if (hooks.on_impact)
         hooks.on_impact(owner, own, max_impulse_vec, point, sphere.radius, pv, other, nullptr, 0);
-      if (sounds.sounds_on) PlayCollisionSound(s, collisions.sound_model);
+      if (sounds.sounds_on) PlayCollisionSound(s, drive.drive_contact != 0);
       if (push_flag && push.LengthSquared() > push_moving.LengthSquared()) push_moving = push;
       result = true;
     }

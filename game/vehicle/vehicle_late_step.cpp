@@ -1,6 +1,6 @@
 // The vehicle's late step: everything that follows the body after the
 // frame's step (sector, sounds, doors, tracks, collision volumes, road bumps,
-// steering and lamp visuals), the answer whether the vehicle may sleep, and
+// steering, lamp visuals and particles), the answer whether the vehicle may sleep, and
 // the low gear for a car that starts from rest.
 #include <cmath>
 #include <cstdint>
@@ -72,13 +72,22 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
   }
 
   if (sounds.sounds_on) {
-    // The horn, siren, skid and speed sounds join with the sounds.
+    UpdateHornSound(sounds.horn_on != 0);
+    UpdateSirenSound(sounds.siren_on != 0);
+    UpdateSkidSound(dts);
+    UpdateSpeedSound();
+    // The flat tyre sounds on for a second after a punctured wheel last rolled.
     wheel_state.flat_tyre_timer += dt;
     for (const S_vehicle_wheel* w : wheels)
       if (w && (w->flags & kWheelPunctured) && (w->flags & kWheelTouching) &&
           !(w->flags & (kWheelLost | kWheelLocked)))
         wheel_state.flat_tyre_timer = 0;
-    if (wheel_state.flat_tyre_timer >= 1000) wheel_state.flat_tyre_timer = 1000;
+    if (wheel_state.flat_tyre_timer < 1000) {
+      UpdateFlatTyreSound(true);
+    } else {
+      UpdateFlatTyreSound(false);
+      wheel_state.flat_tyre_timer = 1000;
+    }
   }
 
   late.ambient_timer += dt;
@@ -143,7 +152,7 @@ int32_t C_vehicle::StepLate(uint32_t dt) {
     if (steering_wheel && (features & 0x2) && controls.steer_max != 0.0f)
       steering_wheel->SetDir(steering_wheel_axis,
                              controls.steer_angle / controls.steer_max * 1.57f);
-    // Wheel particles join with the particle effects.
+    UpdateWheelParticles(dt);
     UpdateExhaust(dt);
     UpdateStrips();
     UpdateBandStrips(dts);

@@ -1,9 +1,11 @@
-// The vehicle's particle effects, emitted through the shared car particle
-// table.
+// The vehicle's particle effects (engine smoke, exhaust, wheel slide and
+// dust, body scrapes), emitted through the shared car particle table.
+#include <cstddef>
 #include <cstdint>
 
 #include "game/framework/actor_world.h"
 #include "game/vehicle/car_particles.h"
+#include "game/vehicle/surface_table.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/math3d.h"
 #include "platform/y3d_particle.h"
@@ -60,4 +62,56 @@ void C_vehicle::UpdateExhaust(uint32_t elapsed_ms) {
                     nullptr);
   }
   visuals.exhaust_timer = 0;
+}
+
+void C_vehicle::UpdateWheelParticles(uint32_t elapsed_ms) {
+  if (!(features & kFeatureParticles)) return;
+  const float elapsed = static_cast<float>(elapsed_ms);
+  for (size_t i = wheels.size(); i-- > 0;) {
+    S_vehicle_wheel* w = wheels[i];
+    if (!w || !(w->flags & kWheelTouching) || (w->flags & kWheelLost)) continue;
+    const S_vehicle_surface& surface = GetSurface(static_cast<uint8_t>(w->surface));
+    const bool spinning = (w->flags & kWheelSpinning) != 0;
+    // A wheel that slides throws no dust in that frame, even while its batch
+    // is still owed.
+    bool sliding = false;
+    if (const S_car_particle* slide = UsableCarParticle(surface.slide_particle)) {
+      if ((w->flags & kWheelLocked || spinning) &&
+          (w->ground_velocity.Dot(w->ground_velocity) > 1.0f || spinning)) {
+        sliding = true;
+        w->particle_time += elapsed;
+        if (w->particle_time >= static_cast<float>(CarParticleInterval(*slide))) {
+          EmitCarParticle(*slide, static_cast<uint32_t>(w->particle_time), w->contact_point,
+                          w->ground_velocity, 0.01f, motion.ambient_sample, VehicleParticleScene());
+          w->particle_time = 0.0f;
+        }
+      }
+    }
+    if (sliding || !(motion.speed > 3.0f)) continue;
+    if (const S_car_particle* dust = UsableCarParticle(surface.dust_particle)) {
+      w->particle_time += elapsed;
+      if (w->particle_time >= static_cast<float>(CarParticleInterval(*dust))) {
+        EmitCarParticle(*dust, static_cast<uint32_t>(w->particle_time), w->contact_point,
+                        w->ground_velocity * 0.65f, 0.001f, motion.ambient_sample,
+                        VehicleParticleScene());
+        w->particle_time = 0.0f;
+      }
+    }
+  }
+}
+
+bool C_vehicle::EmitScrapeEffect(int32_t scrape_ms, const S_vector& point, uint8_t material) {
+  if (!(features & kFeatureParticles)) return false;
+  const int64_t row = GetSurface(material).scrape_particle;
+  // A negative row also asks for sparks on impacts; its size is the row.
+  const int64_t size = row < 0 ? -row : row;
+  const S_car_particle* entry =
+      size <= INT32_MAX ? UsableCarParticle(static_cast<int32_t>(size)) : nullptr;
+  if (!entry || scrape_ms < 0 || static_cast<uint32_t>(scrape_ms) < CarParticleInterval(*entry))
+    return false;
+  const S_vehicle_motion_state& m = motion;
+  const S_vector velocity = m.velocity - m.spin.Cross(point - m.com_world);
+  EmitCarParticle(*entry, static_cast<uint32_t>(scrape_ms), point, velocity, 0.01f,
+                  m.ambient_sample, VehicleParticleScene());
+  return true;
 }

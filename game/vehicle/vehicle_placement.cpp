@@ -55,6 +55,13 @@ void RemoveVolume(S_coll_volume& v) {
 constexpr uint32_t kPlacedWheelClear =
     kWheelTouching | kWheelSkidding | kWheelSpinning | kWheelPlatform | kWheelTrackOn;
 
+// The particle timers start again: no batch is owed from before the move.
+void ZeroPlacedParticleTimers(S_vehicle_visual_state& vs, std::vector<S_vehicle_wheel*>& wheels) {
+  vs.smoke_timer = vs.exhaust_timer = 0;
+  for (S_vehicle_wheel* w : wheels)
+    if (w) w->particle_time = 0.0f;
+}
+
 }  // namespace
 
 void ReleaseTrackRing(S_vehicle_wheel& w) {
@@ -168,6 +175,7 @@ void C_vehicle::AfterPlacement() {
   LinkLampVisuals(placement.model_parent);
   controls.ackermann_share = 0.0f;
   visuals.band_scroll_left = visuals.band_scroll_right = 0.0f;
+  ZeroPlacedParticleTimers(visuals, wheels);
   UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   motion.keep_awake = 1;
@@ -243,6 +251,7 @@ void C_vehicle::Restart(float speed, bool repair) {
   LinkLampVisuals(placement.model_parent);
   controls.ackermann_share = 0.0f;
   visuals.band_scroll_left = visuals.band_scroll_right = 0.0f;
+  ZeroPlacedParticleTimers(visuals, wheels);
   UpdateWheelSpin(1.0f);
   SetCollisions(true, true);
   sounds.engine_cutout = 0;
@@ -351,6 +360,8 @@ void C_vehicle::GameInit() {
   controls.throttle[0] = controls.throttle[1] = 0.0f;
   drive.throttle_used[0] = drive.throttle_used[1] = 0.0f;
   controls.steer_target = controls.steer_angle = controls.ackermann_share = 0.0f;
+  visuals.band_scroll_left = visuals.band_scroll_right = 0.0f;
+  ZeroPlacedParticleTimers(visuals, wheels);
   sounds.horn_on = sounds.siren_on = 0;
   drive.shift_timer = 0.0f;
   controls.steer_direct = controls.brake_direct = controls.clutch_direct = 0;
@@ -448,6 +459,7 @@ void C_vehicle::GameDone() {
   lights.light_word = 0;
   UpdateLights(0.1f);
   UnregisterSounds();
+  ReleaseSounds();
   RemoveLightsFromSectors();
 }
 

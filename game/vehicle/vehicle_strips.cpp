@@ -32,6 +32,24 @@ void StretchStrip(Y3D_frame* f, const S_vector& dir, float length) {
   f->Update();
 }
 
+// The hub rolls about its own direction until its side axis lies along the
+// strip as seen down that direction, so the wheel leans with the link; the
+// direction itself (the wheel's heading) is kept.
+void TurnHubAcrossStrip(Y3D_frame* hub, const S_vector& strip) {
+  if (!hub) return;
+  SyncFrameMatrix(hub);
+  S_vector dir = hub->local_matrix.GetRow(2);
+  S_vector up_was = hub->local_matrix.GetRow(1);
+  if (dir.Dot(dir) < 1e-8f) return;
+  dir.Normalize();
+  const S_vector side = strip - dir * strip.Dot(dir);
+  if (side.Dot(side) < 1e-8f) return;
+  S_vector up = dir.Cross(side);
+  up.Normalize();
+  if (up.Dot(up_was) < 0.0f) up = up * -1.0f;
+  SetFrameDir(hub, dir, up);
+}
+
 }  // namespace
 
 void C_vehicle::UpdateStrips() {
@@ -50,6 +68,7 @@ void C_vehicle::UpdateStrips() {
     if (!StripWheelAt(wheels, index, wheel_at)) continue;
     const S_vector v = wheel_at + link.anchor - link.frame->pos;
     StretchStrip(link.frame, v, v.Length());
+    if (link.turn_hub) TurnHubAcrossStrip(wheels[index]->hub_frame, v);
   }
   for (const S_vehicle_axis_link& link : vs.axis_pairs) {
     if (!link.frame || link.axle < 0) continue;
@@ -62,7 +81,11 @@ void C_vehicle::UpdateStrips() {
       continue;
     const S_vector start = at_left - link.anchor;
     SetFramePos(link.frame, start);
-    StretchStrip(link.frame, hub_right->pos - hub_left->pos,
-                 (at_right - link.anchor - start).Length());
+    const S_vector across = hub_right->pos - hub_left->pos;
+    StretchStrip(link.frame, across, (at_right - link.anchor - start).Length());
+    if (link.turn_hub) {
+      TurnHubAcrossStrip(hub_left, across);
+      TurnHubAcrossStrip(hub_right, across);
+    }
   }
 }

@@ -174,6 +174,3 @@ void C_vehicle::UpdateBandStrips(float dt) {
     }
   }
 }
-
-// Least form until the car particle table is built: no scrape effect emitted.
-bool C_vehicle::EmitScrapeEffect(int32_t, const S_vector&, uint8_t) { return false; }

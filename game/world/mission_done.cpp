@@ -373,6 +373,7 @@ void C_mission::EndScriptsAndStreams() {
   DestroyAllStreams();
   if (game) game->ResetViewSettings();
   g_sector_registry_2.clear();
+  ClearTrafficSectorSounds();
 }
 
 // The mission's temporary actors, then the cars marked to go at mission end.

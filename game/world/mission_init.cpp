@@ -268,6 +268,8 @@ void C_mission::RegisterSectors() {
 
 void C_mission::ResetClocksAndLists() {
   g_rigid_bodies.clear();
+  // The scripts name the traffic sound sectors afresh.
+  ClearTrafficSectorSounds();
   typed_chars[0] = 0;
   flags = 0;
   mission_done = 0;
@@ -277,6 +279,7 @@ void C_mission::ResetClocksAndLists() {
   saved_ticks = 0;
   ticks = 0;
   night_mission = 0;
+  car_in_water = 0;
   timeout_event.program = fire_event.program = horn_event.program = water_fall_event.program =
       nullptr;
   race6_state = 0;

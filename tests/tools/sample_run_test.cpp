@@ -150,6 +150,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
+                         // Its sounds from its level's names, and the flat tyre's;
+                         // init_start.scr names the square their traffic sound sector.
+                         "C_vehicle::LoadSounds(sedan_1): 4 emitters",
+                         "C_vehicle::RegisterSounds(sedan_1): 4 emitters in 1 traffic sound "
+                         "sectors",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
                          // The person by the fountain takes its volumes and hands from
@@ -174,6 +179,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
+                         // CAR_SETSPEED started its engine: its idle loop sounds.
+                         "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
+                         "engine loops playing: 1",
                          // The first tick finds the camera in the square's
                          // music zone; its ".ogg" is found as ".mp3".
                          "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "
@@ -195,6 +203,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "saved",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
                          "records)",
+                         // The sedan kept for the loaded game gets its level's fuel
+                         // (none): its engine stops and its stop sound plays.
+                         "C_vehicle::EngineStartStop(sedan_1): the engine stops, its stop sound "
+                         "plays",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",

@@ -45,8 +45,8 @@ using FieldOf = std::function<S_field_ref(S_car_setup&)>;
 #x, [](S_car_setup & s) { return Ref(s.x); } \
   }
 
-// The fields a level statement may give, by the record's names. The sound
-// values are not given here: the sample cars use names only.
+// The fields a level statement may give, by the record's names. Of the
+// sound values only the outside simple and idle loops' are given here.
 const std::map<std::string, FieldOf>& SetupFields() {
   static const std::map<std::string, FieldOf> fields = {
       KAVRA_FIELD(mass),
@@ -246,6 +246,12 @@ const std::map<std::string, FieldOf>& SetupFields() {
       KAVRA_FIELD(load_fall_threshold),
       KAVRA_FIELD(load_rise_rate),
       KAVRA_FIELD(load_fall_rate),
+      KAVRA_FIELD(outside_simple_pitch_low),
+      KAVRA_FIELD(outside_simple_pitch_high),
+      KAVRA_FIELD(outside_simple_fade_revs),
+      KAVRA_FIELD(outside_simple_volume),
+      KAVRA_FIELD(outside.idle_revs_high),
+      KAVRA_FIELD(outside.idle_volume),
   };
   return fields;
 }

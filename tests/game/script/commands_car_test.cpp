@@ -14,6 +14,8 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_scene.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 
 namespace car_commands_script_test {
@@ -200,6 +202,19 @@ TEST_F(CarScriptCommands, EnemyDeathUndoesItsLocks) {
   EXPECT_EQ(enemy->car_locks.fully_locked_car, nullptr);
   p.SetOwner(nullptr);
   enemy->Release();
+}
+
+TEST_F(CarScriptCommands, TrafficSoundSectorsAreListedOnceByName) {
+  Y3D_frame* sector = Y3DNewFrame(Y3DFRAME_SECTOR);
+  sector->SetName("street");
+  sector->LinkTo(scene->GetPrimarySector());
+  Run({},
+      "SETTRAFFSECTORSND \"street\"\nSETTRAFFSECTORSND \"street\"\n"
+      "SETTRAFFSECTORSND \"nowhere\"\nEND\n");
+  EXPECT_EQ(g_traffic_sound_sectors, std::vector<Y3D_frame*>{sector});
+  ClearTrafficSectorSounds();
+  sector->LinkTo(nullptr);
+  sector->Release();
 }
 
 }  // namespace car_commands_script_test

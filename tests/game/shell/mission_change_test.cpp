@@ -133,6 +133,7 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
       "C_vehicle::RemoveFrameObjects",
       "C_car::Reset 1",
       "C_vehicle::SetSoundsOn 0",
+      "C_vehicle::UnregisterSounds",
       "Y3D_frame::AddRef car_red",
       "Y3D_frame::LinkTo none",
       "C_human::UpdateWeaponModel",  // the emptied inventory
@@ -146,6 +147,7 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
       "Y3D_frame::Release Paulie",
       "Y3D_frame::SetName car_red_",
       "C_mission::GameInit",
+      "C_vehicle::RegisterSounds",
       "C_human::UpdateWeaponModel",  // the inventory back
       "C_player::RegisterVisuals",
       "Y3D_frame::FindChildFrame start",

@@ -5,8 +5,13 @@
 
 #include <cmath>
 
+#include "game/human/human.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/box.h"
+#include "game/objects/car_part.h"
+#include "game/objects/mass_object.h"
 #include "game/vehicle/car.h"
+#include "game/world/mission.h"
 #include "platform/y3d_model.h"
 #include "tests/support/car_model.h"
 #include "tests/support/world_fixture.h"
@@ -75,6 +80,54 @@ TEST_F(CarContacts, OtherBodiesAnswerByTheirActorsType) {
     car.vehicle.motion.speed = 4.0f;
     EXPECT_EQ(hooks.is_rigid_contact(&car, &volume, 1), c.wall_fast);
   }
+}
+
+TEST_F(CarContacts, LooseBodiesAnswerWithTheirContactTerms) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  C_mass_object barrel;
+  C_car_part wing;
+  struct Case {
+    C_rigid_body* body;
+    float mass;
+    bool answers;
+    float factor;
+  };
+  const Case cases[] = {
+      {&barrel, 50.0f, true, -1.3f}, {&wing, 20.0f, true, -1.1f}, {&barrel, 0.0f, false, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body->GetType());
+    c.body->pos = S_vector(1, 0, 0);
+    c.body->mass = c.mass;
+    c.body->velocity = S_vector(2, 0, 0);
+    c.body->angular_velocity = S_vector(0, 1, 0);
+    S_coll_volume volume;
+    volume.owner = c.body;
+    S_vector offset, velocity, inertia(9, 9, 9);
+    float mass = 0.0f, factor = 0.0f;
+    uint8_t push = 9;
+    ASSERT_EQ(hooks.get_contact_body(&car, &volume, S_vector(1, 0, 2), S_vector(0, 0, 1), &offset,
+                                     &velocity, &mass, &inertia, &factor, &push),
+              c.answers);
+    EXPECT_FALSE(hooks.is_rigid_contact(&car, &volume, 1));
+    if (!c.answers) continue;
+    EXPECT_EQ(mass, c.mass);
+    EXPECT_EQ(factor, c.factor);
+    EXPECT_EQ(push, 0);
+    EXPECT_EQ(offset, S_vector(0, 0, 2));
+    // The point's velocity is v - w x r: (2, 0, 0) - (0, 1, 0) x (0, 0, 2).
+    EXPECT_EQ(velocity, S_vector(0, 0, 0));
+    EXPECT_EQ(inertia, S_vector(0, 0, 0));  // a point mass so far
+  }
+  // A box without a state of its own has no mass to push.
+  C_box crate;
+  S_coll_volume volume;
+  volume.owner = &crate;
+  S_vector offset, velocity, inertia;
+  float mass = 1.0f, factor = 0.0f;
+  uint8_t push = 0;
+  EXPECT_FALSE(hooks.get_contact_body(&car, &volume, S_vector(1, 0, 2), S_vector(0, 0, 1), &offset,
+                                      &velocity, &mass, &inertia, &factor, &push));
 }
 
 TEST_F(CarContacts, AnImpactAboveTheThresholdCostsTheBodyAndMarksItsEnd) {
@@ -198,6 +251,38 @@ TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
               water == 40);
     EXPECT_EQ(car.contact.in_water, 1);
   }
+  // The first touch of deep water drowns the occupants and tells the mission
+  // of the player's car; later touches change nothing.
+  ASSERT_FALSE(car.seating.seats.empty());
+  C_human driver;
+  driver.type = kActorPlayer;
+  driver.live[1] = 40.0f;
+  car.seating.seats[0].occupant = &driver;
+  struct Splash {
+    uint32_t material;
+    uint8_t traffic;
+    float damage;
+  };
+  for (const Splash& w : {Splash{31, 0, 41.0f}, Splash{31, 1, 0.0f}, Splash{40, 0, 0.0f}}) {
+    SCOPED_TRACE(w.material);
+    car.contact.in_water = 0;
+    car.traffic.traffic_car = w.traffic;
+    car.seating.seats[0].pending_damage = 0.0f;
+    mission->car_in_water = 0;
+    S_coll_element e = element(0x1, w.material);
+    hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 1, 0));
+    EXPECT_EQ(car.seating.seats[0].pending_damage, w.damage);
+    EXPECT_EQ(mission->car_in_water, 1);
+  }
+  car.seating.seats[0].pending_damage = 0.0f;
+  mission->car_in_water = 0;
+  S_coll_element deep = element(0x1, 31);
+  EXPECT_EQ(hooks.filter_part_contact(&car, &deep, S_vector(0, 0, 0), S_vector(0, 1, 0)), nullptr);
+  EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
+  EXPECT_EQ(mission->car_in_water, 0);
+  car.seating.seats[0].occupant = nullptr;
+  car.traffic.traffic_car = 0;
+
   // An invisible car passes through moving objects only.
   S_coll_volume volume;
   car.contact.invisible = 1;

@@ -1,9 +1,11 @@
-// Engine smoke of a bound car through a hand-made car particle table.
+// Engine smoke, exhaust, wheel slide and dust and body scrapes of a bound car
+// through a hand-made car particle table.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "game/vehicle/car_particles.h"
+#include "game/vehicle/surface_table.h"
 #include "platform/y3d.h"
 #include "platform/y3d_particle.h"
 #include "tests/game/vehicle/vehicle_fixture.h"
@@ -24,6 +26,7 @@ protected:
     SetCarParticles(entries);
   }
   void TearDown() override {
+    ClearSurfaceTable();
     FreeCarParticles();
     VehicleTest::TearDown();
   }
@@ -90,4 +93,76 @@ TEST_F(VehicleParticles, EveryExhaustGetsTheSameBatchWhileTheEngineRuns) {
   v.params.exhaust_particle = 0;  // row 0 never emits
   v.UpdateExhaust(500);
   EXPECT_EQ(x->emitted, 6u);
+}
+
+TEST_F(VehicleParticles, WheelsThrowSlideParticlesOrElseDustByTheirSurface) {
+  C_vehicle& v = Car();
+  Y3D_particle* slide = g_car_particles[1].emitter;
+  Y3D_particle* dust = g_car_particles[2].emitter;
+  S_vehicle_surface ground;
+  ground.slide_particle = 1;
+  ground.dust_particle = 2;
+  SetSurfaceTable({ground});
+  for (S_vehicle_wheel* w : v.wheels) w->flags &= ~kWheelTouching;
+  S_vehicle_wheel& w = *v.wheels[0];
+  w.flags |= kWheelTouching;
+  struct Case {
+    uint32_t flags;
+    float ground_speed, car_speed;
+    uint32_t slides, dusts;  // batches after 100 ms
+  };
+  const Case cases[] = {
+      {kWheelLocked, 2.0f, 0.0f, 1, 0},    // a locked wheel sliding over the ground
+      {kWheelLocked, 1.0f, 5.0f, 0, 1},    // at 1 m/s it does not slide: dust
+      {kWheelSpinning, 0.0f, 0.0f, 1, 0},  // spinning slides even standing
+      {0, 5.0f, 3.0f, 0, 0},               // rolling at 3 m/s: no dust yet
+      {kWheelLost | kWheelLocked, 5.0f, 5.0f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    w.flags = (w.flags & ~(kWheelLocked | kWheelSpinning | kWheelLost)) | c.flags;
+    w.ground_velocity = S_vector(0.0f, 0.0f, c.ground_speed);
+    v.motion.speed = c.car_speed;
+    w.particle_time = 0.0f;
+    const uint32_t slides = slide->emitted, dusts = dust->emitted;
+    v.UpdateWheelParticles(100);
+    EXPECT_EQ(slide->emitted - slides, c.slides) << c.flags << " " << c.ground_speed;
+    EXPECT_EQ(dust->emitted - dusts, c.dusts) << c.flags << " " << c.ground_speed;
+  }
+
+  // A sliding wheel throws no dust while its slide batch is owed; the timer
+  // keeps its milliseconds.
+  w.flags = (w.flags & ~kWheelLost) | kWheelLocked;
+  w.ground_velocity = S_vector(0.0f, 0.0f, 2.0f);
+  v.motion.speed = 5.0f;
+  w.particle_time = 0.0f;
+  const uint32_t dusts = dust->emitted;
+  v.UpdateWheelParticles(40);
+  EXPECT_EQ(dust->emitted, dusts);
+  EXPECT_EQ(w.particle_time, 40.0f);
+  v.features &= ~kFeatureParticles;
+  v.UpdateWheelParticles(400);
+  EXPECT_EQ(w.particle_time, 40.0f);
+}
+
+TEST_F(VehicleParticles, ScrapesTakeTheRowsSizeOnceTheTimerHoldsAnInterval) {
+  C_vehicle& v = Car();
+  Y3D_particle* x = g_car_particles[2].emitter;
+  S_vehicle_surface ground;
+  ground.scrape_particle = -2;  // sparks as well: the row is its size
+  SetSurfaceTable({ground});
+  EXPECT_FALSE(v.EmitScrapeEffect(99, S_vector(1, 0, 0), 0));
+  EXPECT_TRUE(v.EmitScrapeEffect(250, S_vector(1, 0, 0), 0));
+  EXPECT_EQ(x->emitted, 2u);
+  EXPECT_EQ(x->GetPos(), S_vector(1, 0, 0));
+  const int32_t rows[] = {0, 3, INT32_MIN};
+  for (int32_t row : rows) {
+    ground.scrape_particle = row;
+    SetSurfaceTable({ground});
+    EXPECT_FALSE(v.EmitScrapeEffect(500, S_vector(1, 0, 0), 0)) << row;
+  }
+  ground.scrape_particle = 2;
+  SetSurfaceTable({ground});
+  v.features &= ~kFeatureParticles;
+  EXPECT_FALSE(v.EmitScrapeEffect(500, S_vector(1, 0, 0), 0));
+  EXPECT_EQ(x->emitted, 2u);
 }

@@ -122,8 +122,10 @@ TEST_F(Placement, GameInitResetsTheRunningValues) {
   v.sounds.engine_running = 1;
   v.drive.clutch_state = kClutchReleasing;
   v.wheel_state.flat_tyre_timer = 5;
+  v.visuals.smoke_timer = v.visuals.exhaust_timer = 70;
   for (S_vehicle_wheel* w : v.wheels) {
     w->flags |= kWheelTouching | kWheelLost | kWheelPunctured;
+    w->particle_time = 70.0f;
     w->blend = 0.5f;
     w->spring_force = 100.0f;
   }
@@ -138,6 +140,7 @@ TEST_F(Placement, GameInitResetsTheRunningValues) {
   EXPECT_EQ(v.drive.clutch_state, kClutchAutomatic);
   EXPECT_EQ(v.drive.clutch, 1.0f);
   EXPECT_EQ(v.wheel_state.flat_tyre_timer, 30000u);
+  EXPECT_EQ(v.visuals.smoke_timer + v.visuals.exhaust_timer, 0u);  // no batch owed
   EXPECT_EQ(v.wheel_state.bumpiness, 1.0f);
   EXPECT_EQ(v.drive.auto_gearbox, 1);
   EXPECT_EQ(v.drive.launch_engagement, -1.0f);
@@ -147,6 +150,7 @@ TEST_F(Placement, GameInitResetsTheRunningValues) {
   for (S_vehicle_wheel* w : v.wheels) {
     EXPECT_EQ(w->flags & (kWheelTouching | kWheelLost | kWheelPunctured), 0u);
     EXPECT_EQ(w->blend, 0.0f);
+    EXPECT_EQ(w->particle_time, 0.0f);
     EXPECT_EQ(w->blend_rate, 0.7f);
     EXPECT_EQ(w->spring_force, 0.0f);
     EXPECT_EQ(w->bump_distance, 1000.0f);
@@ -200,7 +204,11 @@ TEST_F(Placement, RestartSetsTheEngineByTheSpeed) {
     v.drive.gear = 3;
     v.drive.clutch = 0.2f;
     v.motion.spin = S_vector(1, 1, 1);
+    v.visuals.exhaust_timer = 70;
+    v.wheels[0]->particle_time = 70.0f;
     v.Restart(c.speed, false);
+    EXPECT_EQ(v.visuals.exhaust_timer, 0u);
+    EXPECT_EQ(v.wheels[0]->particle_time, 0.0f);
     EXPECT_EQ(v.sounds.engine_running != 0, c.engine);
     EXPECT_EQ(v.drive.gear, 1);
     EXPECT_EQ(v.drive.clutch, 1.0f);
