@@ -2,7 +2,8 @@
 // again (the playing one is not restarted), the nearest walk node kept (a new
 // search after 2 m or 5 s), the trail of recent positions and the collision
 // volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
-// walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart).
+// walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart). Beside it the late
+// update of walking people and the limb test each bullet runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
