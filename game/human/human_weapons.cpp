@@ -21,6 +21,7 @@
 #include "game/presentation/sound_table.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/y3d.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
@@ -301,6 +302,13 @@ void C_human::UpdateWeaponModel() {
       weapon.hand_dummy_l->Op20(model);
     }
   }
+
+  if (loaded && frame)
+    dbgPrintf(
+        "C_human::UpdateWeaponModel(%s): item %u (kind %d) in hand, bolt %s, muzzle "
+        "flash %d",
+        frame->GetName(), static_cast<unsigned>(item), weapon.weapon_kind,
+        weapon.bolt_frame ? "found" : "none", weapon.muzzle_flash);
 
   // 8. The idle list.
   weapon.weapon_actions = kWeaponIdleActions;
