@@ -594,6 +594,9 @@ public:
   // The kill paid onto the player's score; the wingman health on the HUD.
   void PayForKill(C_actor* attacker);
   void ShowHealthIndicator();
+  // A rider without a seat thrown off its truck by an impact (direction and
+  // damage): off in the world where it is, then the fall.
+  void FallFromTruck(const S_vector& impact_dir, float damage);
   // A slow car's contact moves the person out of its body and makes it dodge.
   void PushOutOfCar(C_actor* car_actor, const S_vector& point, const S_vector& v);
   void PlayContactSound();
@@ -602,6 +605,9 @@ private:
   // Queues {play id, end} as the reaction and starts it.
   void QueueReaction(int32_t anim_id, int32_t time_ms);
   bool FinishHit();
+  // The fall away from the direction (with the get-up or the dead pose), the
+  // facing turned with it, and the cry.
+  void KnockDown(const S_vector& from_dir, bool died);
 
 public:
   // ---- fields of the person as a whole ----

@@ -14,6 +14,7 @@
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
 #include "game/world/combat_world.h"
 #include "platform/clock.h"
 #include "platform/y3d_frame.h"
@@ -365,40 +366,7 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     UpdateMovement(1);
     Say(94 + RandomInt(3));
   } else if (on_foot && knock_down) {
-    S_vector flat(hit_dir.x, 0.0f, hit_dir.z);
-    const float fa = facing.AngleTo(flat);
-    int32_t first = 0;
-    if (fa < kHitsQuarterPi) {
-      facing = flat;
-      first = died ? (RandomInt(2) ? 113 : 112) : 114;
-    } else if (fa > 3.0f * kHitsQuarterPi) {
-      facing = -flat;
-      first = 106;
-    } else if (HitsSideOf(facing, flat) > 0.0f) {
-      facing = S_vector(-flat.z, 0.0f, flat.x);
-      first = 107;
-    } else {
-      facing = S_vector(flat.z, 0.0f, -flat.x);
-      first = 108;
-    }
-    move.reaction[0] = S_anim_step{1, first, 0, 0, 0};
-    if (first >= 106 && first <= 108) {
-      const int32_t second = died ? (RandomInt(2) ? 110 : 109) : 111;
-      move.reaction[1] = S_anim_step{1, second, 0, 0, 0};
-      move.reaction[2] = S_anim_step{3, 0, 0, 0, 0};
-    } else {
-      move.reaction[1] = S_anim_step{3, 0, 0, 0, 0};
-    }
-    facing.Normalize();
-    SetDir(facing);
-    if (frame) {
-      frame->SetDir(facing, 0.0f);
-      frame->Update();
-    }
-    move.move_state = kMoveReaction;
-    move.reaction_index = 0;
-    UpdateMovement(1);
-    Say(died ? 92 + RandomInt(2) : 85 + RandomInt(7));
+    KnockDown(hit_dir, died);
   } else if (on_foot && melee) {
     if (!died && panic) return FinishHit();
     anim.anim_state = 0;
@@ -467,6 +435,81 @@ void C_human::ShowHealthIndicator() {
   int32_t percent = params[1] > 0.0f ? static_cast<int32_t>(live[1] / params[1] * 100.0f) : 0;
   if (alive && percent < 1) percent = 1;
   g_hud.SetWingmanHealth(static_cast<uint32_t>(hud_indicator), percent);
+}
+
+void C_human::KnockDown(const S_vector& from_dir, bool died) {
+  S_vector facing = dir;
+  S_vector flat(from_dir.x, 0.0f, from_dir.z);
+  const float fa = facing.AngleTo(flat);
+  int32_t first = 0;
+  if (fa < kHitsQuarterPi) {
+    facing = flat;
+    first = died ? (RandomInt(2) ? 113 : 112) : 114;
+  } else if (fa > 3.0f * kHitsQuarterPi) {
+    facing = -flat;
+    first = 106;
+  } else if (HitsSideOf(facing, flat) > 0.0f) {
+    facing = S_vector(-flat.z, 0.0f, flat.x);
+    first = 107;
+  } else {
+    facing = S_vector(flat.z, 0.0f, -flat.x);
+    first = 108;
+  }
+  move.reaction[0] = S_anim_step{1, first, 0, 0, 0};
+  if (first >= 106 && first <= 108) {
+    const int32_t second = died ? (RandomInt(2) ? 110 : 109) : 111;
+    move.reaction[1] = S_anim_step{1, second, 0, 0, 0};
+    move.reaction[2] = S_anim_step{3, 0, 0, 0, 0};
+  } else {
+    move.reaction[1] = S_anim_step{3, 0, 0, 0, 0};
+  }
+  facing.Normalize();
+  SetDir(facing);
+  if (frame) {
+    frame->SetDir(facing, 0.0f);
+    frame->Update();
+  }
+  move.move_state = kMoveReaction;
+  move.reaction_index = 0;
+  UpdateMovement(1);
+  Say(died ? 92 + RandomInt(2) : 85 + RandomInt(7));
+}
+
+void C_human::FallFromTruck(const S_vector& impact_dir, float damage) {
+  C_truck* truck = AsTruck(car.vehicle);
+  if (!truck || car.seat != -1) return;
+  C_mission* mission = HumanMission();
+  // Off the truck where the body is now.
+  if (frame) {
+    const S_vector at = frame->GetWorldPos();
+    const S_vector facing = frame->GetWorldDir();
+    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+    frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
+    pos = at;
+    dir = S_vector(facing.x, 0.0f, facing.z);
+    SetFramePos(frame, pos);
+    frame->SetDir(dir, 0.0f);
+    frame->Update();
+  }
+  car.vehicle = car.pending_vehicle = nullptr;
+  truck->RemoveRider(this);
+  if (mission) {
+    if (C_collision_world* world = HumanCollisionWorld())
+      for (size_t i = body.volumes.size(); i-- > 0;)
+        world->MoveObjectToGrid(body.volumes[i], truck->rider_volumes);
+    frame_effect = frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
+    if (IsMissionPlayer(this)) mission->GetCamera()->SetRideFrame(nullptr);
+  }
+  live[1] -= damage;
+  const bool died = live[1] < kHitsDeadHealth;
+  if (died) {
+    StopSpeechOf(this);
+    live[1] = 0.0f;
+    alive = 0;
+    DropHandItem();
+    DropHeldProps();
+  }
+  KnockDown(impact_dir, died);
 }
 
 bool C_human::FinishHit() {

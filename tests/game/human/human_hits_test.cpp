@@ -8,6 +8,7 @@
 #include "game/human/human.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
 #include "game/world/mission.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -265,6 +266,46 @@ TEST_F(HumanHitsTest, MissionShieldKillPaymentAndWingmanHealth) {
   EXPECT_EQ(g_hud.status.wingman_health[2], 1);
   Shoot(wingman, 9, 10.0f, 0);
   EXPECT_EQ(g_hud.status.wingman_health[2], 0);
+}
+
+// A rider thrown off its truck lands in the world where it was: forward
+// along the impact alive, or dead on its back when the impact killed it.
+TEST_F(HumanHitsTest, FallFromTruckLeavesTheTruckAndFalls) {
+  C_truck truck;
+  Y3D_frame* tf = AddFrame(Y3DFRAME_DUMMY, "truck");
+  SetFramePos(tf, S_vector(10, 0, -15));
+  tf->Update();
+  truck.frame = tf;
+  truck.rider_flag = 1;
+  truck.rider_pos = S_vector(0, 1.2f, -2);
+  truck.rider_dir = S_vector(1, 0, 0);
+  struct Case {
+    float damage;
+    S_vector impact;
+    bool alive;
+    int32_t first_a, first_b;
+  };
+  const Case cases[] = {{10.0f, S_vector(1, 0, 0), true, 114, 114},
+                        {10.0f, S_vector(-1, 0, 0), true, 106, 106},
+                        {500.0f, S_vector(1, 0, 0), false, 112, 113}};
+  for (const Case& c : cases) {
+    C_human* h = Person(S_vector(5, 0, -15));
+    h->RideTruck(&truck, true);
+    ASSERT_EQ(h->car.vehicle, &truck);
+    h->FallFromTruck(c.impact, c.damage);
+    EXPECT_EQ(h->car.vehicle, nullptr);
+    EXPECT_TRUE(truck.riders.empty());
+    EXPECT_NE(h->GetFrame()->GetParent(), tf);
+    EXPECT_NEAR(h->pos.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(h->pos.z, -17.0f, 1e-4f);
+    EXPECT_EQ(h->alive != 0, c.alive);
+    const int32_t first = h->move.reaction[0].anim_id;
+    EXPECT_TRUE(first == c.first_a || first == c.first_b) << first;
+  }
+  // Seated riders and persons on foot do not fall.
+  C_human* walker = Person(S_vector(0, 0, 0));
+  walker->FallFromTruck(S_vector(1, 0, 0), 500.0f);
+  EXPECT_EQ(walker->alive, 1);
 }
 
 TEST_F(HumanHitsTest, CanHurtByGroups) {
