@@ -16,6 +16,7 @@
 #include "game/human/player.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/phys_object.h"
+#include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/random.h"
 #include "platform/y3d.h"
@@ -450,6 +451,66 @@ TEST_F(HumanWeaponsTest, MeleeSwingHurtsTheFirstPersonItMeets) {
   a->MeleeHitTest(16);
   EXPECT_EQ(a->weapon.melee_active, 0);
   EXPECT_TRUE(lamp.flags & kCollElementDisabled);
+}
+
+// Hand weapons standing: a quick blow takes the combo's state, a long press
+// the heavy one (blade 178.. and 181, club 169.. and 172, fists 185.. and 188).
+TEST_F(HumanWeaponsTest, HandWeaponBlowStates) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  struct Case {
+    uint16_t item;
+    int32_t kind;
+    uint32_t held_ms;
+    int32_t state;
+  };
+  const Case cases[] = {
+      {kClub, 7, 100, 169}, {kClub, 7, 700, 172}, {0, 0, 100, 185}, {0, 0, 700, 188}};
+  uint32_t t = 10000;
+  for (const Case& c : cases) {
+    Arm(h, c.item);
+    ASSERT_EQ(h->weapon.weapon_kind, c.kind);
+    h->move.move_state = kMoveStanding;
+    h->anim.anim_state = 1;
+    h->weapon.melee_overlay_ms = -1;
+    mission->time_ms = t;
+    h->Attack(true, nullptr);
+    mission->time_ms = t + c.held_ms;
+    h->Attack(false, nullptr);
+    EXPECT_EQ(h->anim.anim_state & 0x1FF, c.state) << c.item << "/" << c.held_ms;
+    EXPECT_EQ(h->weapon.melee_combo, c.held_ms > 500 ? -1 : 0);
+    t += 10000;
+  }
+}
+
+// From a car seat a shot goes to one side only, once the seat's pose is
+// armed, and always as one pellet.
+TEST_F(HumanWeaponsTest, FromACarSeatOnlyOneSideIsFiredAt) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  C_car car;
+  Arm(h, kShotgun, 8, 0);
+  h->car.vehicle = &car;
+  h->car.seat = 1;
+  h->car.seat_state = 2;
+  h->car.seat_timer_ms = -1;
+  struct Case {
+    S_vector aim;
+    int32_t seat_state;
+    uint32_t rounds_after;
+  };
+  const Case cases[] = {
+      {S_vector(10, 1, 0), 2, 8}, {S_vector(-10, 1, 0), 0, 8}, {S_vector(-10, 1, 0), 2, 7}};
+  for (const Case& c : cases) {
+    h->car.seat_state = c.seat_state;
+    h->weapon.weapon_actions = kWeaponIdleActions;
+    h->weapon.weapon_action_index = 0;
+    h->weapon.aim_point = c.aim;
+    const float fired = h->weapon.shots_fired;
+    h->Fire();
+    EXPECT_EQ(h->inventory.hand.ammo, c.rounds_after) << c.aim.x << "/" << c.seat_state;
+    EXPECT_FLOAT_EQ(h->weapon.shots_fired - fired, c.rounds_after == 7 ? 1.0f : 0.0f);
+  }
+  h->car.vehicle = nullptr;
+  h->car.seat = -1;
 }
 
 }  // namespace
