@@ -513,4 +513,29 @@ TEST_F(HumanWeaponsTest, FromACarSeatOnlyOneSideIsFiredAt) {
   h->car.seat = -1;
 }
 
+// End to end: the shot leaves the muzzle through the mission's shot code,
+// meets the person ahead in its torso and costs its health the weapon's
+// damage; the shooter counts the hit.
+TEST_F(HumanWeaponsTest, AShotHitsThePersonAhead) {
+  fixtures::CombatTwin twin;
+  mission->combat = &twin;
+  C_human* shooter = Person(S_vector(0, 0, 0));
+  C_human* target = Person(S_vector(0, 0, 10), S_vector(0, 0, -1));
+  shooter->live[10] = 1.0f / 0.9f;  // accuracy times skill 1: no spread
+  Arm(shooter, kPistol, 8, 0);
+  shooter->weapon.weapon_ready = 1;
+  const S_vector muzzle = shooter->weapon.muzzle_frame->GetWorldPos();
+  S_coll_volume ball = fixtures::SphereVolume(S_vector(muzzle.x, muzzle.y, 10), 0.5f);
+  ball.owner = target;
+  twin.AddBall(&ball, ball.centre, ball.radius);
+  twin.limb = kPartTorso;
+  const S_vector aim = ball.centre;
+  shooter->Attack(true, &aim);
+  for (int i = 0; i < 10 && !mission->shots_in_flight.empty(); ++i) mission->UpdateShots(16);
+  EXPECT_TRUE(mission->shots_in_flight.empty());
+  EXPECT_NEAR(target->live[1], 70.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(shooter->weapon.hits_scored, 2.0f);
+  EXPECT_EQ(target->body.last_attacker, shooter);
+}
+
 }  // namespace
