@@ -76,7 +76,7 @@ void C_human::MeleeHitTest(int32_t) {
     const S_vector from = weapon.hit_point_prev[i];
     const S_vector swing = point_frame->GetWorldPos() - from;
     S_vector point(0.0f, 0.0f, 0.0f), normal(0.0f, 1.0f, 0.0f);
-    void* what = combat->CollTestLine(&from, &swing, &point, &normal, 0, 0);
+    void* what = combat->CollTestLineAndPush(&from, &swing, &point, &normal, 0, 0);
     if (!what) continue;
     if (*static_cast<const uint8_t*>(what) & 0x40) {
       // 2. A moving object's volume.
