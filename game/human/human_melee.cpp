@@ -29,7 +29,6 @@ constexpr float kMeleeBehindDirection = 0.9425f;
 constexpr uint32_t kMeleeMaterialSound[3] = {44, 48, 52};
 constexpr uint32_t kMeleeMaterialGlass = 41;
 constexpr uint32_t kMeleeMaterialLamp = 24;
-constexpr uint32_t kMeleeMaterialNoDebris = 43;
 
 // The blow of a hand item before strength.
 float MeleeDamageOf(uint16_t item) {
@@ -141,12 +140,12 @@ void C_human::MeleeHitTest(int32_t) {
       } else {
         sound = MeleeMaterialSound(static_cast<int32_t>(material), item);
       }
-      (void)kMeleeMaterialNoDebris;  // no debris pieces exist yet
     }
     struck = true;
     weapon.melee_active = 0;
   }
-  // 4. The swing goes on from here.
+  // 4. The swing goes on from here. (Debris at the hit waits for the debris
+  // pieces of the world objects.)
   for (int32_t i = 0; i < count; ++i)
     if (weapon.hit_points[i]) weapon.hit_point_prev[i] = weapon.hit_points[i]->GetWorldPos();
   combat->SetIgnoredFrame(nullptr);
