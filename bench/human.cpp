@@ -2,7 +2,8 @@
 // again (the playing one is not restarted), the nearest walk node kept (a new
 // search after 2 m or 5 s), the trail of recent positions and the collision
 // volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
-// walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart).
+// walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart). Beside it the late
+// update of walking people and the limb test each bullet runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game/framework/engine_handles.h"
+#include "game/human/body_limbs.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
 #include "game/navigation/tree_klz.h"
@@ -206,5 +208,58 @@ void BM_PlayerOnFoot(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_PlayerOnFoot);
+
+// The limb test every bullet runs against a person it reaches: 100 standing
+// bodies of the sixteen joints, each shot at its chest from 10 m with a
+// slightly different aim, the nearest of the ten segments kept.
+void BM_HumanLimbHitTest(benchmark::State& state) {
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  struct S_bench_joint {
+    const char* name;
+    S_vector at;
+  };
+  const S_bench_joint joints[] = {
+      {"r_hand", {-0.45f, 0.9f, 0}}, {"r_elbow", {-0.4f, 1.15f, 0}},
+      {"r_arm", {-0.2f, 1.45f, 0}},  {"r_foot", {-0.12f, 0.05f, 0}},
+      {"r_shin", {-0.12f, 0.5f, 0}}, {"r_thigh", {-0.1f, 0.95f, 0}},
+      {"l_hand", {0.45f, 0.9f, 0}},  {"l_elbow", {0.4f, 1.15f, 0}},
+      {"l_arm", {0.2f, 1.45f, 0}},   {"l_foot", {0.12f, 0.05f, 0}},
+      {"l_shin", {0.12f, 0.5f, 0}},  {"l_thigh", {0.1f, 0.95f, 0}},
+      {"base", {0, 1.0f, 0}},        {"back1", {0, 1.1f, 0}},
+      {"back3", {0, 1.4f, 0}},       {"neck", {0, 1.6f, 0}},
+  };
+  std::vector<Y3D_frame*> models;
+  std::vector<S_body_limbs> bodies(kHumanBenchPeople);
+  for (int i = 0; i < kHumanBenchPeople; ++i) {
+    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+    SetFramePos(model, S_vector(static_cast<float>(i % 10) * 3.0f, 0, (i / 10) * 3.0f));
+    for (const S_bench_joint& j : joints) {
+      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+      joint->SetName(j.name);
+      SetFramePos(joint, j.at);
+      joint->LinkTo(model);
+      joint->Release();
+    }
+    model->Update();
+    bodies[static_cast<size_t>(i)].Build(model);
+    models.push_back(model);
+  }
+  int hits = 0;
+  int shot = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kHumanBenchPeople; ++i) {
+      const S_vector target = models[static_cast<size_t>(i)]->GetWorldPos() +
+                              S_vector(0.01f * static_cast<float>(shot % 7), 1.3f, 0);
+      const S_vector from = target + S_vector(0, 0.2f, -10.0f);
+      S_vector dir = target - from;
+      dir.Normalize();
+      hits += bodies[static_cast<size_t>(i)].HitTest(&from, &dir, 3.4e38f) != kPartNone;
+      ++shot;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  for (Y3D_frame* m : models) m->Release();
+}
+BENCHMARK(BM_HumanLimbHitTest);
 
 }  // namespace

@@ -33,6 +33,9 @@ uint32_t C_police_manager::GetSuspectState(const C_human*) const { return 0; }
 int32_t C_police_manager::GetSuspectLevel(const C_human*) const { return 0; }
 bool C_police_manager::IsSuspectHeld(const C_human*) const { return false; }
 void C_police_manager::ReportDamage(C_actor*) {}
+void C_police_manager::ReportShooting(C_actor*) {}
+void C_police_manager::ReportAssault(C_human*) {}
+void C_police_manager::CountWitness(C_actor*) {}
 void C_police_manager::ReportRecklessDriving(C_car*) {}
 void C_police_manager::Reset() {
   suspects.clear();

@@ -44,6 +44,12 @@ public:
   int32_t GetSuspectLevel(const C_human* human) const;
   bool IsSuspectHeld(const C_human* human) const;
   static void ReportDamage(C_actor* actor);
+  // A suspect fired a weapon; hit someone in melee (offence level at least
+  // 2); one more witness against the suspect (the driver of a car that
+  // killed someone).
+  void ReportShooting(C_actor* shooter);
+  void ReportAssault(C_human* human);
+  void CountWitness(C_actor* driver);
   // A pursued car drives where driving is an offence.
   static void ReportRecklessDriving(C_car* car);
   void Reset();

@@ -23,13 +23,23 @@ extern const char kVoiceTableFile[];     // "tables\voices.def"
 namespace item_field {
 constexpr uint32_t kValue4 = 4, kValue8 = 8, kValue12 = 12;
 constexpr uint32_t kFlags = 32;      // 0x24 marks a weapon
-constexpr uint32_t kModelName = 36;  // zero-terminated text up to the sound id
-constexpr uint32_t kModelNameWidth = 48;
-constexpr uint32_t kSoundId = 84;
-constexpr uint32_t kCapacity = 96;  // magazine capacity
-constexpr uint32_t kAmmo2 = 100;    // second ammunition value
+constexpr uint32_t kModelName = 36;  // zero-terminated text up to the reload group
+constexpr uint32_t kModelNameWidth = 40;
+constexpr uint32_t kReloadAnimGroup = 76;  // s32, the %i of "gun0%i ... Reload.y3d"
+constexpr uint32_t kFireAnimGroup = 80;    // s32, the %i of "gun0%i ... Fire.y3d"
+constexpr uint32_t kSoundId = 84;          // fire (or swing) sound
+constexpr uint32_t kReloadSound = 88;
+constexpr uint32_t kWeaponKind = 92;  // s32: 0 hands .. 7 club
+constexpr uint32_t kCapacity = 96;    // magazine capacity
+constexpr uint32_t kAmmo2 = 100;      // second ammunition value (spare capacity)
 constexpr uint32_t kAiValue108 = 108, kAiValue112 = 112, kAiValue116 = 116, kAiValue136 = 136;
 constexpr uint32_t kTriggerValue120 = 120;
+// Firing: the shot's reach (f32 m/s of the shot vector, also the AI's range),
+// its damage (f32) and the accuracy (f32, 0..1).
+constexpr uint32_t kMuzzleSpeed = kAiValue116;
+constexpr uint32_t kDamage = kTriggerValue120;
+constexpr uint32_t kAccuracy = 124;
+constexpr uint32_t kRecoil = 132;      // f32, the spread a shot adds
 constexpr uint32_t kActionList = 140;  // {u32 kind, u32 count}, kind 3 ends the list
 constexpr uint32_t kActionEntrySize = 8;
 constexpr uint32_t kActionListEnd = 3;

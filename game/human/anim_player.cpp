@@ -366,7 +366,7 @@ int32_t C_anim_player::Update(int32_t dt) {
         if (C_human* human = AsHuman(actor);
             human && (actor->GetType() == kActorEnemy || actor->GetType() == kActorPlayer) &&
             human->weapon.putting_away)
-          human->PutAwayWeapon();
+          human->UpdateWeaponModel();  // the put-away is over
       } else {
         model->SetAnimWeight(2, overlay_weight);
       }

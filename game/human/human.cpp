@@ -24,8 +24,6 @@ constexpr float kHumanDefaultParams[16] = {0.7f, 100.0f, 20.0f, 20.0f, 20.0f, 20
                                            0.6f, 0.8f,   0.7f,  1.0f,  1.0f,  0.8f,  80.0f, 0.5f};
 // The joints the look code turns.
 constexpr const char* kHumanLookJoints[3] = {"back1", "back2", "neck"};
-// The idle weapon action list: its first kind ends the list.
-constexpr S_weapon_action kHumanIdleActions[1] = {{3, 0}};
 // A person's volumes sit this far above (volume 0) or below (volume 1) their frames.
 constexpr float kHumanVolumeLift[2] = {0.8f, -0.3f};
 
@@ -337,7 +335,7 @@ void C_human::AttachShadow() {
 }
 
 void C_human::ResetWeaponsAndInventory() {
-  weapon.weapon_actions = kHumanIdleActions;
+  weapon.weapon_actions = kWeaponIdleActions;
   weapon.weapon_action_index = weapon.weapon_action_ms = 0;
   inventory.Clear();
   inventory.SetEightSlots(true, nullptr);

@@ -74,7 +74,7 @@ struct S_anim_override {
 
 // One entry of a weapon action list.
 struct S_weapon_action {
-  int32_t kind = 0;
+  int32_t kind = 0;  // 0 wait, 1 reload, 2 eject a shell, 3 end, 4 restart the timer
   int32_t ms = 0;
 };
 
@@ -86,6 +86,11 @@ struct S_human_shared_effects {
   int32_t landing = -1;
 };
 extern S_human_shared_effects g_human_effects;
+
+// The three fixed action lists beside each hand item's own (one address each).
+inline constexpr S_weapon_action kWeaponIdleActions[] = {{3, 0}};
+inline constexpr S_weapon_action kWeaponRaiseActions[] = {{0, 250}, {3, 0}};
+inline constexpr S_weapon_action kWeaponPutAwayActions[] = {{0, 500}, {3, 0}};
 
 // The fields of a person, grouped by area; each area's operations live in
 // their own file (human_<area>.cpp).
@@ -173,6 +178,8 @@ struct S_human_weapon_state {
   uint8_t fire_held = 0;
   uint8_t fire_behind = 0;
   const S_weapon_action* weapon_actions = nullptr;
+  // The hand item's own list (from its table row), ended by kind 3.
+  std::vector<S_weapon_action> item_actions;
   int32_t weapon_action_index = 0;
   int32_t weapon_action_ms = 0;
   uint8_t reload_running = 0;
@@ -453,21 +460,59 @@ public:
   static bool CanHurt(const C_human* shooter, const C_human* target);
   // The actor leading the person's AI memory; none for a person without one.
   virtual const C_actor* TopMemoryActor() const { return nullptr; }
-  void DropItems(std::vector<S_inventory_item>& items);
-  void Holster();
-  void PutAwayWeapon();
-  bool PlaceWeaponModel();
-  void ReattachWeapon();
-  void ResetWeaponAction();
-  void WeaponPartAction(int32_t value);
-  bool ThrowGrenade(const S_vector& velocity);
+  // Rebuilds the hand weapon (model, parts, sounds, holders, hit points)
+  // after any change of the hand slot.
   void UpdateWeaponModel();
+  // An AI person learns that its hand weapon changed.
+  virtual void OnHandWeaponChanged() {}
+  // Raises or lowers the weapon; never while carrying.
+  void SetAiming(bool on);
+  // Mode 0 holsters, mode 1 throws the weapon away, each with an animation;
+  // hide switches the weapon model off meanwhile.
+  void PutAwayWeapon(int32_t mode = 0, bool hide = false);
+  // The hand item back into the inventory; what does not fit is dropped.
+  void Holster();
+  // The hand item out of the inventory and into the world.
+  void DropHandItem();
+  // Each slot with a model becomes a pick-up in the world; true when one did.
+  bool DropItems(std::vector<S_inventory_item>& items);
+  // Rounds of the hand, belt and spare slots held to their rows' capacities.
+  void ClampDropAmmo();
+  // Starts a reload (firearms with spare rounds, the list at its end).
+  void RestartWeaponSequence();
+  void ReattachWeapon();
+  // Whatever hangs in the hands falls as physical objects.
+  void DropHeldProps();
+  // Moving parts of firearms (codes 73..77 of the reload notes, 80 and 81
+  // of firing) and their per-frame pose.
+  void StartWeaponPart(int32_t code);
+  void UpdateWeaponPart(uint32_t dt_ms);
+  void ResetWeaponParts();
+  static void HideWeaponClip(uint16_t item, Y3D_frame* model);
+  static void SetWeaponBoltBack(Y3D_frame* model, uint16_t item);
+  // Steps 6 to 8 of Update: the action list, the end of a reload and
+  // continuous fire.
+  void RunWeaponActions(int32_t dt_ms);
   // ---- the attack control (human_attack.cpp) ----
   // Pressed and released every frame by the player's control and by the AI;
   // the aim point (or the throw vector) may be null.
   bool Attack(bool pressed, const S_vector* aim);
   // Throws the hand grenade (item 5 or 15) at once along the vector.
   bool ThrowAt(const S_vector& throw_vector);
+  // Fires the hand firearm once when its action list is at its end.
+  void Fire();
+  // The hand item's own action list from its start.
+  void RestartItemActions();
+  // A person face to face within 1 m that a finisher may take; none.
+  C_human* FindMeleeVictim();
+  bool FinisherA(C_human* target);
+  bool FinisherB(C_human* target);
+  // What the player adds to the attack: the aiming skill of the spread
+  // (1 keeps the weapon's accuracy), the aim timer a raise starts, and the
+  // hook after each shot.
+  virtual float AimSkill() const { return 1.0f; }
+  virtual void OnWeaponRaised() {}
+  virtual void OnShotFired() {}
   // ---- looking (human_look.cpp) ----
   // Refused (false) in or entering a car, beyond the angle limit, or
   // without the "neck" or base joints.
@@ -494,6 +539,10 @@ public:
                     float r, float* out_t, C_actor** out_hit) override;
   // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
   static bool CloseRangeWeapon(C_human* shooter);
+  // ---- blows meeting what they strike (human_melee.cpp) ----
+  // The swing of each hit point since the last frame against persons,
+  // objects, glass, lamps and walls; the first hit ends the swing.
+  void MeleeHitTest(int32_t dt_ms);
   // ---- model change and instant death (human_model.cpp) ----
   // A model that does not load changes nothing.
   void ChangeModel(const char* model_file, bool keep_registration = false);
@@ -558,10 +607,25 @@ public:
   static bool LowerBodyToGround(Y3D_frame* frame, const S_vector& neck, const S_vector& base,
                                 const S_vector& feet);
 
+  // Told to the attacker when its hit arrived (the AI weighs its target).
+  virtual void OnHitTarget(int32_t, float, C_human*) {}
+  // The kill paid onto the player's score; the wingman health on the HUD.
+  void PayForKill(C_actor* attacker);
+  void ShowHealthIndicator();
+  // A rider without a seat thrown off its truck by an impact (direction and
+  // damage): off in the world where it is, then the fall.
+  void FallFromTruck(const S_vector& impact_dir, float damage);
+  // A slow car's contact moves the person out of its body and makes it dodge.
+  void PushOutOfCar(C_actor* car_actor, const S_vector& point, const S_vector& v);
+  void PlayContactSound();
+
 private:
   // Queues {play id, end} as the reaction and starts it.
   void QueueReaction(int32_t anim_id, int32_t time_ms);
   bool FinishHit();
+  // The fall away from the direction (with the get-up or the dead pose), the
+  // facing turned with it, and the cry.
+  void KnockDown(const S_vector& from_dir, bool died);
 
 public:
   // ---- fields of the person as a whole ----

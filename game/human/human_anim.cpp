@@ -466,7 +466,7 @@ void C_human::OnAnimNote(uint32_t value) {
     case 75:
     case 76:
     case 77:
-      if (weapon.reload_wanted || value == 75) WeaponPartAction(static_cast<int32_t>(value));
+      if (weapon.reload_wanted || value == 75) StartWeaponPart(static_cast<int32_t>(value));
       return;
     case 95:
     case 96:

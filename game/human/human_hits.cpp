@@ -2,17 +2,25 @@
 // death, and the reaction queued for movement state 6.
 #include <cmath>
 
+#include "game/ai/enemy.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/input_mode.h"
 #include "game/presentation/speech.h"
+#include "game/racing/race_manager.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
+#include "game/world/combat_world.h"
 #include "platform/clock.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
 
 namespace {
 
@@ -21,6 +29,9 @@ constexpr float kHitsQuarterPi = 0.7853982f;
 constexpr float kHitsDeadHealth = 0.01f;
 constexpr uint32_t kHitsRepeatMs = 200;
 constexpr uint8_t kHitsFlinchTag = 1;
+constexpr int32_t kHitsPlayerHitEvent = 60004;
+constexpr uint32_t kHitsBloodEffect = 0;
+constexpr uint32_t kHitsKillEffect = 40;
 
 // The hit animation of a part; front when the hit came from ahead. 0: none.
 int32_t HitsReactionAnim(int32_t part, bool crouched, bool big_limb, bool front) {
@@ -91,8 +102,17 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
                   Y3D_frame* hit_frame) {
   // 1. Refusals.
   if (kind == 0 && attacker == this) return false;
+  if (g_game && g_game->race_manager && !g_game->race_manager->hits_allowed) return false;
+  C_mission* mission = HumanMission();
+  const bool is_player = IsMissionPlayer(this);
+  if (mission && (mission->flags & 1u) && (is_player || human_class == 2)) return false;
+  // 2. A person whose script waits for the player's hit hears of it.
+  if (C_enemy* enemy = AsEnemy(this);
+      enemy && (human_flags & 2u) && attacker && IsMissionPlayer(attacker))
+    enemy->SendEvent(kHitsPlayerHitEvent);
   S_vector hit_dir = dir_in ? *dir_in : S_vector(0, 0, 0);
   const S_vector hit_point = point_in ? *point_in : pos;
+  const S_game_options* options = g_game ? &g_game->GetOptions() : nullptr;
 
   // 3. A corpse takes one final hit, unless it lies in its first wounded pose.
   if (!alive || live[1] < kHitsDeadHealth) {
@@ -107,17 +127,39 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
   }
 
   // 4. Clean-up of the living person.
+  if (is_player) g_input_mode &= ~0x3000u;
   body.last_attacker = attacker;
+  if (carry.carried_box) PutDownBox();
+  if (carry.carried_body) PutDownBody();
   weapon.throw_charging = 0;
   anim.anim_player.StopOverlay(4.0f);
   weapon.auto_reload = weapon.fire_held = weapon.weapon_ready = 0;
   ResetLook();
+  ResetWeaponParts();
   weapon.reload_wanted = 0;
   if (weapon.putting_away) UpdateWeaponModel();
+  if (is_player && move.move_state == kMoveUseAction && move.use_object) {
+    // The timed use action is abandoned.
+    g_input_mode &= ~0x1000u;
+    if (mission) {
+      mission->HoldSound(move.voice_sound, false, 0.001f);
+      mission->GetCamera()->SetLookFlag(false, false);
+    }
+    move.use_object = nullptr;
+    move.timed_move_ms = -1;
+    if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
+    if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+  }
 
   // 5. Seated in a car.
   if (AsCar(car.vehicle) && car.seat != -1)
     return HitInCar(kind, dir_in, point_in, normal, damage, attacker, part, hit_frame);
+  // 6. A transfer in or out of a vehicle ends at once; its completion
+  // belongs to the car code.
+  if (car.transfer) {
+    car.transfer = 0;
+    car.pending_vehicle = nullptr;
+  }
 
   // 7. Damage by kind.
   float& health = live[1];
@@ -154,6 +196,11 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
       } else if (damage > 80.0f && part >= kPartRightArm && part <= kPartLeftLeg) {
         big_limb = true;
       }
+      if (is_player) {
+        const float x = RandomFloat() * 800.0f;
+        const float y = RandomFloat() * 600.0f;
+        g_hud.AddBloodMark(x, y, 64.0f + RandomFloat() * 64.0f);
+      }
       if (big_limb && move.crouched && part != kPartHead) knock_down = true;
       if (!knock_down && part == kPartTorso && health < kHitsDeadHealth && !IsMissionPlayer(this) &&
           RandomInt(5) == 0)
@@ -164,7 +211,8 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
       spray.y += 0.3f * RandomFloat();
       spray.z += 0.3f * RandomFloat();
       spray.Normalize();
-      (void)spray;
+      if (mission && options && options->detail_level1 >= 1)
+        mission->drops.Spawn(hit_point + spray * 0.3f, spray * 3.0f, 1.0f, 0, 0);
       if (body.bleed_drops == 0 && !attacker && RandomInt(3) == 0 && health >= 1.0f &&
           params[1] > 0.0f && health / params[1] < 0.3f) {
         body.bleed_drops = 10;
@@ -194,10 +242,21 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
       live[4] -= 0.5f * damage;
       live[5] -= 0.5f * damage;
       break;
-    case 4:
+    case 4: {
       health -= damage;
       part = 3 + RandomInt(2);
+      const S_vector at = pos + S_vector(0.0f, 0.6f, 0.0f);
+      S_vector spray = hit_dir;
+      spray.x += 0.3f * RandomFloat();
+      spray.y += 0.3f * RandomFloat();
+      spray.z += 0.3f * RandomFloat();
+      spray.Normalize();
+      if (mission && options && options->detail_level1 >= 1)
+        mission->drops.Spawn(at, spray * 2.0f, 1.0f, 0, 0);
+      if (mission && options && options->detail_level3 >= 1)
+        mission->combat->Emit(kHitsBloodEffect, &at, &spray, 0, nullptr);
       break;
+    }
     case 5: break;
     case 6:
       fall = true;
@@ -206,6 +265,11 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     case 7:
       health = -1.0f;
       knock_down = true;
+      if (mission && frame && options && options->detail_level3 >= 1) {
+        const S_vector at(0.0f, 1.4f, 0.0f);
+        const S_vector along = point_in ? *point_in : S_vector(0.0f, 1.0f, 0.0f);
+        mission->combat->Emit(kHitsKillEffect, &at, &along, 0, frame);
+      }
       break;
     case 8:
       health -= damage;
@@ -221,21 +285,30 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
   }
 
   // 8. Attacker bookkeeping.
-  if (C_human* by = AsHuman(attacker)) by->weapon.hits_scored += 1.0f;
+  if (C_human* by = AsHuman(attacker)) {
+    if (by->type == kActorEnemy) by->OnHitTarget(kind, damage, this);
+    by->weapon.hits_scored += 1.0f;
+  }
 
   // 9. Death.
   const bool died = health < kHitsDeadHealth;
   if (died) {
     StopSpeechOf(this);
+    PayForKill(attacker);
     health = 0.0f;
     alive = 0;
     if (kind == 0) body.corpse_blood = 1;
+    ClampDropAmmo();
+    DropHandItem();
+    DropHeldProps();
   }
   // 10. Limb health stays at 0 or above.
   for (int i = 2; i <= 5; ++i)
     if (live[i] < 0.0f) live[i] = 0.0f;
   if (big_limb && (part == kPartTorso || part == kPartHead)) knock_down = true;
   weapon.fire_held = 0;
+  // 12. A wingman's health on the HUD.
+  ShowHealthIndicator();
 
   // 13. No reaction asked for.
   if (anim.no_hit_anim && !died) return true;
@@ -286,7 +359,7 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     const bool behind = a >= kHitsHalfPi;
     body.death_variant = move.crouched ? (behind ? 8 : 12) : (behind ? 0 : 4);
     anim.anim_state = 147 + body.death_variant;
-    body.corpse_settling = 1;
+    StartCorpseSettle();
     move.reaction[0] = S_anim_step{1, 147 + body.death_variant, 0, 0, 3};
     move.reaction[1] = S_anim_step{2, 0, 0, 0, 0};
     move.move_state = kMoveReaction;
@@ -294,40 +367,7 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     UpdateMovement(1);
     Say(94 + RandomInt(3));
   } else if (on_foot && knock_down) {
-    S_vector flat(hit_dir.x, 0.0f, hit_dir.z);
-    const float fa = facing.AngleTo(flat);
-    int32_t first = 0;
-    if (fa < kHitsQuarterPi) {
-      facing = flat;
-      first = died ? (RandomInt(2) ? 113 : 112) : 114;
-    } else if (fa > 3.0f * kHitsQuarterPi) {
-      facing = -flat;
-      first = 106;
-    } else if (HitsSideOf(facing, flat) > 0.0f) {
-      facing = S_vector(-flat.z, 0.0f, flat.x);
-      first = 107;
-    } else {
-      facing = S_vector(flat.z, 0.0f, -flat.x);
-      first = 108;
-    }
-    move.reaction[0] = S_anim_step{1, first, 0, 0, 0};
-    if (first >= 106 && first <= 108) {
-      const int32_t second = died ? (RandomInt(2) ? 110 : 109) : 111;
-      move.reaction[1] = S_anim_step{1, second, 0, 0, 0};
-      move.reaction[2] = S_anim_step{3, 0, 0, 0, 0};
-    } else {
-      move.reaction[1] = S_anim_step{3, 0, 0, 0, 0};
-    }
-    facing.Normalize();
-    SetDir(facing);
-    if (frame) {
-      frame->SetDir(facing, 0.0f);
-      frame->Update();
-    }
-    move.move_state = kMoveReaction;
-    move.reaction_index = 0;
-    UpdateMovement(1);
-    Say(died ? 92 + RandomInt(2) : 85 + RandomInt(7));
+    KnockDown(hit_dir, died);
   } else if (on_foot && melee) {
     if (!died && panic) return FinishHit();
     anim.anim_state = 0;
@@ -367,9 +407,110 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
       Say(big_limb && leg ? 84 : 85 + RandomInt(7));
     }
   }
-  // 17. A dead person struck by a car lies at once.
-  (void)hit_point;
+  // 17. A dead person struck by a car without a motion track lies at once.
+  if (kind == 8 && died && anim.anim_player.motion < 0 && frame &&
+      frame->GetType() == Y3DFRAME_MODEL) {
+    Y3D_model* model = static_cast<Y3D_model*>(frame);
+    if (Y3D_anim_set* set = model->GetAnimation(0))
+      model->SetAnimTime(0, static_cast<uint32_t>(static_cast<float>(set->GetLength()) * 0.8f));
+  }
   return FinishHit();
+}
+
+void C_human::PayForKill(C_actor* attacker) {
+  C_mission* mission = HumanMission();
+  if (!mission || !mission->pay_kills || !attacker) return;
+  const C_car* car_of = AsCar(attacker);
+  const bool by_player = IsMissionPlayer(attacker) || (car_of && car_of->GetSeatOccupant(0) &&
+                                                       IsMissionPlayer(car_of->GetSeatOccupant(0)));
+  if (!by_player) return;
+  // Paid onto the score: the kill value for a person of class 4, 500 more
+  // for one spawned as an extra.
+  if (human_class != 4 && !body.spawned_extra) return;
+  const int32_t value = mission->kill_value + (body.spawned_extra ? 500 : 0);
+  mission->SetPlayerHudValue(mission->GetFreerideScore() + value);
+}
+
+void C_human::ShowHealthIndicator() {
+  if (hud_indicator < 0) return;
+  int32_t percent = params[1] > 0.0f ? static_cast<int32_t>(live[1] / params[1] * 100.0f) : 0;
+  if (alive && percent < 1) percent = 1;
+  g_hud.SetWingmanHealth(static_cast<uint32_t>(hud_indicator), percent);
+}
+
+void C_human::KnockDown(const S_vector& from_dir, bool died) {
+  S_vector facing = dir;
+  S_vector flat(from_dir.x, 0.0f, from_dir.z);
+  const float fa = facing.AngleTo(flat);
+  int32_t first = 0;
+  if (fa < kHitsQuarterPi) {
+    facing = flat;
+    first = died ? (RandomInt(2) ? 113 : 112) : 114;
+  } else if (fa > 3.0f * kHitsQuarterPi) {
+    facing = -flat;
+    first = 106;
+  } else if (HitsSideOf(facing, flat) > 0.0f) {
+    facing = S_vector(-flat.z, 0.0f, flat.x);
+    first = 107;
+  } else {
+    facing = S_vector(flat.z, 0.0f, -flat.x);
+    first = 108;
+  }
+  move.reaction[0] = S_anim_step{1, first, 0, 0, 0};
+  if (first >= 106 && first <= 108) {
+    const int32_t second = died ? (RandomInt(2) ? 110 : 109) : 111;
+    move.reaction[1] = S_anim_step{1, second, 0, 0, 0};
+    move.reaction[2] = S_anim_step{3, 0, 0, 0, 0};
+  } else {
+    move.reaction[1] = S_anim_step{3, 0, 0, 0, 0};
+  }
+  facing.Normalize();
+  SetDir(facing);
+  if (frame) {
+    frame->SetDir(facing, 0.0f);
+    frame->Update();
+  }
+  move.move_state = kMoveReaction;
+  move.reaction_index = 0;
+  UpdateMovement(1);
+  Say(died ? 92 + RandomInt(2) : 85 + RandomInt(7));
+}
+
+void C_human::FallFromTruck(const S_vector& impact_dir, float damage) {
+  C_truck* truck = AsTruck(car.vehicle);
+  if (!truck || car.seat != -1) return;
+  C_mission* mission = HumanMission();
+  // Off the truck where the body is now.
+  if (frame) {
+    const S_vector at = frame->GetWorldPos();
+    const S_vector facing = frame->GetWorldDir();
+    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+    frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
+    pos = at;
+    dir = S_vector(facing.x, 0.0f, facing.z);
+    SetFramePos(frame, pos);
+    frame->SetDir(dir, 0.0f);
+    frame->Update();
+  }
+  car.vehicle = car.pending_vehicle = nullptr;
+  truck->RemoveRider(this);
+  if (mission) {
+    if (C_collision_world* world = HumanCollisionWorld())
+      for (size_t i = body.volumes.size(); i-- > 0;)
+        world->MoveObjectToGrid(body.volumes[i], truck->rider_volumes);
+    frame_effect = frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
+    if (IsMissionPlayer(this)) mission->GetCamera()->SetRideFrame(nullptr);
+  }
+  live[1] -= damage;
+  const bool died = live[1] < kHitsDeadHealth;
+  if (died) {
+    StopSpeechOf(this);
+    live[1] = 0.0f;
+    alive = 0;
+    DropHandItem();
+    DropHeldProps();
+  }
+  KnockDown(impact_dir, died);
 }
 
 bool C_human::FinishHit() {
@@ -378,13 +519,16 @@ bool C_human::FinishHit() {
 }
 
 bool C_human::HitInCar(int32_t kind, const S_vector*, const S_vector*, const S_vector*,
-                       float damage, C_actor*, int32_t, Y3D_frame*) {
+                       float damage, C_actor* attacker, int32_t, Y3D_frame*) {
   float& health = live[1];
   if (kind == 0 || kind == 5) health -= damage;
+  if (C_human* by = AsHuman(attacker); by && by->type == kActorEnemy)
+    by->OnHitTarget(kind, damage, this);
   if (health < kHitsDeadHealth && alive) {
     health = 0.0f;
     alive = 0;
-    const C_car* seated_in = AsCar(car.vehicle);
+    C_car* seated_in = AsCar(car.vehicle);
+    if (seated_in && car.seat == 0 && !alt_update) seated_in->seating.driver_dead = 1;
     int32_t id;
     if (car.seat_state == 2)
       id = seated_in && seated_in->IsSeatFlagClear(car.seat) ? 269 : 270;
@@ -399,8 +543,11 @@ bool C_human::HitInCar(int32_t kind, const S_vector*, const S_vector*, const S_v
     anim.anim_player.GetTime(&at_ms, &length_ms);
     car.seat_timer_ms = length_ms;
     body.corpse_timer = length_ms;
+    PayForKill(attacker);
+    ClampDropAmmo();
   }
   Say(85 + RandomInt(7));
+  ShowHealthIndicator();
   return true;
 }
 
@@ -410,9 +557,20 @@ bool C_human::OnContact(C_actor* other, const S_vector& point, const S_vector& v
   float s = v.Length();
   switch (other->type) {
     case kActorCar: {
-      if (car.vehicle || s <= 3.0f) return false;
-      Hit(8, &v, &point, &extra, (s - 2.5f) * 4.2f, other, 0, nullptr);
-      break;
+      if (car.vehicle) return false;
+      if (s <= 3.0f) {
+        if (anim.anim_player.motion < 0) PushOutOfCar(other, point, v);
+      } else {
+        Hit(8, &v, &point, &extra, (s - 2.5f) * 4.2f, other, 0, nullptr);
+      }
+      if (s > 5.0f) PlayContactSound();
+      // Whoever drove sees what the car did.
+      C_mission* mission = HumanMission();
+      C_car* by = AsCar(other);
+      if (!alive && mission && mission->GetPoliceManager()->IsActive() && by &&
+          by->GetSeatOccupant(0))
+        mission->GetPoliceManager()->CountWitness(by->GetSeatOccupant(0));
+      return true;
     }
     case kActorRailway:
     case kActorAirplane:
@@ -428,11 +586,39 @@ bool C_human::OnContact(C_actor* other, const S_vector& point, const S_vector& v
     }
     default: return false;
   }
-  if (s > 5.0f) {
-    if (C_mission* mission = HumanMission())
-      mission->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 184);
-  }
+  if (s > 5.0f) PlayContactSound();
   return true;
+}
+
+void C_human::PlayContactSound() {
+  C_mission* mission = HumanMission();
+  if (mission && g_game && g_game->GetOptions().detail_level2 > 1)
+    mission->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 184);
+}
+
+void C_human::PushOutOfCar(C_actor* car_actor, const S_vector& point, const S_vector& v) {
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  Y3D_frame* car_frame = car_actor->GetFrame();
+  if (scene && car_frame) {
+    const S_vector from = car_frame->GetWorldPos();
+    const S_vector to_person = pos - from;
+    S_y3d_ray_hit ray;
+    if (to_person.LengthSquared() > 1e-8f && scene->RayTest(from, to_person, car_frame, 0, &ray) &&
+        ray.distance > 0.8f) {
+      S_vector unit = to_person;
+      unit.Normalize();
+      const S_vector moved = pos + unit * (ray.distance - 0.8f);
+      if ((moved - from).LengthSquared() > to_person.LengthSquared()) {
+        pos = moved;
+        pos.y += GroundOffset(pos);
+        if (frame) {
+          SetFramePos(frame, pos);
+          frame->Update();
+        }
+      }
+    }
+  }
+  Dodge(&point.x, &v);
 }
 
 void C_human::OnDeath() {
@@ -447,7 +633,10 @@ void C_human::OnDeath() {
   UnfileVolumes(true);
   anim.anim_player.StopOverlay(4.0f);
   if (mission) mission->GetPoliceManager()->RemoveSuspect(this);
+  if (mission && IsMissionPlayer(this)) mission->GetCamera()->SetMode(6, true);
+  if (mission && body.base_joint) mission->RemoveDetailVisual(body.base_joint);
   car.counted_car = nullptr;
+  if (C_car* used = AsCar(car.used_car)) used->GetVehicle().ChangeUseCount(false);
   car.used_car = nullptr;
   dead = 1;
 }

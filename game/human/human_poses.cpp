@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/framework/item_tables.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
@@ -92,14 +93,13 @@ bool C_human::CornerPeek(int32_t side) {
 namespace {
 
 // The hand item's fire animation group in its item record.
-constexpr uint32_t kPosesItemFireGroup = 80;
 
 // The corner-fire state of a side (base, base + 1 standing with group 4,
 // base + 4 crouching down); 0 when the weapon or the side has none.
 int32_t PosesCornerFireState(const C_human& h, int32_t side, int32_t base) {
   const int32_t kind = h.weapon.weapon_kind;
   if (kind == 0 || kind == 2) return 0;
-  const bool group4 = h.inventory.GetItemDefinition().S32(kPosesItemFireGroup) == 4;
+  const bool group4 = h.inventory.GetItemDefinition().S32(item_field::kFireAnimGroup) == 4;
   const bool standing = !h.move.crouched;
   if (side == 0) return base + (standing && group4 ? 1 : 0);
   if (side == 1) return base + 2 + (standing && group4 ? 1 : 0);

@@ -13,13 +13,10 @@
 
 namespace {
 
-// Kinds of weapon action list entries.
-constexpr int32_t kUpdateActionReload = 1;
-constexpr int32_t kUpdateActionShell = 2;
+// The end kind of weapon action lists.
 constexpr int32_t kUpdateActionEnd = 3;
-constexpr int32_t kUpdateActionRestart = 4;
 // The overlay id of the looping shotgun reload.
-constexpr uint8_t kUpdateLoopedReload = 12;
+constexpr int16_t kUpdateLoopedReload = 12;
 
 // The model's sector follows its hips.
 void UpdateSector(C_human& h) {
@@ -63,7 +60,7 @@ void C_human::Update(int32_t dt_ms) {
     return actions ? actions[weapon.weapon_action_index].kind : kUpdateActionEnd;
   };
   // 3. The looping reload stops with the list.
-  if (!weapon.auto_reload && anim.anim_player.overlay_tag == kUpdateLoopedReload &&
+  if (!weapon.auto_reload && anim.anim_player.overlay_item == kUpdateLoopedReload &&
       current_kind() == kUpdateActionEnd)
     anim.anim_player.StopOverlay(4.0f);
   // 4. A timed use action that something else ended.
@@ -90,50 +87,10 @@ void C_human::Update(int32_t dt_ms) {
       weapon.hits_window = weapon.hits_scored;
     }
   }
-  // 6. The weapon action list.
-  if (actions && current_kind() != kUpdateActionEnd) {
-    weapon.weapon_action_ms += dt_ms;
-    while (current_kind() != kUpdateActionEnd &&
-           weapon.weapon_action_ms >= actions[weapon.weapon_action_index].ms) {
-      weapon.weapon_action_ms -= actions[weapon.weapon_action_index].ms;
-      ++weapon.weapon_action_index;
-      int32_t kind = current_kind();
-      if (kind == kUpdateActionReload && !weapon.reloading) {
-        int32_t spare = 0;
-        const int32_t magazine = inventory.GetHandAmmo(&spare);
-        if (!(magazine == 0 && spare > 0)) {
-          ++weapon.weapon_action_index;
-          kind = current_kind();
-        }
-      }
-      if (kind == kUpdateActionEnd) break;
-      if (kind == kUpdateActionReload) {
-        weapon.reload_running = 1;
-        if (sounds.reload_sound) sounds.reload_sound->SetOn(true);
-        if (!IsSeated()) {
-          weapon.weapon_ready = 0;
-          anim.anim_remaining_ms = -1;
-          anim.idle_timer_ms = 5000 + RandomInt(5000);
-        }
-      } else if (kind == kUpdateActionRestart) {
-        weapon.weapon_action_ms = dt_ms;
-      }
-      // Spent shells fly with the weapons' code (kUpdateActionShell).
-      static_cast<void>(kUpdateActionShell);
-    }
-  }
-  // 7. The end of a reload.
-  if (weapon.reload_running && current_kind() == kUpdateActionEnd) {
-    weapon.reload_running = weapon.reloading = weapon.reload_wanted = 0;
-  }
-  // 8. Continuous fire keeps the weapon up.
-  if (weapon.auto_reload) {
-    weapon.weapon_ready = 1;
-    if (current_kind() == kUpdateActionEnd) {
-      weapon.auto_reload = 0;
-      anim.anim_player.StopOverlay(4.0f);
-    }
-  }
+  // 6 to 8. The weapon's action list, the end of a reload, continuous fire.
+  RunWeaponActions(dt_ms);
+  // 9. The swing of a blow meets what it strikes.
+  if (weapon.melee_active) MeleeHitTest(dt_ms);
 }
 
 void C_human::UpdateLate(int32_t dt_ms) {
@@ -148,6 +105,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
   if (rec_flags & (kRecReplaying | kRecReplayRequested)) {
     Update(dt_ms);
     UpdateSector(*this);
+    if (weapon.weapon_kind >= 1 && weapon.weapon_kind <= 3 && weapon.fire_held) Fire();
     return;
   }
   // 4. A carried corpse follows its carrier.
@@ -187,6 +145,8 @@ void C_human::UpdateLate(int32_t dt_ms) {
     RotateY(dir, static_cast<float>(dt_ms) * move.turn_rate * 0.001f);
   // 8. The movement step.
   UpdateMovement(dt_ms);
+  // 9. The moving parts of the weapon.
+  if (weapon.part_anim) UpdateWeaponPart(static_cast<uint32_t>(dt_ms));
   // 10. The pump action plays once its time is up.
   if (weapon.pump_ms > 0) {
     weapon.pump_ms -= dt_ms;
@@ -273,6 +233,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
     UpdatePlayOverlay(*this, guard, 0.8f, 4.0f, 0);
     weapon.guard_overlay = 1;
   }
+  if (weapon.weapon_kind >= 1 && weapon.weapon_kind <= 3 && weapon.fire_held) Fire();
   // Placement of the model.
   if (frame && !body.corpse_settling) {
     S_vector flat(dir.x, 0.0f, dir.z);

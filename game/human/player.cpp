@@ -305,8 +305,7 @@ void C_player::Update(int32_t dt_ms) {
     else
       LookAt(point);
   }
-  // 9. A raised weapon goes down after a while, and at once before a wall
-  // (lowering is the weapons' SetAiming(false); its flag stands for it here).
+  // 9. A raised weapon goes down after a while, and at once before a wall.
   const bool weapon_busy =
       weapon.weapon_actions && weapon.weapon_actions[weapon.weapon_action_index].kind != 3;
   if (weapon.weapon_ready && !weapon_busy && !weapon.fire_held && !move.crouched &&
@@ -314,12 +313,12 @@ void C_player::Update(int32_t dt_ms) {
     aim.aim_timer_ms -= dt_ms;
     if (aim.aim_timer_ms < 0) {
       aim.aim_timer_ms = 0;
-      weapon.weapon_ready = 0;
+      SetAiming(false);
     }
   }
   if (on_foot && weapon.weapon_ready && !IsFreeAhead()) {
     aim.aim_timer_ms = 0;
-    weapon.weapon_ready = 0;
+    SetAiming(false);
   }
   // 10. The spread of recent shots settles.
   if (aim.spread > 0.0f) {

@@ -29,8 +29,6 @@ namespace {
 
 constexpr float kFootOn = 0.25f;
 constexpr float kFootPi = 3.14159265f;
-// The item record's recoil value (float).
-constexpr uint32_t kFootItemRecoil = 132;
 // Item flag: the weapon has a zoom view.
 constexpr uint32_t kFootZoomItem = 0x4000;
 // Weapon action kind that ends a list: the weapon is ready.
@@ -87,23 +85,11 @@ bool FootWeaponReady(const C_human& h) {
          h.weapon.weapon_actions[h.weapon.weapon_action_index].kind == kFootActionReady;
 }
 
-// Raising and lowering the weapon, the reload and the drop of the hand item
-// are the weapons' own operations; until they exist these forms stand in.
-void FootSetAiming(C_human& h, bool on) {
-  h.weapon.weapon_ready = FootCarrying(h) ? 0 : (on ? 1 : 0);
-}
-void FootRestartWeaponSequence(C_human&) {}
-void FootDropHandItem(C_human& h) {
-  if (h.carry.carried_box)
-    h.PutDownBox();
-  else if (h.carry.carried_body)
-    h.PutDownBody();
-}
 // An empty clip: the firing code starts a reload when spare rounds remain.
 void FootFireEmpty(C_human& h) {
   int32_t spare = 0;
   h.inventory.GetHandAmmo(&spare);
-  if (spare > 0) FootRestartWeaponSequence(h);
+  if (spare > 0) h.RestartWeaponSequence();
 }
 
 }  // namespace
@@ -288,7 +274,7 @@ void C_player::FootCommands(const float* held, const float* pressed) {
   }
   if (pressed[kFootDrop] > kFootOn) {
     const bool carrying = FootCarrying(*this);
-    FootDropHandItem(*this);
+    DropHandItem();
     if (!carrying) ShowHandItemName();
   }
   if (FootCarrying(*this)) return;
@@ -316,12 +302,12 @@ void C_player::FootCommands(const float* held, const float* pressed) {
   if (pressed[kFootSniper] > kFootOn &&
       (inventory.GetItemDefinition().U32(item_field::kFlags) & kFootZoomItem))
     SetSniperMode(!FootSniper());
-  if (pressed[kFootReload] > kFootOn) FootRestartWeaponSequence(*this);
+  if (pressed[kFootReload] > kFootOn) RestartWeaponSequence();
   // Crouching; forced on while standing on a truck's loading area.
   bool crouch = FootPair(held, kFootCrouch);
   if (AsTruck(car.vehicle) && car.seat == -1) crouch = true;
   SetCrouch(crouch);
-  if (crouch && !weapon.weapon_ready) FootSetAiming(*this, true);
+  if (crouch && !weapon.weapon_ready) SetAiming(true);
 }
 
 void C_player::FootAttack(const float* held) {
@@ -399,7 +385,7 @@ S_vector C_player::FindAimPoint(bool skip_own_body) {
 
 void C_player::AddRecoil(const C_def_record& item) {
   aim.aim_timer_ms = 3000;
-  float recoil = item.F32(kFootItemRecoil);
+  float recoil = item.F32(item_field::kRecoil);
   if (FootSniper()) recoil *= 0.1f;
   aim.spread += recoil;
   if (aim.spread > 1.0f) aim.spread = 0.8f + RandomFloat() * 0.2f;
@@ -421,7 +407,7 @@ void C_player::SetSniperMode(bool on) {
     camera->SetSniperZoom(0.12f);
     ShowFrameByCamera();
     if (!weapon.weapon_ready) {
-      FootSetAiming(*this, true);
+      SetAiming(true);
       weapon.weapon_action_index = 0;
     }
   } else {

@@ -11,6 +11,7 @@ public:
   ~C_dropped_item() override;
 
   S_inventory_item item;
+  int32_t impact_sound_kind = -1;  // the sound of its landing; -1 none
 };
 
 // The actor as a dropped item (type 37), or null.

@@ -41,7 +41,8 @@ public:
   static void StartScriptRace(int32_t a, int32_t b, int32_t circuit, int32_t value);
 
   uint8_t first_byte = 0;
-  uint8_t running = 0;  // the second byte
+  uint8_t running = 0;       // the second byte
+  uint8_t hits_allowed = 0;  // persons may be hurt while it exists
   std::vector<C_racer> racers;
   std::vector<S_race_segment> segments;
   int32_t node_count = 0;  // nodes of the lap

@@ -16,6 +16,8 @@ public:
 
   // Id of the last walk-graph node of its route, 0 when empty.
   int32_t GetLastNode() const;
+  // The frame of wagon n (0 the locomotive); none past the wagons.
+  Y3D_frame* GetWagonFrame(int32_t n) const;
   // The train sends the event to the program.
   void SetWagonEvent(C_program* program, int32_t event);
 

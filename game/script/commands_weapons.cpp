@@ -183,7 +183,7 @@ void WeaponCmdCreateFromFrame(C_program& p, const S_script_args& args) {
 void WeaponCmdThrowGrenade(C_human& human, float elevation, float speed) {
   Y3D_frame* frame = human.GetFrame();
   if (!frame) return;
-  human.ThrowGrenade(GrenadeThrowVelocity(frame->GetWorldDir(), elevation, speed));
+  human.ThrowAt(GrenadeThrowVelocity(frame->GetWorldDir(), elevation, speed));
 }
 
 }  // namespace

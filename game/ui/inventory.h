@@ -19,6 +19,9 @@ struct S_inventory_item {
   uint32_t ammo = 0;  // magazine rounds, or a use code for item 1
   uint32_t spare = 0;
   uint32_t extra = 0;  // carried along, not interpreted here
+  // The weapon's magazine was dropped during the reload now running (cleared
+  // when the weapon's action list ends); the slot's second word on file.
+  uint16_t clip_removed = 0;
 };
 
 // Item flag bits the inventory reads (item table flag word).

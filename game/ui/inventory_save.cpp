@@ -10,7 +10,7 @@ constexpr uint32_t kInventoryInCarBit = 0x80;
 
 void WriteInventorySlot(ByteWriter& out, const S_inventory_item& s) {
   out.U16(s.item);
-  out.U16(0);
+  out.U16(s.clip_removed);
   out.U32(s.ammo);
   out.U32(s.spare);
   out.U32(s.extra);
@@ -19,7 +19,7 @@ void WriteInventorySlot(ByteWriter& out, const S_inventory_item& s) {
 S_inventory_item ReadInventorySlot(ByteReader& in) {
   S_inventory_item s;
   s.item = in.U16();
-  in.U16();
+  s.clip_removed = in.U16();
   s.ammo = in.U32();
   s.spare = in.U32();
   s.extra = in.U32();

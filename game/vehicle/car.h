@@ -76,7 +76,8 @@ struct S_car_seat_state {
   uint32_t enabled_areas = 0;     // bit n: seat n may offer use areas
   uint8_t use_disabled = 0;
   uint8_t must_steal = 0;
-  int32_t hold_timer = 0;  // ms the vehicle's use count is held up
+  uint8_t driver_dead = 0;  // the driver died in the seat
+  int32_t hold_timer = 0;   // ms the vehicle's use count is held up
   uint8_t hold_active = 0;
 };
 

@@ -41,6 +41,12 @@ void* C_live_combat_world::CollTestLine(const S_vector* from, const S_vector* se
   return ::CollTestLine(from, segment, out_point, out_normal, object_mask, element_flags);
 }
 
+void* C_live_combat_world::CollTestLineAndPush(const S_vector* from, const S_vector* segment,
+                                               S_vector* out_point, S_vector* out_normal,
+                                               uint32_t object_mask, uint32_t element_flags) {
+  return ::CollTestLineAndPush(from, segment, out_point, out_normal, object_mask, element_flags);
+}
+
 void C_live_combat_world::InsertObject(S_coll_volume* volume) {
   mission_->collision_world.InsertObject(volume);
 }

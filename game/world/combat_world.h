@@ -45,6 +45,12 @@ public:
   virtual void* CollTestLine(const S_vector* from, const S_vector* segment, S_vector* out_point,
                              S_vector* out_normal, uint32_t object_mask,
                              uint32_t element_flags) = 0;
+  // As CollTestLine; the hanging chains on the segment are pushed too.
+  virtual void* CollTestLineAndPush(const S_vector* from, const S_vector* segment,
+                                    S_vector* out_point, S_vector* out_normal, uint32_t object_mask,
+                                    uint32_t element_flags) {
+    return CollTestLine(from, segment, out_point, out_normal, object_mask, element_flags);
+  }
   virtual void InsertObject(S_coll_volume* volume) = 0;
   virtual void RemoveObject(S_coll_volume* volume) = 0;
 
@@ -80,6 +86,9 @@ public:
                               uint32_t material_to, std::vector<S_coll_element*>& out) override;
   void* CollTestLine(const S_vector* from, const S_vector* segment, S_vector* out_point,
                      S_vector* out_normal, uint32_t object_mask, uint32_t element_flags) override;
+  void* CollTestLineAndPush(const S_vector* from, const S_vector* segment, S_vector* out_point,
+                            S_vector* out_normal, uint32_t object_mask,
+                            uint32_t element_flags) override;
   void InsertObject(S_coll_volume* volume) override;
   void RemoveObject(S_coll_volume* volume) override;
   int32_t Emit(uint32_t type, const S_vector* position, const S_vector* direction, int32_t variant,

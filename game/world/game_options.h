@@ -19,6 +19,8 @@ struct S_game_options {
   int32_t density = 3;           // one of kDensityValues
   int32_t detail_level3 = 2;     // 0 .. 2
   uint8_t wbuffer_allowed = 0;   // the settings let the W buffer be used
+  // While above 0 each holster or put-away uses one up and makes no sound.
+  int32_t silent_changes = 0;
 
   void SetFloat1(float v);
   void SetFloat2(float v);

@@ -822,6 +822,10 @@ public:
   uint8_t resources_built = 0;
   uint8_t score_shown = 0;
   int32_t freeride_score = 0;
+  // A person killed by the player pays kill_value onto the score while
+  // pay_kills is set.
+  uint8_t pay_kills = 0;
+  int32_t kill_value = 0;
   uint8_t camera_rot_saved = 0;
   S_quat saved_camera_rot{1.0f, 0.0f, 0.0f, 0.0f};
   Y3D_frame* sheet_model = nullptr;  // one engine reference

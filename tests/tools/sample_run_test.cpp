@@ -176,6 +176,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's start is a checkpoint: the game is saved.
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
+                         // The person by the fountain takes the pistol into its
+                         // hand: its slide and its muzzle are found.
+                         "C_human::UpdateWeaponModel(walker_1): item 2 (kind 1) in hand, "
+                         "bolt found, muzzle flash 1",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "game/human/human.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/truck.h"
+#include "game/world/mission.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/y3d.h"
@@ -23,6 +26,7 @@ protected:
     GameSrand(7);
   }
   void TearDown() override {
+    mission->player = nullptr;
     for (C_human* h : people) {
       h->GameDone();
       h->Release();
@@ -220,6 +224,89 @@ public:
   const C_actor* TopMemoryActor() const override { return top; }
   const C_actor* top = nullptr;
 };
+
+// The mission shields the player and class-2 persons while its flag bit 0 is
+// set; a kill by the player pays onto the score (500 more for an extra); a
+// wingman's health shows on the HUD, at least 1 % while alive.
+TEST_F(HumanHitsTest, MissionShieldKillPaymentAndWingmanHealth) {
+  C_human* player = Person(S_vector(0, 0, 20));
+  mission->player = player;
+  mission->flags = 1;
+  C_human* guarded = Person(S_vector(2, 0, 0));
+  guarded->human_class = 2;
+  EXPECT_FALSE(Shoot(guarded, 0, 500, kPartTorso, player));
+  EXPECT_FALSE(Shoot(player, 0, 500, kPartTorso, guarded));
+  EXPECT_FLOAT_EQ(guarded->live[1], 100.0f);
+  mission->flags = 0;
+
+  mission->pay_kills = 1;
+  mission->kill_value = 100;
+  struct Case {
+    int32_t human_class;
+    uint8_t extra;
+    bool by_player;
+    int32_t paid;
+  };
+  const Case cases[] = {{4, 0, true, 100}, {4, 1, true, 600}, {1, 0, true, 0}, {4, 0, false, 0}};
+  for (const Case& c : cases) {
+    mission->freeride_score = 0;
+    C_human* victim = Person(S_vector(4, 0, 0));
+    victim->human_class = c.human_class;
+    victim->body.spawned_extra = c.extra;
+    EXPECT_TRUE(Shoot(victim, 0, 500, kPartTorso, c.by_player ? player : nullptr));
+    EXPECT_EQ(victim->alive, 0);
+    EXPECT_EQ(mission->GetFreerideScore(), c.paid) << c.human_class << "/" << int{c.extra};
+  }
+
+  C_human* wingman = Person(S_vector(6, 0, 0));
+  wingman->hud_indicator = 2;
+  wingman->SetNoHitAnim(true);
+  Shoot(wingman, 9, 99.9f, 0);
+  EXPECT_EQ(wingman->alive, 1);
+  EXPECT_EQ(g_hud.status.wingman_health[2], 1);
+  Shoot(wingman, 9, 10.0f, 0);
+  EXPECT_EQ(g_hud.status.wingman_health[2], 0);
+}
+
+// A rider thrown off its truck lands in the world where it was: forward
+// along the impact alive, or dead on its back when the impact killed it.
+TEST_F(HumanHitsTest, FallFromTruckLeavesTheTruckAndFalls) {
+  C_truck truck;
+  Y3D_frame* tf = AddFrame(Y3DFRAME_DUMMY, "truck");
+  SetFramePos(tf, S_vector(10, 0, -15));
+  tf->Update();
+  truck.frame = tf;
+  truck.rider_flag = 1;
+  truck.rider_pos = S_vector(0, 1.2f, -2);
+  truck.rider_dir = S_vector(1, 0, 0);
+  struct Case {
+    float damage;
+    S_vector impact;
+    bool alive;
+    int32_t first_a, first_b;
+  };
+  const Case cases[] = {{10.0f, S_vector(1, 0, 0), true, 114, 114},
+                        {10.0f, S_vector(-1, 0, 0), true, 106, 106},
+                        {500.0f, S_vector(1, 0, 0), false, 112, 113}};
+  for (const Case& c : cases) {
+    C_human* h = Person(S_vector(5, 0, -15));
+    h->RideTruck(&truck, true);
+    ASSERT_EQ(h->car.vehicle, &truck);
+    h->FallFromTruck(c.impact, c.damage);
+    EXPECT_EQ(h->car.vehicle, nullptr);
+    EXPECT_TRUE(truck.riders.empty());
+    EXPECT_NE(h->GetFrame()->GetParent(), tf);
+    EXPECT_NEAR(h->pos.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(h->pos.z, -17.0f, 1e-4f);
+    EXPECT_EQ(h->alive != 0, c.alive);
+    const int32_t first = h->move.reaction[0].anim_id;
+    EXPECT_TRUE(first == c.first_a || first == c.first_b) << first;
+  }
+  // Seated riders and persons on foot do not fall.
+  C_human* walker = Person(S_vector(0, 0, 0));
+  walker->FallFromTruck(S_vector(1, 0, 0), 500.0f);
+  EXPECT_EQ(walker->alive, 1);
+}
 
 TEST_F(HumanHitsTest, CanHurtByGroups) {
   Remembering& a = *new Remembering;
