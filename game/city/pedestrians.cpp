@@ -13,6 +13,7 @@ void C_pedestrian::StartTaxiRide() {}
 
 void CancelTaxiRides() {}
 void CheckTaxiCar(C_car*) {}
+void ReleaseTaxiPassengers(C_car*) {}
 void ClearPedestrians() {}
 void FreePedestrians() {}
 void PedestriansFleeFrom(const S_vector*) {}

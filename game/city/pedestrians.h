@@ -24,6 +24,8 @@ public:
 
 void CancelTaxiRides();
 void CheckTaxiCar(C_car* car);
+// The taxi passengers waiting for the car let it go.
+void ReleaseTaxiPassengers(C_car* car);
 void ClearPedestrians();
 void FreePedestrians();
 void PedestriansFleeFrom(const S_vector* point);
