@@ -41,6 +41,8 @@ public:
   // The driver's seat: the input actions into the car's controls, the HUD's
   // instruments and the weapon commands of the seat.
   void HandleInputDriving(int32_t dt_ms, const float* held, const float* pressed);
+  // The driver's gear display and instruments (also while controls are locked).
+  void ShowDrivingInstruments();
 
   // The fields other subsystems use so far.
   float look_height = 0.5f;  // 0.1 .. 0.85
