@@ -12,6 +12,7 @@
 #include "game/presentation/game_camera.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -108,6 +109,10 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   if (weapon.weapon_model2) weapon.weapon_model2->SetOn(false);
   if (new_seat == 0)
     if (C_police_manager* police = SeatingPolice()) police->SetSuspectCar(this, c);
+  dbgPrintf("C_human::SitInCar(%s): seat %d of %s, pose %d, engine %s",
+            frame ? frame->GetName() : "", new_seat, c->GetFrame() ? c->GetFrame()->GetName() : "",
+            anim.req_anim_state & 0x1FF,
+            v.sounds.ignition_on || v.sounds.engine_running ? "starting" : "off");
 }
 
 void C_human::LeaveCarAt(Y3D_frame* place) {

@@ -168,6 +168,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's start is a checkpoint: the game is saved.
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
+                         // The person by the fountain is seated at the sedan's wheel
+                         // at once (HUMAN_FORCE_SETTOCAR): the driver's pose, and the
+                         // engine's start sequence runs.
+                         "C_human::SitInCar(walker_1): seat 0 of sedan_1, pose 246, engine "
+                         "starting",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
@@ -193,11 +198,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The HUD drew the status panel, the clock of TIMERON and the
                          // centred line of SUBTITLE_ADD.
                          " frames drawn with status panel, clock, timed texts\n",
-                         // The sedan, nobody at its wheel, rests from its first
-                         // frame on its springs (its body origin 0.11 m above the
-                         // square); the mission no longer steps it.
-                         // CAR_SETSPEED in init_end.scr sends it off; it rolls to a stop.
-                         "C_car::GameDone(sedan_1): the body at (5.84, 0.11, -8.00), 0.00 m/s, "
+                         // The sedan rests from its first frame on its springs; the
+                         // mission no longer steps it. CAR_SETSPEED in init_end.scr
+                         // sends it off; with its driver's foot off the pedals it
+                         // rolls to a stop (its body origin 0.12 m above the square).
+                         "C_car::GameDone(sedan_1): the body at (6.31, 0.12, -8.02), 0.00 m/s, "
                          "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
