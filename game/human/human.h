@@ -466,6 +466,17 @@ public:
   static bool IsFrontSeat(int32_t seat) { return seat < 2; }
   // A delayed seat action that came due: 101 slides over, 102 leaves.
   void RunPendingSeatAction();
+  // ---- carrying boxes and bodies (human_carry.cpp) ----
+  // Takes the box up, or with null lets the carried one go (the last step of
+  // PutDownBox); false while a body is carried, on a take/put mismatch, or
+  // without the right hand's joint.
+  bool TakeBox(Y3D_frame* box);
+  // The carried box into the load of a car within 10 m whose box (grown by
+  // 0.4) holds it; false when there is none.
+  bool PutBoxInCar();
+  // Takes the body up, or with null lays the carried one down (a corpse gets
+  // its use area back there); refused as TakeBox is.
+  bool CarryBody(Y3D_frame* body);
   // ---- door space, wrecks, bail-out and car-jacking (human_car_exits.cpp) ----
   // The door side of the seat is free to stand at (and, with check_sight,
   // visible from the person); false while seated.
