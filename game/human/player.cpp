@@ -24,4 +24,3 @@ void C_player::ResetFade() {
   SetTransparency(1.0f);
 }
 void C_player::UpdateHudFlags() {}
-void C_player::UseNearby() {}

@@ -49,8 +49,9 @@ float DrivingLatched(uint32_t& latch, uint32_t bit, const float* held, int a, fl
   return second;
 }
 
-// Where the camera looks, 100 m out or to the first thing in the way.
-S_vector DrivingCameraAimPoint() {
+}  // namespace
+
+S_vector C_player::CameraAimPoint() {
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
   Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
   if (!camera) return S_vector(0.0f, 0.0f, 0.0f);
@@ -62,8 +63,6 @@ S_vector DrivingCameraAimPoint() {
   if (CollTestLineGrid(CollWorld(), &from, &along, &hit, nullptr, 1, 0x600000)) return hit;
   return from + along;
 }
-
-}  // namespace
 
 void C_player::HandleInputDriving(int32_t, const float* held, const float* pressed) {
   if (!alive || !held || !pressed) return;
@@ -188,7 +187,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
   } else if (weapon.weapon_kind == 1) {
     const S_weapon_action* actions = weapon.weapon_actions;
     if (weapon.muzzle_frame && actions && actions[weapon.weapon_action_index].kind == 3) {
-      const S_vector aim = DrivingCameraAimPoint();
+      const S_vector aim = CameraAimPoint();
       Attack(true, &aim);
       driving.aim_timer_ms = 300000;
       int32_t spare = 0;
@@ -204,7 +203,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
     }
   }
   // 15. The raised weapon aims where the camera looks.
-  if (weapon.weapon_ready) weapon.aim_point = DrivingCameraAimPoint();
+  if (weapon.weapon_ready) weapon.aim_point = CameraAimPoint();
 }
 
 void C_player::ShowDrivingInstruments() {
