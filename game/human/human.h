@@ -442,6 +442,9 @@ public:
   // The seated pose: 246 the driver, 247 the driver of a car without door
   // parts, 248 a passenger.
   static int32_t SeatPose(const C_car& car, int32_t seat);
+  // The seated pose 250 ms after taking a seat: driving or riding, or aiming
+  // from the seat (seat_state 2).
+  void UpdateSeatPose(int32_t dt_ms);
   // A weapon raised in the seat goes down (the player's look-around too).
   void LowerWeaponInCar();
   // ---- getting into and out of cars (human_cars.cpp) ----

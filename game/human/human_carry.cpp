@@ -138,6 +138,8 @@ bool C_human::PutBoxInCar() {
       found = c;
   }
   if (!found) return false;
+  // The box rides in the car's load where it was let go.
+  box->LinkTo(found->GetFrame(), 1);
   carry.carried_box = nullptr;
   CarrySetAnims(*this, E_carry_load::kNone);
   anim.anim_state = 0;

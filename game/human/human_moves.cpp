@@ -12,7 +12,6 @@
 #include "game/presentation/game_camera.h"
 #include "game/presentation/sound_table.h"
 #include "game/vehicle/car.h"
-#include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_model.h"

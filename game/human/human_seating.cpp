@@ -168,5 +168,34 @@ void C_human::LeaveCarAt(Y3D_frame* place) {
   }
 }
 
+void C_human::UpdateSeatPose(int32_t dt_ms) {
+  C_car* c = GetCar();
+  if (!c || car.seat == -1 || !alive) return;
+  if (move.move_state != kMoveStanding && move.move_state != kMoveWalking &&
+      move.move_state != kMoveSeated)
+    return;
+  if (anim.anim_player.overlay_on && anim.anim_player.overlay_tag != 0) return;
+  if (car.seat_timer_ms < 0) return;
+  car.seat_timer_ms -= dt_ms;
+  if (car.seat_timer_ms >= 0) return;
+  if (car.seat_state == 2) {
+    anim.req_anim_state = car.seat == 0 ? 265
+                                        : 253 + (c->IsSeatFlagClear(car.seat) ? 0 : 3) +
+                                              (weapon.weapon_kind == 1 ? 0 : 6);
+  } else if (car.seat_state == 0) {
+    anim.req_anim_state = SeatPose(*c, car.seat);
+    if (weapon.weapon_model) weapon.weapon_model->SetOn(false);
+  } else {
+    return;
+  }
+  SetAnimState(0.0f, 1, 0);
+  car.seat_aim_blend = 0.5f;
+  int32_t time = 0, length = 0;
+  anim.anim_player.GetTime(&time, &length);
+  car.seat_pose_channel = time;
+  car.seat_pose_length = static_cast<float>(length);
+  if (frame) frame->Tick(0);
+}
+
 // The bridge and its states are not built yet: no car waits for it.
 C_actor* C_human::FindNearBridge() const { return nullptr; }

@@ -229,6 +229,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
   if (!(rec_flags & kRecRegistered) && frame &&
       !(IsSeated() && !anim.anim_player.IsBusy() && car.seat_timer_ms < 0))
     frame->Tick(dt_ms);
+  UpdateSeatPose(dt_ms);
   // 14. Seated with a full-body animation: only the facing.
   if (car.seat != -1 && move.move_state == kMoveRootMotion) {
     if (frame) {

@@ -24,6 +24,7 @@
 #include "game/vehicle/car.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
 
 namespace {
 
@@ -228,7 +229,17 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
         if (C_mission* m = HumanMission()) m->use_areas.Remove(area);
       }
       return;
-    case 2011: TakeBox(nullptr); return;
+    case 2011:
+      // The box is set down at the drop place.
+      if (auto* box = static_cast<Y3D_frame*>(carry.carried_box); box && area) {
+        Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+        box->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
+        SetFramePos(box, area->WorldPos());
+        box->Update();
+        if (scene) scene->SetFrameSector(box, box->GetWorldPos());
+      }
+      TakeBox(nullptr);
+      return;
     default: return;
   }
 }

@@ -60,6 +60,7 @@ TEST_F(HumanCarryTest, ABoxGoesIntoACarStandingByButNotOneElevenMetresAway) {
   mission->registered_actors.push_back(&near_car);
   EXPECT_TRUE(h->PutBoxInCar());
   EXPECT_EQ(h->carry.carried_box, nullptr);
+  EXPECT_EQ(box->GetParent(), near_car.GetFrame());
   EXPECT_TRUE(h->anim.anim_overrides.empty());
   mission->registered_actors.clear();
 }

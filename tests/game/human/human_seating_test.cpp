@@ -117,4 +117,23 @@ TEST_F(HumanCarTest, ThePlayerAtTheWheelSetsTheHudAndTheCamera) {
   g_input_mode = 0;
 }
 
+TEST_F(HumanCarTest, TheSeatedPoseFollows250MsAfterTheSeatIsTaken) {
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_human* h = Person(S_vector(3, 0, 0));
+  h->SitInCar(&car, 1);
+  struct Case {
+    int32_t seat_state, weapon_kind, want;
+  } cases[] = {{2, 0, 262}, {2, 1, 256}, {0, 0, 248}};
+  for (const Case& c : cases) {
+    h->car.seat_state = c.seat_state;
+    h->weapon.weapon_kind = c.weapon_kind;
+    h->anim.req_anim_state = 1;
+    h->car.seat_timer_ms = 250;
+    h->UpdateSeatPose(240);
+    EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 1) << "not yet";
+    h->UpdateSeatPose(20);
+    EXPECT_EQ(h->anim.req_anim_state & 0x1FF, c.want) << c.seat_state << " " << c.weapon_kind;
+  }
+}
+
 }  // namespace
