@@ -197,4 +197,38 @@ TEST_F(HumanCarsTest, PullingOutThrowsTheOccupantOutAndTakesTheDoor) {
   EXPECT_EQ(driver->car.pending_vehicle, nullptr);
 }
 
+TEST_F(HumanCarsTest, ACarLyingOnItsSideIsLeftByBailingOut) {
+  C_car& car = SeatedCar(S_vector(0, 0, 0));
+  SetFrameRot(car.GetFrame(), S_quat::Make(S_vector(0, 0, 1), 1.5707964f));
+  SetFramePos(car.GetFrame(), S_vector(0, 1.0f, 0));
+  car.GetFrame()->Update();
+  C_human* h = Person(S_vector(5, 0, 5));
+  h->SitInCar(&car, 0);
+  h->UseActor(&car, 2, 0, false);
+  EXPECT_EQ(h->car.vehicle, nullptr);
+  EXPECT_EQ(h->car.transfer, 0);
+  EXPECT_NE(h->anim.req_anim_state & 0x1FF, 303);
+  EXPECT_EQ(h->move.move_state, kMoveStanding);
+}
+
+TEST_F(HumanCarsTest, ACarWithoutDoorPartsUsesTheOpenCarMotionsAndPose) {
+  std::vector<fixtures::S_car_part> parts = human_car_test::SeatedCarParts();
+  fixtures::RemoveCarPart(parts, "DOOR0");
+  fixtures::RemoveCarPart(parts, "DOOR1");
+  C_car& car = PlaceCar(S_vector(0, 0.2f, 0), nullptr, parts);
+  car.vehicle.SetSoundsOn(false);
+  ASSERT_TRUE(car.IsDoorless());
+  fixtures::TckBuilder b;
+  b.Line(S_vector(-1, 0, 0), S_vector(0, 0, 0), 5).Interval(250);
+  const std::vector<uint8_t> bytes = b.Bytes();
+  data_.Write("anims/FormuleNastupL.tck",
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  C_human* h = Person(S_vector(-3, 0, 0));
+  h->UseActor(&car, 1, 0, false);
+  EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 316);
+  Settle(h);
+  EXPECT_EQ(h->car.vehicle, &car);
+  EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 247);
+}
+
 }  // namespace
