@@ -497,6 +497,10 @@ public:
   bool PullOutOccupant(C_car* car, int32_t seat);
   // The occupant's side of a car-jacking.
   void BeThrownOut();
+  // The empty driver's seat of a traffic car: its driver (the model the
+  // traffic hands over) becomes a person of the mission, seated, thrown out,
+  // armed by chance and shouting; dead at once when the car's driver was.
+  void PullOutTrafficDriver(C_car& car, int32_t seat, Y3D_frame* driver_model);
   // ---- the truck ride (human_cars.cpp) ----
   // Boards the truck's loading area (board) or gets off beside it; refused
   // without riders allowed or while carrying.

@@ -2,10 +2,12 @@
 // not offer (crawling out of a wreck, bailing out beside the car), and
 // car-jacking: pulling an occupant out and being thrown out.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/ai/enemy.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
@@ -16,7 +18,9 @@
 #include "game/navigation/collision_world.h"
 #include "game/presentation/game_camera.h"
 #include "game/vehicle/car.h"
+#include "platform/y3d.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 
@@ -297,10 +301,80 @@ bool C_human::PullOutOccupant(C_car* c, int32_t seat) {
     if (C_enemy* enemy = AsEnemy(occupant)) enemy->ForceScript(0);
     occupant->BeThrownOut();
     if (occupant->alive) occupant->Say(161 + RandomInt(7));
-  }
-  // An empty seat of a traffic car has its driver made a person of the
-  // mission by the traffic code, not built yet.
+  } else if (!occupant && c->traffic.traffic_car)
+    PullOutTrafficDriver(*c, seat, TakeCarFromTraffic(c));
   return true;
+}
+
+void C_human::PullOutTrafficDriver(C_car& c, int32_t seat, Y3D_frame* driver_model) {
+  C_mission* mission = HumanMission();
+  const bool driver_dead = c.riders.driver_dead != 0;
+  if (!driver_model || !mission) return;
+  // A driver whose "back1" joint's name begins with 'B' is of the second kind.
+  const Y3D_frame* back = driver_model->FindChildFrame("back1", 0xffff);
+  const char* back_name = back ? back->GetName() : "";
+  const bool second_kind = std::strlen(back_name) >= 3 && back_name[0] == 'B';
+  auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
+  if (!model) return;
+  model->SetName(driver_model->GetName());
+  if (driver_model->GetType() == Y3DFRAME_MODEL)
+    model->CopyFrom(static_cast<const Y3D_model*>(driver_model));
+  else
+    model->Duplicate(driver_model);
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  if (scene) model->LinkTo(scene->GetPrimarySector(), 0);
+  SetFramePos(model, S_vector(0.0f, 0.0f, 0.0f));
+  model->SetDir(S_vector(0.0f, 0.0f, 1.0f), 0.0f);
+  model->Update();
+  model->SetOn(true);
+  if (scene) scene->SetFrameSector(model, model->GetWorldPos());
+  auto* enemy = new C_enemy;
+  const bool armed = !second_kind && RandomInt(3) == 0;
+  enemy->params[8] = armed ? 0.75f : 0.25f;
+  if (!enemy->SetFrame(model)) {
+    enemy->Release();
+    model->LinkTo(nullptr);
+    model->Release();
+    return;
+  }
+  enemy->SetOwnsFrame(1);
+  enemy->speech.voice = RandomInt(3) + (second_kind ? 29 : 26);
+  enemy->human_class = armed ? 64 : 128;
+  mission->AddActor(enemy);
+  enemy->body.disposable = 1;
+  enemy->SitInCar(&c, seat);
+  if (driver_dead) {
+    const int32_t priority = enemy->speech.speech_priority;
+    enemy->speech.speech_priority = 1000;
+    S_vector car_pos = c.GetFrame() ? c.GetFrame()->GetWorldPos() : c.pos;
+    S_vector car_dir = ExitsCarMatrix(c).GetRow(2);
+    enemy->Hit(5, &car_dir, &car_pos, nullptr, enemy->live[1] + 1.0f, &c, 0, nullptr);
+    enemy->SetMode(kModeHeld);
+    enemy->anim.anim_player.Update(250);
+    model->Tick(250);
+    enemy->anim.anim_player.Reset();
+    enemy->speech.speech_priority = priority;
+  }
+  enemy->BeThrownOut();
+  c.riders.locked = 0;
+  mission->GetPoliceManager()->AddDisposableActor(enemy);
+  if (driver_dead) return;
+  if (armed) {
+    S_inventory_item item;
+    if (RandomInt(5) == 0) {
+      item.item = 6;
+      item.ammo = 5;
+      item.spare = 30;
+    } else if (RandomInt(2) == 0) {
+      item.item = 4;
+    }
+    if (item.item) enemy->inventory.AddItem(item, false);
+    S_drop_list drop;
+    enemy->inventory.SetEightSlots(true, &drop);
+    enemy->inventory.HolsterHandItem(&drop, false, false);
+    enemy->UpdateWeaponModel();
+  }
+  enemy->Say(161 + RandomInt(7));
 }
 
 void C_human::BeThrownOut() {

@@ -231,4 +231,32 @@ TEST_F(HumanCarsTest, ACarWithoutDoorPartsUsesTheOpenCarMotionsAndPose) {
   EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 247);
 }
 
+TEST_F(HumanCarsTest, ATrafficDriverPulledOutBecomesAPersonOfTheMission) {
+  for (bool dead : {false, true}) {
+    C_car& car = SeatedCar(S_vector(0, 0.2f, dead ? 20.0f : 0.0f));
+    car.traffic.traffic_car = 1;
+    car.riders.locked = 1;
+    car.riders.driver_dead = dead ? 1 : 0;
+    // The traffic's driver: a model with the joints of a person.
+    C_human* model_owner = Person(S_vector(50, 0, 50));
+    Y3D_frame* driver_model = model_owner->GetFrame();
+    C_human* jacker = Person(S_vector(-3, 0, car.GetFrame()->GetWorldPos().z));
+    const size_t before = mission->registered_actors.size();
+    jacker->PullOutTrafficDriver(car, 0, driver_model);
+    ASSERT_EQ(mission->registered_actors.size(), before + 1) << dead;
+    C_enemy* driver = AsEnemy(mission->registered_actors.back());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_NE(driver->GetFrame(), driver_model);
+    EXPECT_EQ(driver->car.transfer, 5);
+    EXPECT_EQ(driver->car.vehicle, nullptr);
+    EXPECT_EQ(car.GetSeatOccupant(0), nullptr);
+    EXPECT_EQ(car.riders.locked, 0);
+    EXPECT_EQ(driver->body.disposable, 1);
+    EXPECT_TRUE(driver->human_class == 64 || driver->human_class == 128);
+    EXPECT_EQ(driver->anim.req_anim_state & 0x1FF, dead ? 312 : 308) << dead;
+    EXPECT_EQ(driver->alive, dead ? 0 : 1);
+    mission->RemoveActor(driver);
+  }
+}
+
 }  // namespace
