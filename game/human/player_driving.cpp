@@ -215,4 +215,5 @@ void C_player::ShowDrivingInstruments() {
   const float tank = v.drive.tank_size > 0.0f ? v.drive.tank_size : 1.0f;
   g_hud.SetCarInstruments(v.GetSpeed(), v.GetEngineRpm() / (60.0f * max_revs), v.drive.fuel / tank,
                           0.0f);
+  if (g_car_damage_visible) g_hud.car_display.damage = 1.0f - c->GetDamage();
 }
