@@ -7,6 +7,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/human/input_mode.h"
+#include "game/objects/door.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/vector_expect.h"
@@ -257,6 +258,17 @@ TEST_F(HumanCarsTest, ATrafficDriverPulledOutBecomesAPersonOfTheMission) {
     EXPECT_EQ(driver->alive, dead ? 0 : 1);
     mission->RemoveActor(driver);
   }
+}
+
+TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  auto* door = new C_door;
+  door->door_state = kDoorClosed;
+  h->UseActor(door, 0, 0, false);
+  EXPECT_EQ(door->GetState(), kDoorOpen);
+  h->UseActor(door, 0, 0, false);
+  EXPECT_EQ(door->GetState(), kDoorClosed);
+  door->Release();
 }
 
 }  // namespace
