@@ -201,8 +201,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan rests from its first frame on its springs; the
                          // mission no longer steps it. CAR_SETSPEED in init_end.scr
                          // sends it off; with its driver's foot off the pedals it
-                         // rolls to a stop (its body origin 0.12 m above the square).
-                         "C_car::GameDone(sedan_1): the body at (6.31, 0.12, -8.02), 0.00 m/s, "
+                         // rolls to a stop (its body origin 0.11 m above the square).
+                         "C_car::GameDone(sedan_1): the body at (5.83, 0.11, -8.00), 0.00 m/s, "
                          "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",

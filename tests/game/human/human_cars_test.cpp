@@ -154,12 +154,8 @@ TEST_F(HumanCarsTest, WithBothSidesBlockedThePersonBailsOutWithoutAnimation) {
 }
 
 TEST_F(HumanCarsTest, FromACarOnItsRoofThePersonCrawlsOutToTheSeatsSide) {
-  // Bound upright at the origin (the seat marks are read through the model's
-  // own placement), then turned over.
-  C_car& car = SeatedCar(S_vector(0, 0, 0));
-  SetFrameRot(car.GetFrame(), S_quat::Make(S_vector(0, 0, 1), 3.14159265f));
-  SetFramePos(car.GetFrame(), S_vector(0, 1.5f, 0));
-  car.GetFrame()->Update();
+  const S_quat roof = S_quat::Make(S_vector(0, 0, 1), 3.14159265f);
+  C_car& car = SeatedCar(S_vector(0, 1.5f, 0), false, &roof);
   C_human* h = Person(S_vector(5, 0, 5));
   h->SitInCar(&car, 0);
   h->UseActor(&car, 2, 0, false);

@@ -136,4 +136,20 @@ TEST_F(HumanCarTest, TheSeatedPoseFollows250MsAfterTheSeatIsTaken) {
   }
 }
 
+TEST_F(HumanCarTest, ACarBoundWhereItStandsSeatsPeopleAtItsSeatMarks) {
+  const S_quat turn = S_quat::Make(S_vector(0, 1, 0), 1.5707964f);
+  C_car& car = SeatedCar(S_vector(10, 0.2f, 5), false, &turn);
+  // The marks stay in the model's own coordinates, wherever the model stands.
+  fixtures::ExpectVectorNear(car.seating.seats[0].point, S_vector(-0.4f, 0.5f, -0.1f), 1e-4f);
+  uint8_t right0 = 1, right1 = 0;
+  ASSERT_TRUE(car.QueryDoor(0, &right0, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(car.QueryDoor(1, &right1, nullptr, nullptr, nullptr));
+  EXPECT_EQ(right0, 0);
+  EXPECT_EQ(right1, 1);
+  C_human* h = Person(S_vector(0, 0, 0));
+  h->SitInCar(&car, 0);
+  const S_vector mark_world = S_vector(-0.4f, 0.5f, -0.1f) * car.GetFrame()->GetWorldMatrix();
+  fixtures::ExpectVectorNear(h->GetFrame()->GetWorldPos(), mark_world, 1e-3f);
+}
+
 }  // namespace
