@@ -296,7 +296,7 @@ bool C_vehicle::BindModel(Y3D_frame* model_frame) {
   for (Y3D_frame* f : door_frames) {
     S_vehicle_door d;
     d.frame = f;
-    d.hinge = Through(f->GetParent(), f->GetPos());
+    d.hinge = Through(f->GetParent() == m ? nullptr : f->GetParent(), f->GetPos());
     SyncFrameMatrix(f);
     d.rest_rotation = f->rot;
     d.max_angle = 1.25f;

@@ -146,6 +146,8 @@ TEST_F(HumanCarTest, ACarBoundWhereItStandsSeatsPeopleAtItsSeatMarks) {
   ASSERT_TRUE(car.QueryDoor(1, &right1, nullptr, nullptr, nullptr));
   EXPECT_EQ(right0, 0);
   EXPECT_EQ(right1, 1);
+  ASSERT_NE(car.vehicle.loads.seats[0].door, nullptr);
+  EXPECT_NEAR(car.vehicle.loads.seats[0].door->hinge.x, -0.9f, 1e-4f);  // swings to the left
   C_human* h = Person(S_vector(0, 0, 0));
   h->SitInCar(&car, 0);
   const S_vector mark_world = S_vector(-0.4f, 0.5f, -0.1f) * car.GetFrame()->GetWorldMatrix();
