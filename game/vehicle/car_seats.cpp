@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/human/anim_table.h"
+#include "game/human/human.h"
 #include "game/human/motion_cache.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
