@@ -34,7 +34,9 @@ bool C_enemy_path_follower::WalkTo(const S_vector&, uint32_t, bool, uint32_t, bo
 
 bool C_enemy_path_follower::TryClimb() { return false; }
 
-void C_enemy_path_follower::UseActor(C_actor*, int32_t) {}
+void C_enemy_path_follower::UseActor(C_actor* actor, int32_t action) {
+  enemy_.UseActor(actor, action, 0, false);
+}
 
 void C_enemy_path_follower::RememberObstacle(C_actor*, bool, uint32_t, float) {}
 

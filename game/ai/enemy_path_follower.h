@@ -1,7 +1,8 @@
 // The enemy as the follower of a C_ai_path: path following reaches the
 // person's position, movement ratio, contact element, volumes and action
-// queue through it. Walking, climbing, using, the obstacle list and events
-// answer nothing until the enemy's movement and state machine have them.
+// queue through it; a door in the way is used as the person uses it.
+// Walking, climbing, the obstacle list and events answer nothing until the
+// enemy's movement and state machine have them.
 #pragma once
 
 #include <cstdint>

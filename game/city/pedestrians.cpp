@@ -12,7 +12,10 @@ void C_pedestrian::React(int32_t) {}
 void C_pedestrian::StartTaxiRide() {}
 
 void CancelTaxiRides() {}
+float g_horn_level = 0.0f;
+
 void CheckTaxiCar(C_car*) {}
+void ReleaseTaxiPassengers(C_car*) {}
 void ClearPedestrians() {}
 void FreePedestrians() {}
 void PedestriansFleeFrom(const S_vector*) {}

@@ -14,6 +14,8 @@ extern float g_traffic_density;
 extern float g_traffic_police_factor;
 extern uint8_t g_pedestrians_active;
 extern uint8_t g_taxi_driver_enabled;
+// The horn heard by pedestrians and traffic: a horn switched on raises it to 1000.
+extern float g_horn_level;
 
 class C_pedestrian {
 public:
@@ -24,6 +26,8 @@ public:
 
 void CancelTaxiRides();
 void CheckTaxiCar(C_car* car);
+// The taxi passengers waiting for the car let it go.
+void ReleaseTaxiPassengers(C_car* car);
 void ClearPedestrians();
 void FreePedestrians();
 void PedestriansFleeFrom(const S_vector* point);

@@ -7,3 +7,6 @@ C_traffic_car::~C_traffic_car() = default;
 void C_traffic_car::RemoveAllCars() {}
 
 void SetTrafficVisible(bool) {}
+
+// No traffic drives yet: no car has a driver to hand over.
+Y3D_frame* TakeCarFromTraffic(C_car*) { return nullptr; }

@@ -21,5 +21,11 @@ inline const C_traffic_car* AsTrafficCar(const C_actor* actor) {
                                                   : nullptr;
 }
 
+class C_car;
+class Y3D_frame;
+
+// Takes the car out of traffic; its driver's model frame, or null.
+Y3D_frame* TakeCarFromTraffic(C_car* car);
+
 // Shows (when the mission allows) or hides every traffic car.
 void SetTrafficVisible(bool on);

@@ -443,12 +443,80 @@ public:
   void SetCrouch(bool on);
   // Runs (true) or freezes the model's animation time, then ticks it once.
   void SetModelActive(bool on);
-  // ---- cars (human_cars.cpp) ----
+  // ---- seating at once (human_seating.cpp) ----
+  // Seats the person at once; refused for a seat outside the car's doors (a
+  // negative one too), a seat the car refuses, or while carrying.
+  void SitInCar(C_car* car, int32_t seat);
+  // Out of the car seat at once, standing at the frame; nothing unless seated.
   void LeaveCarAt(Y3D_frame* frame);
+  // The bridge that keeps a car standing on it from being left, or null.
+  C_actor* FindNearBridge() const;
+  // The seated pose: 246 the driver, 247 the driver of a car without door
+  // parts, 248 a passenger.
+  static int32_t SeatPose(const C_car& car, int32_t seat);
+  // The seated pose 250 ms after taking a seat: driving or riding, or aiming
+  // from the seat (seat_state 2).
+  void UpdateSeatPose(int32_t dt_ms);
+  // A weapon raised in the seat goes down (the player's look-around too).
+  void LowerWeaponInCar();
+  // ---- getting into and out of cars (human_cars.cpp) ----
+  // Uses the target by its type: a car (mode 1 enters through seat door, any
+  // other mode leaves; slide_over slides to the neighbour after entering), a
+  // door; other types do nothing.
+  void UseActor(C_actor* target, int32_t mode, int32_t door, bool slide_over);
+  // Slides to the neighbouring seat (index with its lowest bit flipped);
+  // false when there is none or it is taken.
+  bool ChangeSeat();
+  // The completion of an entry (true) or of an exit or throw-out (false),
+  // when the transition's animation has ended.
+  void FinishCarTransition(bool entering);
+  // The seat-down after a slide.
+  void FinishSlide();
+  // The completion that the transfer under way calls for; transfer 0 after.
+  void FinishTransfer();
+  // The get-in or get-out animation of the seat's door: by its side, front
+  // or rear, and the seat mark's size ("SM" small, "LG" large); 0 without a door.
+  static int32_t DoorAnimId(const C_car& car, int32_t seat, bool getting_out);
+  // Seats 0 and 1 are the front seats.
+  static bool IsFrontSeat(int32_t seat) { return seat < 2; }
+  // A delayed seat action that came due: 101 slides over, 102 leaves.
+  void RunPendingSeatAction();
+  // ---- carrying boxes and bodies (human_carry.cpp) ----
+  // Takes the box up, or with null lets the carried one go (the last step of
+  // PutDownBox); false while a body is carried, on a take/put mismatch, or
+  // without the right hand's joint.
+  bool TakeBox(Y3D_frame* box);
+  // The carried box into the load of a car within 10 m whose box (grown by
+  // 0.4) holds it; false when there is none.
+  bool PutBoxInCar();
+  // Takes the body up, or with null lays the carried one down (a corpse gets
+  // its use area back there); refused as TakeBox is.
+  bool CarryBody(Y3D_frame* body);
+  // ---- door space, wrecks, bail-out and car-jacking (human_car_exits.cpp) ----
+  // The door side of the seat is free to stand at (and, with check_sight,
+  // visible from the person); false while seated.
+  bool CheckDoorReach(C_car* car, int32_t seat, bool check_sight);
+  // The seated person can step out on the side of the seat (-1 its own).
+  bool CheckExitSpace(int32_t seat);
+  // Room beside the seat's door to pull its occupant out.
+  bool CheckPullOutSpace(C_car* car, int32_t seat);
+  // Out of a car lying on its roof (crawling) or side (bail-out); false for
+  // an upright car.
+  bool ClimbOutOfWreck();
+  // Out at once beside the front end, else the rear end, else above the seat.
+  void BailOutBesideCar();
+  // Car-jacking from the seat's door; false when refused.
+  bool PullOutOccupant(C_car* car, int32_t seat);
+  // The occupant's side of a car-jacking.
+  void BeThrownOut();
+  // The empty driver's seat of a traffic car: its driver (the model the
+  // traffic hands over) becomes a person of the mission, seated, thrown out,
+  // armed by chance and shouting; dead at once when the car's driver was.
+  void PullOutTrafficDriver(C_car& car, int32_t seat, Y3D_frame* driver_model);
+  // ---- the truck ride (human_cars.cpp) ----
   // Boards the truck's loading area (board) or gets off beside it; refused
   // without riders allowed or while carrying.
   void RideTruck(C_actor* truck, bool board);
-  void SitInCar(C_car* car, int32_t seat);
   // The list of volumes a truck carries in its space; null for other actors.
   static std::vector<S_coll_volume*>* TruckRiderVolumes(C_actor* truck);
   // Whether the car is a racing car, and whether car doors animate.
@@ -620,6 +688,18 @@ public:
   void PlayContactSound();
 
 private:
+  void EnterCar(C_car* car, int32_t seat, bool slide_over);
+  void LeaveCar();
+  // The seated position and facing (car coordinates) into the world; the
+  // frame goes back to the primary sector.
+  void PlaceOutOfCar(C_car& car);
+  // At the seat's point facing ahead, the frame linked to the car's.
+  void PlaceInSeat(C_car& car);
+  // The player's HUD bits and camera byte for the seat taken.
+  void SetDriverHud(C_car& car, bool player);
+  // Leaves the seat at the world point with the facing, without animation:
+  // the wreck exit and the bail-out share it.
+  void LeaveSeatAt(C_car& car, const S_vector& point, const S_vector& facing);
   // Queues {play id, end} as the reaction and starts it.
   void QueueReaction(int32_t anim_id, int32_t time_ms);
   bool FinishHit();

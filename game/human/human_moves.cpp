@@ -11,6 +11,7 @@
 #include "game/presentation/effects.h"
 #include "game/presentation/game_camera.h"
 #include "game/presentation/sound_table.h"
+#include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_model.h"
@@ -269,6 +270,11 @@ void C_human::UpdateMovement(int32_t dt_ms) {
         }
         if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
         if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+        // A car broken into is open now.
+        if (C_car* broken = AsCar(move.use_object)) {
+          broken->riders.locked = 0;
+          if (C_mission* m = HumanMission()) m->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 135);
+        }
         move.use_object = nullptr;
       }
       return;

@@ -121,7 +121,7 @@ void C_human::Say(int32_t line) {
 }
 
 void C_human::PutDownBox() {
-  if (!carry.carried_box) return;
+  if (!carry.carried_box || PutBoxInCar()) return;
   auto* box = static_cast<Y3D_frame*>(carry.carried_box);
   // Into the scene where it is, then a body of its own.
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
@@ -146,15 +146,14 @@ void C_human::PutDownBox() {
   } else {
     item->Release();
   }
-  // Carrying is not built beyond its fields: letting go is clearing them.
+  TakeBox(nullptr);
   carry.carried_box = nullptr;
   carry.carried_box_id = 0;
 }
 
 void C_human::PutDownBody() {
   if (!carry.carried_body) return;
-  carry.carried_body = nullptr;
-  carry.carried_corpse = nullptr;
+  if (!CarryBody(nullptr)) carry.carried_body = nullptr;
   anim.anim_state = 0;
   anim.req_anim_state = kAnimPutDownBody;
   SetAnimState(0.0f, 1, 0);

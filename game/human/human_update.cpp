@@ -53,7 +53,7 @@ void C_human::Update(int32_t dt_ms) {
   // 2. A seat action waits for its time.
   if (car.pending_seat_action > 99) {
     car.pending_seat_ms -= dt_ms;
-    if (car.pending_seat_ms <= 0) car.pending_seat_action = 0;
+    if (car.pending_seat_ms <= 0) RunPendingSeatAction();
   }
   const S_weapon_action* actions = weapon.weapon_actions;
   auto current_kind = [&]() {
@@ -172,9 +172,7 @@ void C_human::UpdateLate(int32_t dt_ms) {
           anim.req_anim_state = 1;
           SetAnimState(0.0f, 1, 0);
         } else {
-          // The cars' code completes the transfer.
-          car.transfer = 0;
-          car.pending_vehicle = nullptr;
+          FinishTransfer();
         }
       }
     } else {
@@ -183,10 +181,15 @@ void C_human::UpdateLate(int32_t dt_ms) {
   }
   if (!anim.anim_player.IsBusy() && move.move_state == kMoveRootMotion)
     move.move_state = kMoveStanding;
+  // A car transition without an animation to wait for completes at once.
+  if (!anim.anim_player.IsBusy() && alive &&
+      (car.transfer == 1 || car.transfer == 2 || car.transfer == 5 || car.transfer == 6))
+    FinishTransfer();
   // 13. The model's own time.
   if (!(rec_flags & kRecRegistered) && frame &&
       !(IsSeated() && !anim.anim_player.IsBusy() && car.seat_timer_ms < 0))
     frame->Tick(dt_ms);
+  UpdateSeatPose(dt_ms);
   // 14. Seated with a full-body animation: only the facing.
   if (car.seat != -1 && move.move_state == kMoveRootMotion) {
     if (frame) {

@@ -46,11 +46,6 @@ bool PlayerUpdateOnRail(const C_actor* vehicle) {
   return vehicle && (vehicle->type == kActorRailway || vehicle->type == kActorElevatedTrain);
 }
 
-// A car or rail transition that locking the controls cuts short. The
-// transitions' own completions belong to the car code; until it offers them
-// the transfer simply ends where it is.
-void PlayerLockFinishTransfer(C_human&, int32_t) {}
-
 }  // namespace
 
 C_player::C_player() {
@@ -366,7 +361,8 @@ void C_player::LockControls(bool lock) {
   if (move.move_state == kMoveUseAction) AbandonBreakIn();
   const int32_t ms = move.move_state;
   if ((ms >= kMoveStanding && ms <= kMoveReaction) || ms == kMoveUseAction) {
-    if (car.transfer >= 1 && car.transfer <= 5) PlayerLockFinishTransfer(*this, car.transfer);
+    // A car transition is completed at once; a rail one (3, 4) simply ends.
+    if (car.transfer >= 1 && car.transfer <= 5) FinishTransfer();
     car.transfer = 0;
     car.pending_vehicle = nullptr;
     move.move_state = kMoveStanding;

@@ -16,6 +16,24 @@
 class ByteReader;
 class ByteWriter;
 class C_car;
+class C_player;
+
+// What the pickup screen is given and fills: the use entries offered (null
+// when only a body's inventory is), a dead body's inventory, the slots that
+// no longer fit and the items taken.
+struct S_pickup_request {
+  const std::vector<S_use_payload>* entries = nullptr;
+  C_inventory* body = nullptr;
+  S_drop_list drop;
+  S_drop_list taken;
+};
+
+// Runs the pickup screen for the player's use: 168 everything was taken, 169
+// + i entry i chosen, anything else nothing. Tests put scripted answers here.
+extern int32_t (*g_pickup_chooser)(C_player& player, S_pickup_request& request);
+// The pickup sound of items taken together (239, 238 for ids 6..14; ids past
+// the item table keep the choice): the first decides; -1 for none.
+int32_t PickupSoundOf(const std::vector<uint16_t>& taken_ids);
 
 // Bytes of the player's part of its save blob (after the human's).
 inline constexpr int32_t kPlayerBlobSize = 34;
@@ -57,7 +75,7 @@ struct S_player_fade_state {
 
 // The driving controls' state (the car control keeps it).
 struct S_player_drive_state {
-  uint16_t drive_input_latch = 0xFFFF;  // 1 steering, 2 throttle, 4 brake, 8 clutch
+  uint32_t drive_input_latch = 0xFFFF;  // 1 steering, 2 throttle, 4 brake, 8 clutch
   uint8_t horn_on = 0;
   uint8_t manual_gearbox = 0;
 };
@@ -108,6 +126,29 @@ public:
   // player still.
   void LockControls(bool lock);
   void ForgetActor(C_actor* actor);
+  // ---- use and pick-up (player_use.cpp) ----
+  // On foot: the use areas ahead offered in the pickup screen, the choice
+  // carried out; carrying a body, it is laid down.
+  void UseNearby();
+  // The pickup screen's answer on the entries it was given.
+  void ApplyPickupResult(int32_t result, const std::vector<S_use_payload>& entries,
+                         S_pickup_request& request);
+  // The use code of an entry (doors, cars, rail vehicles, car-jacking, boxes).
+  void UseEntry(const S_use_payload& entry, size_t entry_count);
+  // In a car: lowers a raised weapon, stops the engine, or leaves.
+  void UseInCar();
+  // The timed break-in of a locked car (movement state 10).
+  void StartBreakIn(C_car* car, int32_t seat);
+  // A passenger's map, weapon and drive-by control.
+  void HandleInputPassenger(int32_t dt_ms, const float* held, const float* pressed);
+  // Where the scene camera looks: 100 m out or the first thing in the way.
+  static S_vector CameraAimPoint();
+  // ---- driving (player_driving.cpp) ----
+  // The driver's seat: the input actions into the car's controls, the HUD's
+  // instruments and the weapon commands of the seat.
+  void HandleInputDriving(int32_t dt_ms, const float* held, const float* pressed);
+  // The driver's gear display and instruments (also while controls are locked).
+  void ShowDrivingInstruments();
 
   // ---- on foot (player_foot.cpp) ----
   // held and pressed are the two value sets of g_controls (kActionCount each).
@@ -137,12 +178,6 @@ public:
   void SetCompassTarget(C_actor* actor);
   // Shows health / tuning health in percent, at least 1 while alive.
   void ShowHealth();
-
-  // ---- the seats and use (other controls; least forms until they exist) ----
-  void HandleInputDriving(int32_t dt_ms, const float* held, float* pressed);
-  void HandleInputPassenger(int32_t dt_ms, const float* held, float* pressed);
-  void UseNearby();
-  void UseInCar();
 
   // ---- fields by area ----
   S_player_turn_state turn;

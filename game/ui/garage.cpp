@@ -105,13 +105,15 @@ std::vector<C_car*> GarageMissionCars() {
 
 uint32_t GarageRowOf(const C_actor* car) { return g_game_tables.CarIdOfActor(car) & 0xffffu; }
 
-// A new car of the id on a model frame of its own, started in the mission.
-C_car* GarageMakeCar(uint32_t car_id, const char* file) {
+// A new car of the id on a model frame of its own (named as its entry's car
+// before the car binds it), started in the mission.
+C_car* GarageMakeCar(uint32_t car_id, const char* file, const char* name) {
   Y3D_frame* frame =
       g_y3d_driver ? g_y3d_driver->CreateFrame(Y3DFRAME_MODEL) : Y3DNewFrame(Y3DFRAME_MODEL);
   if (!frame) return nullptr;
   if (g_model_cache.Load(frame, file, 0, nullptr, nullptr) < 0)
     dbgPrintf("C_profile::SpawnGarageCars: model \"%s\" did not load", file);
+  frame->SetName(name);
   C_car* car = AsCar(g_game->CreateActor(kActorCar));
   if (!car || !car->SetFrame(frame)) {
     if (car) car->Release();
@@ -171,9 +173,11 @@ void C_profile::SpawnGarageCars() {
 
     char file[64];
     if (!g_game_tables.GetCarModelFile(slot.car_id, file, sizeof file, false)) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "g_car_%d", static_cast<int>(i));
     C_car* car = AsCar(g_game->TakeStoredActor(file, kActorCar));
     const bool reused = car != nullptr;
-    if (!car) car = GarageMakeCar(slot.car_id, file);
+    if (!car) car = GarageMakeCar(slot.car_id, file, name);
     if (!car) continue;
     Y3D_frame* frame = car->GetFrame();
     car->GetVehicle().SyncToFrame(0);
@@ -182,8 +186,6 @@ void C_profile::SpawnGarageCars() {
     frame->UpdateHRBoundVol();
     SetFramePos(frame, place->GetWorldPos() + ahead * frame->hr_sphere.radius);
     frame->SetDir(ahead, 0.0f);
-    char name[16];
-    std::snprintf(name, sizeof name, "g_car_%d", static_cast<int>(i));
     frame->SetName(name);
     frame->Update();
     // The simulation takes the new placement (a new car's GameInit read its

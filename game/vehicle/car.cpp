@@ -134,7 +134,9 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     }
     if (mark) {
       seat.exists = 1;
-      seat.point = Through(mark->GetParent(), mark->GetPos());
+      // A mark right below the model is in the model's own coordinates.
+      seat.point = mark->GetParent() == new_frame ? mark->GetPos()
+                                                  : Through(mark->GetParent(), mark->GetPos());
       seat.variant = variant;
       TakeOut(new_frame, mark);
     }

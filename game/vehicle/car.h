@@ -174,6 +174,17 @@ struct S_car_traffic_state {
   uint32_t marked_time = 0;
 };
 
+// The bytes that the people getting in, driving and leaving read and write.
+struct S_car_rider_state {
+  uint8_t locked = 0;          // entered only by a break-in
+  uint8_t exploded_mark = 0;   // set by Explode, cleared when the player gets in
+  uint8_t driver_dead = 0;     // a traffic driver pulled out is dead at once
+  uint8_t bridge_ride = 0;     // standing on the bridge: nobody leaves while it moves
+  uint8_t camera_view = 0;     // the camera's first-person choice, kept for the car
+  uint8_t ai_driver = 0;       // the driver's seat is driven by the computer
+  uint8_t damage_message = 0;  // the HUD told of the car's damage
+};
+
 // Recording and replay (car_replay.cpp).
 struct S_car_replay_state {
   uint16_t revolutions = 0;
@@ -255,6 +266,10 @@ public:
   int32_t FindSeatOf(const S_use_area* area) const;
   // False only for a right-side seat of the car.
   bool IsSeatFlagClear(int32_t seat) const;
+  // World position of the front (true) or rear reference point.
+  S_vector GetEndPoint(bool front) const;
+  // The car has door entries and the first carries no door part.
+  bool IsDoorless() const;
   void UpdatePlayerDriven();
   // The refresh of every UpdateLate: areas withdrawn while the car moves or
   // may not be used, offered again as the enabled bits say.
@@ -347,6 +362,7 @@ public:
   S_car_contact_state contact;
   S_car_traffic_state traffic;
   S_car_replay_state replay;
+  S_car_rider_state riders;
 
 private:
   // A shot's push, and its damage to the part, the wheels and the tank.

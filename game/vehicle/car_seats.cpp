@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/human/anim_table.h"
+#include "game/human/human.h"
 #include "game/human/motion_cache.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
@@ -266,4 +267,12 @@ bool C_car::GetSeatPoints(int32_t n, S_vector* door_point, S_vector* motion, boo
   if (door_point) *door_point = seat.door_point * vehicle.motion.body_matrix;
   if (motion) *motion = seat.motion.RotateByMatrix(vehicle.motion.body_rotation);
   return true;
+}
+
+S_vector C_car::GetEndPoint(bool front) const {
+  return (front ? contact.front_point : contact.rear_point) * vehicle.motion.body_matrix;
+}
+
+bool C_car::IsDoorless() const {
+  return !vehicle.loads.seats.empty() && !vehicle.loads.seats[0].door;
 }

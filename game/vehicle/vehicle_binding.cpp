@@ -296,7 +296,7 @@ bool C_vehicle::BindModel(Y3D_frame* model_frame) {
   for (Y3D_frame* f : door_frames) {
     S_vehicle_door d;
     d.frame = f;
-    d.hinge = Through(f->GetParent(), f->GetPos());
+    d.hinge = Through(f->GetParent() == m ? nullptr : f->GetParent(), f->GetPos());
     SyncFrameMatrix(f);
     d.rest_rotation = f->rot;
     d.max_angle = 1.25f;
@@ -331,8 +331,11 @@ bool C_vehicle::BindModel(Y3D_frame* model_frame) {
   SortByNumber(seat_frames, prefix, 4);
   for (Y3D_frame* f : seat_frames) {
     S_vehicle_seat seat;
-    seat.position = Through(f->GetParent(), f->GetPos());
-    seat.direction = TurnThrough(f->GetParent(), LocalZ(f));
+    // A seat right below the model is in the model's own coordinates,
+    // wherever the model stands.
+    Y3D_frame* through = f->GetParent() == m ? nullptr : f->GetParent();
+    seat.position = Through(through, f->GetPos());
+    seat.direction = TurnThrough(through, LocalZ(f));
     loads.seats.push_back(seat);
     if (hooks.seat) hooks.seat(owner, f);
     TakeOut(f);

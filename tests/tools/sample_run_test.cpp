@@ -133,10 +133,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 8 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
+                         // The free ride's start: the car the screen chose is not
+                         // in the data set's car table, so the player ("Tavio")
+                         // starts on foot at the start point.
+                         "StartFreeRide: car 23 has no model: the player starts on foot",
+                         "StartFreeRide: the player at vorak_1",
                          // GameInitStart loads the square's difference file
                          // and starts the program it brings.
                          "C_mission::SaveLoadDiff(square.chg): 3 frames, 1 actors, 1 programs",
@@ -180,6 +185,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // hand: its slide and its muzzle are found.
                          "C_human::UpdateWeaponModel(walker_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
+                         // The person by the fountain is seated at the sedan's wheel
+                         // at once (HUMAN_FORCE_SETTOCAR): the driver's pose, and the
+                         // engine's start sequence runs.
+                         "C_human::SitInCar(walker_1): seat 0 of sedan_1, pose 246, engine "
+                         "starting",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
@@ -201,7 +211,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The demo's keys ran the player toward the station,
                          // turned him a quarter with the mouse and walked him on
                          // with the run key held (tools/demo_input.txt).
-                         "C_player::GameDone(player_1): at (-0.27, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (-0.27, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
@@ -225,7 +235,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // frame on its springs (its body origin 0.11 m above the
                          // square); the mission no longer steps it.
                          // CAR_SETSPEED in init_end.scr sends it off; it rolls to a stop.
-                         "C_car::GameDone(sedan_1): the body at (5.84, 0.11, -8.00), 0.00 m/s, "
+                         "C_car::GameDone(sedan_1): the body at (5.83, 0.11, -8.00), 0.00 m/s, "
                          "asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",

@@ -105,6 +105,8 @@ private:
       files_;  // lower name -> name, bytes
   std::set<std::string> included_;
   std::set<std::string> models_;
+  // Each model's statements by lower-case name, for models made as copies.
+  std::map<std::string, std::vector<S_y3d_node>> model_bodies_;
   std::set<std::string> text_languages_;
   std::set<int> fonts_;
   std::vector<S_mission_summary> missions_;

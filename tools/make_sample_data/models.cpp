@@ -57,7 +57,7 @@ void FrameNames(const std::vector<S_y3d_node>& nodes, std::set<std::string>& out
 
 void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
   C_args a(src, n);
-  a.Expect(1, 1, true);
+  a.Expect(1, 2, true);
   const std::string& name = a.Text(0);
   // Spaces may stand between words: the game asks for "cars low shadow.Y3D".
   std::string joined = name;
@@ -67,6 +67,12 @@ void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
     a.Bad("needs a plain name (letters, digits, '_', '-'; spaces only between them)");
   S_y3d_doc doc;
   doc.kind = "model";
+  // model "name" "other" { ... }: a copy of an earlier model, then its own statements.
+  if (a.Count() == 2) {
+    auto it = model_bodies_.find(LowerName(a.Text(1)));
+    if (it == model_bodies_.end()) a.Bad("copies \"" + a.Text(1) + "\", which no earlier model is");
+    doc.body = it->second;
+  }
   CopyY3d(src, n.children, doc.body);
   Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
   std::string error;
@@ -77,6 +83,7 @@ void C_data_set::Model(const S_source& src, const S_y3d_node& n) {
   const std::string text = Y3DWriteText(doc);
   AddFile("models/" + name + ".y3d", std::vector<uint8_t>(text.begin(), text.end()), Where(src, n));
   models_.insert(LowerName(name));
+  model_bodies_[LowerName(name)] = doc.body;
 }
 
 }  // namespace sample_data

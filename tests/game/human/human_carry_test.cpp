@@ -1,0 +1,93 @@
+// Carrying a box or a body: taking up and putting down, the refusals, the
+// player's uses switched off, a box put into a car, a corpse laid down again.
+#include <gtest/gtest.h>
+
+#include "game/world/mission.h"
+#include "tests/game/human/human_car_fixture.h"
+#include "tests/support/vector_expect.h"
+
+namespace {
+
+class HumanCarryTest : public human_car_test::HumanCarTest {
+protected:
+  Y3D_frame* Box(const char* name) { return AddFrame(Y3DFRAME_DUMMY, name); }
+  bool Listed(const S_use_area& area) const {
+    for (const S_use_area* a : mission->use_areas.Areas())
+      if (a == &area) return true;
+    return false;
+  }
+};
+
+TEST_F(HumanCarryTest, ABoxIsTakenUpAndPutDownOnceAndShutsOffThePlayersUses) {
+  auto* player = Person<C_player>(S_vector(0, 0, 0));
+  mission->player = player;
+  ASSERT_NE(player->weapon.gun_joint_r, nullptr);
+  Y3D_frame* box = Box("box");
+  Y3D_frame* other = Box("other");
+  EXPECT_FALSE(player->TakeBox(nullptr)) << "nothing to put down";
+  player->weapon.weapon_ready = 1;
+  ASSERT_TRUE(player->TakeBox(box));
+  EXPECT_EQ(player->carry.carried_box, box);
+  EXPECT_EQ(box->GetParent(), player->weapon.gun_joint_r);
+  EXPECT_EQ(player->anim.anim_overrides.size(), 14u);
+  EXPECT_EQ(player->weapon.weapon_ready, 0);
+  for (uint32_t code : {2003u, 2004u, 2007u, 2009u, 2010u, 2012u, 2013u, 2015u})
+    EXPECT_TRUE(mission->use_areas.IsExcluded(code)) << code;
+  EXPECT_FALSE(mission->use_areas.IsExcluded(2011));
+
+  EXPECT_FALSE(player->TakeBox(other)) << "one box at a time";
+  EXPECT_EQ(player->carry.carried_box, box);
+  EXPECT_FALSE(player->CarryBody(other)) << "no body while a box is carried";
+  player->SitInCar(&SeatedCar(S_vector(9, 0.2f, 9)), 0);
+  EXPECT_EQ(player->car.vehicle, nullptr) << "no seat while carrying";
+
+  ASSERT_TRUE(player->TakeBox(nullptr));
+  EXPECT_EQ(player->carry.carried_box, nullptr);
+  EXPECT_TRUE(player->anim.anim_overrides.empty());
+  EXPECT_FALSE(mission->use_areas.IsExcluded(2003));
+  mission->player = nullptr;
+}
+
+TEST_F(HumanCarryTest, ABoxGoesIntoACarStandingByButNotOneElevenMetresAway) {
+  C_car& far_car = SeatedCar(S_vector(11, 0.2f, 0));
+  C_human* h = Person(S_vector(0, 0.2f, 0));
+  Y3D_frame* box = Box("box");
+  ASSERT_TRUE(h->TakeBox(box));
+  mission->registered_actors.push_back(&far_car);
+  EXPECT_FALSE(h->PutBoxInCar());
+  EXPECT_EQ(h->carry.carried_box, box);
+  C_car& near_car = SeatedCar(S_vector(0, 0.2f, 0));
+  mission->registered_actors.push_back(&near_car);
+  EXPECT_TRUE(h->PutBoxInCar());
+  EXPECT_EQ(h->carry.carried_box, nullptr);
+  EXPECT_EQ(box->GetParent(), near_car.GetFrame());
+  EXPECT_TRUE(h->anim.anim_overrides.empty());
+  mission->registered_actors.clear();
+}
+
+TEST_F(HumanCarryTest, ACorpseLaidDownElsewhereOffersItsUseAreaThere) {
+  C_human* carrier = Person(S_vector(0, 0, 0));
+  C_human* corpse = Person(S_vector(2, 0, 0));
+  corpse->alive = 0;
+  for (S_use_area& a : corpse->body.corpse_areas) mission->use_areas.Add(&a);
+  ASSERT_TRUE(carrier->CarryBody(corpse->GetFrame()));
+  EXPECT_EQ(carrier->carry.carried_corpse, corpse);
+  EXPECT_EQ(corpse->GetFrame()->GetParent(), carrier->GetFrame());
+  EXPECT_FALSE(Listed(corpse->body.corpse_areas[0]));
+  EXPECT_FALSE(Listed(corpse->body.corpse_areas[1]));
+  EXPECT_EQ(carrier->anim.req_anim_state & 0x1FF, 167);
+  EXPECT_FALSE(carrier->TakeBox(Box("box")));
+
+  SetFramePos(carrier->GetFrame(), S_vector(5, 0, 3));
+  carrier->GetFrame()->Update();
+  ASSERT_TRUE(carrier->CarryBody(nullptr));
+  EXPECT_EQ(carrier->carry.carried_body, nullptr);
+  EXPECT_EQ(corpse->GetFrame()->GetParent(), scene->GetPrimarySector());
+  fixtures::ExpectVectorNear(corpse->pos, S_vector(5, 0, 3), 1e-4f);
+  EXPECT_TRUE(Listed(corpse->body.corpse_areas[0]));
+  fixtures::ExpectVectorNear(corpse->body.corpse_areas[0].pos, S_vector(5, 0.5f, 3), 1e-4f);
+  EXPECT_FALSE(carrier->CarryBody(nullptr));
+  for (S_use_area& a : corpse->body.corpse_areas) mission->use_areas.Remove(&a);
+}
+
+}  // namespace

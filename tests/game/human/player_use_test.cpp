@@ -1,0 +1,156 @@
+// The player's use: the pickup screen's answers (scripted here), use codes
+// on cars, the break-in, the use in a car and a passenger's weapon.
+#include <gtest/gtest.h>
+
+#include "game/human/input_mode.h"
+#include "game/ui/screens/inventory_screen.h"
+#include "game/world/mission.h"
+#include "tests/game/human/human_car_fixture.h"
+
+namespace {
+
+// The answers the pickup screen gives, one per run, and what it was offered.
+std::vector<int32_t> g_use_test_answers;
+size_t g_use_test_offered = 0;
+
+int32_t UseTestChooser(C_player&, S_pickup_request& request) {
+  g_use_test_offered = request.entries ? request.entries->size() : 0;
+  if (g_use_test_answers.empty()) return kPickupNothing;
+  const int32_t answer = g_use_test_answers.front();
+  g_use_test_answers.erase(g_use_test_answers.begin());
+  return answer;
+}
+
+class PlayerUseTest : public human_car_test::HumanCarTest {
+protected:
+  void SetUp() override {
+    HumanCarTest::SetUp();
+    WriteCarTracks();
+    car = &SeatedCar(S_vector(0, 0.2f, 0));
+    player = Person<C_player>(S_vector(-3, 0, 0));
+    mission->player = player;
+    saved_chooser_ = g_pickup_chooser;
+    g_pickup_chooser = UseTestChooser;
+  }
+  void TearDown() override {
+    g_pickup_chooser = saved_chooser_;
+    g_use_test_answers.clear();
+    mission->player = nullptr;
+    g_input_mode = 0;
+    HumanCarTest::TearDown();
+  }
+  // A use entry of the seat's get-in area with the code.
+  S_use_payload SeatEntry(int32_t seat, uint32_t code) {
+    S_use_payload e;
+    e.words[0] = 1;
+    e.words[1] = code;
+    e.area = &car->seating.seats[static_cast<size_t>(seat)].get_in_area;
+    return e;
+  }
+  void Choose(const std::vector<S_use_payload>& entries, int32_t answer) {
+    S_pickup_request request;
+    request.entries = &entries;
+    player->ApplyPickupResult(answer, entries, request);
+  }
+  C_car* car = nullptr;
+  C_player* player = nullptr;
+
+private:
+  int32_t (*saved_chooser_)(C_player&, S_pickup_request&) = nullptr;
+};
+
+TEST_F(PlayerUseTest, TheUseOffersTheAreasAheadAndCarriesOutTheChosenEntry) {
+  // Stand so that the probe (0.8 m ahead, 0.9 m up) meets seat 0's area.
+  const S_vector area = car->seating.seats[0].get_in_area.WorldPos();
+  SetFramePos(player->GetFrame(), area - S_vector(0.8f, 0.9f, 0.0f));
+  player->GetFrame()->SetDir(S_vector(1, 0, 0), 0.0f);
+  player->GetFrame()->Update();
+  g_use_test_answers = {kPickupChosen + 0};
+  player->UseNearby();
+  EXPECT_GE(g_use_test_offered, 1u);
+  EXPECT_EQ(player->car.transfer, 1) << "entered through the seat's door";
+  EXPECT_EQ(player->car.pending_vehicle, car);
+}
+
+TEST_F(PlayerUseTest, AChoiceOutsideTheEntriesGivenDoesNothing) {
+  const std::vector<S_use_payload> entries = {SeatEntry(0, 2003)};
+  for (int32_t answer : {kPickupChosen + 1, kPickupChosen + 100, kPickupNothing})
+    Choose(entries, answer);
+  EXPECT_EQ(player->car.transfer, 0);
+  EXPECT_EQ(player->car.pending_vehicle, nullptr);
+}
+
+TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
+  car->riders.locked = 1;
+  mission->flags |= 0x20;  // steal anything
+  Choose({SeatEntry(0, 2004)}, kPickupChosen);
+  EXPECT_EQ(player->move.move_state, kMoveStanding);
+  EXPECT_EQ(player->car.transfer, 0);
+  Choose({SeatEntry(0, 2003), SeatEntry(1, 2004)}, kPickupChosen);
+  EXPECT_EQ(player->move.move_state, kMoveUseAction);
+  EXPECT_EQ(player->move.use_object, car);
+  EXPECT_EQ(player->move.timed_move_ms, 15000) << "a model the car table does not list";
+  EXPECT_EQ(player->move.use_total, 15000);
+  EXPECT_EQ(player->use.use_key_wait, 1);
+  EXPECT_NE(g_input_mode & 0x1000u, 0u);
+  EXPECT_EQ(player->anim.req_anim_state & 0x1FF, 245);
+  // The break-in runs its time; the car is open after it.
+  for (int i = 0; i < 760 && player->move.move_state == kMoveUseAction; ++i) player->UpdateLate(20);
+  EXPECT_EQ(player->move.move_state, kMoveStanding);
+  EXPECT_EQ(car->riders.locked, 0);
+  EXPECT_EQ(player->move.use_object, nullptr);
+}
+
+TEST_F(PlayerUseTest, PullingTheDriverOutOfAPoliceCarInTrafficIsRefused) {
+  C_human* driver = Person(S_vector(5, 0, 5));
+  driver->SitInCar(car, 0);
+  car->traffic.traffic_car = 1;
+  car->police_model = 1;
+  mission->flags |= 0x20;
+  Choose({SeatEntry(0, 2009)}, kPickupChosen);
+  EXPECT_EQ(driver->car.vehicle, car);
+  car->police_model = 0;
+  Choose({SeatEntry(0, 2009)}, kPickupChosen);
+  EXPECT_EQ(driver->car.vehicle, car) << "a plain person is not thrown out";
+}
+
+TEST_F(PlayerUseTest, TheFirstItemTakenChoosesThePickupSound) {
+  EXPECT_EQ(PickupSoundOf({7, 2, 20}), 238);
+  EXPECT_EQ(PickupSoundOf({3, 7}), 239);
+  EXPECT_EQ(PickupSoundOf({15}), 239);
+  EXPECT_EQ(PickupSoundOf({}), -1);
+}
+
+TEST_F(PlayerUseTest, InACarTheFirstUseStopsTheEngineAndTheNextLeaves) {
+  car->vehicle.SetFuel(20.0f);
+  player->SitInCar(car, 0);
+  car->vehicle.SetEngineOn(true, true);
+  car->vehicle.motion.speed = 0.6f;
+  player->UseInCar();
+  EXPECT_EQ(car->vehicle.sounds.engine_running, 1) << "moving: nothing";
+  car->vehicle.motion.speed = 0.0f;
+  player->UseInCar();
+  EXPECT_EQ(car->vehicle.sounds.engine_running, 0);
+  EXPECT_EQ(player->car.vehicle, car);
+  player->UseInCar();
+  EXPECT_EQ(player->car.vehicle, nullptr);
+  EXPECT_EQ(player->car.transfer, 2);
+}
+
+TEST_F(PlayerUseTest, APassengerRaisesARifleOfClassTwoButNotOfClassThree) {
+  player->SitInCar(car, 1);
+  float held[60] = {}, pressed[60] = {};
+  held[12] = 1.0f;
+  player->weapon.weapon_kind = 2;
+  player->HandleInputPassenger(20, held, pressed);
+  EXPECT_EQ(player->weapon.weapon_ready, 1);
+  EXPECT_EQ(player->use.look_around, 1);
+  player->weapon.weapon_ready = 0;
+  player->use.look_around = 0;
+  player->weapon.weapon_kind = 3;
+  player->HandleInputPassenger(20, held, pressed);
+  EXPECT_EQ(player->weapon.weapon_ready, 0);
+  EXPECT_EQ(player->use.look_around, 0);
+}
+
+}  // namespace
