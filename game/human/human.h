@@ -436,6 +436,13 @@ public:
   // Boards the truck's loading area (board) or gets off beside it; refused
   // without riders allowed or while carrying.
   void RideTruck(C_actor* truck, bool board);
+  // ---- falling off a truck, burning in a car (human_truck_fall.cpp) ----
+  // Off the truck toward the direction: out of the rider list, volumes back
+  // in the grid, health lowered by the damage (dead below 0.01).
+  void FallFromTruck(const S_vector& direction, float damage);
+  // Seated in a car that exploded: rides on in the wreck (stays where it
+  // is without one), burnt and dead.
+  void BurnInCar(C_car* wreck);
   void SitInCar(C_car* car, int32_t seat);
   // The list of volumes a truck carries in its space; null for other actors.
   static std::vector<S_coll_volume*>* TruckRiderVolumes(C_actor* truck);

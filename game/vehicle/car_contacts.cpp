@@ -162,8 +162,14 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
   v.damage.damage_word &= ~kDamageMeshChanged;
 }
 
-bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
-bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
+// The context of a torn-off part is its throw impulse, or null.
+bool CarPartBrokenHook(void* owner, int32_t part, const S_vector& base, void* impulse) {
+  return static_cast<C_car*>(owner)->OnPartBroken(part, base,
+                                                  static_cast<const S_vector*>(impulse));
+}
+bool CarWheelBrokenHook(void* owner, int32_t wheel, const S_vector& base, void*) {
+  return static_cast<C_car*>(owner)->OnWheelBroken(wheel, base, nullptr);
+}
 C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
 
 // Shattered glass falls off as a loose object.
@@ -262,8 +268,8 @@ void C_car::InstallVehicleHooks() {
   v.SetOnRigidContactHook(OnRigidContact);
   v.SetIsRigidContactHook(IsRigidContact);
   v.SetOnImpactHook(OnImpact);
-  v.SetOnPartBrokenHook(OnPartBroken);
-  v.SetOnWheelBrokenHook(OnWheelBroken);
+  v.SetOnPartBrokenHook(CarPartBrokenHook);
+  v.SetOnWheelBrokenHook(CarWheelBrokenHook);
   v.SetOnGlassBrokenHook(OnGlassBroken);
   v.SetChangeHook(nullptr);  // filled while the car rests
   v.SetFilterPartContactHook(FilterPartContact);
