@@ -133,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 8 actors, 5 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -168,6 +168,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's start is a checkpoint: the game is saved.
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
+                         // The second sedan blows up: the table's wreck takes its
+                         // place, its wheels, bumper and doors fly off and its
+                         // windows break where they are.
+                         "C_car::Explode(SEDAN) at (-40.0, ",
+                         "C_car::Explode(SEDAN): wreck \"sedan_wreck.y3d\", 4 wheels and 3 parts "
+                         "thrown off, 2 panes broken",
+                         "C_game::FireNamedEvent(CarBlast): ran to END",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
@@ -183,6 +190,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 19 (load a game)",
                          // They ran and spawned their particles until the mission closed.
                          "C_effects::GameDone: 2 placed effects, ",
+                         // The wreck rests on its collision spheres where the car stood.
+                         "C_car::GameDone(aaaaa): the body at (-40.00, -0.1",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
