@@ -333,7 +333,8 @@ public:
   // person only tips it, cars, trains and boxes push it. Wakes the car.
   bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec, const S_vector& normal,
                  float mass, int32_t word) override;
-  // Kinds 0 shot (needs the frame hit), 1 blow, 2 explosion, 3 fire. True.
+  // Kinds 0 shot (a ray along it finds the frame hit when none is given; an
+  // occupant hit takes the shot itself), 1 blow, 2 explosion, 3 fire. True.
   bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
            float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
   // Where a shot met a wheel: 1 the tyre (beyond 70% of the radius), 2 rim
@@ -346,6 +347,11 @@ public:
   // only for a car that cannot brake. *out_hit is the car.
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
                     float r, float* out_f, C_actor** out_hit) override;
+  // The car when the point lies ahead within 2 m of its path, at most the
+  // distance (or, for 0 and below, 1.8 s of its speed) from its nearer end;
+  // with 0 and below a car running on road surfaces only is no danger to
+  // people on foot (worked out once per frame).
+  C_car* IsPointAhead(const S_vector& point, float distance);
   // ---- explosion and torn-off parts (car_explosion.cpp) ----
   // The blast, a burnt-out wreck where the car was (a dead car of the
   // table's wreck model), wheels and loose parts flying, glass broken in

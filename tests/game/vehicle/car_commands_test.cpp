@@ -170,3 +170,41 @@ TEST_F(CarCommands, TheCornersAreTheBodyFootprintGrownByTheMargin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CarCommands, APointAheadIsWithinTwoMetresOfThePathAndInReach) {
+  C_car& car = PlaceCar(S_vector(0, 0.2f, 0));
+  car.vehicle.SyncToFrame(0);
+  car.vehicle.AfterPlacement();
+  const float y = fixtures::kCarFrontPoint.y + 0.2f;
+  struct {
+    S_vector point;
+    float distance;
+    bool ahead;
+  } const cases[] = {
+      {{0, y, 7}, 10.0f, true},      {{1.9f, y, 7}, 10.0f, true},      {{2.1f, y, 7}, 10.0f, false},
+      {{0, y, 12.5f}, 10.0f, false}, {{0, y + 4.5f, 4}, 10.0f, false}, {{0, y, -7}, 10.0f, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(car.IsPointAhead(c.point, c.distance) == &car, c.ahead)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
+
+  // For people on foot the reach is 1.8 s of the speed, and a car whose
+  // wheels are all down on road surfaces is no danger.
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  m.speed = 5.0f;
+  m.velocity = m.axis_forward * 5.0f;
+  for (S_vehicle_wheel* w : car.vehicle.wheels) {
+    w->flags |= kWheelTouching;
+    w->surface = 0;  // the yard, no road
+  }
+  EXPECT_EQ(car.IsPointAhead(S_vector(0, y, 10.5f), 0.0f), &car);
+  EXPECT_EQ(car.IsPointAhead(S_vector(0, y, 11.5f), 0.0f), nullptr);
+  car.contact.ahead_test_state = 0;  // a new frame
+  for (S_vehicle_wheel* w : car.vehicle.wheels) w->surface = w == car.vehicle.wheels[0] ? 10 : 1;
+  EXPECT_EQ(car.IsPointAhead(S_vector(0, y, 10.5f), 0.0f), nullptr);
+  EXPECT_EQ(car.IsPointAhead(S_vector(0, y, 10.5f), 20.0f), &car);
+}
+
+}  // namespace
