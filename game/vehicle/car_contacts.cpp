@@ -4,8 +4,8 @@
 // occupants' shares and last attacker of an impact, the body's glass, water
 // and invisible walls, the other body's share, shattered glass falling off,
 // broken parts torn off, shots finding their part (or the occupant) along
-// their ray, whether a point lies ahead of the car, and an impact's debris,
-// sparks and report to the police.
+// their ray, whether a point lies ahead of the car, an impact's debris,
+// sparks and report to the police, and the splash into deep water.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/debris.h"
 #include "game/objects/glass.h"
+#include "game/presentation/effects.h"
+#include "game/presentation/game_camera.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/sphere_contact.h"
 #include "game/vehicle/surface_table.h"
@@ -247,6 +249,34 @@ void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* s
   mission->loose_objects.Add(parts[static_cast<size_t>(part)].frame, &dir,
                              sound ? sound : "lustr1.wav", 1);
 }
+// The player's car ran into water: the mission hears of it.
+void CarWaterEvent(C_car& car) {
+  C_mission* mission = ContactMission();
+  C_human* driver = car.GetSeatOccupant(0);
+  if (!mission || !driver || mission->GetPlayer() != driver || car.alt_update) return;
+  mission->failed_request = 1;
+  mission->SendStoredEventB();
+}
+
+// The car falls into deep water: a splash seen and heard near the camera,
+// and the occupants of any but a traffic car drown.
+void CarSplash(C_car& car) {
+  C_mission* mission = ContactMission();
+  const S_vector at = car.vehicle.motion.position;
+  if (C_effects* effects = g_game ? g_game->GetEffects() : nullptr) {
+    const S_vector ahead(0.0f, 0.0f, 1.0f);
+    effects->Emit(37, &at, &ahead, 0, nullptr);
+  }
+  CarWaterEvent(car);
+  if (mission) {
+    Y3D_frame* camera = mission->GetCamera()->GetFrame();
+    if (camera && (camera->GetWorldPos() - at).Length() < 30.0f) mission->PlaySoundId(at, 236);
+  }
+  if (car.traffic.traffic_car) return;
+  for (S_car_seat& seat : car.seating.seats)
+    if (seat.occupant) seat.pending_damage = seat.occupant->live[1] + 1.0f;
+}
+
 // What the body's contact with an element means for the car: breakable
 // glass lets it through, water takes it in, an invisible wall pushes it back
 // once per frame; other elements are kept.
@@ -268,10 +298,15 @@ const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, cons
         return nullptr;
       }
       return element;
-    case 40: car->contact.in_water = 1; return element;
-    case 31:
-      // The car sinks through; the first touch marks it in the water.
+    case 40:
       car->contact.in_water = 1;
+      CarWaterEvent(*car);
+      return element;
+    case 31:
+      // The car sinks through; the first touch splashes.
+      if (car->contact.in_water) return nullptr;
+      car->contact.in_water = 1;
+      CarSplash(*car);
       return nullptr;
     case 43: {
       if (car->contact.contact_seen) return nullptr;

@@ -533,3 +533,45 @@ TEST_F(CarContacts, AHardLandingOnTheRoofKillsOccupantsOfAnUnprotectedCar) {
   }
   car.seating.seats[0].occupant = nullptr;
 }
+
+TEST_F(CarContacts, DeepWaterSplashesOnceDrownsTheOccupantsAndTellsThePlayersMission) {
+  for (const bool traffic : {false, true}) {
+    SCOPED_TRACE(traffic);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    car.traffic.traffic_car = traffic ? 1 : 0;
+    C_human player;
+    player.type = kActorPlayer;
+    player.live[1] = 80.0f;
+    ASSERT_GE(car.GetSeatCount(), 1);
+    car.seating.seats[0].exists = 1;
+    car.seating.seats[0].occupant = &player;
+    mission->player = &player;
+    mission->failed_request = 0;
+    const S_vehicle_hooks& hooks = car.vehicle.hooks;
+    S_coll_element deep{};
+    deep.flags = 31u << 24;
+    const S_vector point = car.vehicle.motion.position;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &deep, point, S_vector(0, 1, 0)), nullptr);
+    EXPECT_EQ(car.contact.in_water, 1);
+    EXPECT_EQ(mission->failed_request, 1);
+    EXPECT_FLOAT_EQ(car.seating.seats[0].pending_damage, traffic ? 0.0f : 81.0f);
+    // Only the first touch splashes.
+    car.seating.seats[0].pending_damage = 0.0f;
+    mission->failed_request = 0;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &deep, point, S_vector(0, 1, 0)), nullptr);
+    EXPECT_EQ(mission->failed_request, 0);
+    EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
+    // Shallow water holds the car and tells the mission too.
+    S_coll_element shallow{};
+    shallow.flags = 40u << 24;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &shallow, point, S_vector(0, 1, 0)), &shallow);
+    EXPECT_EQ(mission->failed_request, 1);
+    mission->player = nullptr;
+    car.seating.seats[0].occupant = nullptr;
+  }
+}
