@@ -12,6 +12,7 @@
 #include "game/human/human.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -171,6 +172,10 @@ void C_truck::GameInit() {
   ReleaseDeck();
   riders.clear();
   if (frame) ScanModelFrames(frame);
+  if (!shake_parts.empty() || !flap_parts.empty() || rider_flag || deck_made)
+    dbgPrintf("C_truck::GameInit(%s): %zu shake parts, %zu flaps, %s, %zu deck boxes",
+              frame->GetName(), shake_parts.size(), flap_parts.size(),
+              rider_flag ? "a rider spot" : "no rider spot", deck_volumes.size());
 }
 
 void C_truck::ReleaseDeck() {

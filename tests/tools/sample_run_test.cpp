@@ -133,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 8 actors, 5 programs",
+                         "C_game::LoadMission(freeride): 9 actors, 5 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -152,6 +152,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
+                         // The truck east of the square finds its tagged frames.
+                         "C_truck::GameInit(truck_1): 1 shake parts, 1 flaps, a rider spot, 1 "
+                         "deck boxes",
                          // The person by the fountain takes its volumes and hands from
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
