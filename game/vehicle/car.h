@@ -352,6 +352,11 @@ public:
   // with 0 and below a car running on road surfaces only is no danger to
   // people on foot (worked out once per frame).
   C_car* IsPointAhead(const S_vector& point, float distance);
+  // Every object visual of the model that is still on it (no broken part,
+  // no lost wheel) takes the projection colour (racing).
+  void SetExtraFrames(const S_vector& colour);
+  // Every visual of the model gets its draw-state word cleared.
+  void ResetModelVisuals();
   // ---- explosion and torn-off parts (car_explosion.cpp) ----
   // The blast, a burnt-out wreck where the car was (a dead car of the
   // table's wreck model), wheels and loose parts flying, glass broken in

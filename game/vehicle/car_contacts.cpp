@@ -5,7 +5,8 @@
 // and invisible walls, the other body's share, shattered glass falling off,
 // broken parts torn off, shots finding their part (or the occupant) along
 // their ray, whether a point lies ahead of the car, an impact's debris,
-// sparks and report to the police, and the splash into deep water.
+// sparks and report to the police, the splash into deep water, and the
+// model visuals racing colours and mission start resets.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_visual.h"
 
 namespace {
 
@@ -683,4 +685,35 @@ C_car* C_car::IsPointAhead(const S_vector& point, float distance) {
   const float angle = d.AngleTo(travel);
   if (angle > 1.6f) return nullptr;
   return length * std::sin(angle) < 2.0f ? this : nullptr;
+}
+
+// ---- the model's visuals ----
+
+namespace {
+
+template <class Op>
+void CarEachVisual(Y3D_frame* frame, const Op& op) {
+  if (!frame) return;
+  const std::vector<Y3D_frame*>& children = frame->Children();
+  for (size_t i = children.size(); i-- > 0;) CarEachVisual(children[i], op);
+  if (frame->GetType() == Y3DFRAME_VISUAL) op(static_cast<Y3D_visual*>(frame));
+}
+
+}  // namespace
+
+void C_car::SetExtraFrames(const S_vector& colour) {
+  const std::vector<S_deform_part>& parts = vehicle.damage.deform_parts;
+  CarEachVisual(vehicle.model, [&](Y3D_visual* v) {
+    const uint32_t kind = v->GetVisualType();
+    if (kind != Y3DVISUAL_OBJECT && kind != Y3DFourCC("SNGM")) return;
+    for (const S_deform_part& part : parts)
+      if (part.frame == v && (part.flags & kPartBroken)) return;
+    for (const S_vehicle_wheel* w : vehicle.wheels)
+      if (w && w->wheel_frame == v && (w->flags & kWheelLost)) return;
+    v->SetProjectionColor(colour);
+  });
+}
+
+void C_car::ResetModelVisuals() {
+  CarEachVisual(vehicle.model, [](Y3D_visual* v) { v->SetDrawWord(0); });
 }

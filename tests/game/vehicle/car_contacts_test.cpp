@@ -3,6 +3,7 @@
 // impact, and the wheels' water and invisible walls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/vehicle/surface_table.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_visual.h"
 #include "tests/support/car_model.h"
 #include "tests/support/world_fixture.h"
 
@@ -574,4 +576,30 @@ TEST_F(CarContacts, DeepWaterSplashesOnceDrownsTheOccupantsAndTellsThePlayersMis
     mission->player = nullptr;
     car.seating.seats[0].occupant = nullptr;
   }
+}
+
+TEST_F(CarContacts, ExtraFramesColourWhatIsStillOnTheCarAndTheResetClearsDrawWords) {
+  Y3D_model* model = fixtures::MakeTestCarModel("car", fixtures::TestCarParts());
+  model->LinkTo(scene->GetPrimarySector());
+  car_ = new C_car;
+  ASSERT_TRUE(car_->SetFrame(model));
+  car_->GameInit();
+  model->Release();
+  C_vehicle& v = car_->vehicle;
+  std::vector<S_deform_part>& parts = v.damage.deform_parts;
+  auto door = std::find_if(parts.begin(), parts.end(),
+                           [](const S_deform_part& p) { return p.kind == kPartDoor; });
+  ASSERT_NE(door, parts.end());
+  S_deform_part& broken = *door;
+  broken.flags |= kPartBroken;
+  auto* kept = static_cast<Y3D_visual*>(fixtures::CarPart(model, "BODY"));
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept, broken.frame);
+  const S_vector red(1, 0, 0);
+  car_->SetExtraFrames(red);
+  EXPECT_EQ(kept->GetProjectionColor(), red);
+  EXPECT_EQ(static_cast<Y3D_visual*>(broken.frame)->GetProjectionColor(), S_vector(1, 1, 1));
+  kept->SetDrawWord(7);
+  car_->ResetModelVisuals();
+  EXPECT_EQ(kept->GetDrawWord(), 0u);
 }
