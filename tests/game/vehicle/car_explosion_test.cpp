@@ -142,6 +142,8 @@ TEST_F(CarExplosion, AWreckTakesTheCarsPlaceAndTheCarGoesDarkDeadAndAsleep) {
   EXPECT_FALSE(v.model->IsOn());
   EXPECT_EQ(car.drive.sleep_request, 1);
   EXPECT_EQ(car.last_reset_flags, 0);
+  car.UpdateLate(20);
+  EXPECT_EQ(car.GetMode(), kModeHeld);
 
   // Every wheel and breakable part flew off as a car part; glass stayed.
   size_t wheels = 0;
