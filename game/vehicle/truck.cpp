@@ -179,6 +179,7 @@ void C_truck::GameInit() {
 }
 
 void C_truck::ReleaseDeck() {
+  if (deck_volumes.empty() && rider_volumes.empty() && !deck_made) return;
   C_collision_world* world = TruckCollisionWorld();
   for (size_t i = deck_volumes.size(); i-- > 0;) {
     S_coll_volume* volume = deck_volumes[i].volume.get();
