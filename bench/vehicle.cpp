@@ -2,9 +2,10 @@
 // cars with the engine running, each stepped by a 33 ms frame under changing
 // throttle, so the gearbox, the automatic clutch and launch control all take
 // turns), one car's physics sub-step on the ground, and a frame of 50 cars
-// driving on a flat yard of the mission's collision world; and the per-frame
+// driving on a flat yard of the mission's collision world; the per-frame
 // presentation of 50 cars: engine loops, the late step's sounds, lamps,
-// wheels, strips and particles.
+// wheels, strips and particles; and a truck's late step with its shaking
+// parts and flaps.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "game/navigation/tree_klz.h"
 #include "game/vehicle/car_particles.h"
 #include "game/vehicle/surface_table.h"
+#include "game/vehicle/truck.h"
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/game.h"
@@ -401,5 +403,41 @@ void BM_FiftyCarsPresentation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kShownCars);
 }
 BENCHMARK(BM_FiftyCarsPresentation);
+
+// A truck's late step with the engine running: the car's late step, then 16
+// shaking parts and 4 flaps moved (one sine and one quaternion product each).
+void BM_TruckLateStep(benchmark::State& state) {
+  TheYard();
+  Y3D_model* m = MakeBenchCar("truck");
+  for (int i = 0; i < 20; ++i) {
+    Y3D_frame* f = Y3DNewFrame(Y3DFRAME_DUMMY);
+    const std::string tag = i < 16 ? (i % 2 ? "~CZ20" : "~CRY3") : "~E";
+    f->SetName(("truck.part" + std::to_string(i) + tag).c_str());
+    SetFramePos(f, S_vector(0.1f * static_cast<float>(i), 1.0f, 0.0f));
+    f->LinkTo(m);
+    m->AddPart(f);
+    f->Release();
+  }
+  m->LinkTo(g_game->GetScene()->GetPrimarySector());
+  SetFramePos(m, S_vector(200.0f, 0.3f, 0.0f));
+  m->Update();
+  auto* truck = new C_truck;
+  if (!truck->SetFrame(m)) std::abort();
+  truck->GameInit();
+  truck->vehicle.SetSoundsOn(false);
+  truck->vehicle.SetFuel(50.0f);
+  truck->vehicle.SetEngineOn(true, true);
+  truck->in_current_sector = 1;
+  for (auto _ : state) {
+    truck->UpdateLate(33);
+    benchmark::DoNotOptimize(truck->shake_parts[0].phase);
+  }
+  state.SetItemsProcessed(state.iterations());
+  truck->GameDone();
+  truck->Release();
+  m->LinkTo(nullptr);
+  m->Release();
+}
+BENCHMARK(BM_TruckLateStep);
 
 }  // namespace

@@ -7,7 +7,14 @@
 C_police_manager::C_police_manager() = default;
 C_police_manager::~C_police_manager() = default;
 
-void C_police_manager::AddDisposableActor(C_actor* actor) { disposable.push_back(actor); }
+void C_police_manager::AddDisposableActor(C_actor* actor) {
+  if (actor && std::find(disposable.begin(), disposable.end(), actor) == disposable.end())
+    disposable.push_back(actor);
+}
+void C_police_manager::ReportCarCrash(const void*, float strength) {
+  ++crashes_reported;
+  last_crash_strength = strength;
+}
 void C_police_manager::RemoveDisposableActor(C_actor* actor) {
   auto it = std::find(disposable.begin(), disposable.end(), actor);
   if (it != disposable.end()) disposable.erase(it);
@@ -38,6 +45,7 @@ void C_police_manager::ReportAssault(C_human*) {}
 void C_police_manager::CountWitness(C_actor*) {}
 void C_police_manager::ReportRecklessDriving(C_car*) {}
 void C_police_manager::Reset() {
+  crashes_reported = 0;
   suspects.clear();
   disposable.clear();
   road_blocks.clear();

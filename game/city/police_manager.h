@@ -50,6 +50,9 @@ public:
   void ReportShooting(C_actor* shooter);
   void ReportAssault(C_human* human);
   void CountWitness(C_actor* driver);
+  // A suspect's car crashed into the element (a static element or another
+  // body's volume) with that strength; counted until crashes are pursued.
+  void ReportCarCrash(const void* element, float strength);
   // A pursued car drives where driving is an offence.
   static void ReportRecklessDriving(C_car* car);
   void Reset();
@@ -63,5 +66,7 @@ public:
   std::vector<S_road_block_entry> road_blocks;
   std::vector<C_human*> suspects;
   std::vector<C_actor*> disposable;
+  int32_t crashes_reported = 0;
+  float last_crash_strength = 0.0f;
   float speeds[2] = {};
 };

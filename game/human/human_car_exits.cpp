@@ -243,7 +243,7 @@ void C_human::BailOutBesideCar() {
   const float side = c->IsSeatFlagClear(car.seat) ? -1.0f : 1.0f;
   const S_vector rise(0.0f, 0.5f, 0.0f);
   auto candidate = [&](bool front, S_vector* out) {
-    const S_vector end = c->GetEndPoint(front);
+    const S_vector end = *c->GetEndPoint(front);
     S_vector d = end - centre;
     const float reach = d.Length();
     d.Normalize();

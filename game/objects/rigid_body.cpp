@@ -38,3 +38,12 @@ void C_rigid_body::UpdateBoundVolume(const S_rb_box_params& params) {
   velocity = params.velocity;
   friction = params.friction;
 }
+
+void C_rigid_body::SetMassParams(const S_rb_wheel_params& params) {
+  mass = params.mass;
+  radius = params.radius;
+  width = params.width;
+  rolling_coefficient = params.rolling_coefficient;
+  friction = params.friction;
+  velocity = params.velocity;
+}

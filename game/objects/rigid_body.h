@@ -12,6 +12,19 @@ struct S_rb_box_params {
   float mass = 0.0f;
   S_vector velocity{0.0f, 0.0f, 0.0f};
   float friction = 0.0f;
+  float radius = 0.0f;
+  float width = 0.0f;
+  float rolling_coefficient = 0.0f;
+};
+
+// Wheel-model set-up of a body (a torn-off wheel).
+struct S_rb_wheel_params {
+  float radius = 0.0f;
+  float width = 0.0f;
+  float mass = 0.0f;
+  S_vector velocity{0.0f, 0.0f, 0.0f};
+  float friction = 0.0f;
+  float rolling_coefficient = 0.0f;
 };
 
 class C_rigid_body : public C_actor {
@@ -33,12 +46,17 @@ public:
   // Stores the parameters, rests a body slower than 0.00001 and rebuilds the
   // bounding volume and inertia from the frame.
   void UpdateBoundVolume(const S_rb_box_params& params);
+  // The wheel model: mass, radius, width, friction, rolling and velocity.
+  void SetMassParams(const S_rb_wheel_params& params);
 
   // The fields other subsystems use so far.
   S_vector velocity{0.0f, 0.0f, 0.0f};
   S_vector angular_velocity{0.0f, 0.0f, 0.0f};
   float mass = 0.0f;
   float friction = 0.0f;
+  float radius = 0.0f;
+  float width = 0.0f;
+  float rolling_coefficient = 0.0f;
 };
 
 // The actor as a rigid body, or null: car parts (17), glass (26), physical

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/objects/rigid_body.h"
 #include "game/vehicle/car_particles.h"
 #include "game/vehicle/car_setup_record.h"
 #include "game/vehicle/surface_table.h"
@@ -18,6 +19,16 @@
 #include "game/world/use_area.h"
 
 class C_human;
+
+// Tests of C_car::IsUsable.
+enum : int32_t {
+  // Engine, gearbox and fuel above 0, alive, no forced steering, no wheel lost.
+  kUsableIntact = 1,
+  // Below 1 m/s at least three wheels on the ground.
+  kUsableStanding = 2,
+  // A wheel on the ground on either side (an even and an odd index).
+  kUsableBothSides = 4,
+};
 
 // Use codes of the seats' use areas.
 enum : uint32_t {
@@ -58,6 +69,14 @@ struct S_car_body_damage {
 struct S_car_level {
   S_car_setup setup;
   S_car_body_damage damage;
+};
+
+// What a torn-off part is made from: the wheel model for a wheel (class
+// code 1), the box model and the class code for any other part.
+struct S_car_part_params {
+  S_rb_wheel_params wheel;
+  S_rb_box_params box;
+  uint32_t class_code = 0;
 };
 
 // A torn-off part waiting to be written into the recorded track.
@@ -266,8 +285,6 @@ public:
   int32_t FindSeatOf(const S_use_area* area) const;
   // False only for a right-side seat of the car.
   bool IsSeatFlagClear(int32_t seat) const;
-  // World position of the front (true) or rear reference point.
-  S_vector GetEndPoint(bool front) const;
   // The car has door entries and the first carries no door part.
   bool IsDoorless() const;
   void UpdatePlayerDriven();
@@ -281,10 +298,40 @@ public:
   void RemoveSeatAreas();
   // ---- commands and queries (car_commands.cpp) ----
   void AfterPlacement();
+  // The health ratio the energy display kind shows: 0 gearbox, 1 engine,
+  // 2 body, 3 the last body part (1.0 without one, and for other kinds);
+  // 0.0 for a dead car.
   float GetDamage() const;
+  // Element i of the first min(count, wheels) wheels: whether it touches the
+  // ground; SetWheelFlags sets or clears that bit.
   void GetWheelFlags(uint8_t* flags, int32_t wheel_count) const;
   void SetWheelFlags(const uint8_t* flags, int32_t wheel_count);
+  // The kUsable* tests given; true when all pass.
   bool IsUsable(int32_t test_flags) const;
+  // The body box's footprint in car coordinates, grown by the margin on
+  // every side, at the front reference point's height: front left, front
+  // right, rear left, rear right.
+  void GetCorners(float margin, S_vector* corners) const;
+  // The front or rear reference point in the world (kept in the car).
+  const S_vector* GetEndPoint(bool front);
+  // The vehicle's inverse body matrix; refresh takes the model frame's
+  // world matrix into the vehicle first.
+  const S_matrix* GetInvMatrix(bool refresh);
+  void MarkTime();
+  uint32_t TimeSinceMark() const;
+  void SetCollisionsOff(bool off);
+  void SetTrafficFlag(uint8_t on) { traffic.traffic_car = on; }
+  void SetTankHitCount(int32_t n) { damage.tank_hit_count = damage.tank_hits_left = n; }
+  void SetMustSteal(uint8_t on) { seating.must_steal = on; }
+  void SetMotorDestroyed(uint8_t on) { drive.motor_destroyed = on; }
+  void SetBrokenMotor(uint8_t on) { drive.broken_motor = on; }
+  const char* GetModelName() const { return name.c_str(); }
+  void SetShowDamage(uint8_t on) { damage.show_damage = on; }
+  void AddLock(bool lock) { drive.lock_count += lock ? 1 : -1; }
+  void SetOwnsModel(uint8_t on) { owns_model = on; }
+  void SetHeadlightsScripted(uint8_t on) { drive.headlights_scripted = on; }
+  void SetForcedDetailOn(uint32_t mask) { drive.forced_detail_on = mask; }
+  void SetForcedDetailOff(uint32_t mask) { drive.forced_detail_off = mask; }
   // Upright on the ground below (where it stands when there is none),
   // restarted standing with the engine running; the flag also repairs.
   void Repair(int32_t flag);
@@ -302,7 +349,8 @@ public:
   // person only tips it, cars, trains and boxes push it. Wakes the car.
   bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec, const S_vector& normal,
                  float mass, int32_t word) override;
-  // Kinds 0 shot (needs the frame hit), 1 blow, 2 explosion, 3 fire. True.
+  // Kinds 0 shot (a ray along it finds the frame hit when none is given; an
+  // occupant hit takes the shot itself), 1 blow, 2 explosion, 3 fire. True.
   bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
            float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
   // Where a shot met a wheel: 1 the tyre (beyond 70% of the radius), 2 rim
@@ -315,8 +363,32 @@ public:
   // only for a car that cannot brake. *out_hit is the car.
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
                     float r, float* out_f, C_actor** out_hit) override;
-  // ---- explosion (car_explosion.cpp) ----
-  void Explode(int32_t flag);
+  // The car when the point lies ahead within 2 m of its path, at most the
+  // distance (or, for 0 and below, 1.8 s of its speed) from its nearer end;
+  // with 0 and below a car running on road surfaces only is no danger to
+  // people on foot (worked out once per frame).
+  C_car* IsPointAhead(const S_vector& point, float distance);
+  // Every object visual of the model that is still on it (no broken part,
+  // no lost wheel) takes the projection colour (racing).
+  void SetExtraFrames(const S_vector& colour);
+  // Every visual of the model gets its draw-state word cleared.
+  void ResetModelVisuals();
+  // ---- explosion and torn-off parts (car_explosion.cpp) ----
+  // The blast, a burnt-out wreck where the car was (a dead car of the
+  // table's wreck model), wheels and loose parts flying, glass broken in
+  // place, occupants burnt; the car itself dead, dark, silent, hidden and
+  // asleep. True.
+  bool Explode(int32_t unused);
+  // Tears wheel n (part n) off as a C_car_part flying at base + the
+  // impulse / its mass; false (the part stays) when the part cannot be
+  // made. Parts that are never torn off (glass, body, roof) answer true.
+  bool OnWheelBroken(int32_t wheel, const S_vector& base, const S_vector* impulse);
+  bool OnPartBroken(int32_t part, const S_vector& base, const S_vector* impulse);
+  // Makes the part actor from a copy of the frame; while this car records,
+  // the part is recorded and its event (class code | index << 8) queued on
+  // this car.
+  bool SpawnCarPart(Y3D_frame* part_frame, const S_car_part_params& params, uint8_t code,
+                    int32_t index);
   // ---- set-up levels (car_setup.cpp) ----
   // Reads the levels of the car's model from "tables\vehicles.bin"; false
   // (no levels) when the file is missing, of another version or damaged.
@@ -392,8 +464,8 @@ extern std::vector<Y3D_frame*> g_sector_registry;
 extern std::vector<Y3D_frame*> g_sector_registry_2;
 void RegisterSector(Y3D_frame* sector);
 
-// The car whose pending-event list receives torn-off parts: the last one
-// updated; a car that ends or goes away clears it.
+// The car updated last; a car that ends or goes away clears it. Torn-off
+// parts are queued on the car that lost them, not on this one.
 extern C_car* g_current_car;
 // While set, burning cars do not explode.
 extern uint8_t g_car_explosion_block;

@@ -1,7 +1,7 @@
 // Commands and queries of a car: the placement commands (Repair, Reset,
 // SetSpeed, AfterPlacement) re-synchronise the car with its vehicle after
-// its frame moved. The other queries are least forms until built; the seats'
-// use areas join with the seats.
+// its frame moved; the queries answer scripts, traffic, AI and racing.
+#include <algorithm>
 #include <cmath>
 
 #include "game/navigation/collision_world.h"
@@ -9,6 +9,8 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
 
 namespace {
 
@@ -61,13 +63,113 @@ void C_car::Repair(int32_t flag) {
   SetSpeed(0.0f, flag);
   v.SetEngineOn(true, true);
 }
-float C_car::GetDamage() const { return 0.0f; }
-
-void C_car::GetWheelFlags(uint8_t* flags, int32_t wheel_count) const {
-  for (int32_t i = 0; flags && i < wheel_count; ++i) flags[i] = 0;
+float C_car::GetDamage() const {
+  if (dead) return 0.0f;
+  const S_vehicle_damage_state& d = vehicle.damage;
+  switch (damage.energy_display) {
+    case 0: return d.gearbox_health / d.gearbox_max_health;
+    case 1: return d.engine_health / d.engine_max_health;
+    case 2: return damage.body.body_health / damage.body.body_max_health;
+    case 3:
+      for (size_t i = d.deform_parts.size(); i-- > 0;) {
+        const S_deform_part& part = d.deform_parts[i];
+        if (part.kind == kPartBody) return part.health / part.max_health;
+      }
+      return 1.0f;
+    default: return 1.0f;
+  }
 }
-void C_car::SetWheelFlags(const uint8_t*, int32_t) {}
-bool C_car::IsUsable(int32_t) const { return true; }
+
+void C_car::GetWheelFlags(uint8_t* flags, int32_t count) const {
+  const int32_t n = std::min(count, static_cast<int32_t>(vehicle.wheels.size()));
+  for (int32_t i = 0; flags && i < n; ++i) {
+    const S_vehicle_wheel* w = vehicle.wheels[static_cast<size_t>(i)];
+    flags[i] = w && (w->flags & kWheelTouching) ? 1 : 0;
+  }
+}
+
+void C_car::SetWheelFlags(const uint8_t* flags, int32_t count) {
+  const int32_t n = std::min(count, static_cast<int32_t>(vehicle.wheels.size()));
+  for (int32_t i = 0; flags && i < n; ++i) {
+    S_vehicle_wheel* w = vehicle.wheels[static_cast<size_t>(i)];
+    if (!w) continue;
+    w->flags = flags[i] ? w->flags | kWheelTouching : w->flags & ~kWheelTouching;
+  }
+}
+
+bool C_car::IsUsable(int32_t test_flags) const {
+  const std::vector<S_vehicle_wheel*>& wheels = vehicle.wheels;
+  if (test_flags & kUsableIntact) {
+    const S_vehicle_damage_state& d = vehicle.damage;
+    if (!(d.engine_health > 0.0f) || !(d.gearbox_health > 0.0f) || !(vehicle.drive.fuel > 0.0f) ||
+        dead || drive.forced_steering)
+      return false;
+    for (const S_vehicle_wheel* w : wheels)
+      if (w && (w->flags & kWheelLost)) return false;
+  }
+  if ((test_flags & kUsableStanding) && vehicle.GetSpeed() < 1.0f) {
+    int32_t down = 0;
+    for (const S_vehicle_wheel* w : wheels)
+      if (w && (w->flags & kWheelTouching)) ++down;
+    if (down < 3) return false;
+  }
+  if (test_flags & kUsableBothSides) {
+    bool even = false, odd = false;
+    for (size_t i = 0; i < wheels.size(); ++i) {
+      const S_vehicle_wheel* w = wheels[i];
+      if (!w || (w->flags & kWheelLost) || !(w->flags & kWheelTouching)) continue;
+      (i % 2 ? odd : even) = true;
+    }
+    if (!even || !odd) return false;
+  }
+  return true;
+}
+
+void C_car::GetCorners(float margin, S_vector* corners) const {
+  const S_vector& a = vehicle.GetBoxSize(true);
+  const S_vector& b = vehicle.GetBoxOffset(true);
+  const float y = contact.front_point.y;
+  const float left = -(margin + b.x), right = a.x - b.x + margin;
+  const float front = a.z - b.z + margin, back = -(margin + b.z);
+  corners[0] = S_vector(left, y, front);
+  corners[1] = S_vector(right, y, front);
+  corners[2] = S_vector(left, y, back);
+  corners[3] = S_vector(right, y, back);
+}
+
+const S_vector* C_car::GetEndPoint(bool front) {
+  const S_matrix& m = vehicle.motion.body_matrix;
+  if (front) {
+    contact.front_point_world = contact.front_point * m;
+    return &contact.front_point_world;
+  }
+  contact.rear_point_world = contact.rear_point * m;
+  return &contact.rear_point_world;
+}
+
+const S_matrix* C_car::GetInvMatrix(bool refresh) {
+  S_vehicle_motion_state& m = vehicle.motion;
+  if (refresh && vehicle.model) {
+    m.body_matrix = vehicle.model->GetWorldMatrix();
+    m.body_inverse = m.body_matrix.Inverse();
+  }
+  return &m.body_inverse;
+}
+
+void C_car::MarkTime() {
+  const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  traffic.marked_time = mission ? mission->GetTime() : 0;
+}
+
+uint32_t C_car::TimeSinceMark() const {
+  const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  return (mission ? mission->GetTime() : 0) - traffic.marked_time;
+}
+
+void C_car::SetCollisionsOff(bool off) {
+  vehicle.SetCollisions(!off, vehicle.placement.second_registered != 0);
+}
+
 void C_car::Reset(int32_t flags) {
   last_reset_flags = flags;
   vehicle.SetSoundsOn(false);
@@ -95,6 +197,12 @@ void C_car::ReturnToUse() {
   seating.use_disabled = 0;
   if (vehicle.GetSpeed() < 0.3f) RegisterSeatAreas();
   ShowShadow(!dead);
+  // A day traffic car starts in the primary sector, so that the tunnel test
+  // sees its next sector as a change.
+  if (traffic.traffic_car && CarDayMission()) {
+    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+    if (scene) vehicle.placement.model_parent = scene->GetPrimarySector();
+  }
 }
 
 void C_car::SetSpeed(float speed, int32_t repair) {

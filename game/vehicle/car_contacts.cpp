@@ -1,31 +1,37 @@
 // A car's hits and contacts: the handlers the vehicle calls through its owner
-// hooks. Built: the other bodies' contact terms, which
-// bodies count as walls, the wheels' water and invisible walls, and the body
-// damage, contact bytes, occupants' shares and last attacker of an impact,
-// the body's glass, water (with its splash) and invisible walls, the other
-// body's share, shattered glass falling off.
-// Least form until built: broken parts stay on, impacts make no effects, the
-// police hear of no crash.
+// hooks. Built: the other bodies' contact terms, which bodies count as walls,
+// the wheels' water and invisible walls, and the body damage, contact bytes,
+// occupants' shares and last attacker of an impact, the body's glass, water
+// and invisible walls, the other body's share, shattered glass falling off,
+// broken parts torn off, shots finding their part (or the occupant) along
+// their ray, whether a point lies ahead of the car, an impact's debris,
+// sparks and report to the police, the splash into deep water, and the
+// model visuals racing colours and mission start resets.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "game/city/police_manager.h"
 #include "game/framework/engine_handles.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
 #include "game/objects/box.h"
+#include "game/objects/debris.h"
 #include "game/objects/glass.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/effects.h"
 #include "game/presentation/game_camera.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/sphere_contact.h"
+#include "game/vehicle/surface_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_visual.h"
 
 namespace {
 
@@ -147,13 +153,61 @@ bool IsRigidContact(void* owner, const S_coll_hit* element, int32_t) {
   }
 }
 
-void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vector&, float,
-              const S_vector&, C_actor* other, const S_coll_hit*, int32_t) {
+// Debris and sparks where the car hit something: a burst for a blow against
+// another body or a surface that sparks, else sparks scraped off along the
+// point's motion.
+void ImpactEffects(C_mission& mission, float h, const S_vector& point, const S_vector& pv,
+                   const C_actor* other, const S_coll_hit* element) {
+  const uint32_t material = element && !CollHitIsVolume(element)
+                                ? static_cast<const S_coll_element*>(element)->Material()
+                                : 0u;
+  const float speed = pv.Length();
+  if (other || GetSurface(static_cast<uint8_t>(material)).scrape_particle < 0) {
+    const int32_t shards = h > 6.0f ? std::min(static_cast<int32_t>(std::floor(h)), 10) : 0;
+    mission.debris.Spawn(&point, shards, 0.05f, 0.9f, 6.0f, nullptr);
+    if (h > 5.0f) {
+      S_debris_sparks sparks;
+      sparks.count = std::min(static_cast<int32_t>(std::floor(h)), 15);
+      sparks.origin = point;
+      sparks.direction = S_vector(0.0f, 1.0f, 0.0f);
+      sparks.direction_spread = 1.0f;
+      sparks.origin_spread = 0.2f;
+      sparks.speed[0] = 6.0f;
+      sparks.speed[1] = 10.0f;
+      sparks.size[0] = 0.085f;
+      sparks.size[1] = 0.2f;
+      mission.debris.SpawnSparks(sparks);
+    }
+  } else if (speed > 2.0f) {
+    const float t = std::min(speed / 15.0f, 1.0f);
+    S_debris_sparks sparks;
+    sparks.count = std::min(static_cast<int32_t>(std::floor(7.0f * t)), 7);
+    sparks.origin = point;
+    sparks.base_velocity = &pv;
+    S_vector d = -pv;
+    d.Normalize();
+    d.y += 0.5f;
+    d.Normalize();
+    sparks.direction = d;
+    sparks.direction_spread = 1.0f;
+    sparks.origin_spread = 0.2f;
+    sparks.speed[0] = 4.0f * t + 2.0f;
+    sparks.speed[1] = 4.0f * t + 5.0f;
+    sparks.size[0] = (1.0f - t) * 0.1f + 0.085f;
+    sparks.size[1] = sparks.size[0] + 0.075f;
+    mission.debris.SpawnSparks(sparks);
+  }
+}
+
+void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vector& point, float,
+              const S_vector& point_velocity, C_actor* other, const S_coll_hit* element, int32_t) {
   auto* car = static_cast<C_car*>(owner);
   C_vehicle& v = car->vehicle;
   const S_vehicle_motion_state& m = v.motion;
   const float strength = impulse.Length();
   const float h = strength / m.mass;
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  if (mission) ImpactEffects(*mission, h, point, point_velocity, other, element);
 
   // Mostly horizontal impulses mark the front or the rear.
   const float up_angle = impulse.AngleTo(S_vector(0, 1, 0));
@@ -169,11 +223,24 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
     }
   }
 
-  // The occupants' share.
-  const float t = other ? (h - 4.0f) * 3.71f : (h - 8.3f) * 3.71f;
+  // The occupants' share; a hard landing on the roof kills unprotected
+  // occupants outright.
+  float t = other ? (h - 4.0f) * 3.71f : (h - 8.3f) * 3.71f;
+  const bool deadly_landing =
+      !other && impulse.AngleTo(m.axis_up) > 2.7f && !v.params.occupant_protection;
+  if (deadly_landing) t = std::fabs(t);
   if (t > 0.0f)
     for (S_car_seat& seat : car->seating.seats)
-      if (seat.occupant) seat.pending_damage += t;
+      if (seat.occupant) seat.pending_damage += deadly_landing ? seat.occupant->live[1] + 1.0f : t;
+
+  // A suspect's crash is the police's business.
+  if (mission && car->traffic.police_suspect && mission->GetPoliceManager()->IsActive()) {
+    const float speed = point_velocity.Length();
+    const float along = speed > 0.0f && strength > 0.0f
+                            ? std::fabs(std::cos(point_velocity.AngleTo(impulse))) * speed
+                            : 0.0f;
+    mission->GetPoliceManager()->ReportCarCrash(element, along);
+  }
 
   // The body, once per frame.
   S_car_body_damage& body = car->damage.body;
@@ -187,8 +254,14 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
   v.damage.damage_word &= ~kDamageMeshChanged;
 }
 
-bool OnPartBroken(void*, int32_t, const S_vector&, void*) { return false; }
-bool OnWheelBroken(void*, int32_t, const S_vector&, void*) { return false; }
+// The context of a torn-off part is its throw impulse, or null.
+bool CarPartBrokenHook(void* owner, int32_t part, const S_vector& base, void* impulse) {
+  return static_cast<C_car*>(owner)->OnPartBroken(part, base,
+                                                  static_cast<const S_vector*>(impulse));
+}
+bool CarWheelBrokenHook(void* owner, int32_t wheel, const S_vector& base, void*) {
+  return static_cast<C_car*>(owner)->OnWheelBroken(wheel, base, nullptr);
+}
 C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
 
 // Shattered glass falls off as a loose object.
@@ -199,30 +272,29 @@ void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* s
   mission->loose_objects.Add(parts[static_cast<size_t>(part)].frame, &dir,
                              sound ? sound : "lustr1.wav", 1);
 }
-// The player's car in water: the mission learns of it and tells its script.
-void ReportPlayerCarInWater(C_car& car) {
+// The player's car ran into water: the mission hears of it.
+void CarWaterEvent(C_car& car) {
   C_mission* mission = ContactMission();
-  if (!mission || car.seating.seats.empty() || car.alt_update) return;
-  const C_human* driver = car.seating.seats[0].occupant;
-  if (!driver || driver->GetType() != kActorPlayer) return;
-  mission->car_in_water = 1;
+  C_human* driver = car.GetSeatOccupant(0);
+  if (!mission || !driver || mission->GetPlayer() != driver || car.alt_update) return;
+  mission->failed_request = 1;
   mission->SendStoredEventB();
 }
 
-// A car that drives into water: the splash effect and, near the camera, its
-// sound; the occupants of any car but traffic drown.
-void SplashIntoWater(C_car& car, const S_vector& point) {
-  const S_vector position = car.vehicle.motion.position;
-  if (C_effects* effects = g_game ? g_game->GetEffects() : nullptr) {
-    const S_vector up(0.0f, 0.0f, 1.0f);
-    effects->Emit(kWaterSplashEffect, &position, &up, 0, nullptr);
-  }
-  ReportPlayerCarInWater(car);
+// The car falls into deep water: a splash seen and heard near the camera,
+// and the occupants of any but a traffic car drown.
+void CarSplash(C_car& car) {
   C_mission* mission = ContactMission();
+  const S_vector at = car.vehicle.motion.position;
+  if (C_effects* effects = g_game ? g_game->GetEffects() : nullptr) {
+    const S_vector ahead(0.0f, 0.0f, 1.0f);
+    effects->Emit(kWaterSplashEffect, &at, &ahead, 0, nullptr);
+  }
+  CarWaterEvent(car);
   if (mission && g_ysnd_driver) {
-    Y3D_camera* camera = mission->GetCamera()->GetCameraFrame();
-    if (camera && (camera->GetWorldPos() - point).LengthSquared() < 30.0f * 30.0f)
-      mission->PlaySoundId(point, kWaterSplashSound);
+    Y3D_frame* camera = mission->GetCamera()->GetFrame();
+    if (camera && (camera->GetWorldPos() - at).Length() < 30.0f)
+      mission->PlaySoundId(at, kWaterSplashSound);
   }
   if (car.traffic.traffic_car) return;
   for (S_car_seat& seat : car.seating.seats)
@@ -252,13 +324,13 @@ const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, cons
       return element;
     case 40:
       car->contact.in_water = 1;
-      ReportPlayerCarInWater(*car);
+      CarWaterEvent(*car);
       return element;
     case 31:
-      // The car sinks through; only the first touch splashes.
+      // The car sinks through; the first touch splashes.
       if (car->contact.in_water) return nullptr;
       car->contact.in_water = 1;
-      SplashIntoWater(*car, point);
+      CarSplash(*car);
       return nullptr;
     case 43: {
       if (car->contact.contact_seen) return nullptr;
@@ -322,8 +394,8 @@ void C_car::InstallVehicleHooks() {
   v.SetOnRigidContactHook(OnRigidContact);
   v.SetIsRigidContactHook(IsRigidContact);
   v.SetOnImpactHook(OnImpact);
-  v.SetOnPartBrokenHook(OnPartBroken);
-  v.SetOnWheelBrokenHook(OnWheelBroken);
+  v.SetOnPartBrokenHook(CarPartBrokenHook);
+  v.SetOnWheelBrokenHook(CarWheelBrokenHook);
   v.SetOnGlassBrokenHook(OnGlassBroken);
   v.SetChangeHook(nullptr);  // filled while the car rests
   v.SetFilterPartContactHook(FilterPartContact);
@@ -455,8 +527,9 @@ void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_f
   m.keep_awake = 1;
 }
 
-bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in, const S_vector*,
-                float s, C_actor*, int32_t, Y3D_frame* hit_frame) {
+bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in,
+                const S_vector* normal, float s, C_actor* attacker, int32_t part,
+                Y3D_frame* hit_frame) {
   C_vehicle& v = vehicle;
   S_vehicle_motion_state& m = v.motion;
   S_vehicle_damage_state& g = v.damage;
@@ -465,11 +538,32 @@ bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in, 
   const S_vector point = point_in ? *point_in : m.com_world;
   const bool damages = (v.features & kFeatureDamage) != 0;
   switch (kind) {
-    case 0:
-      // Without the frame hit the shot found nothing of the car.
-      if (!hit_frame) return true;
-      HitByShot(dir, point, s, hit_frame);
+    case 0: {
+      // Without the frame hit, a ray along the shot against the car's own
+      // frames finds it; nothing found leaves the car as it is.
+      Y3D_frame* hit = hit_frame;
+      if (!hit && frame) {
+        Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+        S_y3d_ray_hit ray;
+        if (scene && scene->RayTest(point - dir, dir, frame, 0, &ray)) hit = ray.frame;
+      }
+      if (!hit) return true;
+      // The frame holding the part hit: the first that carries an actor or
+      // is a model. Not the car's own: an occupant takes the shot.
+      Y3D_frame* holder = hit;
+      while (holder && holder != frame && !GetFrameActor(holder) &&
+             holder->GetType() != Y3DFRAME_MODEL)
+        holder = holder->GetParent();
+      if (holder && holder != frame) {
+        contact.no_material = 1;
+        C_actor* inside = GetFrameActor(holder);
+        if (inside && inside != this)
+          inside->Hit(0, dir_in, point_in, normal, s, attacker, part, hit);
+        return true;
+      }
+      HitByShot(dir, point, s, hit);
       break;
+    }
     case 1: {
       S_vector u = dir;
       u.Normalize();
@@ -580,4 +674,68 @@ bool C_car::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float
   }
   if (out_f) *out_f = t;
   return t >= 0.0f;
+}
+
+// ---- a point ahead of the car ----
+
+C_car* C_car::IsPointAhead(const S_vector& point, float distance) {
+  const S_vehicle_motion_state& m = vehicle.motion;
+  if (distance <= 0.0f) {
+    // For people on foot, once per frame: a car with every wheel down on a
+    // road surface is no danger.
+    const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+    const uint32_t now = mission ? mission->GetTime() : 0;
+    if (!contact.ahead_test_state || contact.ahead_test_time != now) {
+      bool on_road = true;
+      for (const S_vehicle_wheel* w : vehicle.wheels)
+        if (w && (w->flags & kWheelTouching) && !(w->flags & kWheelLost) && w->surface != 1 &&
+            w->surface != 10)
+          on_road = false;
+      contact.ahead_test_time = now;
+      contact.ahead_test_state = on_road ? 2 : 1;
+    }
+    if (contact.ahead_test_state == 2) return nullptr;
+  }
+  const S_vector front = *GetEndPoint(true), rear = *GetEndPoint(false);
+  const S_vector to_front = point - front, to_rear = point - rear;
+  const S_vector d = to_front.Dot(to_front) <= to_rear.Dot(to_rear) ? to_front : to_rear;
+  if (std::fabs(d.y) > 4.0f) return nullptr;
+  const float limit = distance > 0.0f ? distance : 1.8f * m.speed;
+  const float length = d.Length();
+  if (length > limit) return nullptr;
+  const S_vector& travel = m.speed > 1.0f ? m.velocity : m.axis_forward;
+  const float angle = d.AngleTo(travel);
+  if (angle > 1.6f) return nullptr;
+  return length * std::sin(angle) < 2.0f ? this : nullptr;
+}
+
+// ---- the model's visuals ----
+
+namespace {
+
+template <class Op>
+void CarEachVisual(Y3D_frame* frame, const Op& op) {
+  if (!frame) return;
+  const std::vector<Y3D_frame*>& children = frame->Children();
+  for (size_t i = children.size(); i-- > 0;) CarEachVisual(children[i], op);
+  if (frame->GetType() == Y3DFRAME_VISUAL) op(static_cast<Y3D_visual*>(frame));
+}
+
+}  // namespace
+
+void C_car::SetExtraFrames(const S_vector& colour) {
+  const std::vector<S_deform_part>& parts = vehicle.damage.deform_parts;
+  CarEachVisual(vehicle.model, [&](Y3D_visual* v) {
+    const uint32_t kind = v->GetVisualType();
+    if (kind != Y3DVISUAL_OBJECT && kind != Y3DFourCC("SNGM")) return;
+    for (const S_deform_part& part : parts)
+      if (part.frame == v && (part.flags & kPartBroken)) return;
+    for (const S_vehicle_wheel* w : vehicle.wheels)
+      if (w && w->wheel_frame == v && (w->flags & kWheelLost)) return;
+    v->SetProjectionColor(colour);
+  });
+}
+
+void C_car::ResetModelVisuals() {
+  CarEachVisual(vehicle.model, [](Y3D_visual* v) { v->SetDrawWord(0); });
 }

@@ -269,10 +269,6 @@ bool C_car::GetSeatPoints(int32_t n, S_vector* door_point, S_vector* motion, boo
   return true;
 }
 
-S_vector C_car::GetEndPoint(bool front) const {
-  return (front ? contact.front_point : contact.rear_point) * vehicle.motion.body_matrix;
-}
-
 bool C_car::IsDoorless() const {
   return !vehicle.loads.seats.empty() && !vehicle.loads.seats[0].door;
 }

@@ -778,7 +778,6 @@ public:
   C_chase_manager chase;
   C_noise_list noise;
   uint8_t night_mission = 0;
-  uint8_t car_in_water = 0;  // the player's car went into water
   S_stored_event timeout_event, fire_event, horn_event, water_fall_event;
   std::vector<S_steering_wheel> steering_wheels;
   float wheel_anim_length[2] = {0.0f, 0.0f};

@@ -147,6 +147,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   camera.ForgetActor(actor);
   // 16. The HUD's map mark, shown car and compass target.
   g_hud.ForgetActor(actor);
+  // 17. The police's list of actors to take away (an exploded car's wreck).
+  police.RemoveDisposableActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

@@ -279,7 +279,6 @@ void C_mission::ResetClocksAndLists() {
   saved_ticks = 0;
   ticks = 0;
   night_mission = 0;
-  car_in_water = 0;
   timeout_event.program = fire_event.program = horn_event.program = water_fall_event.program =
       nullptr;
   race6_state = 0;

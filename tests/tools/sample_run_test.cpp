@@ -133,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 7 actors, 4 programs",
+                         "C_game::LoadMission(freeride): 9 actors, 5 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -162,6 +162,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "sectors",
                          // Mission start lets it fall onto the ground for 20 ms of clock.
                          "C_vehicle::Settle(sedan_1): 19 steps in 20 ms, time up",
+                         // The truck east of the square finds its tagged frames.
+                         "C_truck::GameInit(truck_1): 1 shake parts, 1 flaps, a rider spot, 1 "
+                         "deck boxes",
                          // The person by the fountain takes its volumes and hands from
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
@@ -190,6 +193,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // engine's start sequence runs.
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1, pose 246, engine "
                          "starting",
+                         // The second sedan blows up: the table's wreck takes its
+                         // place, its wheels, bumper and doors fly off and its
+                         // windows break where they are.
+                         "C_car::Explode(SEDAN) at (-40.0, ",
+                         "C_car::Explode(SEDAN): wreck \"sedan_wreck.y3d\", 4 wheels and 3 parts "
+                         "thrown off, 2 panes broken",
+                         "C_game::FireNamedEvent(CarBlast): ran to END",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
@@ -208,6 +218,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 19 (load a game)",
                          // They ran and spawned their particles until the mission closed.
                          "C_effects::GameDone: 2 placed effects, ",
+                         // The wreck rests on its collision spheres where the car stood.
+                         "C_car::GameDone(aaaaa): the body at (-40.00, -0.1",
                          // The demo's keys ran the player toward the station,
                          // turned him a quarter with the mouse and walked him on
                          // with the run key held (tools/demo_input.txt).

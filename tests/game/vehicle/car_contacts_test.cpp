@@ -3,16 +3,22 @@
 // impact, and the wheels' water and invisible walls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "game/city/police_manager.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
 #include "game/objects/box.h"
 #include "game/objects/car_part.h"
+#include "game/objects/debris.h"
 #include "game/objects/mass_object.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/surface_table.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_visual.h"
 #include "tests/support/car_model.h"
 #include "tests/support/world_fixture.h"
 
@@ -258,6 +264,9 @@ TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
   driver.type = kActorPlayer;
   driver.live[1] = 40.0f;
   car.seating.seats[0].occupant = &driver;
+  const uint8_t seat_exists = car.seating.seats[0].exists;
+  car.seating.seats[0].exists = 1;
+  mission->player = &driver;
   struct Splash {
     uint32_t material;
     uint8_t traffic;
@@ -268,19 +277,21 @@ TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
     car.contact.in_water = 0;
     car.traffic.traffic_car = w.traffic;
     car.seating.seats[0].pending_damage = 0.0f;
-    mission->car_in_water = 0;
+    mission->failed_request = 0;
     S_coll_element e = element(0x1, w.material);
     hooks.filter_part_contact(&car, &e, S_vector(0, 0, 0), S_vector(0, 1, 0));
     EXPECT_EQ(car.seating.seats[0].pending_damage, w.damage);
-    EXPECT_EQ(mission->car_in_water, 1);
+    EXPECT_EQ(mission->failed_request, 1);
   }
   car.seating.seats[0].pending_damage = 0.0f;
-  mission->car_in_water = 0;
+  mission->failed_request = 0;
   S_coll_element deep = element(0x1, 31);
   EXPECT_EQ(hooks.filter_part_contact(&car, &deep, S_vector(0, 0, 0), S_vector(0, 1, 0)), nullptr);
   EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
-  EXPECT_EQ(mission->car_in_water, 0);
+  EXPECT_EQ(mission->failed_request, 0);
   car.seating.seats[0].occupant = nullptr;
+  car.seating.seats[0].exists = seat_exists;
+  mission->player = nullptr;
   car.traffic.traffic_car = 0;
 
   // An invisible car passes through moving objects only.
@@ -476,3 +487,207 @@ TEST_F(CarContacts, ASphereComingAtTheFrontMeetsTheCarAtItsFirstContact) {
 }
 
 }  // namespace
+
+namespace {
+
+// An actor that counts the shots it takes.
+class ShotCounter : public C_actor {
+public:
+  bool Hit(int32_t kind, const S_vector*, const S_vector*, const S_vector*, float, C_actor*,
+           int32_t, Y3D_frame*) override {
+    kinds.push_back(kind);
+    return true;
+  }
+  std::vector<int32_t> kinds;
+};
+
+}  // namespace
+
+TEST_F(CarContacts, AShotWithoutAFrameFindsItsPartAlongTheRayOrTheOccupantItHit) {
+  Y3D_model* model = fixtures::MakeTestCarModel("car", fixtures::TestCarParts());
+  model->LinkTo(scene->GetPrimarySector());
+  model->Update();
+  car_ = new C_car;
+  ASSERT_TRUE(car_->SetFrame(model));
+  car_->GameInit();
+  model->Release();
+  // Somebody sitting up through the roof, a model of its own.
+  Y3D_model* rider = fixtures::MakeTestCarModel(
+      "rider", {{"visual", "torso", "", {0, 0, 0}, {-0.3f, 0, -0.3f}, {0.3f, 1.5f, 0.3f}}});
+  rider->LinkTo(model);
+  SetFramePos(rider, S_vector(0, 1.0f, 0));
+  rider->Update();
+  ShotCounter occupant;
+  LinkFrameToActor(rider, &occupant);
+  const S_vector down(0, -10, 0);
+
+  car_->SetMode(kModeIdle);
+  const S_vector beside(5, -5, 0);
+  EXPECT_TRUE(car_->Hit(0, &down, &beside, nullptr, 10.0f, nullptr, 0, nullptr));
+  EXPECT_EQ(car_->GetMode(), kModeIdle);  // the ray met nothing of the car
+  EXPECT_TRUE(occupant.kinds.empty());
+
+  const S_vector through_rider(0, -5, 0);
+  EXPECT_TRUE(car_->Hit(0, &down, &through_rider, nullptr, 10.0f, nullptr, 0, nullptr));
+  EXPECT_EQ(occupant.kinds, std::vector<int32_t>{0});
+  EXPECT_EQ(car_->contact.no_material, 1);
+  EXPECT_EQ(car_->GetMode(), kModeIdle);
+
+  const S_vector on_bonnet(0, -5, 1.5f);
+  EXPECT_TRUE(car_->Hit(0, &down, &on_bonnet, nullptr, 10.0f, nullptr, 0, nullptr));
+  EXPECT_EQ(occupant.kinds.size(), 1u);
+  EXPECT_EQ(car_->contact.no_material, 0);
+  EXPECT_EQ(car_->GetMode(), kModeActive);
+  UnlinkFrameActor(rider);
+  rider->LinkTo(nullptr);
+  rider->Release();
+}
+
+TEST_F(CarContacts, ImpactsThrowDebrisAndSparksAndReportASuspectsCrash) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  C_debris& debris = mission->debris;
+  const float mass = car.vehicle.motion.mass;
+  C_actor other;
+  const S_vector forward = car.vehicle.motion.axis_forward;
+  S_vehicle_surface sparking;
+  sparking.material = 5;
+  sparking.scrape_particle = -1;
+  SetSurfaceTable({S_vehicle_surface{}, sparking});
+  S_coll_element wall{};
+  wall.flags = 5u << 24;
+  struct Case {
+    float h;  // impulse per kg
+    C_actor* other;
+    const S_coll_element* element;
+    S_vector point_velocity;
+    int32_t shards, sparks;
+  };
+  const Case cases[] = {
+      {12.0f, &other, nullptr, {0, 0, 0}, 10, 12},  // a blow against a body
+      {6.0f, &other, nullptr, {0, 0, 0}, 0, 6},     // shards only above 6
+      {30.0f, nullptr, &wall, {0, 0, 0}, 10, 15},   // a surface that sparks
+      {5.0f, nullptr, &wall, {0, 0, 0}, 0, 0},
+      {20.0f, nullptr, nullptr, {0, 0, 15}, 0, 7},  // scraping along at 15 m/s
+      {20.0f, nullptr, nullptr, {0, 0, 7.5f}, 0, 3},
+      {20.0f, nullptr, nullptr, {0, 0, 2}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.h);
+    debris.shards_asked = debris.sparks_asked = 0;
+    const S_vector impulse = -forward * (c.h * mass);
+    hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, c.point_velocity, c.other,
+                    c.element, 0);
+    EXPECT_EQ(debris.shards_asked, c.shards);
+    EXPECT_EQ(debris.sparks_asked, c.sparks);
+  }
+  ClearSurfaceTable();
+
+  // Only a suspect's crash while the police are on, by the speed along the blow.
+  C_police_manager& police = *mission->GetPoliceManager();
+  const S_vector impulse = -forward * mass;
+  const S_vector point_velocity = S_vector(0, 3, 0) + forward * 4.0f;
+  hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
+                  0);
+  car.traffic.police_suspect = 1;
+  hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
+                  0);
+  EXPECT_EQ(police.crashes_reported, 0);
+  police.SetActive(true, 0, 0);
+  hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
+                  0);
+  EXPECT_EQ(police.crashes_reported, 1);
+  EXPECT_NEAR(police.last_crash_strength, 4.0f, 1e-4f);
+}
+
+TEST_F(CarContacts, AHardLandingOnTheRoofKillsOccupantsOfAnUnprotectedCar) {
+  C_car& car = Car();
+  ASSERT_GE(car.GetSeatCount(), 1);
+  C_human driver;
+  driver.live[1] = 60.0f;
+  car.seating.seats[0].occupant = &driver;
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  const float mass = car.vehicle.motion.mass;
+  // Straight down onto the roof with 2 m/s of change: no harm with protection.
+  const S_vector impulse = -car.vehicle.motion.axis_up * (2.0f * mass);
+  struct {
+    uint8_t protection;
+    float share;
+  } const cases[] = {{1, 0.0f}, {0, 61.0f}};
+  for (const auto& c : cases) {
+    car.vehicle.params.occupant_protection = c.protection;
+    car.seating.seats[0].pending_damage = 0.0f;
+    hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, S_vector(0, 0, 0), nullptr,
+                    nullptr, 0);
+    EXPECT_FLOAT_EQ(car.seating.seats[0].pending_damage, c.share);
+  }
+  car.seating.seats[0].occupant = nullptr;
+}
+
+TEST_F(CarContacts, DeepWaterSplashesOnceDrownsTheOccupantsAndTellsThePlayersMission) {
+  for (const bool traffic : {false, true}) {
+    SCOPED_TRACE(traffic);
+    if (car_) {
+      car_->GameDone();
+      car_->Release();
+      car_ = nullptr;
+    }
+    C_car& car = Car();
+    car.traffic.traffic_car = traffic ? 1 : 0;
+    C_human player;
+    player.type = kActorPlayer;
+    player.live[1] = 80.0f;
+    ASSERT_GE(car.GetSeatCount(), 1);
+    car.seating.seats[0].exists = 1;
+    car.seating.seats[0].occupant = &player;
+    mission->player = &player;
+    mission->failed_request = 0;
+    const S_vehicle_hooks& hooks = car.vehicle.hooks;
+    S_coll_element deep{};
+    deep.flags = 31u << 24;
+    const S_vector point = car.vehicle.motion.position;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &deep, point, S_vector(0, 1, 0)), nullptr);
+    EXPECT_EQ(car.contact.in_water, 1);
+    EXPECT_EQ(mission->failed_request, 1);
+    EXPECT_FLOAT_EQ(car.seating.seats[0].pending_damage, traffic ? 0.0f : 81.0f);
+    // Only the first touch splashes.
+    car.seating.seats[0].pending_damage = 0.0f;
+    mission->failed_request = 0;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &deep, point, S_vector(0, 1, 0)), nullptr);
+    EXPECT_EQ(mission->failed_request, 0);
+    EXPECT_EQ(car.seating.seats[0].pending_damage, 0.0f);
+    // Shallow water holds the car and tells the mission too.
+    S_coll_element shallow{};
+    shallow.flags = 40u << 24;
+    EXPECT_EQ(hooks.filter_part_contact(&car, &shallow, point, S_vector(0, 1, 0)), &shallow);
+    EXPECT_EQ(mission->failed_request, 1);
+    mission->player = nullptr;
+    car.seating.seats[0].occupant = nullptr;
+  }
+}
+
+TEST_F(CarContacts, ExtraFramesColourWhatIsStillOnTheCarAndTheResetClearsDrawWords) {
+  Y3D_model* model = fixtures::MakeTestCarModel("car", fixtures::TestCarParts());
+  model->LinkTo(scene->GetPrimarySector());
+  car_ = new C_car;
+  ASSERT_TRUE(car_->SetFrame(model));
+  car_->GameInit();
+  model->Release();
+  C_vehicle& v = car_->vehicle;
+  std::vector<S_deform_part>& parts = v.damage.deform_parts;
+  auto door = std::find_if(parts.begin(), parts.end(),
+                           [](const S_deform_part& p) { return p.kind == kPartDoor; });
+  ASSERT_NE(door, parts.end());
+  S_deform_part& broken = *door;
+  broken.flags |= kPartBroken;
+  auto* kept = static_cast<Y3D_visual*>(fixtures::CarPart(model, "BODY"));
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept, broken.frame);
+  const S_vector red(1, 0, 0);
+  car_->SetExtraFrames(red);
+  EXPECT_EQ(kept->GetProjectionColor(), red);
+  EXPECT_EQ(static_cast<Y3D_visual*>(broken.frame)->GetProjectionColor(), S_vector(1, 1, 1));
+  kept->SetDrawWord(7);
+  car_->ResetModelVisuals();
+  EXPECT_EQ(kept->GetDrawWord(), 0u);
+}

@@ -251,6 +251,9 @@ TEST_F(CarFrame, AreasGoAbove03MsAndDisabledSeatsLoseThemAtTheNextLateUpdate) {
   S_car_seat& s0 = car.seating.seats[0];
   S_car_seat& s1 = car.seating.seats[1];
   C_vehicle& v = car.vehicle;
+  // Standing on its wheels: a car that does not offers no areas at all.
+  const uint8_t down[4] = {1, 1, 1, 1};
+  car.SetWheelFlags(down, 4);
   v.motion.speed = 0.4f;
   car.UpdateSeatAreas();
   EXPECT_EQ(car.seating.registered_areas, 0u);
