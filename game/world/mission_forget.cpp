@@ -15,6 +15,7 @@
 #include "game/navigation/ai_clusters.h"
 #include "game/objects/detector.h"
 #include "game/objects/rigid_body.h"
+#include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -144,6 +145,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   camera.ForgetActor(actor);
   // 16. The HUD's map mark, shown car and compass target.
   g_hud.ForgetActor(actor);
+  // 17. The recorder's bindings and lists.
+  g_recorder.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {
