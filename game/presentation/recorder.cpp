@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "game/framework/actor.h"
@@ -21,6 +22,13 @@ bool RecorderListHas(const std::vector<C_actor*>& list, const C_actor* actor) {
 
 void RecorderListRemove(std::vector<C_actor*>& list, const C_actor* actor) {
   list.erase(std::remove(list.begin(), list.end(), actor), list.end());
+}
+
+// Truncation toward zero held inside the int range.
+int32_t RecorderTrunc(float v) {
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483520.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
 }
 
 std::string RecorderFrameName(const C_actor* actor) {
@@ -317,9 +325,14 @@ void C_recorder::ComputePlayTime(bool restart_search) {
   while (warp_key_index + 1 < warp_keys.size() && warp_keys[warp_key_index + 1].time < clock)
     ++warp_key_index;
   const S_rep_warp_key& k = warp_keys[warp_key_index];
+  // A rate from a damaged file stays within what the game can run at: not
+  // below 0 (time stands), not above kRecMaxWarpRate, 1 when not a number.
+  float rate = k.rate;
+  if (rate != rate) rate = 1.0f;
+  rate = rate < 0.0f ? 0.0f : rate > kRecMaxWarpRate ? kRecMaxWarpRate : rate;
   const float since = static_cast<float>(static_cast<int32_t>(clock - k.time));
-  play_time = k.play_time + static_cast<uint32_t>(static_cast<int32_t>(since * k.rate));
-  time_rate = k.rate;
+  play_time = k.play_time + static_cast<uint32_t>(RecorderTrunc(since * rate));
+  time_rate = rate;
 }
 
 void C_recorder::AdvanceTime(int32_t& dt_ms) {
@@ -327,7 +340,7 @@ void C_recorder::AdvanceTime(int32_t& dt_ms) {
   clock += static_cast<uint32_t>(dt_ms);
   ComputePlayTime(false);
   if (warp_enabled && !warp_keys.empty())
-    dt_ms = static_cast<int32_t>(static_cast<float>(dt_ms) * time_rate);
+    dt_ms = RecorderTrunc(static_cast<float>(dt_ms) * time_rate);
 }
 
 void C_recorder::SetTime(uint32_t ms) {

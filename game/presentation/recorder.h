@@ -36,6 +36,8 @@ enum : uint32_t {
 
 // Frames IsPlaying reports true after a load, whatever the mode.
 inline constexpr int32_t kRecHoldFrames = 5;
+// The fastest a warp key may run the game (a damaged rate is held to 0..this).
+inline constexpr float kRecMaxWarpRate = 16.0f;
 // The first id the animation registry hands out is this + 1.
 inline constexpr int32_t kRecFirstAnimId = 256;
 // Ids from here on name recorder animations in a human's recorded state.

@@ -4,6 +4,7 @@
 // and the animation tracks' files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/framework/actor.h"
@@ -163,10 +164,25 @@ TEST_F(RecorderTest, WarpKeysSlowTheClockAndTheFrame) {
   rec.AdvanceTime(dt);
   EXPECT_EQ(rec.GetPlayTime(), 540u);
   EXPECT_EQ(dt, 40);
+  // Rates a damaged file gives stay runnable: none below 0, none above 16.
+  rec.SetWarpEnabled(true);
+  const struct {
+    float rate;
+    uint32_t play_time;
+    int32_t dt;
+  } rates[] = {{std::nanf(""), 1540, 40}, {-2.0f, 1000, 0}, {1e30f, 1000 + 540 * 16, 640}};
+  for (const auto& r : rates) {
+    rec.warp_keys = {{0, 0, 1.0f}, {1000, 1000, r.rate}};
+    rec.clock = 1500;
+    dt = 40;
+    rec.AdvanceTime(dt);
+    EXPECT_EQ(rec.GetPlayTime(), r.play_time);
+    EXPECT_EQ(dt, r.dt);
+  }
   // Idle: the clock stands.
   rec.SetMode(kRecorderIdle);
   rec.AdvanceTime(dt);
-  EXPECT_EQ(rec.GetTime(), 540u);
+  EXPECT_EQ(rec.GetTime(), 1540u);
 }
 
 TEST_F(RecorderTest, ARecordingPlaysItsTracksAndCamera) {
