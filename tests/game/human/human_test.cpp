@@ -14,6 +14,7 @@
 #include "game/navigation/walk_graph.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
+#include "platform/random.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
