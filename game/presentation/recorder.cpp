@@ -209,7 +209,12 @@ void C_recorder::DetachAllTracks() {
       a->rec_flags &= ~kRecRegistered;
       a->track = nullptr;
     }
-  bindings.clear();
+  // The tracks without actor go with their bindings.
+  while (!bindings.empty()) {
+    S_rec_track* track = bindings.back().track;
+    bindings.pop_back();
+    FreeTrack(track);
+  }
 }
 
 std::vector<C_actor*> C_recorder::GetAllActors() const {

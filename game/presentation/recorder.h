@@ -176,7 +176,15 @@ public:
   void TickScriptEvents();
   void TickFrameEvents();
   void TickTimedEvents();
+  // Hands a speech event to the speech system: its frame (a model for a
+  // talk) and that frame's actor.
+  void PlaySpeechEvent(const S_rep_speech_event& event);
   void ShowSpeaker(float weight, uint32_t value, const char* picture, uint32_t flag);
+  // The version the recorder's callers check.
+  int32_t GetCallbackVersion() const { return 5; }
+  // Ids from kRecAnimIdBase on: the file of the registry name of id - 1024
+  // found in the animation folders ("anims\walk.y3d"), else empty.
+  std::string ResolveAnimFile(int32_t id) const;
   void StartMusic(const char* file);
   void SetMusicOffset(int32_t ms) { music_offset = ms; }
   void SyncMusic(uint32_t clock_ms);

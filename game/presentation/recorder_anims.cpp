@@ -4,9 +4,11 @@
 #include <string>
 
 #include "game/framework/data_files.h"
+#include "game/framework/resource_cache.h"
 #include "game/presentation/recorder.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/vorpak.h"
 #include "platform/y3d_model.h"
 
 namespace {
@@ -162,4 +164,18 @@ void C_recorder::ClearAnims() {
   anim_tracks.clear();
   anim_registry.clear();
   next_anim_id = kRecFirstAnimId;
+}
+
+std::string C_recorder::ResolveAnimFile(int32_t id) const {
+  if (id < kRecAnimIdBase) return {};
+  const char* name = GetAnimName(id - kRecAnimIdBase);
+  if (!name) return {};
+  for (const std::string& dir : g_anim_cache.GetDirs()) {
+    const std::string path = dir + name;
+    const int32_t handle = dtaOpen(path.c_str(), 0);
+    if (handle < 0) continue;
+    dtaClose(handle);
+    return path;
+  }
+  return {};
 }

@@ -197,11 +197,8 @@ void C_recorder::TickFrameEvents() {
 }
 
 void C_recorder::TickTimedEvents() {
-  if (speech_index < speech_events.size() && speech_events[speech_index].time <= play_time) {
-    const S_rep_speech_event e = speech_events[speech_index++];
-    Y3D_frame* frame = RecorderFindFrame(e.frame, e.mode == 1 ? Y3DMASK_MODEL : Y3DMASK_ANY);
-    SpeechTrackEvent(static_cast<int32_t>(e.slot), e.mode, frame, GetFrameActor(frame));
-  }
+  if (speech_index < speech_events.size() && speech_events[speech_index].time <= play_time)
+    PlaySpeechEvent(speech_events[speech_index++]);
   if (subtitle_index < subtitle_events.size() &&
       subtitle_events[subtitle_index].time <= play_time) {
     const S_rep_subtitle_event& e = subtitle_events[subtitle_index++];
@@ -212,6 +209,11 @@ void C_recorder::TickTimedEvents() {
     AddMorphTransition(RecorderFindFrame(e.visual, Y3DMASK_VISUAL), e.duration, play_time - e.time,
                        e.targets);
   }
+}
+
+void C_recorder::PlaySpeechEvent(const S_rep_speech_event& e) {
+  Y3D_frame* frame = RecorderFindFrame(e.frame, e.mode == 1 ? Y3DMASK_MODEL : Y3DMASK_ANY);
+  SpeechTrackEvent(static_cast<int32_t>(e.slot), e.mode, frame, GetFrameActor(frame));
 }
 
 void C_recorder::ShowSpeaker(float weight, uint32_t value, const char* picture, uint32_t flag) {

@@ -10,6 +10,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/ease.h"
 #include "game/framework/rec_track.h"
+#include "game/framework/resource_cache.h"
 #include "game/human/input_mode.h"
 #include "game/presentation/recorder.h"
 #include "game/ui/hud.h"
@@ -432,4 +433,11 @@ TEST_F(RecorderTest, AnimationTracksReportAWrongVersion) {
   EXPECT_STREQ(rec.GetAnimName(walk), "walk.y3d");
   EXPECT_EQ(rec.GetAnim(-1), nullptr);
   EXPECT_EQ(rec.GetAnim(0), nullptr);
+  // The file of a registry name, found in the animation folders.
+  WriteData("anims/walk.y3d", {1, 2, 3});
+  g_anim_cache.AddDir("anims");
+  EXPECT_EQ(rec.ResolveAnimFile(kRecAnimIdBase + walk), "anims\\walk.y3d");
+  EXPECT_EQ(rec.ResolveAnimFile(kRecAnimIdBase + stale), "");
+  EXPECT_EQ(rec.ResolveAnimFile(walk), "");
+  EXPECT_EQ(rec.GetCallbackVersion(), 5);
 }
