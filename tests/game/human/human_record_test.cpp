@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
 #include "game/framework/rec_track.h"
 #include "game/human/human.h"
 #include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
@@ -19,6 +21,7 @@
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_writer.h"
 #include "tests/support/car_model.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
@@ -356,4 +359,53 @@ TEST_F(HumanRecordTest, TheDumpNameStaysInTheDebugFolder) {
             "lastKeyTime = 100\n"
             "key[0](0):   animid = 5      animflags = 0\n"
             "key[1](100):   animid = 5      animflags = 0\n");
+}
+
+TEST_F(HumanRecordTest, AFullRecordingPlaysAPersonAndBlendsInARecorderAnimation) {
+  // The animation the recording's registry names, 1 s long.
+  Y3D_writer anim("anim");
+  anim.Root().Set("length", {1000});
+  data_.Write("anims/talk.y3d", anim.Text());
+  C_human* h = Person("speaker");
+  // Two person entries: standing at x 0 playing table state 0, then at x 4
+  // 200 ms later with the recorder's animation 0 (id 1024), blending at once.
+  S_rep_track t;
+  t.actor_frame = "speaker";
+  t.track_name = "hum0";
+  t.actor_type = kActorHuman;
+  t.entry_size[1] = 40;
+  t.entry_size[2] = 44;
+  t.entry_size[3] = 56;
+  for (const auto& [time, x, word] :
+       {std::tuple<int32_t, float, uint32_t>{0, 0.0f, 0}, {200, 4.0f, 0x4000u | 1024u}}) {
+    ByteWriter w;
+    w.S32(time);
+    w.S32(1);
+    for (float f : {x, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}) w.F32(f);
+    w.U32(word);
+    t.data.insert(t.data.end(), w.Data().begin(), w.Data().end());
+    t.end_time = time;
+  }
+  S_recording rec;
+  rec.anims.push_back({0, "talk.y3d"});
+  rec.tracks.push_back(t);
+  g_recorder.ApplyFull(std::move(rec));
+  ASSERT_EQ(h->track != nullptr, true);
+  ASSERT_NE(g_recorder.GetAnim(0), nullptr);
+  auto frame_step = [](int32_t dt) {
+    g_recorder.AdvanceTime(dt);
+    g_recorder.Tick(dt);
+  };
+  for (int i = 0; i < 2; ++i) frame_step(50);
+  EXPECT_NEAR(h->frame->GetPos().x, 2.0f, 1e-4f);  // straight between the entries
+  for (int i = 0; i < 3; ++i) frame_step(50);      // 250 ms: the second entry is current
+  auto* model = static_cast<Y3D_model*>(h->frame);
+  EXPECT_EQ(h->anim.anim_state, 1024);
+  EXPECT_EQ(h->record.replay_toggle, 0);
+  EXPECT_EQ(model->GetAnimation(0), g_recorder.GetAnim(0));
+  // The blend started at 1 and falls by 0.004 a millisecond of replay.
+  EXPECT_LT(h->record.replay_blend, 1.0f);
+  EXPECT_NEAR(h->frame->GetPos().x, 4.0f, 1e-4f);
+  g_recorder.Unload();
+  EXPECT_EQ(h->track, nullptr);
 }
