@@ -34,11 +34,13 @@
 #include "game/framework/comp_block.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/profile.h"
+#include "game/framework/rec_track.h"
 #include "game/framework/save_stream.h"
 #include "game/framework/setup_record.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
+#include "game/presentation/recording_file.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
@@ -220,6 +222,7 @@ void SampleDataSeeds(const fs::path& program) {
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (EndsWith(key, ".tck")) Seed("track", seed, bytes);
+      if (EndsWith(key, ".rep")) Seed("recording", seed, bytes);
       if (key.rfind("tables/menu/", 0) == 0) Seed("mnu_file", seed, bytes);
       if (EndsWith(key, "/check.bin")) Seed("walk_graph", seed, bytes);
       if (EndsWith(key, "/clusters.seg")) Seed("ai_clusters", seed, bytes);
@@ -632,6 +635,45 @@ void WriterSeeds(const fs::path& source) {
   ByteWriter turn_bytes;
   SerializeTrack(turn_bytes, turn);
   Seed("track", "turn", turn_bytes.Data());
+
+  // A recording with every block: tracks for the fuzz target's actor and
+  // without actor, keys, warp, portraits, events, speech, subtitles, morphs.
+  S_recording cut;
+  cut.anims.push_back({0, "talk.y3d"});
+  for (const char* frame : {"act", "<none>"}) {
+    S_rep_track t;
+    t.actor_frame = frame;
+    t.track_name = cut.tracks.empty() ? "act0" : "act1";
+    t.actor_type = kActorPlain;
+    for (int32_t ms : {0, 400, 900}) {
+      S_rec_pose p;
+      p.time = ms;
+      p.pos = S_vector(0.01f * ms, 0, 0);
+      p.flags = ms == 400 ? kRecHold : 0;
+      AppendRepPose(t, p);
+      t.end_time = ms;
+    }
+    cut.tracks.push_back(std::move(t));
+  }
+  for (uint32_t ms : {0u, 500u, 1000u}) {
+    S_rep_camera_key k;
+    k.time = ms;
+    k.flags = ms == 500 ? 3 : 1;
+    k.pos = S_vector(0.001f * ms, 2, -5);
+    k.fov = ms == 1000 ? kRepEndFov : 1.0f;
+    cut.camera_keys.push_back(k);
+    k.pos = S_vector(0, 0, 0);
+    cut.target_keys.push_back(k);
+  }
+  cut.warps = {{0, 0, 1.0f}, {300, 300, 0.5f}};
+  cut.portraits = {{100 | kRepPortraitFadeIn | kRepPortraitHasPicture, 0, 200, 1, "face"},
+                   {600 | kRepPortraitFadeOut | kRepPortraitFlag, 300, 0, 2, ""}};
+  cut.script_events = {{0, "cut_start"}};
+  cut.frame_events = {{100, 1, "act"}, {200, 0, "act"}};
+  cut.speech = {{0, 1, 1, "act"}, {50, 1, -1, "act"}};
+  cut.subtitles = {{0, 1000, 1}, {800, 0, 0}};
+  cut.morphs = {{100, 200, "act", {0, 1, 0, 2}}};
+  Seed("recording", "every_block", SerializeRecording(cut));
 
   fuzz::InitGame();
   C_mission* mission = g_game->GetMission();

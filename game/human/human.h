@@ -315,14 +315,24 @@ struct S_human_model_state {
   uint8_t holds_frame = 0;
 };
 
-// Recording and replay blending (recorder-driven replay).
+// Recording and replay blending (recorder-driven replay, human_record.cpp).
 struct S_human_record_state {
   float replay_blend = 1.0f;
-  int32_t replay_counter = 0;
+  int32_t replay_counter = 0;  // the replay offset a new entry hands the next step
   int32_t record_word = 0;
   uint8_t replay_toggle = 1;
   uint8_t replay_active = 0;
   uint8_t blend_running = 0;
+  // The note the next sample carries (RecordNote): a target's frame name (at
+  // most 35 characters, empty for none) and the model's placement.
+  uint8_t note_set = 0;
+  uint32_t note_value = 0;
+  std::string note_name;
+  S_vector note_pos{0.0f, 0.0f, 0.0f};
+  S_quat note_rot{1.0f, 0.0f, 0.0f, 0.0f};
+  // The root motion of a recorder animation while it replays.
+  int32_t motion_anim = -1;
+  int32_t motion_ms = 0;
 };
 
 class C_human : public C_actor {
@@ -531,6 +541,10 @@ public:
   // Rebuilds the hand weapon (model, parts, sounds, holders, hit points)
   // after any change of the hand slot.
   void UpdateWeaponModel();
+  // Puts the hand weapon's model in place again when the placement request
+  // is set and the person is idle (standing, walking or seated, no weapon
+  // action running); a busy person keeps the request for its own update.
+  bool PlaceWeaponModel();
   // An AI person learns that its hand weapon changed.
   virtual void OnHandWeaponChanged() {}
   // Raises or lowers the weapon; never while carrying.
@@ -660,6 +674,28 @@ public:
   // playing; a line above priority 500 silences the person until reset.
   void Say(int32_t line);
 
+  // ---- recording and replay (human_record.cpp) ----
+  // Samples of 40, 44 and 56 bytes (kinds 1..3): pose, animation word, seek
+  // data and gaze point.
+  bool RecRegister() override;
+  int32_t RecordSample(int32_t time_ms) override;
+  void ReplayAnim(int32_t time_ms) override;
+  void ReplayStep(int32_t dt_ms) override;
+  bool ReplaySeek(int32_t time_ms) override;
+  void GetRecordedPos(int32_t time_ms, S_vector* out) override;
+  void GetRecordedRot(int32_t time_ms, S_quat* out) override;
+  // A debugging aid: the track as text in "debug\<frame>.dump"; nothing in
+  // release builds.
+  void DumpTrack() override;
+  // While recording: the next sample carries the note (target may be null).
+  void RecordNote(C_actor* target, uint32_t value);
+  // ---- scene parameters and save games (human_save.cpp) ----
+  bool SaveToChunk(C_chunk_file* file) override;
+  bool LoadFromChunk(C_chunk_file* file) override;
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  bool LoadFromBuffer(ByteReader& in) override;
+
   // ---- corpse settling (human_settle.cpp) ----
   // Fits the final pose of the death animation to the ground at once in
   // orientation; StepCorpseSettle then moves the body there.
@@ -741,6 +777,12 @@ public:
 // The speech line of an animation's cue note (95..98) at a police suspect
 // level; 0 says nothing.
 int32_t HumanSpeechCueLine(uint32_t note, int32_t level);
+
+// The debug dump of a person's track: the file "debug\<frame>.dump" (the
+// frame name kept to letters, digits, '_', '-' and single inner dots, at most
+// 32 characters), and its text.
+std::string HumanDumpFileName(const char* frame_name);
+std::string HumanDumpText(const S_rec_track& track);
 
 // Whether the player or an enemy person uses, rides or is about to board the
 // object (the mission's actors searched from the last); false for null.

@@ -756,7 +756,20 @@ void C_human::UpdateWeaponPart(uint32_t dt_ms) {
   }
 }
 
+bool C_human::PlaceWeaponModel() {
+  if (!weapon.weapon_place_request) return false;
+  const int32_t ms = move.move_state;
+  const bool idle_state = ms == kMoveStanding || ms == kMoveWalking || ms == kMoveSeated;
+  const S_weapon_action* actions = weapon.weapon_actions;
+  const bool list_done = !actions || actions[weapon.weapon_action_index].kind == kWeaponsActionEnd;
+  if (!idle_state || !list_done) return false;
+  weapon.weapon_place_request = 0;
+  UpdateWeaponModel();
+  return true;
+}
+
 void C_human::RunWeaponActions(int32_t dt_ms) {
+  if (weapon.weapon_place_request) PlaceWeaponModel();
   const S_weapon_action* actions = weapon.weapon_actions;
   auto current_kind = [&]() {
     return actions ? actions[weapon.weapon_action_index].kind : kWeaponsActionEnd;

@@ -89,7 +89,8 @@ void ResetPresentation() {
   SetCompassTarget(nullptr);
   Renew(g_controls);
   Renew(g_sound_table);
-  g_recorder.Unload();
+  // Only the recorder itself: the scene, HUD and driver an unload would
+  // restore are reset on their own (the driver may be gone already).
   Renew(g_recorder);
   FreeConsoleFont();
   ResetTextConsoles();

@@ -271,6 +271,14 @@ struct S_hud_draw_stats {
   uint8_t timed_texts = 0;
 };
 
+// The talking-character display of a cut-scene (the recorder sets it).
+struct S_hud_speaker {
+  std::string picture;  // empty: none
+  uint32_t flag = 0;
+  float weight = 0.0f;  // 0 hides the display
+  uint32_t value = 0;
+};
+
 struct S_hud_police {
   int32_t symbol = 0;  // 1..4
   uint32_t colour = 0;
@@ -394,6 +402,17 @@ public:
   void GetTimerInterval(int32_t* out_seconds) const;
   void SetCinemaBars(float ratio);
   void FadeBars(bool in, uint32_t ms);
+  // The talking-character display: its picture (none drops it) and flag, its
+  // weight (0 hides it) and value. The load mode is not used.
+  void SetSpeechPicture(const char* picture, uint32_t flag, uint32_t load_mode) {
+    (void)load_mode;
+    speaker.picture = picture ? picture : "";
+    speaker.flag = flag;
+  }
+  void SetSpeechPortrait(float weight, uint32_t value) {
+    speaker.weight = weight;
+    speaker.value = value;
+  }
   void FadeScreen(bool to_colour, uint32_t ms, uint32_t colour);
   // Still true at once: a program run by a named event runs to its end in one
   // call and cannot wait for the fade to age (ENDOFMISSION in an init event).
@@ -466,6 +485,7 @@ public:
   S_hud_marks marks;
   S_hud_race race;
   S_hud_police police;
+  S_hud_speaker speaker;
   S_hud_panel_buffer panel;  // filled and drawn by the status panel
   S_hud_draw_stats draw_stats;
   int32_t score = 0;

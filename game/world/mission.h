@@ -628,6 +628,11 @@ public:
   // a cut-scene plays end together; an id may be listed twice.
   void AddCutsceneEffect(int32_t id);
   void EndEffects();
+  // Cut-scenes (mission_cutscene.cpp): every enemy of the tick lists blocked
+  // (hiding its model with hide) or unblocked; the players' and enemies'
+  // weapons put where a cut-scene shows them.
+  void HideActors(bool block, bool hide);
+  void PrepareHumansForCutscene();
   void RefreshWeather(bool read, int32_t parameter);
   // A glass pane's effect with its sound, near the camera at detail level 3.
   void AddDetectorEffect(Y3D_frame* frame);

@@ -16,6 +16,7 @@
 #include "game/navigation/ai_clusters.h"
 #include "game/objects/detector.h"
 #include "game/objects/rigid_body.h"
+#include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -149,6 +150,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   g_hud.ForgetActor(actor);
   // 17. The police's list of actors to take away (an exploded car's wreck).
   police.RemoveDisposableActor(actor);
+  // 18. The recorder's bindings and lists.
+  g_recorder.ForgetActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

@@ -258,11 +258,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
                          "3.00, -4.00)",
                          "C_game_camera::Unlock: back to mode 1",
+                         // The closing shot: a recorded cut-scene (records\yard.rep)
+                         // that plays until the mission closes.
+                         "C_recorder::LoadFull(records\\yard.rep): 1 tracks, 3 camera keys, 0 "
+                         "tracks dropped",
                          // The lesson's end rings the bell of the data set.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
+                         "C_recorder::Unload: 1 tracks let go at ",
                          // The credits roll until a key ends it.
                          "GameMain: main menu result 23 (credits)",
                          "ShowCredits: 5 lines, 3 frames, ended by a key",

@@ -110,6 +110,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Animation(src, n);
     } else if (n.key == "motion") {
       Motion(src, n);
+    } else if (n.key == "recording") {
+      Recording(src, n);
     } else if (n.key == "menu") {
       Menu(src, n);
     } else {

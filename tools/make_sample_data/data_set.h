@@ -83,6 +83,8 @@ private:
   void Vehicles(const S_source& src, const S_y3d_node& n);
   void Animation(const S_source& src, const S_y3d_node& n);
   void Motion(const S_source& src, const S_y3d_node& n);
+  // "recording": records\<name>.rep (recordings.cpp).
+  void Recording(const S_source& src, const S_y3d_node& n);
   void Menu(const S_source& src, const S_y3d_node& n);
   void Mission(const S_source& src, const S_y3d_node& n);
   // The mission's "scene { ... }" made into scene.y3d; names gets its frames.

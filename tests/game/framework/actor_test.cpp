@@ -359,9 +359,10 @@ TEST_F(ActorBlobTest, BaseBlobIs13BytesForEveryActorButACarWithModels) {
   ASSERT_TRUE(human->SetFrame(man));
   human->GameInit();
   human->SetMode(kModeIdle);
-  EXPECT_EQ(human->GetSaveSize(), 13);
+  // The base part (a person appends its own after it).
+  EXPECT_EQ(human->C_actor::GetSaveSize(), 13);
   ByteWriter w;
-  ASSERT_TRUE(human->SaveToBuffer(w));
+  ASSERT_TRUE(human->C_actor::SaveToBuffer(w));
   ASSERT_EQ(w.Size(), 13u);
   const auto& b = w.Data();
   EXPECT_EQ(b[0], 3);

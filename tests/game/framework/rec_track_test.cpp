@@ -103,7 +103,7 @@ TEST_F(RecTrackTest, EntriesThatCannotFitAreRefusedAndADamagedTrackEndsEarly) {
   for (auto sizes : {std::array<uint32_t, 3>{4073, 0, 0}, std::array<uint32_t, 3>{4, 0, 0},
                      std::array<uint32_t, 3>{92, 5000, 0}, std::array<uint32_t, 3>{92, 0, 7}})
     EXPECT_EQ(recorder.CreateTrack(sizes[0], sizes[1], sizes[2], kActorPlain), nullptr);
-  std::unique_ptr<S_rec_track> widest(recorder.CreateTrack(4072, 16, 0, kActorPlain));
+  S_rec_track* widest = recorder.CreateTrack(4072, 16, 0, kActorPlain);  // the recorder's
   ASSERT_NE(widest, nullptr);
   C_actor refused;
   EXPECT_EQ(recorder.RegisterActor(&refused, 5000, 0, 0), nullptr);

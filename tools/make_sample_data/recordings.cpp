@@ -1,0 +1,76 @@
+// Recordings: `recording "yard" { ... }` makes "records\yard.rep"
+// (docs/recording-format.md) with the game's recording writer. Statements:
+//   track FRAME NAME TYPE { pose MS X Y Z; ... }  a track of the base actor's
+//                                                 poses (FRAME "<none>": no actor)
+//   camera MS X Y Z FOV                           a camera key (FOV 666 ends)
+//   target MS X Y Z                               a target key
+//   warp CLOCK PLAY RATE                          a time-warp key
+#include "game/framework/rec_track.h"
+#include "game/presentation/recording_file.h"
+#include "tools/make_sample_data/data_set.h"
+
+namespace sample_data {
+
+namespace {
+
+S_rep_camera_key RecordingKey(const C_args& a) {
+  S_rep_camera_key k;
+  k.time = static_cast<uint32_t>(a.Whole(0, 0, 3600000));
+  k.flags = 1;
+  k.pos = S_vector(a.Float(1), a.Float(2), a.Float(3));
+  return k;
+}
+
+}  // namespace
+
+void C_data_set::Recording(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const std::string& name = a.Text(0);
+  if (!IsPlainName(name)) a.Bad("needs a plain name (letters, digits, '_', '-')");
+  S_recording rec;
+  for (const S_y3d_node& c : n.children) {
+    C_args ca(src, c);
+    if (c.key == "track") {
+      ca.Expect(3, 3, true);
+      S_rep_track t;
+      t.actor_frame = ca.Text(0);
+      t.track_name = ca.Text(1);
+      t.actor_type = static_cast<int32_t>(ca.Whole(2, 1, 40));
+      if (t.actor_frame.size() > 35 || t.track_name.size() > 35)
+        ca.Bad("needs names of at most 35 characters");
+      for (const S_y3d_node& p : c.children) {
+        C_args pa(src, p);
+        if (p.key != "pose") pa.Bad("is not a statement of a track");
+        pa.Expect(4, 4);
+        S_rec_pose pose;
+        pose.time = static_cast<int32_t>(pa.Whole(0, 0, 3600000));
+        if (!t.data.empty() && pose.time < t.end_time) pa.Bad("goes back in time");
+        pose.pos = S_vector(pa.Float(1), pa.Float(2), pa.Float(3));
+        AppendRepPose(t, pose);
+        t.end_time = pose.time;
+      }
+      if (t.data.empty()) ca.Bad("needs at least one pose");
+      rec.tracks.push_back(std::move(t));
+    } else if (c.key == "camera") {
+      ca.Expect(5, 5);
+      S_rep_camera_key k = RecordingKey(ca);
+      k.fov = ca.Float(4);
+      rec.camera_keys.push_back(k);
+    } else if (c.key == "target") {
+      ca.Expect(4, 4);
+      rec.target_keys.push_back(RecordingKey(ca));
+    } else if (c.key == "warp") {
+      ca.Expect(3, 3);
+      rec.warps.push_back({static_cast<uint32_t>(ca.Whole(0, 0, 3600000)),
+                           static_cast<uint32_t>(ca.Whole(1, 0, 3600000)), ca.Float(2)});
+    } else {
+      ca.Bad("is not a statement of a recording");
+    }
+  }
+  if (rec.camera_keys.empty() != rec.target_keys.empty())
+    a.Bad("needs camera and target keys together");
+  AddFile("records/" + name + ".rep", SerializeRecording(rec), Where(src, n));
+}
+
+}  // namespace sample_data
