@@ -486,6 +486,46 @@ void TableSeeds() {
       WriteVehicleTable({{"sedan", {blob, Bytes(blob.begin(), blob.begin() + 100)}}, {"VAN", {}}}));
   Seed("car_setup", "written", blob);
   Seed("car_chunk", "written", CarChunk(blob));
+
+  // A vehicle blob with a lamp, two parts (the second dented at two
+  // vertices), two seat entries and four wheels (docs/vehicle-save-state.md).
+  {
+    C_vehicle vehicle;
+    ByteWriter head;
+    vehicle.SaveState(head);
+    Bytes state = head.Take();
+    ByteWriter tail;
+    tail.U32(0x1F6CCF29);
+    tail.U32(0);
+    tail.F32(100.0f);
+    for (uint32_t a : {0u, 2u}) {
+      tail.U32(0x500B0707 ^ a);
+      tail.U16(0);
+      tail.F32(50.0f);
+      tail.U32(a);
+      tail.U32(0);
+      for (uint32_t n = 0; n < a; ++n) tail.U32(n << 18 | 5u << 12 | 62u << 6 | 31u);
+    }
+    for (int seat = 0; seat < 2; ++seat) {
+      tail.F32(80.0f);
+      tail.U32(seat == 0 ? 1 : 0);
+      tail.F32(0.5f);
+      tail.F32(1.0f);
+      tail.U16(2);
+    }
+    for (int wheel = 0; wheel < 4; ++wheel) {
+      for (int f = 0; f < 22; ++f) tail.F32(f == 15 ? 0.0f : 0.25f);
+      tail.U32(0x8);
+      tail.F32(0.0f);
+      tail.F32(100.0f);
+    }
+    state.insert(state.end(), tail.Data().begin(), tail.Data().end());
+    const uint32_t words[] = {static_cast<uint32_t>(state.size()), 1, 2, 2, 4};
+    const size_t at[] = {4, 352, 356, 360, 364};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 4; ++k) state[at[i] + k] = static_cast<uint8_t>(words[i] >> (8 * k));
+    Seed("vehicle_state", "lamp_parts_seats_wheels", state);
+  }
 }
 
 // Sounds as the data tool writes them: mono and stereo 16-bit PCM.

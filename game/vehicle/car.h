@@ -60,6 +60,10 @@ struct S_car_level {
   S_car_body_damage damage;
 };
 
+// The car's own block of its save blob.
+inline constexpr uint32_t kCarBlockSize = 123;
+inline constexpr uint16_t kCarBlockVersion = 3;
+
 // A torn-off part waiting to be written into the recorded track.
 struct S_car_record_event {
   C_actor* actor = nullptr;
@@ -278,6 +282,14 @@ public:
   void SetSpeed(float speed, int32_t repair);
   // Seat use areas, shadow, activity after a move or restart.
   void ReturnToUse();
+  // ---- save state (car_save.cpp; docs/vehicle-save-state.md) ----
+  // The car's save blob: the actor's piece, the vehicle blob and the car
+  // block (version 3, kCarBlockSize bytes). Loading empties the seats first
+  // (the humans take theirs back) and answers false for a damaged actor
+  // piece or vehicle blob, or a car block of another version or cut short.
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  bool LoadFromBuffer(ByteReader& in) override;
   // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
   void InstallVehicleHooks();
   // Another actor pushes the car (vec the push, normal its direction): a
