@@ -282,6 +282,25 @@ public:
   void SetSpeed(float speed, int32_t repair);
   // Seat use areas, shadow, activity after a move or restart.
   void ReturnToUse();
+  // ---- recording and replay (car_replay.cpp) ----
+  // Entries of 44 bytes (kind 1, a sample) and 56 (kind 2, a torn-off
+  // part): time, kind, the frame's local position and rotation, the drive
+  // word (revs / max x 65535, steering x 127 of the standing lock, gear + 1)
+  // and the first eight wheels' skid bits; kind 2 adds the part code and the
+  // part's track name (at most 7 characters).
+  bool RecRegister() override;
+  // Pending torn-off parts first, stamped t + 1, t + 2, ... in the order
+  // they were torn off; else a sample unless the last is under 50 ms old.
+  // The kind written, or -1.
+  int32_t RecordSample(int32_t time_ms) override;
+  // A kind-2 entry tears the part off again: a wheel or part index out of
+  // range, or a part already off, plays nothing.
+  void ReplayAnim(int32_t time_ms) override;
+  void ReplayStep(int32_t dt_ms) override;
+  bool ReplaySeek(int32_t time_ms) override;
+  void GetRecordedPos(int32_t time_ms, S_vector* out) override;
+  // The vehicle's look from the replayed revs, steering, gear and skids.
+  void ReplayDrive(uint32_t dt_ms);
   // ---- save state (car_save.cpp; docs/vehicle-save-state.md) ----
   // The car's save blob: the actor's piece, the vehicle blob and the car
   // block (version 3, kCarBlockSize bytes). Loading empties the seats first
