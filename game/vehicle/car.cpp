@@ -427,7 +427,3 @@ void AddTrafficSectorSound(Y3D_frame* sound) {
 }
 
 void ClearTrafficSectorSounds() { g_traffic_sound_sectors.clear(); }
-
-void CreateCarForceFeedback() {}
-void ReleaseCarForceFeedback() {}
-void SetCarForceFeedbackGains(float, float, float, float, float) {}

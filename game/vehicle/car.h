@@ -301,6 +301,9 @@ public:
   void GetRecordedPos(int32_t time_ms, S_vector* out) override;
   // The vehicle's look from the replayed revs, steering, gear and skids.
   void ReplayDrive(uint32_t dt_ms);
+  // ---- force feedback of the player's car (car_force_feedback.cpp) ----
+  // Runs only while the player drives; without steer_direct every effect stops.
+  void UpdateForceFeedback(uint32_t dt_ms);
   // ---- save state (car_save.cpp; docs/vehicle-save-state.md) ----
   // The car's save blob: the actor's piece, the vehicle blob and the car
   // block (version 3, kCarBlockSize bytes). Loading empties the seats first
@@ -414,5 +417,9 @@ extern uint8_t g_car_explosion_block;
 
 void CreateCarForceFeedback();
 void ReleaseCarForceFeedback();
+// The values last sent are forgotten: the player took seat 0 of a car.
+void ResetCarForceFeedbackMemory();
+// Every effect stops (weight first): the player left seat 0.
+void StopCarForceFeedback();
 void SetCarForceFeedbackGains(float overall, float conditions, float jolt, float road,
                               float engine);

@@ -206,7 +206,7 @@ void C_car::UpdateLate(int32_t dt_ms) {
 
   UpdateSeatAreas();
   drive.swerve_request = 0;
-  // Force feedback joins with its area.
+  UpdateForceFeedback(dt);
   if (replay_mode) ReplayDrive(dt);
   contact.ahead_test_state = 0;
 
