@@ -165,9 +165,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
                          "C_game::FireNamedEvent(Greeting): ran to END",
-                         // The free ride's start is a checkpoint: the game is saved.
-                         "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
-                         "2203 shown",
+                         // The free ride's start is a checkpoint: the game is saved
+                         // with every actor, the sedan already on its way.
+                         "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000 with "
+                         "every actor, text 2203 shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
@@ -185,7 +186,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_effects::GameDone: 2 placed effects, ",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
+                         // The sedan comes back where and as fast as it was saved.
+                         "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
+                         "5.56 m/s",
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 2 actor "
                          "records)",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
@@ -193,12 +197,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The HUD drew the status panel, the clock of TIMERON and the
                          // centred line of SUBTITLE_ADD.
                          " frames drawn with status panel, clock, timed texts\n",
-                         // The sedan, nobody at its wheel, rests from its first
-                         // frame on its springs (its body origin 0.11 m above the
-                         // square); the mission no longer steps it.
-                         // CAR_SETSPEED in init_end.scr sends it off; it rolls to a stop.
-                         "C_car::GameDone(sedan_1): the body at (5.84, 0.11, -8.00), 0.00 m/s, "
-                         "asleep",
+                         // The sedan, nobody at its wheel, rests on its springs (its
+                         // body origin 0.11 m above the square) until CAR_SETSPEED in
+                         // init_end.scr sends it off; loaded again, it rolls on along
+                         // the path it took before the load, slowing down.
+                         "C_car::GameDone(sedan_1): the body at (-13.32, 0.11, -8.00), 2.25 "
+                         "m/s, awake",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
