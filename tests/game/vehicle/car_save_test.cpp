@@ -88,6 +88,11 @@ TEST_F(CarSave, TheCarBlockComesBackAndTheLevelGoesThroughSetLevel) {
   EXPECT_EQ(blob[blob.size() - kCarBlockSize], 3);  // the block's version
 
   C_car& b = Car(S_vector(10, 0.2f, 0));
+  // The loading car has a level of its own in force.
+  S_car_level level;
+  b.vehicle.GetSetup(level.setup);
+  b.setup.levels.push_back(level);
+  ASSERT_TRUE(b.SetLevel(0));
   ByteReader in(blob);
   ASSERT_TRUE(b.LoadFromBuffer(in));
   EXPECT_EQ(in.Pos(), blob.size());
@@ -106,7 +111,7 @@ TEST_F(CarSave, TheCarBlockComesBackAndTheLevelGoesThroughSetLevel) {
   EXPECT_EQ(b.drive.headlights_scripted, 1);
   EXPECT_EQ(b.damage.body, a.damage.body);
   EXPECT_EQ(b.drive.lock_count, 2);
-  EXPECT_EQ(b.GetLevel(), -1);  // -1 is refused: the car keeps its level
+  EXPECT_EQ(b.GetLevel(), 0);  // -1 is refused: the car keeps its level
   EXPECT_EQ(b.vehicle.model->GetPos(), a.vehicle.model->GetPos());
 }
 
