@@ -459,8 +459,7 @@ TEST_F(VehicleSave, DentsKeepTheirSignAndSmallOrUnaddressableMovesAreLeftOut) {
     const int32_t bumper = SavePartNamed(a, ".BUMPERF");
     SaveDent(a, bumper, 4, c.move);
     const std::vector<uint8_t> blob = SaveBlob(a);
-    EXPECT_EQ(blob.size(), 835u + (c.stored ? 4u : 0u))
-        << c.move.x;
+    EXPECT_EQ(blob.size(), 835u + (c.stored ? 4u : 0u)) << c.move.x;
     C_vehicle& b = Place(S_vector(5, 0.2f, 0), 0.0f, SaveGoldenParts());
     ASSERT_TRUE(b.LoadState(ByteReader(blob)));
     const S_vector d = SaveVertex(b, bumper, 4) - SaveRestVertex(b, bumper, 4);
