@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/fuzz_car_model.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
@@ -63,6 +64,8 @@
 #include "platform/texture_writer.h"
 #include "platform/vorpak_format.h"
 #include "platform/y3d.h"
+#include "platform/y3d_mesh.h"
+#include "platform/y3d_model.h"
 
 namespace fs = std::filesystem;
 
@@ -525,6 +528,23 @@ void TableSeeds() {
     for (int i = 0; i < 5; ++i)
       for (int k = 0; k < 4; ++k) state[at[i] + k] = static_cast<uint8_t>(words[i] >> (8 * k));
     Seed("vehicle_state", "lamp_parts_seats_wheels", state);
+  }
+  // The blob of a car on the fuzz targets' model, its bumper dented.
+  {
+    Y3D_model* model = fuzz::MakeCarModel();
+    auto* car = new C_car;
+    if (car->SetFrame(model) && !car->vehicle.damage.deform_parts.empty()) {
+      const S_deform_part& bumper = car->vehicle.damage.deform_parts.back();
+      if (Y3D_mesh* mesh = bumper.mesh ? bumper.mesh->GetMesh(0) : nullptr) {
+        if (S_y3d_vertex* v = mesh->LockVertices()) v[1].pos += S_vector(0.1f, 0, 0.3f);
+        mesh->UnlockVertices();
+      }
+      ByteWriter out;
+      car->SaveToBuffer(out);
+      Seed("car_blob", "dented_bumper", out.Take());
+    }
+    car->Release();
+    model->Release();
   }
 }
 
