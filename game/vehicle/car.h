@@ -282,7 +282,7 @@ public:
   void SetSpeed(float speed, int32_t repair);
   // Seat use areas, shadow, activity after a move or restart.
   void ReturnToUse();
-  // ---- recording and replay (car_replay.cpp) ----
+  // ---- recording and replay (car_replay.cpp; docs/car-track-entries.md) ----
   // Entries of 44 bytes (kind 1, a sample) and 56 (kind 2, a torn-off
   // part): time, kind, the frame's local position and rotation, the drive
   // word (revs / max x 65535, steering x 127 of the standing lock, gear + 1)
