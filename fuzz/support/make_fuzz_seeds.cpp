@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/fuzz_car_model.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
@@ -65,6 +66,8 @@
 #include "platform/texture_writer.h"
 #include "platform/vorpak_format.h"
 #include "platform/y3d.h"
+#include "platform/y3d_mesh.h"
+#include "platform/y3d_model.h"
 
 namespace fs = std::filesystem;
 
@@ -489,6 +492,63 @@ void TableSeeds() {
       WriteVehicleTable({{"sedan", {blob, Bytes(blob.begin(), blob.begin() + 100)}}, {"VAN", {}}}));
   Seed("car_setup", "written", blob);
   Seed("car_chunk", "written", CarChunk(blob));
+
+  // A vehicle blob with a lamp, two parts (the second dented at two
+  // vertices), two seat entries and four wheels (docs/vehicle-save-state.md).
+  {
+    C_vehicle vehicle;
+    ByteWriter head;
+    vehicle.SaveState(head);
+    Bytes state = head.Take();
+    ByteWriter tail;
+    tail.U32(0x1F6CCF29);
+    tail.U32(0);
+    tail.F32(100.0f);
+    for (uint32_t a : {0u, 2u}) {
+      tail.U32(0x500B0707 ^ a);
+      tail.U16(0);
+      tail.F32(50.0f);
+      tail.U32(a);
+      tail.U32(0);
+      for (uint32_t n = 0; n < a; ++n) tail.U32(n << 18 | 5u << 12 | 62u << 6 | 31u);
+    }
+    for (int seat = 0; seat < 2; ++seat) {
+      tail.F32(80.0f);
+      tail.U32(seat == 0 ? 1 : 0);
+      tail.F32(0.5f);
+      tail.F32(1.0f);
+      tail.U16(2);
+    }
+    for (int wheel = 0; wheel < 4; ++wheel) {
+      for (int f = 0; f < 22; ++f) tail.F32(f == 15 ? 0.0f : 0.25f);
+      tail.U32(0x8);
+      tail.F32(0.0f);
+      tail.F32(100.0f);
+    }
+    state.insert(state.end(), tail.Data().begin(), tail.Data().end());
+    const uint32_t words[] = {static_cast<uint32_t>(state.size()), 1, 2, 2, 4};
+    const size_t at[] = {4, 352, 356, 360, 364};
+    for (int i = 0; i < 5; ++i)
+      for (int k = 0; k < 4; ++k) state[at[i] + k] = static_cast<uint8_t>(words[i] >> (8 * k));
+    Seed("vehicle_state", "lamp_parts_seats_wheels", state);
+  }
+  // The blob of a car on the fuzz targets' model, its bumper dented.
+  {
+    Y3D_model* model = fuzz::MakeCarModel();
+    auto* car = new C_car;
+    if (car->SetFrame(model) && !car->vehicle.damage.deform_parts.empty()) {
+      const S_deform_part& bumper = car->vehicle.damage.deform_parts.back();
+      if (Y3D_mesh* mesh = bumper.mesh ? bumper.mesh->GetMesh(0) : nullptr) {
+        if (S_y3d_vertex* v = mesh->LockVertices()) v[1].pos += S_vector(0.1f, 0, 0.3f);
+        mesh->UnlockVertices();
+      }
+      ByteWriter out;
+      car->SaveToBuffer(out);
+      Seed("car_blob", "dented_bumper", out.Take());
+    }
+    car->Release();
+    model->Release();
+  }
 }
 
 // Sounds as the data tool writes them: mono and stereo 16-bit PCM.

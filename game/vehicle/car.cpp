@@ -420,6 +420,3 @@ void RegisterSector(Y3D_frame* sector) {
     g_sector_registry.push_back(sector);
 }
 
-void CreateCarForceFeedback() {}
-void ReleaseCarForceFeedback() {}
-void SetCarForceFeedbackGains(float, float, float, float, float) {}

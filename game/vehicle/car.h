@@ -79,6 +79,10 @@ struct S_car_part_params {
   uint32_t class_code = 0;
 };
 
+// The car's own block of its save blob.
+inline constexpr uint32_t kCarBlockSize = 123;
+inline constexpr uint16_t kCarBlockVersion = 3;
+
 // A torn-off part waiting to be written into the recorded track.
 struct S_car_record_event {
   C_actor* actor = nullptr;
@@ -343,6 +347,36 @@ public:
   void SetSpeed(float speed, int32_t repair);
   // Seat use areas, shadow, activity after a move or restart.
   void ReturnToUse();
+  // ---- recording and replay (car_replay.cpp; docs/car-track-entries.md) ----
+  // Entries of 44 bytes (kind 1, a sample) and 56 (kind 2, a torn-off
+  // part): time, kind, the frame's local position and rotation, the drive
+  // word (revs / max x 65535, steering x 127 of the standing lock, gear + 1)
+  // and the first eight wheels' skid bits; kind 2 adds the part code and the
+  // part's track name (at most 7 characters).
+  bool RecRegister() override;
+  // Pending torn-off parts first, stamped t + 1, t + 2, ... in the order
+  // they were torn off; else a sample unless the last is under 50 ms old.
+  // The kind written, or -1.
+  int32_t RecordSample(int32_t time_ms) override;
+  // A kind-2 entry tears the part off again: a wheel or part index out of
+  // range, or a part already off, plays nothing.
+  void ReplayAnim(int32_t time_ms) override;
+  void ReplayStep(int32_t dt_ms) override;
+  bool ReplaySeek(int32_t time_ms) override;
+  void GetRecordedPos(int32_t time_ms, S_vector* out) override;
+  // The vehicle's look from the replayed revs, steering, gear and skids.
+  void ReplayDrive(uint32_t dt_ms);
+  // ---- force feedback of the player's car (car_force_feedback.cpp) ----
+  // Runs only while the player drives; without steer_direct every effect stops.
+  void UpdateForceFeedback(uint32_t dt_ms);
+  // ---- save state (car_save.cpp; docs/vehicle-save-state.md) ----
+  // The car's save blob: the actor's piece, the vehicle blob and the car
+  // block (version 3, kCarBlockSize bytes). Loading empties the seats first
+  // (the humans take theirs back) and answers false for a damaged actor
+  // piece or vehicle blob, or a car block of another version or cut short.
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  bool LoadFromBuffer(ByteReader& in) override;
   // ---- hits and contacts (car_contacts.cpp): the vehicle's owner hooks ----
   void InstallVehicleHooks();
   // Another actor pushes the car (vec the push, normal its direction): a
@@ -472,5 +506,9 @@ extern uint8_t g_car_explosion_block;
 
 void CreateCarForceFeedback();
 void ReleaseCarForceFeedback();
+// The values last sent are forgotten: the player took seat 0 of a car.
+void ResetCarForceFeedbackMemory();
+// Every effect stops (weight first): the player left seat 0.
+void StopCarForceFeedback();
 void SetCarForceFeedbackGains(float overall, float conditions, float jolt, float road,
                               float engine);

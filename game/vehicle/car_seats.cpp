@@ -59,8 +59,8 @@ bool C_car::SetSeatOccupant(C_human* human, int32_t n, float load) {
     vehicle.SetSeatWeight(n, load);
     if (n == 0) {
       vehicle.controls.driver_present = 1;
-      // The force feedback's memory joins with the force feedback.
       drive.player_driving = SeatIsPlayer(human) ? 1 : 0;
+      if (drive.player_driving) ResetCarForceFeedbackMemory();
       SetInsideEngineSoundSetting(vehicle, drive.player_driving ? 20 : 0);
     }
     seat.get_in_area.payload.words[1] = kUseSeatTaken;
@@ -68,6 +68,7 @@ bool C_car::SetSeatOccupant(C_human* human, int32_t n, float load) {
   } else {
     vehicle.SetSeatWeight(n, 0.0f);
     if (n == 0) {
+      if (drive.player_driving) StopCarForceFeedback();
       drive.player_driving = 0;
       vehicle.controls.driver_present = 0;
       drive.forced_steering = 0;

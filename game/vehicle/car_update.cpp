@@ -206,7 +206,8 @@ void C_car::UpdateLate(int32_t dt_ms) {
 
   UpdateSeatAreas();
   drive.swerve_request = 0;
-  // Force feedback and the replayed drive join with those areas.
+  UpdateForceFeedback(dt);
+  if (replay_mode) ReplayDrive(dt);
   contact.ahead_test_state = 0;
 
   if (!damage.burning && v.damage.engine_health < 0.0001f && !dead) {

@@ -1,8 +1,18 @@
-// A bare car model posed for viewing (the garage and the encyclopedia show
-// models without a car actor).
+// The pose of a bare car model shown on its own (the car encyclopedia): no
+// car or vehicle, only the model's frames. The lamps go out, the wheels are
+// sorted into axle pairs, the hubs let down and the model lifted by 0.13 m,
+// and the suspension rods ("AXIS*") stretched to their wheels. Frame names
+// follow the vehicle's binding (docs/car-model-frames.md).
 #pragma once
+
+#include <cstdint>
 
 class Y3D_frame;
 
-// Poses the loaded model as a car standing on its wheels.
+// At most this many axle pairs get rods.
+inline constexpr int32_t kViewModelMaxPairs = 20;
+
+// Poses a loaded and placed model. A wheel that is not below a ".DWHR" or
+// ".DWHL" hub, or a side that runs out of wheels while sorting, ends the pose
+// there (the lamps stay off).
 void SetupCarViewModel(Y3D_frame* model);

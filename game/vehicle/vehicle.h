@@ -15,6 +15,8 @@
 #include "game/vehicle/car_setup_record.h"
 #include "platform/math3d.h"
 
+class ByteReader;
+class ByteWriter;
 class C_actor;
 class C_car;
 class Y3D_frame;
@@ -910,6 +912,24 @@ public:
   // m; kind 0 takes any kind; the higher index wins a tie; -1 when none.
   int32_t FindPartByPackedPoint(int32_t bits, uint32_t packed, int16_t kind,
                                 bool skip_broken) const;
+  // ---- save state (vehicle_save.cpp; docs/vehicle-save-state.md) ----
+  // The vehicle blob of a save game: a 369-byte head, then the lights, the
+  // dented parts with their moved vertices, the door/seat entries and the
+  // wheels. A blob carries its own size in its second word.
+  static constexpr uint32_t kStateVersion = 9;
+  static constexpr uint32_t kStateHeadSize = 369;
+  // The blob's size, counting the moved vertices anew.
+  uint32_t GetStateSize() const;
+  // Writes the blob (exactly GetStateSize bytes); always true.
+  bool SaveState(ByteWriter& out) const;
+  // Restores the vehicle from a blob at the reader's position (the caller's
+  // reader does not move; it skips by the size word). False, with nothing
+  // changed, for another version or a blob whose size word or counts do not
+  // fit the bytes given.
+  bool LoadState(ByteReader in);
+  // Whether a blob at the reader's position is whole: version 9, the size
+  // word within the bytes given, and the sections filling it exactly.
+  static bool CheckState(ByteReader in);
   // ---- controls (vehicle_controls.cpp) ----
   // The setters answer false for a value out of range and then change
   // nothing; callers may ignore the answer. A gear request is engaged by the

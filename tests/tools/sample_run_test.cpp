@@ -181,9 +181,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // script patch makes the greeting welcome.
                          "C_game::FireNamedEvent(Welcome): ran to END",
                          "C_game::FireNamedEvent(Greeting): ran to END",
-                         // The free ride's start is a checkpoint: the game is saved.
-                         "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
-                         "2203 shown",
+                         // The free ride's start is a checkpoint: the game is saved
+                         // with every actor, the sedan already on its way.
+                         "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000 with "
+                         "every actor, text 2203 shown",
                          // The person by the fountain takes the pistol into its
                          // hand: its slide and its muzzle are found.
                          "C_human::UpdateWeaponModel(walker_1): item 2 (kind 1) in hand, "
@@ -227,12 +228,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 0 actor "
+                         // The sedan comes back where and as fast as it was saved.
+                         "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
+                         "5.56 m/s",
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 6 actor "
                          "records)",
-                         // The sedan kept for the loaded game gets its level's fuel
-                         // (none): its engine stops and its stop sound plays.
-                         "C_vehicle::EngineStartStop(sedan_1): the engine stops, its stop sound "
-                         "plays",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
@@ -243,12 +243,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
-                         // The sedan, nobody at its wheel, rests from its first
-                         // frame on its springs (its body origin 0.11 m above the
-                         // square); the mission no longer steps it.
-                         // CAR_SETSPEED in init_end.scr sends it off; it rolls to a stop.
-                         "C_car::GameDone(sedan_1): the body at (5.83, 0.11, -8.00), 0.00 m/s, "
-                         "asleep",
+                         // The sedan rests on its springs (its body origin 0.11 m
+                         // above the square) until CAR_SETSPEED in init_end.scr
+                         // sends it off; loaded again, it rolls on along the path it
+                         // took before the load, slowing down: its driver's foot is
+                         // off the pedals.
+                         "C_car::GameDone(sedan_1): the body at (-13.32, 0.11, -8.00), 2.25 "
+                         "m/s, awake",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "

@@ -374,8 +374,10 @@ TEST_F(ActorBlobTest, BaseBlobIs13BytesForEveryActorButACarWithModels) {
   EXPECT_EQ(b[9] | b[10] | b[11] | b[12], 0);
   human->GameDone();
 
-  Owned<C_car> bare(new C_car);  // a car without a frame
-  EXPECT_EQ(bare->GetSaveSize(), 13);
+  // A car without a frame: the base part, the vehicle blob's head, the car block.
+  Owned<C_car> bare(new C_car);
+  EXPECT_EQ(bare->GetSaveSize(),
+            13 + static_cast<int32_t>(C_vehicle::kStateHeadSize + kCarBlockSize));
 }
 
 TEST_F(ActorBlobTest, CarWithTwoModelChildrenSavesItsRecordsAndLoadsBack) {
@@ -383,8 +385,10 @@ TEST_F(ActorBlobTest, CarWithTwoModelChildrenSavesItsRecordsAndLoadsBack) {
   Owned<C_car> car(new C_car);
   ASSERT_TRUE(car->SetFrame(car_frame));
   car->GameInit();
-  const int32_t want =
-      13 + (9 + 7 + 5 + 46) + (8 + 4 + 5 + 46);  // wheel, then rack... last child first
+  // The base part with the wheel's and the rack's records (last child first),
+  // then the vehicle blob and the car block.
+  const int32_t want = 13 + (9 + 7 + 5 + 46) + (8 + 4 + 5 + 46) +
+                       static_cast<int32_t>(car->vehicle.GetStateSize() + kCarBlockSize);
   EXPECT_EQ(car->GetSaveSize(), want);
   ByteWriter w;
   ASSERT_TRUE(car->SaveToBuffer(w));

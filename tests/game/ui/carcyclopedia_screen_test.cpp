@@ -129,7 +129,8 @@ TEST_F(CarcyclopediaTest, OpenListsTheCarsOfTheProfileAndShowsTheFirstOnTheTurnt
   ASSERT_NE(s.model, nullptr);
   EXPECT_STREQ(s.model->GetName(), "CarcCar");
   EXPECT_EQ(s.model->GetParent(), table);
-  EXPECT_NEAR(s.model->GetPos().y, -0.01f, 1e-6f);
+  // Placed 0.01 below the turntable, then lifted 0.13 by the viewer pose.
+  EXPECT_NEAR(s.model->GetPos().y, 0.12f, 1e-6f);
   EXPECT_NEAR(camera_->GetWorldPos().z, -8.0f, 1e-5f) << "the camera on viewpoint A";
   EXPECT_NEAR(static_cast<Y3D_camera*>(camera_)->fov, 1.0471976f, 1e-6f);
   EXPECT_EQ(g_game_tables.CarInfoUses(), 1);
