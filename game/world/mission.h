@@ -238,6 +238,9 @@ struct S_steering_wheel {
   uint8_t formula = 0;  // kind 1 ("FormuleVolant"), else kind 0
 };
 
+// The number of a box that has none yet (a delivered or dropped box).
+inline constexpr int32_t kBoxNoNumber = 121212;
+
 // A box that characters can carry.
 struct S_box {
   Y3D_frame* frame = nullptr;
@@ -245,7 +248,7 @@ struct S_box {
   S_coll_volume volume;  // oriented box, with its own matrices
   S_matrix matrix;
   S_matrix inverse;
-  int32_t id = 121212;  // 121212: no number yet
+  int32_t id = kBoxNoNumber;
   uint8_t on_ground = 1;
 };
 
@@ -623,7 +626,16 @@ public:
   int32_t AddAnimatedHuman(C_actor* human);
   void RemoveAnimatedHuman(C_actor* actor);
   void UpdateAnimatedHumans(int32_t dt_ms);
+  // Deaths queued by scripts: listed once, the index returned; the tick
+  // makes players and enemies among them corpses and empties the queue.
+  int32_t QueueDeath(C_actor* human);
   void ProcessPendingCorpses();
+  // Every enemy of the tick lists is blocked (hidden when asked) or let go
+  // again; other actors are left alone.
+  void HideActors(bool block, bool hide);
+  // Players and enemies drop their weapon action and place their weapon
+  // model anew before a cut-scene.
+  void PrepareHumansForCutscene();
   // Presentation services (mission_presentation.cpp). Effects started while
   // a cut-scene plays end together; an id may be listed twice.
   void AddCutsceneEffect(int32_t id);
@@ -652,8 +664,35 @@ public:
   // A broken light drops out of the cycle.
   void ForgetTrafficLight(Y3D_frame* model);
   void FindTrafficSigns();
-  // Carried boxes.
+  // Carried boxes and delivery points (mission_boxes.cpp). A frame already
+  // registered only takes the number when it had none.
+  void AddBox(Y3D_frame* frame, int32_t id);
   void RemoveBox(Y3D_frame* frame);
+  // Offers every free, uncovered, numbered box to the player.
+  void RefreshBoxAreas();
+  // The frame's index; a frame already listed keeps its number.
+  int32_t AddBoxDestination(Y3D_frame* frame, int32_t id);
+  // Picking the box up offers its delivery place: the box's number, or -1
+  // (not carrying, no record, no delivery place for it).
+  int32_t SelectBoxDestination(bool carrying, Y3D_frame* box_frame);
+  void RefreshCarriedDestination();
+  void RememberPlacement(Y3D_frame* frame);
+  void ForgetPlacement(Y3D_frame* frame);
+  void RestorePlacement(Y3D_frame* frame);
+  // The remembered place in the world; false without a record.
+  bool GetPlacementPos(Y3D_frame* frame, S_vector* out);
+  void PutBoxAt(Y3D_frame* box_frame, Y3D_frame* destination);
+  // Where the human goes next: its delivery place while it carries, else the
+  // nearest low box of the number.
+  Y3D_frame* FindBoxFrame(C_human* human, int32_t id);
+  int32_t CountBoxes(int32_t id) const;
+  int32_t CountBoxDestinations(int32_t id) const;
+  // Boxes of the number riding on the actor (on its frame or below it).
+  int32_t CountBoxesOn(const C_actor* actor, int32_t id) const;
+  // The actor's cargo lies free (on) or rides without collision (off).
+  void SetCargoCollision(C_actor* actor, bool on);
+  // The first box of the number is put down at the last delivery point of it.
+  void MoveBox(int32_t id);
   // Actor lightness (mission_lightness.cpp): a visual of the owner fades
   // toward the static light where the owner stands. The record's index.
   int32_t AddDetailVisual(C_actor* owner, Y3D_frame* visual, uint16_t flags,

@@ -149,13 +149,11 @@ TEST_F(CarScriptCommands, CargoAndModelsOnTheCar) {
   EXPECT_EQ(plain.vehicle.controls.freeze_count, uses);
   C_car& car = PlaceCar(S_vector(0, 0.3f, 0), nullptr, fixtures::TestCarParts());
   Y3D_frame* load = AddFrame(Y3DFRAME_DUMMY, "load", car.GetFrame());
+  Y3D_frame* load2 = AddFrame(Y3DFRAME_DUMMY, "load2", load);
   Y3D_frame* loose = AddFrame(Y3DFRAME_DUMMY, "loose");
-  for (Y3D_frame* f : {load, load, loose}) {
-    mission->boxes.push_back(std::make_unique<S_box>());
-    mission->boxes.back()->frame = f;
-    mission->boxes.back()->id = 5;
-  }
-  mission->boxes[1]->id = 6;
+  mission->AddBox(load, 5);
+  mission->AddBox(load2, 6);
+  mission->AddBox(loose, 5);
   C_program& p = Run({&car}, "POCZKURVENYCHBEDENCAR 0, 0, 5\nCAR_SETSPECCOLL 0, 1\nEND\n");
   EXPECT_EQ(p.flt[0], 1.0f);
   Run({&car}, "CAR_SETSPECCOLL 0, 0\nEND\n");
@@ -164,7 +162,8 @@ TEST_F(CarScriptCommands, CargoAndModelsOnTheCar) {
   EXPECT_EQ(mission->boxes[2]->on_ground, 1) << "not on the car";
   Run({&car}, "CAR_SETSPECCOLL 0, 1\nEND\n");
   EXPECT_EQ(mission->boxes[0]->on_ground, 1);
-  mission->boxes.clear();
+  for (Y3D_frame* f : {load, load2, loose}) mission->RemoveBox(f);
+  EXPECT_TRUE(mission->boxes.empty());
 
   Y3D_frame* part = AddFrame(Y3DFRAME_MODEL, "roof_sign", load);
   mission->car_models.push_back({part, load, S_vector(0, 0, 0), S_vector(0, 0, 1)});
