@@ -12,6 +12,7 @@
 #include "game/vehicle/vehicle.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -348,4 +349,6 @@ void C_mission::MoveBox(int32_t id) {
   PutBoxAt(box, destination);
   SelectBoxDestination(false, box);
   RefreshCarriedDestination();
+  dbgPrintf("C_mission::MoveBox(%d): %s put down at %s, %d of the number left", id, box->GetName(),
+            destination->GetName(), CountBoxes(id));
 }

@@ -168,6 +168,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's start is a checkpoint: the game is saved.
                          "CheckpointSave: checkpoint 5000 saved to savegame\\kavra000.000, text "
                          "2203 shown",
+                         // The parcel is delivered to its dock and keeps no number.
+                         "C_mission::MoveBox(7): parcel put down at parcel_dock, 0 of the "
+                         "number left",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
