@@ -185,11 +185,12 @@ struct S_mark {
   Y3D_frame* frame = nullptr;
 };
 
-// A car-contact effect slot.
+// A car's scrape mark: its projector lies on a surface the car rubbed.
 struct S_contact_slot {
   Y3D_visual* visual = nullptr;  // 'PROJ', one engine reference
-  Y3D_frame* frame = nullptr;
-  C_car* car = nullptr;
+  Y3D_visual* surface = nullptr;
+  C_car* car = nullptr;  // none: a free slot
+  int32_t uses = 0;      // reuses for new contacts since the slot was taken
 };
 
 struct S_light_flash {
@@ -442,6 +443,13 @@ public:
   // The car's scrape projectors leave the scene and go dark; the slots keep
   // their car and surface (mission_contact_effects.cpp).
   void StopCarContactEffects(const C_actor* car);
+  // A scrape where the car rubs a scene visual of a scraping surface class.
+  void CarContactEffect(C_car* car, Y3D_frame* touched, int32_t surface_class,
+                        const S_vector& point, const S_vector& impulse);
+  // Three scrapes near the point: the least used of them; else a free slot,
+  // else the other car's slot farthest from the camera (beyond 5 m); or -1.
+  int32_t FindContactSlot(const C_car* car, const Y3D_visual* surface, const S_vector& point);
+  void RefitContactSlots(const C_car* car, Y3D_visual* surface);
   void RememberFrameState(Y3D_frame* frame);
   // The remembered frame's record keeps it alive (one reference) until it is
   // put back, so a script may unlink it; false when the frame has no record.

@@ -441,7 +441,7 @@ void C_mission::ReleaseMissionResources() {
   }
   for (S_contact_slot& slot : contact_slots) {
     UnlinkAndRelease(slot.visual);
-    slot.frame = nullptr;
+    slot.surface = nullptr;
   }
 
   // Pooled actors drop the mission's reference; the visuals they were bound
