@@ -244,9 +244,9 @@ inline constexpr int32_t kBoxNoNumber = 121212;
 
 // A box that characters can carry.
 struct S_box {
-  Y3D_frame* frame = nullptr;
-  S_use_area area;       // offered while the box can be picked up
-  S_coll_volume volume;  // oriented box, with its own matrices
+  Y3D_frame* frame = nullptr;  // one engine reference
+  S_use_area area;             // offered while the box can be picked up
+  S_coll_volume volume;        // oriented box, with its own matrices
   S_matrix matrix;
   S_matrix inverse;
   int32_t id = kBoxNoNumber;
@@ -254,7 +254,7 @@ struct S_box {
 };
 
 struct S_box_destination {
-  Y3D_frame* frame = nullptr;
+  Y3D_frame* frame = nullptr;  // one engine reference
   int32_t id = 0;
 };
 

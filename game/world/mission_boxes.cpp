@@ -162,6 +162,9 @@ void C_mission::RefreshBoxAreas() {
 int32_t C_mission::AddBoxDestination(Y3D_frame* frame, int32_t id) {
   for (size_t i = 0; i < box_destinations.size(); ++i)
     if (box_destinations[i].frame == frame) return static_cast<int32_t>(i);
+  if (!frame) return -1;
+  // Held like the boxes: a script may destroy the model first.
+  frame->AddRef();
   box_destinations.push_back({frame, id});
   return static_cast<int32_t>(box_destinations.size() - 1);
 }
@@ -244,6 +247,7 @@ void C_mission::PutBoxAt(Y3D_frame* box_frame, Y3D_frame* destination) {
   for (size_t i = 0; i < box_destinations.size(); ++i)
     if (box_destinations[i].frame == destination) {
       box_destinations.erase(box_destinations.begin() + static_cast<std::ptrdiff_t>(i));
+      destination->Release();
       break;
     }
   C_actor* carrier = BoxCarrierAbove(box_frame);
@@ -343,6 +347,8 @@ void C_mission::MoveBox(int32_t id) {
   for (const S_box_destination& d : box_destinations)
     if (d.id == id) destination = d.frame;
   if (!box || !destination) return;
+  // Putting the box down drops the destination's record and its reference.
+  destination->AddRef();
   SelectBoxDestination(true, box);
   RemoveBox(box);
   RefreshBoxAreas();
@@ -351,4 +357,5 @@ void C_mission::MoveBox(int32_t id) {
   RefreshCarriedDestination();
   dbgPrintf("C_mission::MoveBox(%d): %s put down at %s, %d of the number left", id, box->GetName(),
             destination->GetName(), CountBoxes(id));
+  destination->Release();
 }

@@ -24,6 +24,8 @@ protected:
   }
   void TearDown() override {
     for (size_t i = mission->boxes.size(); i-- > 0;) mission->RemoveBox(mission->boxes[i]->frame);
+    for (S_box_destination& d : mission->box_destinations) d.frame->Release();
+    mission->box_destinations.clear();
     mission->use_areas.Clear();
     CollisionTest::TearDown();
   }
@@ -220,6 +222,21 @@ TEST_F(BoxTest, MovingABoxDeliversItWithoutItsNumber) {
   EXPECT_EQ(mission->CountBoxDestinations(6), 0);
   EXPECT_NE(Record(crate)->volume.cell, nullptr);
   EXPECT_FALSE(Offered(&mission->destination_area));
+}
+
+// A model the scene lets go of (a script destroyed it) stays alive while a
+// record names it.
+TEST_F(BoxTest, RecordsKeepTheirFramesWhenTheSceneLetsGo) {
+  Y3D_frame* crate = Crate("crate", S_vector(1, 0, 1));
+  Y3D_frame* dock = Crate("dock", S_vector(3, 0, 1));
+  mission->AddBox(crate, 2);
+  mission->AddBoxDestination(dock, 2);
+  crate->LinkTo(nullptr);
+  dock->LinkTo(nullptr);
+  mission->RefreshBoxAreas();
+  EXPECT_TRUE(Offered(&Record(crate)->area));
+  EXPECT_EQ(mission->CountBoxDestinations(2), 1);
+  EXPECT_STREQ(mission->box_destinations[0].frame->GetName(), "dock");
 }
 
 TEST_F(BoxTest, ACharacterHeadsForALowNearBoxOrItsDeliveryPlace) {
