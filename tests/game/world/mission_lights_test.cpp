@@ -6,6 +6,7 @@
 
 #include "game/framework/actor.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/glass.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -80,7 +81,7 @@ TEST_F(LightsTest, TrafficLightsAlternateByFacingAndStepOncePerLongFrame) {
   EXPECT_TRUE(Lit(along_x, "GREEN"));
 
   // A broken light leaves the cycle; GameDone lights every lamp of the rest.
-  mission->ForgetTrafficLight(diagonal);
+  BreakGlassFrame(diagonal, nullptr, nullptr, 0.0f);
   mission->ForgetTrafficLight(diagonal);
   ASSERT_EQ(mission->traffic_lights.size(), 1u);
   ASSERT_TRUE(mission->GameDone());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/human/player.h"
+#include "game/objects/glass.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
@@ -77,6 +78,9 @@ TEST_F(MarkersTest, AlarmsPhonesAndTaxiPointsAreCollectedByFileAndName) {
   EXPECT_FALSE(mission->IsPhoneFrame(nullptr));
   mission->ForgetAlarmOrPhone(phone);
   EXPECT_FALSE(mission->IsPhoneFrame(phone));
+  // Breaking a model takes it out first.
+  BreakGlassFrame(alarm, nullptr, nullptr, 0.0f);
+  EXPECT_FALSE(mission->IsPhoneFrame(alarm));
   ASSERT_TRUE(mission->GameDone());
 }
 
