@@ -3,6 +3,7 @@
 // place instead. A delivered box is registered again without a number, so it
 // no longer counts.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include "game/vehicle/vehicle.h"
 #include "game/world/mission.h"
 #include "game/world/mission_context.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_texture.h"
