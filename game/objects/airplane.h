@@ -18,6 +18,8 @@ public:
   void ShowDamage(bool show) { damage_shown = show ? 1 : 0; }
 
   int32_t flight_state = 0;
+  int32_t target_node = 0;  // walk-graph node id of the flight
+  float speed = 0.0f;       // m/s
   uint8_t destroyed = 0;
   uint8_t damage_shown = 0;
 };

@@ -53,21 +53,6 @@ void CarCmdSetDoorOpen(C_car& car, int32_t door, float percent) {
   vehicle.SetDoorOpen(door, opening, true);
 }
 
-bool CarCmdFrameUnder(const Y3D_frame* frame, const Y3D_frame* top) {
-  for (; frame; frame = frame->GetParent())
-    if (frame == top) return true;
-  return false;
-}
-
-// The boxes under the car's frame lie free (on) or ride on the car (off).
-void CarCmdSetCargoCollision(C_car& car, bool on) {
-  C_mission* mission = CommandMission();
-  Y3D_frame* top = car.GetFrame();
-  if (!mission || !top) return;
-  for (const std::unique_ptr<S_box>& box : mission->boxes)
-    if (box && CarCmdFrameUnder(box->frame, top)) box->on_ground = on ? 1 : 0;
-}
-
 // Special collision on or off; the vehicle's use count follows, switching it
 // off stops the car, and the car's cargo follows.
 void CarCmdSetSpecialCollision(C_car& car, bool on) {
@@ -79,23 +64,7 @@ void CarCmdSetSpecialCollision(C_car& car, bool on) {
     vehicle.SetVelocity(S_vector{0.0f, 0.0f, 0.0f});
     vehicle.SetAngularVelocity(S_vector{0.0f, 0.0f, 0.0f});
   }
-  CarCmdSetCargoCollision(car, on);
-}
-
-// Boxes with the number whose frame, or a frame above it, belongs to the car.
-int32_t CarCmdCountBoxesOn(const C_car& car, int32_t id) {
-  C_mission* mission = CommandMission();
-  if (!mission) return 0;
-  int32_t count = 0;
-  for (const std::unique_ptr<S_box>& box : mission->boxes) {
-    if (!box || box->id != id) continue;
-    for (const Y3D_frame* f = box->frame; f; f = f->GetParent())
-      if (GetFrameActor(f) == &car) {
-        count++;
-        break;
-      }
-  }
-  return count;
+  if (C_mission* mission = CommandMission()) mission->SetCargoCollision(&car, on);
 }
 
 // The light commands. Each owns one bit of the mode field, which it clears
@@ -281,7 +250,8 @@ S_command_end ExecCarCommand(C_program& program, int32_t opcode, S_script_args* 
     case OP_CAR_UNBREAKABLE: car->damage.damage_mask = a[1].i != 0 ? kCarCmdUnbreakable : 0; break;
     case OP_CAR_SETAXIS: car->drive.axis_word = 1; break;
     case OP_POCZKURVENYCHBEDENCAR:
-      SetCarCmdResult(p, a[1].i, static_cast<float>(CarCmdCountBoxesOn(*car, a[2].i)));
+      if (C_mission* mission = CommandMission())
+        SetCarCmdResult(p, a[1].i, static_cast<float>(mission->CountBoxesOn(car, a[2].i)));
       break;
     case OP_CAR_GETSEATCOUNT:
       SetCarCmdResult(p, a[1].i, static_cast<float>(vehicle.GetDoorCount()));

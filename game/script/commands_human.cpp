@@ -298,10 +298,7 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
     }
     case OP_HUMAN_DEATH:
       // The mission makes the queued humans corpses at its next tick.
-      if (C_mission* mission = CommandMission()) {
-        std::vector<C_actor*>& queue = mission->pending_corpses;
-        if (std::find(queue.begin(), queue.end(), human) == queue.end()) queue.push_back(human);
-      }
+      if (C_mission* mission = CommandMission()) mission->QueueDeath(human);
       break;
     case OP_HUMAN_WAITTOREADY:
       if (!human->IsReady()) return S_command_end::Stay();

@@ -30,7 +30,6 @@ namespace {
 // mission's flag 0x200 is set.
 constexpr float kCacheShowDistance = 200.0f, kCacheHideDistance = 230.0f;
 constexpr float kCacheWideShowDistance = 550.0f, kCacheWideHideDistance = 580.0f;
-constexpr uint32_t kCacheWideFlag = 0x200;
 constexpr uint32_t kCacheUpdateMs = 100;
 constexpr float kCacheJump2 = 10000.0f;  // a camera move of more than 100 units
 constexpr uint32_t kCacheStartAccumulated = 268435455u;
@@ -263,7 +262,7 @@ void C_city_cache::Tick(uint32_t dt_ms) {
   accumulated_ms = 0;
   last_camera = p;
   const C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-  const bool wide = mission && (mission->flags & kCacheWideFlag);
+  const bool wide = mission && (mission->flags & kMissionWideCacheFlag);
   const float show = wide ? kCacheWideShowDistance : kCacheShowDistance;
   const float hide = wide ? kCacheWideHideDistance : kCacheHideDistance;
   const float c[2] = {p.x, p.z};

@@ -17,6 +17,8 @@ class Y3D_frame;
 class Y3D_scene;
 
 inline constexpr uint16_t kCacheNone = 0xffff;
+// The mission flag that widens the ranges of showing and hiding sectors.
+inline constexpr uint32_t kMissionWideCacheFlag = 0x200;
 
 struct S_cache_instance {
   uint16_t sector = 0;          // its own sector's index

@@ -185,11 +185,12 @@ struct S_mark {
   Y3D_frame* frame = nullptr;
 };
 
-// A car-contact effect slot.
+// A car's scrape mark: its projector lies on a surface the car rubbed.
 struct S_contact_slot {
   Y3D_visual* visual = nullptr;  // 'PROJ', one engine reference
-  Y3D_frame* frame = nullptr;
-  C_car* car = nullptr;
+  Y3D_visual* surface = nullptr;
+  C_car* car = nullptr;  // none: a free slot
+  int32_t uses = 0;      // reuses for new contacts since the slot was taken
 };
 
 struct S_light_flash {
@@ -238,19 +239,22 @@ struct S_steering_wheel {
   uint8_t formula = 0;  // kind 1 ("FormuleVolant"), else kind 0
 };
 
+// The number of a box that has none yet (a delivered or dropped box).
+inline constexpr int32_t kBoxNoNumber = 121212;
+
 // A box that characters can carry.
 struct S_box {
-  Y3D_frame* frame = nullptr;
-  S_use_area area;       // offered while the box can be picked up
-  S_coll_volume volume;  // oriented box, with its own matrices
+  Y3D_frame* frame = nullptr;  // one engine reference
+  S_use_area area;             // offered while the box can be picked up
+  S_coll_volume volume;        // oriented box, with its own matrices
   S_matrix matrix;
   S_matrix inverse;
-  int32_t id = 121212;  // 121212: no number yet
+  int32_t id = kBoxNoNumber;
   uint8_t on_ground = 1;
 };
 
 struct S_box_destination {
-  Y3D_frame* frame = nullptr;
+  Y3D_frame* frame = nullptr;  // one engine reference
   int32_t id = 0;
 };
 
@@ -439,6 +443,13 @@ public:
   // The car's scrape projectors leave the scene and go dark; the slots keep
   // their car and surface (mission_contact_effects.cpp).
   void StopCarContactEffects(const C_actor* car);
+  // A scrape where the car rubs a scene visual of a scraping surface class.
+  void CarContactEffect(C_car* car, Y3D_frame* touched, int32_t surface_class,
+                        const S_vector& point, const S_vector& impulse);
+  // Three scrapes near the point: the least used of them; else a free slot,
+  // else the other car's slot farthest from the camera (beyond 5 m); or -1.
+  int32_t FindContactSlot(const C_car* car, const Y3D_visual* surface, const S_vector& point);
+  void RefitContactSlots(const C_car* car, Y3D_visual* surface);
   void RememberFrameState(Y3D_frame* frame);
   // The remembered frame's record keeps it alive (one reference) until it is
   // put back, so a script may unlink it; false when the frame has no record.
@@ -623,16 +634,20 @@ public:
   int32_t AddAnimatedHuman(C_actor* human);
   void RemoveAnimatedHuman(C_actor* actor);
   void UpdateAnimatedHumans(int32_t dt_ms);
+  // Deaths queued by scripts: listed once, the index returned; the tick
+  // makes players and enemies among them corpses and empties the queue.
+  int32_t QueueDeath(C_actor* human);
   void ProcessPendingCorpses();
+  // Every enemy of the tick lists is blocked (hidden when asked) or let go
+  // again; other actors are left alone.
+  void HideActors(bool block, bool hide);
+  // Players and enemies drop their weapon action and place their weapon
+  // model anew before a cut-scene.
+  void PrepareHumansForCutscene();
   // Presentation services (mission_presentation.cpp). Effects started while
   // a cut-scene plays end together; an id may be listed twice.
   void AddCutsceneEffect(int32_t id);
   void EndEffects();
-  // Cut-scenes (mission_cutscene.cpp): every enemy of the tick lists blocked
-  // (hiding its model with hide) or unblocked; the players' and enemies'
-  // weapons put where a cut-scene shows them.
-  void HideActors(bool block, bool hide);
-  void PrepareHumansForCutscene();
   void RefreshWeather(bool read, int32_t parameter);
   // A glass pane's effect with its sound, near the camera at detail level 3.
   void AddDetectorEffect(Y3D_frame* frame);
@@ -657,8 +672,35 @@ public:
   // A broken light drops out of the cycle.
   void ForgetTrafficLight(Y3D_frame* model);
   void FindTrafficSigns();
-  // Carried boxes.
+  // Carried boxes and delivery points (mission_boxes.cpp). A frame already
+  // registered only takes the number when it had none.
+  void AddBox(Y3D_frame* frame, int32_t id);
   void RemoveBox(Y3D_frame* frame);
+  // Offers every free, uncovered, numbered box to the player.
+  void RefreshBoxAreas();
+  // The frame's index; a frame already listed keeps its number.
+  int32_t AddBoxDestination(Y3D_frame* frame, int32_t id);
+  // Picking the box up offers its delivery place: the box's number, or -1
+  // (not carrying, no record, no delivery place for it).
+  int32_t SelectBoxDestination(bool carrying, Y3D_frame* box_frame);
+  void RefreshCarriedDestination();
+  void RememberPlacement(Y3D_frame* frame);
+  void ForgetPlacement(Y3D_frame* frame);
+  void RestorePlacement(Y3D_frame* frame);
+  // The remembered place in the world; false without a record.
+  bool GetPlacementPos(Y3D_frame* frame, S_vector* out);
+  void PutBoxAt(Y3D_frame* box_frame, Y3D_frame* destination);
+  // Where the human goes next: its delivery place while it carries, else the
+  // nearest low box of the number.
+  Y3D_frame* FindBoxFrame(C_human* human, int32_t id);
+  int32_t CountBoxes(int32_t id) const;
+  int32_t CountBoxDestinations(int32_t id) const;
+  // Boxes of the number riding on the actor (on its frame or below it).
+  int32_t CountBoxesOn(const C_actor* actor, int32_t id) const;
+  // The actor's cargo lies free (on) or rides without collision (off).
+  void SetCargoCollision(C_actor* actor, bool on);
+  // The first box of the number is put down at the last delivery point of it.
+  void MoveBox(int32_t id);
   // Actor lightness (mission_lightness.cpp): a visual of the owner fades
   // toward the static light where the owner stands. The record's index.
   int32_t AddDetailVisual(C_actor* owner, Y3D_frame* visual, uint16_t flags,

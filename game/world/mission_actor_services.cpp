@@ -1,6 +1,7 @@
-// Actor services of the mission: the stop signal, the lookup by id and the
-// bodies that settle after falling out of a car are whole; the corpse queue
-// is a least form until it is built.
+// Actor services of the mission: the stop signal, the lookup by id, the
+// bodies that settle after falling out of a car, the deaths that scripts
+// queue, blocking the enemies and readying humans for a cut-scene.
+#include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/human/human.h"
 #include "game/world/mission.h"
@@ -82,4 +83,46 @@ void C_mission::UpdateAnimatedHumans(int32_t dt) {
   }
 }
 
-void C_mission::ProcessPendingCorpses() { pending_corpses.clear(); }
+int32_t C_mission::QueueDeath(C_actor* human) {
+  for (size_t i = pending_corpses.size(); i-- > 0;)
+    if (pending_corpses[i] == human) return static_cast<int32_t>(i);
+  pending_corpses.push_back(human);
+  return static_cast<int32_t>(pending_corpses.size() - 1);
+}
+
+void C_mission::ProcessPendingCorpses() {
+  for (size_t i = pending_corpses.size(); i-- > 0;) {
+    if (i >= pending_corpses.size()) continue;
+    C_actor* actor = pending_corpses[i];
+    if (!actor || (actor->type != kActorPlayer && actor->type != kActorEnemy)) continue;
+    if (C_human* human = AsHuman(actor)) human->SetDead();
+  }
+  pending_corpses.clear();
+}
+
+void C_mission::HideActors(bool block, bool hide) {
+  for (std::vector<C_actor*>* list : {&active_actors, &idle_actors}) {
+    for (size_t i = list->size(); i-- > 0;) {
+      if (i >= list->size()) continue;
+      C_enemy* enemy = AsEnemy((*list)[i]);
+      if (!enemy) continue;
+      if (block)
+        enemy->Block(hide);
+      else
+        enemy->Unblock();
+    }
+  }
+}
+
+void C_mission::PrepareHumansForCutscene() {
+  for (size_t i = g_actor_list.size(); i-- > 0;) {
+    if (i >= g_actor_list.size()) continue;
+    C_actor* actor = g_actor_list[i];
+    if (actor->type != kActorPlayer && actor->type != kActorEnemy) continue;
+    C_human* human = AsHuman(actor);
+    if (!human) continue;
+    human->ResetWeaponParts();
+    human->weapon.weapon_place_request = 1;
+    human->PlaceWeaponModel();
+  }
+}

@@ -341,6 +341,7 @@ void C_mission::RemoveBoxesAndFrames() {
   for (size_t i = boxes.size(); i-- > 0;)
     if (i < boxes.size()) RemoveBox(boxes[i]->frame);
   boxes.clear();
+  for (S_box_destination& d : box_destinations) d.frame->Release();
   box_destinations.clear();
   car_models.clear();
 
@@ -442,7 +443,7 @@ void C_mission::ReleaseMissionResources() {
   }
   for (S_contact_slot& slot : contact_slots) {
     UnlinkAndRelease(slot.visual);
-    slot.frame = nullptr;
+    slot.surface = nullptr;
   }
 
   // Pooled actors drop the mission's reference; the visuals they were bound

@@ -18,6 +18,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
+#include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
@@ -161,6 +162,12 @@ void C_mission::ForgetProgram(const C_program* program) {
   ClearIf(horn_event, program);
   ClearIf(water_fall_event, program);
   if (race6_result.program == program) race6_result = {};
+  // Trains of both kinds keep the program of their wagon event.
+  for (C_actor* actor : g_actor_list) {
+    if (!actor || (actor->type != kActorRailway && actor->type != kActorElevatedTrain)) continue;
+    auto* train = static_cast<C_railway*>(actor);
+    if (train->wagon_event_program == program) train->SetWagonEvent(nullptr, 0);
+  }
   for (size_t i = kill_events.size(); i-- > 0;) {
     if (kill_events[i].program == program) {
       kill_events[i] = std::move(kill_events.back());

@@ -1,7 +1,6 @@
 // Scene markers collected at mission start: road-block points for the
 // police, taxi points, alarm and phone-box models, and the scream zones that
-// decide whose screams can be heard. City-cache alarms and phone boxes wait
-// for the cache's object records.
+// decide whose screams can be heard.
 #include <cctype>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "game/framework/kstring.h"
 #include "game/human/human.h"
 #include "game/navigation/road_graph.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_light.h"
@@ -126,6 +126,26 @@ void C_mission::FindAlarmsAndPhones() {
   Y3D_scene* scene = game ? game->GetScene() : nullptr;
   if (!scene || !scene->GetPrimarySector()) return;
   scene->GetPrimarySector()->EnumFrames(CollectAlarmOrPhone, &alarms, Y3DMASK_MODEL);
+  // The city cache's objects of the two models (the lowest matching entry).
+  if (!game->city_cache.IsEnabled()) return;
+  C_city_cache& cache = game->city_cache;
+  uint16_t alarm_model = kCacheNone, phone_model = kCacheNone;
+  for (size_t i = cache.models.size(); i-- > 0;) {
+    if (EqualNoCase(cache.models[i].name.c_str(), "alarm01.y3d"))
+      alarm_model = static_cast<uint16_t>(i);
+    if (EqualNoCase(cache.models[i].name.c_str(), "PHbox01.y3d"))
+      phone_model = static_cast<uint16_t>(i);
+  }
+  for (size_t s = cache.sectors.size(); s-- > 0;) {
+    std::vector<S_cache_instance>& objects = cache.sectors[s].instances;
+    for (size_t i = objects.size(); i-- > 0;) {
+      if (objects[i].model == kCacheNone) continue;
+      if (objects[i].model == alarm_model)
+        alarms.push_back({nullptr, &objects[i], 0});
+      else if (objects[i].model == phone_model)
+        alarms.push_back({nullptr, &objects[i], 1});
+    }
+  }
 }
 
 void C_mission::ForgetAlarmOrPhone(Y3D_frame* frame) {

@@ -1,11 +1,18 @@
 // Traffic lights: the scene's "semafor.y3d" models switch their lamps on a
 // 30 s cycle in which the two directions of a crossing alternate. Traffic
-// signs and knocked city objects wait for the city cache's object records:
-// none is found and no city object is knocked over.
+// signs of the city cache fall over when a car or a bullet hits them: the
+// nearest sign turns into its damaged model and leaves the cache.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "game/city/police_manager.h"
 #include "game/framework/kstring.h"
+#include "game/navigation/collision_world.h"
+#include "game/objects/glass.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
@@ -17,6 +24,22 @@ namespace {
 
 // Lamps lit per phase: bit 0 red, bit 1 orange, bit 2 green.
 constexpr uint8_t kTrafficLamps[10] = {1, 1, 1, 1, 1, 4, 4, 4, 4, 2};
+
+// The city cache's models that are traffic signs.
+constexpr const char* kTrafficSignModels[] = {
+    "dopravni1B.Y3D", "dopravni2B.Y3D", "dopravni3B.Y3D", "dopravni4B.Y3D",
+    "dopravni5B.Y3D", "dopravni6B.Y3D", "dopravni7B.Y3D", "dopravni8B.Y3D",
+};
+// A sign is hit within 5 m above or below and 10 m across.
+constexpr float kSignReachY2 = 25.0f;
+constexpr float kSignReachXZ2 = 100.0f;
+constexpr float kSignTinySpeed2 = 1e-8f;
+
+bool IsTrafficSignModel(const std::string& name) {
+  for (const char* sign : kTrafficSignModels)
+    if (EqualNoCase(name.c_str(), sign)) return true;
+  return false;
+}
 
 int32_t CollectTrafficLight(Y3D_frame* frame, void* context) {
   if (frame->GetType() != Y3DFRAME_MODEL) return 0;
@@ -77,7 +100,47 @@ void C_mission::ForgetTrafficLight(Y3D_frame* model) {
   }
 }
 
-void C_mission::FindTrafficSigns() { traffic_signs.clear(); }
-void C_mission::KnockCityObject(S_coll_element*, const S_vector&, const S_vector&, C_actor*) {
+void C_mission::FindTrafficSigns() {
+  traffic_signs.clear();
+  if (!game || !game->city_cache.IsEnabled()) return;
+  const std::vector<S_cache_model>& models = game->city_cache.models;
+  for (size_t i = models.size(); i-- > 0;)
+    if (IsTrafficSignModel(models[i].name)) traffic_signs.push_back(static_cast<uint16_t>(i));
+}
+
+void C_mission::KnockCityObject(S_coll_element* element, const S_vector& point,
+                                const S_vector& velocity, C_actor* actor) {
   MissionTrace("C_mission::KnockCityObject");
+  if (!element || !(element->flags & kCollElementCityObject) ||
+      (element->flags & kCollElementDisabled) || !game || !game->city_cache.IsEnabled())
+    return;
+  C_city_cache& cache = game->city_cache;
+  S_cache_instance* best = nullptr;
+  float best_d2 = 0.0f;
+  for (S_cache_sector& sector : cache.sectors) {
+    if (!sector.shown) continue;
+    for (S_cache_instance& object : sector.instances) {
+      if (!object.placed) continue;
+      if (std::find(traffic_signs.begin(), traffic_signs.end(), object.model) ==
+          traffic_signs.end())
+        continue;
+      const float dy = object.pos.y - point.y;
+      if (dy * dy >= kSignReachY2) continue;
+      const float dx = object.pos.x - point.x, dz = object.pos.z - point.z;
+      const float d2 = dx * dx + dz * dz;
+      if (!best || d2 < best_d2) {
+        best = &object;
+        best_d2 = d2;
+      }
+    }
+  }
+  if (!best || best_d2 >= kSignReachXZ2) return;
+  if (Y3D_frame* frame = cache.GetCopyFrame(best->model, best->copy)) {
+    const float speed2 = velocity.LengthSquared();
+    SwapToDamagedModel(frame, &point, &velocity,
+                       speed2 < kSignTinySpeed2 ? 0.0f : std::sqrt(speed2));
+  }
+  element->flags |= kCollElementDisabled;
+  cache.RemoveInstance(best);
+  if (police.IsActive()) C_police_manager::ReportDamage(actor);
 }

@@ -7,8 +7,11 @@
 #include "game/city/traffic_car.h"
 #include "game/human/player.h"
 #include "game/ui/hud.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
 
 uint8_t g_city_traffic_on = 0;
 
@@ -26,7 +29,9 @@ enum : int32_t {
   kCodeToggleFlag3 = 3,
   kCodeShowPlayerCar = 4,
   kCodeRefillHealth = 5,
+  kCodeFarCamera = 6,  // city missions: far camera and wide cache ranges, or back
 };
+constexpr float kTypedFarCameraRange = 600.0f;
 
 // The texts are stored inverted only; the zero byte ends each text.
 #define KAVRA_INV(c) static_cast<uint8_t>(~static_cast<uint8_t>(c))
@@ -45,7 +50,7 @@ const S_typed_code kTypedCodes[9] = {
      3},
     {{KAVRA_INV('K'), KAVRA_INV('V'), KAVRA_INV('C'), KAVRA_INV('A'), KAVRA_INV('R')}, 4},
     {{KAVRA_INV('K'), KAVRA_INV('V'), KAVRA_INV('M'), KAVRA_INV('E'), KAVRA_INV('D')}, 5},
-    {{KAVRA_INV('K'), KAVRA_INV('V'), KAVRA_INV('F'), KAVRA_INV('A'), KAVRA_INV('R')}, -1},
+    {{KAVRA_INV('K'), KAVRA_INV('V'), KAVRA_INV('F'), KAVRA_INV('A'), KAVRA_INV('R')}, 6},
     {{KAVRA_INV('K'), KAVRA_INV('V'), KAVRA_INV('N'), KAVRA_INV('E'), KAVRA_INV('A'),
       KAVRA_INV('R')},
      -1},
@@ -118,6 +123,15 @@ void C_mission::RunTypedCodeAction(int32_t action) {
     typed_code_state &= static_cast<uint8_t>(~1u);
     for (int i = 1; i <= 5; ++i) human->live[i] = human->params[i];
     g_hud.SetHealth(100);
+  } else if (action == kCodeFarCamera) {
+    if (!game || !game->city_cache.IsEnabled()) return;
+    flags ^= kMissionWideCacheFlag;
+    Y3D_scene* scene = game->GetScene();
+    Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
+    if (!camera) return;
+    camera->SetRange(camera->range_near, (flags & kMissionWideCacheFlag)
+                                             ? kTypedFarCameraRange
+                                             : game->GetOptions().view_distance);
   }
 }
 

@@ -201,6 +201,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::Explode(SEDAN): wreck \"sedan_wreck.y3d\", 4 wheels and 3 parts "
                          "thrown off, 2 panes broken",
                          "C_game::FireNamedEvent(CarBlast): ran to END",
+                         // The parcel is delivered to its dock and keeps no number.
+                         "C_mission::MoveBox(7): parcel put down at parcel_dock, 0 of the "
+                         "number left",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",

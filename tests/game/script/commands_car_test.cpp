@@ -151,13 +151,11 @@ TEST_F(CarScriptCommands, CargoAndModelsOnTheCar) {
   EXPECT_EQ(plain.vehicle.controls.freeze_count, uses);
   C_car& car = PlaceCar(S_vector(0, 0.3f, 0), nullptr, fixtures::TestCarParts());
   Y3D_frame* load = AddFrame(Y3DFRAME_DUMMY, "load", car.GetFrame());
+  Y3D_frame* load2 = AddFrame(Y3DFRAME_DUMMY, "load2", load);
   Y3D_frame* loose = AddFrame(Y3DFRAME_DUMMY, "loose");
-  for (Y3D_frame* f : {load, load, loose}) {
-    mission->boxes.push_back(std::make_unique<S_box>());
-    mission->boxes.back()->frame = f;
-    mission->boxes.back()->id = 5;
-  }
-  mission->boxes[1]->id = 6;
+  mission->AddBox(load, 5);
+  mission->AddBox(load2, 6);
+  mission->AddBox(loose, 5);
   C_program& p = Run({&car}, "POCZKURVENYCHBEDENCAR 0, 0, 5\nCAR_SETSPECCOLL 0, 1\nEND\n");
   EXPECT_EQ(p.flt[0], 1.0f);
   Run({&car}, "CAR_SETSPECCOLL 0, 0\nEND\n");
@@ -166,7 +164,28 @@ TEST_F(CarScriptCommands, CargoAndModelsOnTheCar) {
   EXPECT_EQ(mission->boxes[2]->on_ground, 1) << "not on the car";
   Run({&car}, "CAR_SETSPECCOLL 0, 1\nEND\n");
   EXPECT_EQ(mission->boxes[0]->on_ground, 1);
-  mission->boxes.clear();
+  const bool grid = mission->collision_world.Grid() != nullptr;
+  if (grid) EXPECT_NE(mission->boxes[0]->volume.cell, nullptr);
+  for (Y3D_frame* f : {load, load2, loose}) mission->RemoveBox(f);
+  EXPECT_TRUE(mission->boxes.empty());
+
+  // Delivered onto the car with its special collision off: no collision
+  // until CAR_SETSPECCOLL switches it on.
+  Run({&car}, "CAR_SETSPECCOLL 0, 0\nEND\n");
+  Y3D_frame* bed = AddFrame(Y3DFRAME_DUMMY, "bed", car.GetFrame());
+  mission->AddBox(loose, 8);
+  mission->AddBoxDestination(bed, 8);
+  mission->MoveBox(8);
+  ASSERT_EQ(mission->boxes.size(), 1u);
+  EXPECT_EQ(loose->GetParent(), car.GetFrame());
+  EXPECT_EQ(mission->boxes[0]->on_ground, 0);
+  EXPECT_EQ(mission->boxes[0]->volume.cell, nullptr);
+  Run({&car}, "CAR_SETSPECCOLL 0, 1\nEND\n");
+  EXPECT_EQ(mission->boxes[0]->on_ground, 1);
+  if (grid) EXPECT_NE(mission->boxes[0]->volume.cell, nullptr);
+  mission->RemoveBox(loose);
+  mission->ForgetPlacement(loose);  // remembered when it was picked up
+  mission->use_areas.Clear();
 
   Y3D_frame* part = AddFrame(Y3DFRAME_MODEL, "roof_sign", load);
   mission->car_models.push_back({part, load, S_vector(0, 0, 0), S_vector(0, 0, 1)});

@@ -3,8 +3,10 @@
 // a use area at their back.
 #include <gtest/gtest.h>
 
+#include "game/ai/enemy.h"
 #include "game/human/motion_cache.h"
 #include "game/human/player.h"
+#include "game/script/program.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -124,6 +126,46 @@ TEST_F(AnimatedHumansTest, ABodyStillInACarOrWithoutABackOffersNothing) {
   Remove(seated);
   Remove(plain);
   mission->GameDone();
+}
+
+TEST_F(MissionTest, QueuedDeathsMakeOnlyPlayersAndEnemiesCorpses) {
+  ASSERT_TRUE(StartMission(false));
+  auto* h = new C_player;
+  g_game->AddActor(h, 0);
+  h->alive = 1;
+  NoteActor* plain = AddSceneActor("plain");
+  EXPECT_EQ(mission->QueueDeath(h), 0);
+  EXPECT_EQ(mission->QueueDeath(plain), 1);
+  EXPECT_EQ(mission->QueueDeath(h), 0);
+  ASSERT_EQ(mission->pending_corpses.size(), 2u);
+  mission->ProcessPendingCorpses();
+  EXPECT_EQ(h->alive, 0);
+  EXPECT_TRUE(mission->pending_corpses.empty());
+  mission->ForgetActor(h, false);
+  g_game->DeleteActor(h);
+}
+
+// ENEMY_BLOCK and ENEMY_UNBLOCK reach the enemies of both tick lists only.
+TEST_F(MissionTest, BlockingReachesOnlyTheEnemiesOfTheTickLists) {
+  C_enemy* active = new C_enemy;
+  C_enemy* idle = new C_enemy;
+  C_enemy* held = new C_enemy;
+  for (C_enemy* e : {active, idle, held}) g_game->AddActor(e, 0);
+  NoteActor* plain = AddSceneActor("plain");
+  mission->active_actors = {plain, active};
+  mission->idle_actors = {idle};
+  C_program p;
+  ASSERT_EQ(p.CompileText("ENEMY_BLOCK\nEND\n"), 0);
+  p.Restart();
+  EXPECT_EQ(active->state.main_state, kEnemyBlockedState);
+  EXPECT_EQ(idle->state.main_state, kEnemyBlockedState);
+  EXPECT_EQ(held->state.main_state, 0u);
+  ASSERT_EQ(p.CompileText("ENEMY_UNBLOCK\nEND\n"), 0);
+  p.Restart();
+  EXPECT_EQ(active->state.main_state, 0u);
+  EXPECT_EQ(idle->state.main_state, 0u);
+  mission->active_actors.clear();
+  mission->idle_actors.clear();
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/framework/actor.h"
+#include "game/navigation/collision_world.h"
+#include "game/objects/glass.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
@@ -78,7 +81,7 @@ TEST_F(LightsTest, TrafficLightsAlternateByFacingAndStepOncePerLongFrame) {
   EXPECT_TRUE(Lit(along_x, "GREEN"));
 
   // A broken light leaves the cycle; GameDone lights every lamp of the rest.
-  mission->ForgetTrafficLight(diagonal);
+  BreakGlassFrame(diagonal, nullptr, nullptr, 0.0f);
   mission->ForgetTrafficLight(diagonal);
   ASSERT_EQ(mission->traffic_lights.size(), 1u);
   ASSERT_TRUE(mission->GameDone());
@@ -155,6 +158,66 @@ TEST_F(LightsTest, LightCacheSkipsActorLightsAndSwitchesByCameraReach) {
   car->frame = nullptr;
   ASSERT_TRUE(mission->GameDone());
   scene->SetCamera(nullptr);
+}
+
+// Signs of the city cache fall over once, only from a hit near them.
+TEST_F(LightsTest, ACitySignIsKnockedOverOnceWithinItsReach) {
+  C_city_cache& cache = g_game->city_cache;
+  cache.enabled = 1;
+  for (const char* name : {"DOPRAVNI3b.y3d", "bench.y3d", "dopravni8B.Y3D"}) {
+    S_cache_model model;
+    model.name = name;
+    model.copies.push_back({Y3DNewFrame(Y3DFRAME_MODEL), 1});
+    cache.models.push_back(model);
+  }
+  S_cache_sector sector;
+  sector.shown = 1;
+  sector.instances.resize(3);
+  sector.instances[0].model = 0;  // a sign at the origin
+  sector.instances[0].copy = 0;
+  sector.instances[1].model = 1;  // a bench beside it
+  sector.instances[1].copy = 0;
+  sector.instances[1].pos = S_vector(1, 0, 0);
+  sector.instances[2].model = 2;  // a sign far off
+  sector.instances[2].copy = 0;
+  sector.instances[2].pos = S_vector(30, 0, 0);
+  cache.sectors.push_back(sector);
+  mission->FindTrafficSigns();
+  EXPECT_EQ(mission->traffic_signs, (std::vector<uint16_t>{2, 0}));
+  const std::vector<S_cache_instance>& objects = cache.sectors[0].instances;
+
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    S_vector point;
+  } misses[] = {
+      {"not a city object", 0, S_vector(0.5f, 0, 0)},
+      {"already knocked", kCollElementCityObject | kCollElementDisabled, S_vector(0.5f, 0, 0)},
+      {"10 m across", kCollElementCityObject, S_vector(10, 0, 0)},
+      {"5 m above", kCollElementCityObject, S_vector(0, 5, 0)},
+  };
+  for (const Case& c : misses) {
+    SCOPED_TRACE(c.what);
+    S_coll_element element;
+    element.flags = c.flags;
+    mission->KnockCityObject(&element, c.point, S_vector(0, 0, 1), nullptr);
+    EXPECT_EQ(element.flags, c.flags);
+    EXPECT_EQ(objects[0].placed, 1);
+  }
+  S_coll_element element;
+  element.flags = kCollElementCityObject;
+  mission->KnockCityObject(&element, S_vector(2, 4.9f, 0), S_vector(0, 0, 0), nullptr);
+  EXPECT_EQ(element.flags, kCollElementCityObject | kCollElementDisabled);
+  EXPECT_EQ(objects[0].placed, 0);
+  EXPECT_EQ(objects[1].placed, 1);
+  EXPECT_EQ(objects[2].placed, 1);
+  EXPECT_EQ(cache.models[0].copies[0].in_use, 0);
+  // A second hit there finds no sign left within reach.
+  S_coll_element again;
+  again.flags = kCollElementCityObject;
+  mission->KnockCityObject(&again, S_vector(2, 0, 0), S_vector(0, 0, 1), nullptr);
+  EXPECT_EQ(again.flags, kCollElementCityObject);
+  cache.Clear();
 }
 
 }  // namespace

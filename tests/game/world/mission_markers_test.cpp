@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "game/human/player.h"
+#include "game/objects/glass.h"
 #include "game/vehicle/car.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_driver.h"
@@ -76,7 +78,41 @@ TEST_F(MarkersTest, AlarmsPhonesAndTaxiPointsAreCollectedByFileAndName) {
   EXPECT_FALSE(mission->IsPhoneFrame(nullptr));
   mission->ForgetAlarmOrPhone(phone);
   EXPECT_FALSE(mission->IsPhoneFrame(phone));
+  // Breaking a model takes it out first.
+  BreakGlassFrame(alarm, nullptr, nullptr, 0.0f);
+  EXPECT_FALSE(mission->IsPhoneFrame(alarm));
   ASSERT_TRUE(mission->GameDone());
+}
+
+// The city cache's alarm and phone objects join, by the lowest matching
+// model entry, sectors and objects taken from the last.
+TEST_F(MarkersTest, CityCacheAlarmsAndPhonesAreCollectedByModel) {
+  C_city_cache& cache = g_game->city_cache;
+  cache.enabled = 1;
+  for (const char* name : {"phbox01.Y3D", "ALARM01.y3d", "alarm01.y3d", "bench.y3d"}) {
+    S_cache_model model;
+    model.name = name;
+    cache.models.push_back(model);
+  }
+  cache.sectors.resize(2);
+  for (uint16_t m : {1, 0, 2, 3}) {
+    S_cache_instance object;
+    object.model = m;
+    cache.sectors[0].instances.push_back(object);
+  }
+  cache.sectors[1].instances.resize(1);
+  cache.sectors[1].instances[0].model = 0;
+  mission->FindAlarmsAndPhones();
+  ASSERT_EQ(mission->alarms.size(), 3u);
+  EXPECT_EQ(mission->alarms[0].object, &cache.sectors[1].instances[0]);
+  EXPECT_EQ(mission->alarms[0].kind, 1);
+  EXPECT_EQ(mission->alarms[1].object, &cache.sectors[0].instances[1]);
+  EXPECT_EQ(mission->alarms[1].kind, 1);
+  EXPECT_EQ(mission->alarms[2].object, &cache.sectors[0].instances[0]);
+  EXPECT_EQ(mission->alarms[2].kind, 0);
+  EXPECT_EQ(mission->alarms[2].frame, nullptr);
+  mission->alarms.clear();
+  cache.Clear();
 }
 
 TEST_F(MarkersTest, ScreamZonesMaskTheCameraAndTheHumans) {

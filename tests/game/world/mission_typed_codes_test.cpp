@@ -5,8 +5,11 @@
 
 #include "game/human/player.h"
 #include "game/ui/hud.h"
+#include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
 #include "tests/game/world/mission_fixture.h"
 
 namespace mission_test {
@@ -33,7 +36,7 @@ TEST_F(MissionTest, TypedCodesMatchOnlyFromTheStartOfTheRun) {
   EXPECT_FALSE(Type(mission, "kvkvflagc"));
   EXPECT_EQ(mission->flags, 0x4u);
   // A code without an action gives false.
-  EXPECT_FALSE(Type(mission, "KVFAR"));
+  EXPECT_FALSE(Type(mission, "KVNONE"));
   // The stored text never holds the plain characters.
   Type(mission, "KV");
   EXPECT_NE(mission->typed_chars[0], 'K');
@@ -52,6 +55,28 @@ TEST_F(MissionTest, HealthRefillRunsOncePerMissionRun) {
   Type(mission, "kvmed");
   EXPECT_FLOAT_EQ(player->live[1], 5.0f);
   ASSERT_TRUE(mission->GameDone());
+}
+
+// In a city mission the far camera and the wide cache ranges come and go.
+TEST_F(MissionTest, FarCameraOnlyInCityMissions) {
+  auto* camera = static_cast<Y3D_camera*>(Y3DNewFrame(Y3DFRAME_CAMERA));
+  g_game->GetScene()->SetCamera(camera);
+  g_game->GetOptions().view_distance = 250.0f;
+  camera->SetRange(0.1f, 250.0f);
+  EXPECT_TRUE(Type(mission, "kvfar"));
+  EXPECT_EQ(mission->flags & kMissionWideCacheFlag, 0u) << "no city cache";
+  EXPECT_EQ(camera->range_far, 250.0f);
+  g_game->city_cache.enabled = 1;
+  Type(mission, "kvfar");
+  EXPECT_NE(mission->flags & kMissionWideCacheFlag, 0u);
+  EXPECT_EQ(camera->range_far, 600.0f);
+  EXPECT_EQ(camera->range_near, 0.1f);
+  Type(mission, "kvfar");
+  EXPECT_EQ(mission->flags & kMissionWideCacheFlag, 0u);
+  EXPECT_EQ(camera->range_far, 250.0f);
+  g_game->city_cache.enabled = 0;
+  g_game->GetScene()->SetCamera(nullptr);
+  camera->Release();
 }
 
 TEST_F(MissionTest, FilmMusicListKeepsEachIdOnce) {
