@@ -51,6 +51,21 @@ void C_police_manager::Reset() {
   road_blocks.clear();
 }
 void C_police_manager::SetActive(bool on, uint32_t, int32_t) { active = on ? 1 : 0; }
+
+void C_police_manager::OnSuspectItem(C_actor*, C_actor*) {
+  if (active) ++police_cars_broken_into;
+}
+
+void C_police_manager::SetSuspectArmed(C_actor*, bool armed, bool visible) {
+  if (!active) return;
+  if (armed) {
+    suspect_flags |= kSuspectArmed;
+    armed_time_ms = visible ? 5000 : 0;
+  } else {
+    suspect_flags &= ~kSuspectArmed;
+    armed_time_ms = 0;
+  }
+}
 void C_police_manager::SetSpeeds(float first, float second) {
   speeds[0] = first;
   speeds[1] = second;

@@ -60,6 +60,12 @@ public:
   bool IsActive() const { return active != 0; }
   void SetSpeeds(float first, float second);
   void SetSuspectCar(C_human* human, C_car* car);
+  // While the police are on: a suspect shows a weapon (marked armed for
+  // 5000 ms when it is visible, until it is put away when not) or puts it
+  // away (the mark cleared).
+  void SetSuspectArmed(C_actor* suspect, bool armed, bool visible);
+  // The player breaks into a police car: counted until the police react to it.
+  void OnSuspectItem(C_actor* suspect, C_actor* police_car);
   void Tick(int32_t dt_ms);
 
   uint8_t active = 0;  // the first byte: set while the police are on
@@ -69,4 +75,10 @@ public:
   int32_t crashes_reported = 0;
   float last_crash_strength = 0.0f;
   float speeds[2] = {};
+  uint32_t suspect_flags = 0;  // kSuspectArmed
+  int32_t armed_time_ms = 0;   // 0 while the mark holds until the weapon goes
+  int32_t police_cars_broken_into = 0;
 };
+
+// Suspect flag: carries a visible weapon.
+inline constexpr uint32_t kSuspectArmed = 0x0800;

@@ -295,6 +295,8 @@ bool C_human::PullOutOccupant(C_car* c, int32_t seat) {
   anim.anim_state = 0;
   anim.req_anim_state = front == (right == 0) ? 306 : 307;
   SetAnimState(0.0f, 1, 0);
+  if (C_mission* mission = HumanMission())
+    mission->GetPoliceManager()->SetSuspectArmed(this, true, true);
   C_human* occupant = c->GetSeatOccupant(seat);
   if (occupant && (occupant->type == kActorPlayer || occupant->type == kActorEnemy)) {
     if (C_mission* mission = HumanMission()) mission->chase.RemoveCar(c);

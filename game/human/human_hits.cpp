@@ -143,6 +143,7 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     g_input_mode &= ~0x1000u;
     if (mission) {
       mission->HoldSound(move.voice_sound, false, 0.001f);
+      mission->GetPoliceManager()->SetSuspectArmed(this, false, false);
       mission->GetCamera()->SetLookFlag(false, false);
     }
     move.use_object = nullptr;

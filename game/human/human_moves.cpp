@@ -266,6 +266,7 @@ void C_human::UpdateMovement(int32_t dt_ms) {
         g_input_mode &= ~0x1000u;
         if (C_mission* m = HumanMission()) {
           m->HoldSound(move.voice_sound, false, 0.001f);
+          m->GetPoliceManager()->SetSuspectArmed(this, false, false);
           m->GetCamera()->SetLookFlag(false, false);
         }
         if (weapon.weapon_model) weapon.weapon_model->SetOn(true);

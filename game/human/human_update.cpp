@@ -68,6 +68,7 @@ void C_human::Update(int32_t dt_ms) {
     g_input_mode &= ~0x1000u;
     if (C_mission* m = HumanMission()) {
       m->HoldSound(move.voice_sound, false, 0.001f);
+      m->GetPoliceManager()->SetSuspectArmed(this, false, false);
       m->GetCamera()->SetLookFlag(false, false);
     }
     move.use_object = nullptr;
@@ -167,6 +168,11 @@ void C_human::UpdateLate(int32_t dt_ms) {
         if ((anim.anim_state & 0x1FF) != 104 && (anim.req_anim_state & 0x1FF) != 105)
           move.airborne = 1;
         if (car.transfer == 0) {
+          // Thrown out of a car (306..315): no longer a suspect with a weapon.
+          const int32_t state = anim.anim_state & 0x1FF;
+          if (state >= 306 && state <= 315)
+            if (C_mission* m = HumanMission())
+              m->GetPoliceManager()->SetSuspectArmed(this, false, false);
           move.move_state = kMoveStanding;
           anim.anim_state = 0;
           anim.req_anim_state = 1;

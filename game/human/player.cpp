@@ -350,7 +350,10 @@ void C_player::AbandonBreakIn() {
   move.timed_move_ms = -1;
   if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
   if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
-  if (C_mission* m = HumanMission()) m->HoldSound(move.voice_sound, false, 0.001f);
+  if (C_mission* m = HumanMission()) {
+    m->HoldSound(move.voice_sound, false, 0.001f);
+    m->GetPoliceManager()->SetSuspectArmed(this, false, false);
+  }
   if (C_game_camera* cam = PlayerUpdateCamera()) cam->SetLookFlag(false, false);
 }
 

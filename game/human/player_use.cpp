@@ -246,6 +246,8 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
 
 void C_player::StartBreakIn(C_car* c, int32_t seat) {
   if (!c) return;
+  if (c->police_model)
+    if (C_mission* m = HumanMission()) m->GetPoliceManager()->OnSuspectItem(this, c);
   if (!UseStealAllowed(*c)) {
     Say(132 + RandomInt(3));
     return;
@@ -296,6 +298,7 @@ void C_player::StartBreakIn(C_car* c, int32_t seat) {
   move.velocity = S_vector(0.0f, 0.0f, 0.0f);
   move.speed_blend = 0.0f;
   if (mission) move.voice_sound = mission->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 134);
+  if (mission) mission->GetPoliceManager()->SetSuspectArmed(this, true, false);
 }
 
 void C_player::UseInCar() {

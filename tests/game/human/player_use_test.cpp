@@ -83,6 +83,8 @@ TEST_F(PlayerUseTest, AChoiceOutsideTheEntriesGivenDoesNothing) {
 TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   car->riders.locked = 1;
   mission->flags |= 0x20;  // steal anything
+  C_police_manager& police = *mission->GetPoliceManager();
+  police.active = 1;
   Choose({SeatEntry(0, 2004)}, kPickupChosen);
   EXPECT_EQ(player->move.move_state, kMoveStanding);
   EXPECT_EQ(player->car.transfer, 0);
@@ -94,11 +96,16 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   EXPECT_EQ(player->use.use_key_wait, 1);
   EXPECT_NE(g_input_mode & 0x1000u, 0u);
   EXPECT_EQ(player->anim.req_anim_state & 0x1FF, 245);
-  // The break-in runs its time; the car is open after it.
+  // The police see the player armed (the mark holds while the break-in runs).
+  EXPECT_NE(police.suspect_flags & kSuspectArmed, 0u);
+  EXPECT_EQ(police.armed_time_ms, 0);
+  // The break-in runs its time; the car is open after it, the mark gone.
   for (int i = 0; i < 760 && player->move.move_state == kMoveUseAction; ++i) player->UpdateLate(20);
   EXPECT_EQ(player->move.move_state, kMoveStanding);
   EXPECT_EQ(car->riders.locked, 0);
   EXPECT_EQ(player->move.use_object, nullptr);
+  EXPECT_EQ(police.suspect_flags & kSuspectArmed, 0u);
+  police.active = 0;
 }
 
 TEST_F(PlayerUseTest, PullingTheDriverOutOfAPoliceCarInTrafficIsRefused) {
