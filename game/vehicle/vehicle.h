@@ -22,6 +22,7 @@ class C_car;
 class Y3D_frame;
 class Y3D_material;
 class Y3D_mesh_object;
+struct S_y3d_vertex;
 class Y3D_texture;
 class Y3D_visual;
 
@@ -716,6 +717,10 @@ enum : uint32_t {
   kPushNoLinear = 0x1,
   kPushNoAngular = 0x2,
 };
+// Vertex normals again from the faces of every group of the mesh after a
+// dent (or a restored one); faces naming a vertex past count are skipped.
+void RebuildDentNormals(Y3D_mesh* mesh, S_y3d_vertex* v, uint32_t count);
+
 // Flags of C_vehicle::Deform.
 enum : uint32_t {
   kDeformIgnoreThresholds = 0x1,

@@ -181,26 +181,6 @@ float DamageLoss(float s, float armour, float divisor, float max_health) {
   return (s - s * armour * 0.01f) / divisor * max_health;
 }
 
-// Vertex normals again from the faces of every group after a dent.
-void DamageRebuildNormals(Y3D_mesh* mesh, S_y3d_vertex* v, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) v[i].normal = S_vector(0, 0, 0);
-  for (uint32_t g = 0; g < mesh->GetFaceGroupCount(); ++g) {
-    Y3D_face_group* group = mesh->GetFaceGroup(g);
-    if (!group) continue;
-    uint32_t faces = 0;
-    const uint16_t* index = group->GetFaces(&faces);
-    for (uint32_t f = 0; f < faces; ++f) {
-      const uint16_t a = index[3 * f], b = index[3 * f + 1], c = index[3 * f + 2];
-      if (a >= count || b >= count || c >= count) continue;
-      const S_vector n = (v[b].pos - v[a].pos).Cross(v[c].pos - v[a].pos);
-      v[a].normal += n;
-      v[b].normal += n;
-      v[c].normal += n;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) v[i].normal.Normalize();
-}
-
 }  // namespace
 
 void C_vehicle::BreakLight(S_vehicle_light& light) {
@@ -268,7 +248,7 @@ void C_vehicle::Deform(const S_vector& point, const S_vector& dir, float radius,
           }
           moved = true;
         }
-        if (moved) DamageRebuildNormals(mesh, v, count);
+        if (moved) RebuildDentNormals(mesh, v, count);
         if (v) mesh->UnlockVertices();
         dented = dented || moved;
       }
@@ -439,4 +419,23 @@ void C_vehicle::SetCrackTextures(const char* first, const char* second) {
     part.crack_material->SetTexture(texture);
     texture->Release();
   }
+}
+
+void RebuildDentNormals(Y3D_mesh* mesh, S_y3d_vertex* v, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) v[i].normal = S_vector(0, 0, 0);
+  for (uint32_t g = 0; g < mesh->GetFaceGroupCount(); ++g) {
+    Y3D_face_group* group = mesh->GetFaceGroup(g);
+    if (!group) continue;
+    uint32_t faces = 0;
+    const uint16_t* index = group->GetFaces(&faces);
+    for (uint32_t f = 0; f < faces; ++f) {
+      const uint16_t a = index[3 * f], b = index[3 * f + 1], c = index[3 * f + 2];
+      if (a >= count || b >= count || c >= count) continue;
+      const S_vector n = (v[b].pos - v[a].pos).Cross(v[c].pos - v[a].pos);
+      v[a].normal += n;
+      v[b].normal += n;
+      v[c].normal += n;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) v[i].normal.Normalize();
 }

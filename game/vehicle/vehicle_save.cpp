@@ -95,26 +95,6 @@ S_vector LoadVector(ByteReader& in) {
   return S_vector(x, y, z);
 }
 
-// Vertex normals again from the faces of every group after a restored dent.
-void SaveRebuildNormals(Y3D_mesh* mesh, S_y3d_vertex* v, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) v[i].normal = S_vector(0, 0, 0);
-  for (uint32_t g = 0; g < mesh->GetFaceGroupCount(); ++g) {
-    Y3D_face_group* group = mesh->GetFaceGroup(g);
-    if (!group) continue;
-    uint32_t faces = 0;
-    const uint16_t* index = group->GetFaces(&faces);
-    for (uint32_t f = 0; f < faces; ++f) {
-      const uint16_t a = index[3 * f], b = index[3 * f + 1], c = index[3 * f + 2];
-      if (a >= count || b >= count || c >= count) continue;
-      const S_vector n = (v[b].pos - v[a].pos).Cross(v[c].pos - v[a].pos);
-      v[a].normal += n;
-      v[b].normal += n;
-      v[c].normal += n;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) v[i].normal.Normalize();
-}
-
 // Puts the saved vertex words of one level back on the mesh: undeformed
 // position plus the delta. Words naming a vertex the level does not have are
 // passed over.
@@ -136,7 +116,7 @@ void LoadVertexWords(S_deform_part& part, const S_deform_part* rest, uint32_t le
                                                     SaveDeltaMetres(w & 0x3Fu));
     moved = true;
   }
-  if (moved) SaveRebuildNormals(mesh, v, vertices);
+  if (moved) RebuildDentNormals(mesh, v, vertices);
   mesh->UnlockVertices();
 }
 

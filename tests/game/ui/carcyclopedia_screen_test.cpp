@@ -42,14 +42,10 @@ void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes) {
   to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
-class CarcyclopediaTest : public ScreensTest {
+class CarcyclopediaTest : public GameScreensTest {
 protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    saved_game_ = g_game;
-    game_ = std::make_unique<C_game>();
-    game_->Init();
-    g_game = game_.get();
+    GameScreensTest::SetUp();
     Y3D_scene* scene = game_->GetScene();
     camera_ = static_cast<Y3D_frame*>(Y3DNewFrame(Y3DFRAME_CAMERA));
     scene->SetCamera(static_cast<Y3D_camera*>(camera_));
@@ -87,9 +83,7 @@ protected:
     while (g_game_tables.CarInfoUses() > 0) g_game_tables.FreeCarInfo();
     g_game_tables.ParseCarIndex({});
     g_profile.SetCarMask(0);
-    g_game = saved_game_;
-    game_.reset();
-    ScreensTest::TearDown();
+    GameScreensTest::TearDown();
   }
   Y3D_frame* SceneFrame(const char* name, const S_vector& pos, const S_vector& dir) {
     Y3D_frame* f = static_cast<Y3D_frame*>(Y3DNewFrame(Y3DFRAME_DUMMY));
@@ -110,8 +104,6 @@ protected:
     return t ? t : "";
   }
 
-  C_game* saved_game_ = nullptr;
-  std::unique_ptr<C_game> game_;
   Y3D_frame* camera_ = nullptr;
 };
 

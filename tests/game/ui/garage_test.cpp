@@ -32,14 +32,10 @@ namespace {
 // Car rows: 1 "sedan", 2 "van", 57 "tram" (never taken).
 constexpr uint32_t kSedan = 1, kVan = 2, kTram = 57;
 
-class GarageTest : public ScreensTest {
+class GarageTest : public GameScreensTest {
 protected:
   void SetUp() override {
-    ScreensTest::SetUp();
-    saved_game_ = g_game;
-    game_ = std::make_unique<C_game>();
-    game_->Init();
-    g_game = game_.get();
+    GameScreensTest::SetUp();
     scene_ = game_->GetScene();
     mission_ = game_->GetMission();
     g_model_cache.AddDir("models");
@@ -79,9 +75,7 @@ protected:
     g_profile.SetLastStolenCar(nullptr);
     g_profile.show_garage_request_ = 0;
     g_profile.add_last_stolen_request_ = 0;
-    game_->ClearRegistries();
-    g_game = saved_game_;
-    game_.reset();
+    EndWorld();
     g_model_cache.Clear();
     g_model_cache.RemoveDir("models");
     g_game_tables.ParseCarIndex({});
@@ -127,8 +121,6 @@ protected:
     return static_cast<int>(LogLines(std::string("RunMenu(") + screen + ")").size());
   }
 
-  C_game* saved_game_ = nullptr;
-  std::unique_ptr<C_game> game_;
   Y3D_scene* scene_ = nullptr;
   C_mission* mission_ = nullptr;
 };

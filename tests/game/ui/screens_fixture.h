@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "game/ui/menu/menu_control.h"
+#include "game/world/game.h"
 #include "platform/debug_print.h"
 #include "tests/game/ui/menu_fixture.h"
 #include "tests/support/temp_program_folder.h"
@@ -59,6 +61,33 @@ protected:
   }
 
   TempProgramFolder dir_{"screens"};
+};
+
+// The screens over a world of their own (a game with its scene and mission),
+// put back as it was afterwards.
+class GameScreensTest : public ScreensTest {
+protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    saved_game_ = g_game;
+    game_ = std::make_unique<C_game>();
+    game_->Init();
+    g_game = game_.get();
+  }
+  void TearDown() override {
+    EndWorld();
+    ScreensTest::TearDown();
+  }
+  // The world goes (a test with caches of its own empties them after this).
+  void EndWorld() {
+    if (!game_) return;
+    game_->ClearRegistries();
+    g_game = saved_game_;
+    game_.reset();
+  }
+
+  C_game* saved_game_ = nullptr;
+  std::unique_ptr<C_game> game_;
 };
 
 }  // namespace ui_test
