@@ -638,6 +638,12 @@ public:
   // The four force-feedback effects every person shares, for a mission.
   static void CreateSharedEffects();
   static void DeleteSharedEffects();
+  // The mission's player on a device with force feedback: the fire effect's
+  // length for the hand item, its start after a shot, and the hit effect
+  // (gain by damage and the on-foot gain option, along the hit's direction).
+  void SetFireFeedbackLength(uint16_t item);
+  void PlayFireFeedback();
+  void PlayHitFeedback(float damage, const S_vector& direction);
   // ---- posture commands and small queries (human_poses.cpp) ----
   // The commands do nothing while a box or a body is carried.
   void PanicStartle(int32_t dir);

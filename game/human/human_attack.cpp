@@ -14,6 +14,7 @@
 #include "game/human/input_mode.h"
 #include "game/rail/railway.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
@@ -363,6 +364,13 @@ void C_human::Fire() {
       weapon.auto_reload = 1;
   }
   if (item == 9 && !in_car_seat) StartWeaponPart(left > 0 ? 80 : 81);
+  PlayFireFeedback();
+  if (is_player && frame)
+    dbgPrintf(
+        "C_human::Fire(%s): item %u fired from (%.2f, %.2f, %.2f)%s, %d pellet%s, %d rounds "
+        "left",
+        frame->GetName(), static_cast<unsigned>(item), origin.x, origin.y, origin.z,
+        taken ? " into the rail vehicle" : "", pellets, pellets == 1 ? "" : "s", left);
 
   Y3D_frame* sound = sounds.fire_sound;
   if (in_car_seat) {

@@ -1,10 +1,13 @@
 // The four force-feedback effects every person shares (fire, jump, hit,
 // landing), on the device of the on-foot action; made at mission start and
 // deleted at its end.
+#include <cmath>
 #include <cstdint>
 
+#include "game/framework/profile.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
+#include "game/human/human_world.h"
 #include "game/presentation/force_feedback.h"
 #include "game/world/game.h"
 
@@ -15,6 +18,12 @@ namespace {
 constexpr float kFeedbackPi = 3.14159265f;
 
 C_force_feedback* FeedbackOfGame() { return g_game ? &g_game->force_feedback : nullptr; }
+
+// The on-foot effects play for the mission's player on a device that has them.
+C_force_feedback* FeedbackForPlayer(const C_human& h) {
+  C_force_feedback* ff = FeedbackOfGame();
+  return ff && ff->IsActionBound(true) && IsMissionPlayer(&h) ? ff : nullptr;
+}
 
 }  // namespace
 
@@ -39,6 +48,34 @@ void C_human::DeleteSharedEffects() {
     if (ff && *id >= 0) ff->Delete(*id);
     *id = -1;
   }
+}
+
+void C_human::SetFireFeedbackLength(uint16_t item) {
+  C_force_feedback* ff = FeedbackForPlayer(*this);
+  if (!ff) return;
+  // The heavy guns kick longer.
+  const bool long_kick = item == 7 || item == 11 || item == 12;
+  ff->SetDuration(g_human_effects.fire, long_kick ? 120000 : 80000);
+}
+
+void C_human::PlayFireFeedback() {
+  C_force_feedback* ff = FeedbackForPlayer(*this);
+  if (!ff) return;
+  ff->Start(g_human_effects.fire);
+  ff->SetGain(g_human_effects.fire, 1.0f);
+}
+
+void C_human::PlayHitFeedback(float damage, const S_vector& direction) {
+  C_force_feedback* ff = FeedbackForPlayer(*this);
+  if (!ff) return;
+  float gain = damage * 0.033333f;
+  gain = gain < 0.2f ? 0.2f : gain > 1.0f ? 1.0f : gain;
+  gain *= g_profile.Options().hit_jump_value;
+  float angle = std::atan2(direction.x, direction.z);
+  if (angle < 0.0f) angle += 2.0f * kFeedbackPi;
+  ff->SetGain(g_human_effects.hit, gain);
+  ff->SetDirection(g_human_effects.hit, angle);
+  ff->Start(g_human_effects.hit);
 }
 
 void CreateHumanForceFeedback() { C_human::CreateSharedEffects(); }

@@ -81,6 +81,31 @@ void HitsPlayFlinch(C_human& h, int32_t id) {
 // Signed horizontal turn from a to b: positive one way, negative the other.
 float HitsSideOf(const S_vector& a, const S_vector& b) { return a.z * b.x - a.x * b.z; }
 
+// A hit cuts a car or rail transfer short: its completion runs at once. A
+// get-out whose motion still runs skips to 240 ms before the motion's end, the
+// model where the person stands.
+void HitsEndTransfer(C_human& h) {
+  const int32_t transfer = h.car.transfer;
+  if (transfer == 2 || transfer == 5) {
+    C_anim_player& player = h.anim.anim_player;
+    int32_t at_ms = 0, length_ms = 0;
+    player.GetTime(&at_ms, &length_ms);
+    const int32_t skip = length_ms - at_ms - 240;
+    if (player.CurrentMotion() >= 0 && skip > 0) {
+      player.Update(skip);
+      if (h.frame) {
+        h.frame->Tick(skip);
+        SetFramePos(h.frame, h.pos);
+        h.frame->SetDir(h.dir, 0.0f);
+        h.frame->Update();
+      }
+    }
+  }
+  if (transfer >= 1 && transfer <= 5) h.FinishTransfer();
+  h.car.transfer = 0;
+  h.car.pending_vehicle = nullptr;
+}
+
 }  // namespace
 
 bool C_human::CloseRangeWeapon(C_human* shooter) {
@@ -155,12 +180,8 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
   // 5. Seated in a car.
   if (AsCar(car.vehicle) && car.seat != -1)
     return HitInCar(kind, dir_in, point_in, normal, damage, attacker, part, hit_frame);
-  // 6. A transfer in or out of a vehicle ends at once; its completion
-  // belongs to the car code.
-  if (car.transfer) {
-    car.transfer = 0;
-    car.pending_vehicle = nullptr;
-  }
+  // 6. A transfer in or out of a vehicle ends at once.
+  if (car.transfer) HitsEndTransfer(*this);
 
   // 7. Damage by kind.
   float& health = live[1];
@@ -308,6 +329,8 @@ bool C_human::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in
     if (live[i] < 0.0f) live[i] = 0.0f;
   if (big_limb && (part == kPartTorso || part == kPartHead)) knock_down = true;
   weapon.fire_held = 0;
+  // 11. The player feels it.
+  PlayHitFeedback(damage, hit_dir);
   // 12. A wingman's health on the HUD.
   ShowHealthIndicator();
 

@@ -10,6 +10,7 @@
 #include "game/human/human_world.h"
 #include "game/human/player.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/debris.h"
 #include "game/objects/glass.h"
 #include "game/world/combat_world.h"
 #include "platform/y3d_scene.h"
@@ -29,6 +30,7 @@ constexpr float kMeleeBehindDirection = 0.9425f;
 constexpr uint32_t kMeleeMaterialSound[3] = {44, 48, 52};
 constexpr uint32_t kMeleeMaterialGlass = 41;
 constexpr uint32_t kMeleeMaterialLamp = 24;
+constexpr uint32_t kMeleeMaterialNoDebris = 43;
 
 // The blow of a hand item before strength.
 float MeleeDamageOf(uint16_t item) {
@@ -64,6 +66,8 @@ void C_human::MeleeHitTest(int32_t) {
   const int32_t effect_level = g_game ? g_game->GetOptions().detail_level3 : 0;
   int32_t sound = -1;
   bool struck = false;
+  bool shards = true;  // material 43 makes none
+  S_vector struck_at(0.0f, 0.0f, 0.0f);
 
   // 1. The person's own volumes are not met.
   if (!body.volumes.empty())
@@ -123,6 +127,7 @@ void C_human::MeleeHitTest(int32_t) {
       // 3. Static geometry: panes break, lamps swing loose, walls sound.
       S_coll_element* element = static_cast<S_coll_element*>(what);
       const uint32_t material = element->Material();
+      shards = material != kMeleeMaterialNoDebris;
       S_vector unit = swing;
       unit.Normalize();
       if (material == kMeleeMaterialGlass && weapon_kind == 7) {
@@ -142,10 +147,11 @@ void C_human::MeleeHitTest(int32_t) {
       }
     }
     struck = true;
+    struck_at = point;
     weapon.melee_active = 0;
   }
-  // 4. The swing goes on from here. (Debris at the hit waits for the debris
-  // pieces of the world objects.)
+  // 4. Shards fly from what was struck; the swing goes on from here.
+  if (struck && shards) mission->debris.Spawn(&struck_at, 5, 0.02f, 0.5f, 2.0f, nullptr);
   for (int32_t i = 0; i < count; ++i)
     if (weapon.hit_points[i]) weapon.hit_point_prev[i] = weapon.hit_points[i]->GetWorldPos();
   combat->SetIgnoredFrame(nullptr);

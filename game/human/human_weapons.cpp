@@ -208,12 +208,16 @@ void C_human::UpdateWeaponModel() {
   weapon.reload_running = weapon.reloading = weapon.auto_reload = 0;
   weapon.melee_overlay_ms = -1;
   weapon.weapon_detached = 0;
+  C_player* player = is_player ? AsPlayer(this) : nullptr;
+  if (player && player->use.look_around) {
+    player->use.look_around = 0;
+    if (C_mission* mission = HumanMission()) mission->GetCamera()->SetLookFlag(false, false);
+  }
 
   // 2. The AI and the player's HUD learn of it.
   const uint16_t item = inventory.hand.item;
   const C_def_record row = WeaponsRow(item);
   if (type == kActorEnemy) OnHandWeaponChanged();
-  C_player* player = is_player ? AsPlayer(this) : nullptr;
   if (player) {
     if (!(row.U32(item_field::kFlags) & kWeaponsZoomFlag)) player->SetSniperMode(false);
     int32_t spare = 0;
@@ -224,6 +228,11 @@ void C_human::UpdateWeaponModel() {
   // 3. The old weapon leaves the hands.
   Y3D_frame* model = weapon.weapon_model;
   if (!model) return;
+  if (player) {
+    // Their visuals go with the old weapon; steps 6 and 7 add the new ones.
+    player->RemoveFadeVisuals(model);
+    if (weapon.weapon_model2) player->RemoveFadeVisuals(weapon.weapon_model2);
+  }
   const bool hidden = IsSeated() || carry.carried_box || carry.carried_body;
   model->SetOn(!hidden);
   if (weapon.weapon_model2) weapon.weapon_model2->SetOn(!hidden);
@@ -313,6 +322,9 @@ void C_human::UpdateWeaponModel() {
   // 8. The idle list.
   weapon.weapon_actions = kWeaponIdleActions;
   weapon.weapon_action_index = weapon.weapon_action_ms = 0;
+
+  // 9. The kick the player feels with each shot.
+  SetFireFeedbackLength(item);
 
   // 10. The frames whose swing is tested for blows.
   weapon.auto_reload = 0;

@@ -41,6 +41,8 @@ inline constexpr uint8_t kPlayerBlobVersion = 1;
 
 // Double-tap dodge: a second side tap within this many ms of the first.
 inline constexpr int32_t kDodgeTapMs = 200;
+// A raised weapon is lowered again after this many ms without a shot.
+inline constexpr int32_t kPlayerAimMs = 3000;
 // At most this many segments make up the search for the aim point.
 inline constexpr int32_t kAimSegments = 10;
 
@@ -157,6 +159,9 @@ public:
   // 10 segments); the sniper view and a rail vehicle aim from the muzzle.
   S_vector FindAimPoint(bool skip_own_body);
   void AddRecoil(const C_def_record& item);
+  // A raised weapon stays up 3000 ms; each shot recoils.
+  void OnWeaponRaised() override { aim.aim_timer_ms = kPlayerAimMs; }
+  void OnShotFired() override;
   void SetSniperMode(bool on);
   // Whistles when 2000 ms have passed since the last one.
   void Whistle();

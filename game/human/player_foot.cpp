@@ -383,8 +383,10 @@ S_vector C_player::FindAimPoint(bool skip_own_body) {
   return point;
 }
 
+void C_player::OnShotFired() { AddRecoil(GetItemRecord(inventory.hand.item)); }
+
 void C_player::AddRecoil(const C_def_record& item) {
-  aim.aim_timer_ms = 3000;
+  aim.aim_timer_ms = kPlayerAimMs;
   float recoil = item.F32(item_field::kRecoil);
   if (FootSniper()) recoil *= 0.1f;
   aim.spread += recoil;

@@ -189,6 +189,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // hand: its slide and its muzzle are found.
                          "C_human::UpdateWeaponModel(walker_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
+                         // The player takes one too.
+                         "C_human::UpdateWeaponModel(Tavio): item 2 (kind 1) in hand, "
+                         "bolt found, muzzle flash 1",
                          // The person by the fountain is seated at the sedan's wheel
                          // at once (HUMAN_FORCE_SETTOCAR): the driver's pose, and the
                          // engine's start sequence runs.
@@ -214,6 +217,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // music zone; its ".ogg" is found as ".mp3".
                          "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "
                          "sounds\\music\\city_music_01.ogg (4000 ms)",
+                         // The demo's fire key raises the player's pistol and
+                         // fires it once from its muzzle.
+                         "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
+                         "pellet, 7 rounds left",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -225,9 +232,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wreck rests on its collision spheres where the car stood.
                          "C_car::GameDone(aaaaa): the body at (-40.00, -0.1",
                          // The demo's keys ran the player toward the station,
-                         // turned him a quarter with the mouse and walked him on
-                         // with the run key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (-0.27, 0.01, -4.61), facing (-1.00, "
+                         // the pistol still raised from the shot, turned him a
+                         // quarter with the mouse and walked him on with the run
+                         // key held (tools/demo_input.txt).
+                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/profile.h"
 #include "game/human/human.h"
+#include "game/presentation/force_feedback.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/truck.h"
+#include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/clock.h"
 #include "platform/random.h"
@@ -339,3 +342,64 @@ TEST_F(HumanHitsTest, CanHurtByGroups) {
 }
 
 }  // namespace
+
+// The player feels a hit: the gain grows with the damage between 0.2 and 1,
+// scaled by the on-foot gain option, along the hit's horizontal direction.
+TEST_F(HumanHitsTest, ThePlayerFeelsTheHit) {
+  C_force_feedback& ff = g_game->force_feedback;
+  ff.human_effects_bound = 1;
+  C_human::CreateSharedEffects();
+  const float option = g_profile.Options().hit_jump_value;
+  g_profile.Options().hit_jump_value = 0.5f;
+  C_human* player = Person(S_vector(0, 0, 0));
+  mission->player = player;
+  const C_ff_effect* hit = ff.Find(g_human_effects.hit);
+  ASSERT_NE(hit, nullptr);
+  struct Case {
+    float damage;
+    S_vector dir;
+    float gain, angle;
+  };
+  const Case cases[] = {
+      {15.0f, S_vector(1, 0, 0), 0.25f, 1.5707964f},
+      {3.0f, S_vector(0, 0, -1), 0.1f, 3.1415927f},
+      {90.0f, S_vector(-1, 0, 0), 0.5f, 4.712389f},
+  };
+  for (const Case& c : cases) {
+    player->live[1] = 100.0f;
+    EXPECT_TRUE(Shoot(player, 9, c.damage, 0, nullptr, c.dir));
+    EXPECT_NEAR(hit->gain, c.gain, 1e-5f) << c.damage;
+    EXPECT_NEAR(hit->direction, c.angle, 1e-5f) << c.damage;
+  }
+  // Another person's hit is not felt.
+  C_human* other = Person(S_vector(3, 0, 0));
+  Shoot(other, 9, 60.0f, 0);
+  EXPECT_NEAR(hit->gain, 0.5f, 1e-5f);
+  g_profile.Options().hit_jump_value = option;
+  C_human::DeleteSharedEffects();
+}
+
+// A hit cuts a car transfer short: the get-out completes at once and the
+// person stands free of the car; a rail transfer (whose completion the rail
+// code owns) just ends.
+TEST_F(HumanHitsTest, AHitEndsATransfer) {
+  C_car* left_car = new C_car;
+  C_human* h = Person();
+  h->car.pending_vehicle = left_car;
+  h->car.seat = 1;
+  h->car.transfer = 5;
+  h->move.fall_speed = 0.0f;
+  EXPECT_TRUE(Shoot(h, 9, 5.0f, 0));
+  EXPECT_EQ(h->car.transfer, 0);
+  EXPECT_EQ(h->car.pending_vehicle, nullptr);
+  EXPECT_EQ(h->car.seat, -1);
+  EXPECT_FLOAT_EQ(h->move.fall_speed, 0.1f);  // the get-out's completion ran
+  h->car.pending_vehicle = left_car;
+  h->car.transfer = 3;
+  h->move.fall_speed = 0.0f;
+  EXPECT_TRUE(Shoot(h, 9, 5.0f, 0));
+  EXPECT_EQ(h->car.transfer, 0);
+  EXPECT_EQ(h->car.pending_vehicle, nullptr);
+  EXPECT_FLOAT_EQ(h->move.fall_speed, 0.0f);
+  left_car->Release();
+}

@@ -16,6 +16,7 @@
 #include "game/human/player.h"
 #include "game/objects/dropped_item.h"
 #include "game/objects/phys_object.h"
+#include "game/presentation/force_feedback.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/random.h"
@@ -53,6 +54,7 @@ protected:
           .F32(item_field::kMuzzleSpeed, 100.0f)
           .F32(item_field::kDamage, 30.0f)
           .F32(item_field::kAccuracy, 0.9f)
+          .F32(item_field::kRecoil, 0.3f)
           // wait 100, shell then 200, reload 1000, end
           .U32(item_field::kActionList + 0, 0)
           .U32(item_field::kActionList + 4, 100)
@@ -448,9 +450,20 @@ TEST_F(HumanWeaponsTest, MeleeSwingHurtsTheFirstPersonItMeets) {
   a->weapon.hit_points[0] = a->weapon.gun_joint_r;
   a->weapon.hit_point_prev[0] = S_vector(0, 1, 0.2f);
   a->weapon.melee_active = 1;
+  const int32_t shards = mission->debris.shards_asked;
   a->MeleeHitTest(16);
   EXPECT_EQ(a->weapon.melee_active, 0);
   EXPECT_TRUE(lamp.flags & kCollElementDisabled);
+  EXPECT_EQ(mission->debris.shards_asked, shards + 5);
+  // A wall of material 43 sounds but throws no shards.
+  S_coll_element wall;
+  wall.flags = 43u << 24;
+  twin.AddWall(&wall, S_vector(0, 1, 0.4f), S_vector(0, 0, -1));
+  a->weapon.hit_point_prev[0] = S_vector(0, 1, 0.2f);
+  a->weapon.melee_active = 1;
+  a->MeleeHitTest(16);
+  EXPECT_EQ(a->weapon.melee_active, 0);
+  EXPECT_EQ(mission->debris.shards_asked, shards + 5);
 }
 
 // Hand weapons standing: a quick blow takes the combo's state, a long press
@@ -539,3 +552,61 @@ TEST_F(HumanWeaponsTest, AShotHitsThePersonAhead) {
 }
 
 }  // namespace
+
+// The player's side of a shot: the raise starts the aim timer, a shot adds its
+// recoil and restarts the timer, and the fire effect (on a device that plays
+// on-foot effects) gets the weapon's length and starts at full gain.
+TEST_F(HumanWeaponsTest, ThePlayersShotRecoilsAndKicks) {
+  mission->running = 1;
+  C_force_feedback& ff = g_game->force_feedback;
+  ff.human_effects_bound = 1;
+  C_human::CreateSharedEffects();
+  C_player* p = static_cast<C_player*>(Person(S_vector(0, 0, 0), S_vector(0, 0, 1), true));
+  C_ff_effect* fire = ff.Find(g_human_effects.fire);
+  ASSERT_NE(fire, nullptr);
+  const struct {
+    uint16_t item;
+    int32_t length_us;
+  } lengths[] = {{kShotgun, 120000}, {kPistol, 80000}};
+  for (const auto& c : lengths) {
+    Arm(p, c.item);
+    EXPECT_EQ(fire->duration, c.length_us) << c.item;
+  }
+  const S_vector ahead(0, 1, 20);
+  p->aim.aim_timer_ms = 0;
+  p->Attack(true, &ahead);  // raises only
+  EXPECT_EQ(p->aim.aim_timer_ms, 3000);
+  EXPECT_FLOAT_EQ(p->aim.spread, 0.0f);
+  RunList(p);
+  p->aim.aim_timer_ms = 100;
+  ff.SetGain(g_human_effects.fire, 0.4f);
+  p->Attack(true, &ahead);
+  EXPECT_EQ(p->inventory.hand.ammo, 7u);
+  EXPECT_FLOAT_EQ(p->aim.spread, 0.3f);
+  EXPECT_EQ(p->aim.aim_timer_ms, 3000);
+  EXPECT_FLOAT_EQ(fire->gain, 1.0f);
+
+  // Another person's weapon, or a device without effects, leaves the effect be.
+  C_human* other = Person(S_vector(3, 0, 0));
+  Arm(other, kShotgun);
+  EXPECT_EQ(fire->duration, 80000);
+  ff.human_effects_bound = 0;
+  Arm(p, kShotgun);
+  EXPECT_EQ(fire->duration, 80000);
+  C_human::DeleteSharedEffects();
+}
+
+// The player's view list follows the hand weapon: a new weapon's visuals
+// replace the old one's, and a change of weapon ends the free look.
+TEST_F(HumanWeaponsTest, ThePlayersFadeListFollowsTheWeapon) {
+  C_player* p = static_cast<C_player*>(Person(S_vector(0, 0, 0), S_vector(0, 0, 1), true));
+  Arm(p, kPistol);
+  ASSERT_EQ(p->fade.fade_visuals.size(), 1u);  // the magazine
+  Arm(p, kPistol);
+  EXPECT_EQ(p->fade.fade_visuals.size(), 1u);
+  Arm(p, kRifle);  // a model without visuals
+  EXPECT_TRUE(p->fade.fade_visuals.empty());
+  p->use.look_around = 1;
+  Arm(p, kPistol);
+  EXPECT_EQ(p->use.look_around, 0);
+}
