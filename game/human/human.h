@@ -695,9 +695,6 @@ public:
   int32_t GetSaveSize() override;
   bool SaveToBuffer(ByteWriter& out) override;
   bool LoadFromBuffer(ByteReader& in) override;
-  // The player loaded into a car: the HUD's limiter bit from the car's
-  // speed limit (below 800 limited).
-  void ShowLoadedCarLimiter(const C_car* c);
 
   // ---- corpse settling (human_settle.cpp) ----
   // Fits the final pose of the death animation to the ground at once in

@@ -94,6 +94,16 @@ S_vector GetVector(ByteReader& in) {
 constexpr float kHumanSaveLimiterSpeed = 800.0f;
 constexpr uint32_t kHumanSaveLimiterBit = 0x100u;
 
+// The player loaded into a car: the HUD's limiter bit from the car's speed
+// limit. The limiter shown is the player's own: another person's car leaves it.
+void ShowLoadedCarLimiter(const C_human* h, const C_car* c) {
+  if (!c || !IsMissionPlayer(h)) return;
+  if (c->vehicle.controls.speed_limit < kHumanSaveLimiterSpeed)
+    g_input_mode |= kHumanSaveLimiterBit;
+  else
+    g_input_mode &= ~kHumanSaveLimiterBit;
+}
+
 C_game_camera* HumanSaveCamera() {
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
   return mission ? mission->GetCamera() : nullptr;
@@ -289,15 +299,6 @@ struct S_human_save_record {
 
 }  // namespace
 
-void C_human::ShowLoadedCarLimiter(const C_car* c) {
-  // The limiter shown is the player's own: another person's car leaves it.
-  if (!c || !IsMissionPlayer(this)) return;
-  if (c->vehicle.controls.speed_limit < kHumanSaveLimiterSpeed)
-    g_input_mode |= kHumanSaveLimiterBit;
-  else
-    g_input_mode &= ~kHumanSaveLimiterBit;
-}
-
 bool C_human::LoadFromBuffer(ByteReader& in) {
   // 1.
   if (!C_actor::LoadFromBuffer(in)) return false;
@@ -390,7 +391,7 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
   // 4. The vehicle the person was in.
   if (C_car* in_car = AsCar(car.vehicle)) {
     SitInCar(in_car, car.seat);
-    ShowLoadedCarLimiter(in_car);
+    ShowLoadedCarLimiter(this, in_car);
   } else if (car.vehicle && car.vehicle->type == kActorRailway) {
     car.pending_vehicle = car.vehicle;
     place();
@@ -405,7 +406,7 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
       transfer_car->GetVehicle().ChangeUseCount(false);
       transfer_car->GetVehicle().SetDoorOpen(car.seat, 0.0f, true);
       SitInCar(transfer_car, car.seat);
-      ShowLoadedCarLimiter(transfer_car);
+      ShowLoadedCarLimiter(this, transfer_car);
     } else {
       car.transfer = 0;
       car.vehicle = nullptr;
