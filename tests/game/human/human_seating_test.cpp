@@ -194,4 +194,26 @@ TEST_F(HumanCarTest, ThePlayerSavedAtTheWheelSitsThereAgainWithTheCarsLimiter) {
   g_input_mode = 0;
 }
 
+TEST_F(HumanCarTest, APersonSavedGettingInIsLoadedInTheSeat) {
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_human* h = Person(S_vector(3, 0, 0));
+  h->car.pending_vehicle = &car;
+  h->car.transfer = 1;
+  h->car.seat = 1;
+  ByteWriter out;
+  ASSERT_TRUE(h->SaveToBuffer(out));
+  h->car.pending_vehicle = nullptr;
+  h->car.transfer = 0;
+  h->car.seat = -1;
+  ByteReader in(out.Data().data(), out.Size());
+  ASSERT_TRUE(h->LoadFromBuffer(in));
+  EXPECT_EQ(h->car.vehicle, &car);
+  EXPECT_EQ(h->car.pending_vehicle, nullptr);
+  EXPECT_EQ(h->car.seat, 1);
+  EXPECT_EQ(car.GetSeatOccupant(1), h);
+  EXPECT_EQ(h->move.move_state, kMoveSeated);
+  EXPECT_EQ(h->GetFrame()->GetParent(), car.GetFrame());
+  fixtures::ExpectVectorNear(h->pos, car.seating.seats[1].point, 1e-4f);
+}
+
 }  // namespace
