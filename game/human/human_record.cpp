@@ -96,6 +96,24 @@ void HumanRecPose(const S_human_rec_entry& s, const S_human_rec_entry& p, bool s
   }
 }
 
+// Where the animation of entry `at` began: the first entry of the run of
+// entries with its state, or the time a kind-2 entry's seek data gives.
+int32_t HumanRecAnimStart(const S_rec_track& track, uint8_t* at) {
+  int32_t start = RecEntryTime(at);
+  uint32_t state = 0xFFFFFFFFu;
+  if (!track.first_block) return start;
+  for (uint8_t* e = track.first_block + kRecBlockHead; e; e = track.EntryAfter(e)) {
+    const S_human_rec_entry entry = S_human_rec_entry::Read(e);
+    if ((entry.word & kHumanRecStateMask) != state || entry.kind == 2) {
+      state = entry.word & kHumanRecStateMask;
+      start = entry.time;
+      if (entry.kind == 2) start -= static_cast<int32_t>(entry.seek & 0xFFF) * kHumanRecSeekStepMs;
+    }
+    if (e == at) break;
+  }
+  return start;
+}
+
 Y3D_model* HumanRecModel(Y3D_frame* frame) {
   return frame && frame->GetType() == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(frame) : nullptr;
 }
@@ -296,6 +314,18 @@ bool C_human::ReplaySeek(int32_t time_ms) {
     SetFrameRot(frame, rot);
   }
   ReplayAnim(time_ms);
+  // A recorder animation runs from where it began, not from the entry.
+  const uint32_t state = s.word & kHumanRecStateMask;
+  Y3D_model* model = HumanRecModel(frame);
+  const int32_t stage = record.replay_toggle ? 1 : 0;
+  if ((state & kHumanRecRecorderAnim) && model &&
+      model->GetAnimation(stage) ==
+          g_recorder.GetAnim(static_cast<int32_t>(state) - kRecAnimIdBase) &&
+      model->GetAnimation(stage)) {
+    const int32_t into = time_ms - HumanRecAnimStart(*track, a);
+    model->SetAnimTime(stage, into > 0 ? into : 0);
+    record.replay_counter = 0;
+  }
   frame->Update();
   // The entry's note again: its target is found by frame name.
   const uint32_t target = (s.word >> 16) & 0xFF;

@@ -7,6 +7,7 @@
 #include "game/human/human.h"
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
+#include "game/human/player.h"
 #include "game/presentation/game_camera.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
@@ -87,6 +88,20 @@ S_vector GetVector(ByteReader& in) {
   v.y = in.F32();
   v.z = in.F32();
   return v;
+}
+
+// The speed limit below which a car counts as limited (the HUD's limiter).
+constexpr float kHumanSaveLimiterSpeed = 800.0f;
+constexpr uint32_t kHumanSaveLimiterBit = 0x100u;
+
+// The player loaded into a car: the HUD's limiter bit from the car's speed
+// limit. The limiter shown is the player's own: another person's car leaves it.
+void ShowLoadedCarLimiter(const C_human* h, const C_car* c) {
+  if (!c || !IsMissionPlayer(h)) return;
+  if (c->vehicle.controls.speed_limit < kHumanSaveLimiterSpeed)
+    g_input_mode |= kHumanSaveLimiterBit;
+  else
+    g_input_mode &= ~kHumanSaveLimiterBit;
 }
 
 C_game_camera* HumanSaveCamera() {
@@ -292,7 +307,8 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
     if (IsMissionPlayer(this)) {
       C_game_camera* camera = HumanSaveCamera();
       if (AsCar(car.vehicle)) {
-        weapon.weapon_ready = 0;
+        SetAiming(false);
+        if (C_player* player = AsPlayer(this)) player->use.look_around = 0;
         if (camera) {
           camera->SetLookFlag(false, false);
           camera->SelectCarMode(false);
@@ -375,6 +391,7 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
   // 4. The vehicle the person was in.
   if (C_car* in_car = AsCar(car.vehicle)) {
     SitInCar(in_car, car.seat);
+    ShowLoadedCarLimiter(this, in_car);
   } else if (car.vehicle && car.vehicle->type == kActorRailway) {
     car.pending_vehicle = car.vehicle;
     place();
@@ -389,6 +406,7 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
       transfer_car->GetVehicle().ChangeUseCount(false);
       transfer_car->GetVehicle().SetDoorOpen(car.seat, 0.0f, true);
       SitInCar(transfer_car, car.seat);
+      ShowLoadedCarLimiter(this, transfer_car);
     } else {
       car.transfer = 0;
       car.vehicle = nullptr;

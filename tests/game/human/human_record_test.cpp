@@ -409,3 +409,56 @@ TEST_F(HumanRecordTest, AFullRecordingPlaysAPersonAndBlendsInARecorderAnimation)
   g_recorder.Unload();
   EXPECT_EQ(h->track, nullptr);
 }
+
+TEST_F(HumanRecordTest, ASeekRunsARecorderAnimationFromWhereItBegan) {
+  Y3D_writer anim("anim");
+  anim.Root().Set("length", {1000});
+  data_.Write("anims/wave.y3d", anim.Text());
+  struct Entry {
+    int32_t time, kind;
+    uint32_t word, seek;
+  };
+  const struct {
+    std::vector<Entry> entries;
+    int32_t seek_to, want_ms;
+  } cases[] = {
+      // Started by the second entry and held by the third: 250 - 100.
+      {{{0, 1, 0, 0}, {100, 1, 1024, 0}, {300, 1, 1024, 0}}, 250, 150},
+      // A kind-2 entry at 0 already 200 ms into it (seek data 5 x 40 ms).
+      {{{0, 2, 1024, 5}, {100, 1, 1024, 0}, {300, 1, 1024, 0}}, 250, 450},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string name = "seeker" + std::to_string(n++);
+    C_human* h = Person(name.c_str());
+    S_rep_track t;
+    t.actor_frame = name;
+    t.track_name = "hum0";
+    t.actor_type = kActorHuman;
+    t.entry_size[1] = 40;
+    t.entry_size[2] = 44;
+    t.entry_size[3] = 56;
+    for (const Entry& e : c.entries) {
+      ByteWriter w;
+      w.S32(e.time);
+      w.S32(e.kind);
+      for (float f : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f}) w.F32(f);
+      w.U32(e.word);
+      if (e.kind == 2) w.U32(e.seek);
+      t.data.insert(t.data.end(), w.Data().begin(), w.Data().end());
+      t.end_time = e.time;
+    }
+    S_recording rec;
+    rec.anims.push_back({0, "wave.y3d"});
+    rec.tracks.push_back(t);
+    g_recorder.ApplyFull(std::move(rec));
+    ASSERT_NE(h->track, nullptr);
+    EXPECT_TRUE(h->ReplaySeek(c.seek_to));
+    auto* model = static_cast<Y3D_model*>(h->frame);
+    const int32_t stage = h->record.replay_toggle ? 1 : 0;
+    ASSERT_EQ(model->GetAnimation(stage), g_recorder.GetAnim(0));
+    EXPECT_EQ(model->GetAnimTime(stage), c.want_ms);
+    g_recorder.Unload();
+  }
+}

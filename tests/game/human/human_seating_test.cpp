@@ -5,6 +5,7 @@
 
 #include "game/human/input_mode.h"
 #include "game/world/mission.h"
+#include "platform/bytes.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/vector_expect.h"
 
@@ -152,6 +153,67 @@ TEST_F(HumanCarTest, ACarBoundWhereItStandsSeatsPeopleAtItsSeatMarks) {
   h->SitInCar(&car, 0);
   const S_vector mark_world = S_vector(-0.4f, 0.5f, -0.1f) * car.GetFrame()->GetWorldMatrix();
   fixtures::ExpectVectorNear(h->GetFrame()->GetWorldPos(), mark_world, 1e-3f);
+}
+
+TEST_F(HumanCarTest, ThePlayerSavedAtTheWheelSitsThereAgainWithTheCarsLimiter) {
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  auto* player = Person<C_player>(S_vector(3, 0, 0));
+  mission->player = player;
+  for (uint8_t limited : {0, 1}) {
+    SCOPED_TRACE(limited);
+    player->car.speed_limited = limited;
+    player->SitInCar(&car, 0);
+    ASSERT_EQ(car.GetSeatOccupant(0), player);
+    ByteWriter out;
+    ASSERT_TRUE(player->SaveToBuffer(out));
+    // Seated and looking around with the weapon up when the save is loaded.
+    player->weapon.weapon_ready = 1;
+    player->use.look_around = 1;
+    g_input_mode = limited ? 0u : 0x100u;
+    ByteReader in(out.Data().data(), out.Size());
+    ASSERT_TRUE(player->LoadFromBuffer(in));
+    EXPECT_EQ(player->car.vehicle, &car);
+    EXPECT_EQ(player->car.seat, 0);
+    EXPECT_EQ(car.GetSeatOccupant(0), player);
+    EXPECT_EQ(player->move.move_state, kMoveSeated);
+    EXPECT_EQ(player->GetFrame()->GetParent(), car.GetFrame());
+    EXPECT_EQ(player->weapon.weapon_ready, 0);
+    EXPECT_EQ(player->use.look_around, 0);
+    EXPECT_EQ(g_input_mode & 0x100u, limited ? 0x100u : 0u);
+  }
+  // Another person's car leaves the player's limiter as it was.
+  mission->player = nullptr;
+  g_input_mode = 0x100u;
+  player->car.speed_limited = 0;
+  ByteWriter out;
+  ASSERT_TRUE(player->SaveToBuffer(out));
+  ByteReader in(out.Data().data(), out.Size());
+  ASSERT_TRUE(player->LoadFromBuffer(in));
+  EXPECT_EQ(car.GetSeatOccupant(0), player);
+  EXPECT_EQ(g_input_mode & 0x100u, 0x100u);
+  g_input_mode = 0;
+}
+
+TEST_F(HumanCarTest, APersonSavedGettingInIsLoadedInTheSeat) {
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_human* h = Person(S_vector(3, 0, 0));
+  h->car.pending_vehicle = &car;
+  h->car.transfer = 1;
+  h->car.seat = 1;
+  ByteWriter out;
+  ASSERT_TRUE(h->SaveToBuffer(out));
+  h->car.pending_vehicle = nullptr;
+  h->car.transfer = 0;
+  h->car.seat = -1;
+  ByteReader in(out.Data().data(), out.Size());
+  ASSERT_TRUE(h->LoadFromBuffer(in));
+  EXPECT_EQ(h->car.vehicle, &car);
+  EXPECT_EQ(h->car.pending_vehicle, nullptr);
+  EXPECT_EQ(h->car.seat, 1);
+  EXPECT_EQ(car.GetSeatOccupant(1), h);
+  EXPECT_EQ(h->move.move_state, kMoveSeated);
+  EXPECT_EQ(h->GetFrame()->GetParent(), car.GetFrame());
+  fixtures::ExpectVectorNear(h->pos, car.seating.seats[1].point, 1e-4f);
 }
 
 }  // namespace

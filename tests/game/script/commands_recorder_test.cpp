@@ -7,6 +7,8 @@
 #include "game/script/commands.h"
 #include "game/script/opcodes.h"
 #include "game/ui/hud.h"
+#include "game/world/mission.h"
+#include "game/world/noise_list.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "tests/game/script/command_fixture.h"
@@ -92,7 +94,14 @@ TEST_F(RecorderCommands, RecUnloadWithoutARecordingStillGivesTheScreenBack) {
   g_hud.SetShowFlags(0x21);
   g_hud.PushShowFlags();
   g_hud.SetShowFlags(0);
+  // The effects kept for scripts, the noises heard and the film music end too.
+  mission->effects_to_end.push_back(7);
+  mission->film_music.push_back(-1);
+  mission->noise.Add(S_vector(1, 0, 0), 10.0f, 1.0f, 1, nullptr);
   RunMission("RECUNLOAD\nEND");
   EXPECT_EQ(g_hud.show_flags & ~0x4000u, 0x21u);
   EXPECT_GE(g_game->GetSkipFrames(), 2);
+  EXPECT_TRUE(mission->effects_to_end.empty());
+  EXPECT_TRUE(mission->film_music.empty());
+  for (const S_noise_slot& slot : mission->noise.slots) EXPECT_EQ(slot.kind, kNoiseFree);
 }
