@@ -72,7 +72,7 @@ void CarCmdSetSpecialCollision(C_car& car, bool on) {
 // main-light or mode bit and of an indicator switched on, not of the hold.
 void CarCmdLight(C_car& car, int32_t opcode, int32_t mode) {
   C_vehicle& v = car.GetVehicle();
-  uint32_t field = v.lights.light_word & kLightModeMask;
+  uint32_t field = v.GetLightBits();
   const bool on = mode == 1 || mode == 2;
   uint32_t own = 0;
   auto indicator = [&](bool left) {
@@ -96,8 +96,7 @@ void CarCmdLight(C_car& car, int32_t opcode, int32_t mode) {
       break;
     case OP_CARLIGHT_LIGHT:
       own = kCarCmdModeLights;
-      v.SetLights(on);
-      v.NotifyChange();
+      v.SetLightSwitch(on);
       break;
     case OP_CARLIGHT_INDIC_L:
       own = kCarCmdModeIndicators;
@@ -111,8 +110,7 @@ void CarCmdLight(C_car& car, int32_t opcode, int32_t mode) {
   }
   field &= ~own;
   if (mode == 2) field |= own;
-  v.SetLightModes(field >> 20);
-  v.NotifyChange();
+  v.SetLightBits(field);
 }
 
 // Hold on, or hold off and both indicators off; no hook is told.

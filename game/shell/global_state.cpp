@@ -38,6 +38,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_loading.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ void ResetBase() {
   Renew(g_model_cache);
   Renew(g_sound_cache);
   Renew(g_anim_cache);
+  // The random sequence from its start, as a fresh process draws it: a case
+  // must not depend on how many numbers the cases before it drew.
+  GameSrand(1);
 }
 
 // The handles and the shell's own switches; the services seam back to the

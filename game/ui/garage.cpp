@@ -126,7 +126,11 @@ C_car* GarageMakeCar(uint32_t car_id, const char* file, const char* name) {
   frame->Release();
   g_game->AddActor(car, 1);
   if (C_mission* mission = GarageMission()) mission->AddActor(car);  // its GameInit
-  car->SetLevel(static_cast<int32_t>(car_id >> 24));
+  // GameInit applied level 0 (and loaded and registered the sounds with it);
+  // the id's level goes on top, and only when it is another one: applying a
+  // level again reloads and re-registers every sound for nothing.
+  const auto level = static_cast<int32_t>(car_id >> 24);
+  if (level != car->GetLevel()) car->SetLevel(level);
   return car;
 }
 

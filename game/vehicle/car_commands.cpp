@@ -178,10 +178,7 @@ void C_car::Reset(int32_t flags) {
   ShowShadow(false);
   vehicle.SyncToFrame(static_cast<uint32_t>(flags));
   drive.lock_count = 0;
-  if (traffic.traffic_car && CarDayMission()) {
-    vehicle.lights.light_word &= ~kLightModeMask;
-    vehicle.NotifyChange();
-  }
+  if (traffic.traffic_car && CarDayMission()) vehicle.SetLightBits(0);
 }
 
 int32_t C_car::SetShowEnergy(int32_t value) {

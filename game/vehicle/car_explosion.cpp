@@ -12,6 +12,7 @@
 #include "game/human/human.h"
 #include "game/objects/car_part.h"
 #include "game/presentation/game_camera.h"
+#include "game/presentation/recorder.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -96,10 +97,14 @@ bool C_car::SpawnCarPart(Y3D_frame* part_frame, const S_car_part_params& params,
   }
   mission->AddActor(part);
   // The event goes to the car that lost the part, whichever car was
-  // updated last.
+  // updated last. A body part is named by where it sits on the model (the
+  // replaying car may list its parts in another order); a wheel by its index.
   if (replay.recording) {
     part->RecRegister();
-    replay.pending_events.push_back({part, (code & 0xFFu) | static_cast<uint32_t>(index) << 8});
+    g_recorder.SetActorMode(part, 1);
+    const uint32_t at =
+        code == kCarPartWheel ? static_cast<uint32_t>(index) : vehicle.PackPartPosition(24, index);
+    replay.pending_events.push_back({part, (code & 0xFFu) | at << 8});
   }
   return true;
 }

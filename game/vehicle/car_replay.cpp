@@ -10,6 +10,7 @@
 #include "game/framework/actor_world.h"
 #include "game/framework/rec_track.h"
 #include "game/objects/car_part.h"
+#include "game/presentation/recorder.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -185,14 +186,16 @@ void C_car::ReplayAnim(int32_t) {
   part->SetFrame(part_frame);
   part_frame->SetOn(false);
   part_frame->Update();
-  if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) {
-    g_game->AddActor(part, 1);
-    mission->AddActor(part);
-  } else {
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  if (!mission) {
     part->Release();
+    return;
   }
-  // Binding the part to its own track of the recording (e.name) and putting it
-  // into the recorder's playing list wait for the recorder's track store.
+  g_game->AddActor(part, 1);
+  mission->AddActor(part);
+  // The part plays its own track of the recording from here.
+  g_recorder.RebindActor(part, e.name);
+  g_recorder.SetActorMode(part, 0);
 }
 
 void C_car::ReplayStep(int32_t dt) {

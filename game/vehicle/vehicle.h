@@ -1138,8 +1138,11 @@ public:
   void SetIndicatorRight(bool on);
   void SetMainLights(bool on);
   void SetIndicatorHold(bool on);
-  void SetLightModes(uint32_t modes);
-  uint32_t GetLightModes() const { return (lights.light_word & kLightModeMask) >> 20; }
+  // The script's forms, each telling the change hook: bit 0x80 on or off;
+  // bits 20 to 27 taken from the word as they stand there (unshifted).
+  void SetLightSwitch(bool on);
+  void SetLightBits(uint32_t bits);
+  uint32_t GetLightBits() const { return lights.light_word & kLightModeMask; }
   // Scales the projectors of the lamp kinds the mask selects (0x800000 the
   // headlamp projectors, kind 7).
   void SetProjector(uint32_t light_mask, const S_vector& scale);

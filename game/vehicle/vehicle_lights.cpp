@@ -32,13 +32,18 @@ void C_vehicle::SetMainLights(bool on) {
   uint32_t& w = lights.light_word;
   w = on ? w | kLightMain : w & ~kLightMain;
 }
+void C_vehicle::SetLightSwitch(bool on) {
+  SetLights(on);
+  NotifyChange();
+}
+void C_vehicle::SetLightBits(uint32_t bits) {
+  uint32_t& w = lights.light_word;
+  w = (w & ~kLightModeMask) | (bits & kLightModeMask);
+  NotifyChange();
+}
 void C_vehicle::SetIndicatorHold(bool on) {
   uint32_t& w = lights.light_word;
   w = on ? w | kLightIndicatorHold : w & ~kLightIndicatorHold;
-}
-void C_vehicle::SetLightModes(uint32_t modes) {
-  uint32_t& w = lights.light_word;
-  w = (w & ~kLightModeMask) | ((modes << 20) & kLightModeMask);
 }
 // Cast bits of the mask and the lamp kinds each selects.
 void C_vehicle::SetProjector(uint32_t light_mask, const S_vector& scale) {

@@ -15,6 +15,8 @@
 #include "game/framework/table_writer.h"
 #include "game/ui/screens/garage_screens.h"
 #include "game/vehicle/car.h"
+#include "game/vehicle/car_setup_record.h"
+#include "game/vehicle/vehicle.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d_frame.h"
@@ -161,6 +163,37 @@ TEST_F(GarageTest, TheKeptCarsTakeTheParkingPlacesInOrder) {
   EXPECT_EQ(g[0].actor, parked[1]) << "the registry gives the last parked first";
   EXPECT_EQ(g[3].actor, parked[0]);
   EXPECT_STREQ(g[3].actor->GetFrame()->GetName(), "g_car_3");
+}
+
+// A new garage car's GameInit applies level 0 with its sounds; the id's
+// level is applied on top only when it is another one.
+TEST_F(GarageTest, ANewCarLoadsItsSoundsOnceMoreOnlyForAnotherLevel) {
+  std::vector<std::vector<uint8_t>> levels;
+  for (float mass : {1000.0f, 1500.0f}) {
+    S_car_setup s = MakeDefaultCarSetup(2);
+    s.mass = mass;
+    s.gravity = 9.81f;
+    levels.push_back(EncodeCarSetup(s, {}, 0));
+  }
+  Write("tables/vehicles.bin", WriteVehicleTable({{"SEDAN", levels}}));
+  Y3D_writer car("model");
+  fixtures::WriteCarParts(car.Root(), fixtures::MinimalCarParts());
+  Write("models/sedan01.y3d", fixtures::TextBytes(car.Text()));  // variant 1's model
+  Zone();
+  Dummy("park00", S_vector(0, 0, 0));
+  Dummy("park01", S_vector(0, 0, 5));
+  S_garage_slot* g = g_profile.Garage();
+  g[0] = {Id(kSedan), nullptr};
+  g[1] = {MakeCarId(kSedan, 1), nullptr};
+  g_profile.SpawnGarageCars();
+  ASSERT_NE(g[0].actor, nullptr);
+  ASSERT_NE(g[1].actor, nullptr);
+  EXPECT_EQ(AsCar(g[0].actor)->GetLevel(), 0);
+  EXPECT_EQ(AsCar(g[1].actor)->GetLevel(), 1);
+  EXPECT_EQ(AsCar(g[1].actor)->GetVehicle().setup.mass, 1500.0f);
+  // GameInit's level and the vehicle's own start; a third for level 1.
+  EXPECT_EQ(LogLines("C_vehicle::LoadSounds(g_car_0)").size(), 2u);
+  EXPECT_EQ(LogLines("C_vehicle::LoadSounds(g_car_1)").size(), 3u);
 }
 
 TEST_F(GarageTest, WithoutAZoneNoCarIsPlaced) {

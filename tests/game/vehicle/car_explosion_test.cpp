@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "game/framework/car_index.h"
 #include "game/framework/resource_cache.h"
@@ -12,6 +13,7 @@
 #include "game/human/human.h"
 #include "game/objects/car_part.h"
 #include "game/presentation/game_camera.h"
+#include "game/presentation/recorder.h"
 #include "game/vehicle/car.h"
 #include "game/world/mission.h"
 #include "platform/y3d_model.h"
@@ -201,6 +203,11 @@ TEST_F(CarExplosion, APartTornOffIsQueuedOnTheCarThatLostItWhileThatCarRecords) 
   EXPECT_TRUE(updated.replay.pending_events.empty());
   C_car_part* wheel = Parts().back();
   EXPECT_EQ(car.replay.pending_events[0].actor, wheel);
+  // The part has its own track and is recorded from now on.
+  ASSERT_NE(wheel->track, nullptr);
+  EXPECT_STREQ(wheel->track->name,
+               ("drp" + std::to_string(g_recorder.name_counters[4] - 1)).c_str());
+  EXPECT_TRUE(g_recorder.IsRecording(wheel));
   EXPECT_EQ(wheel->mass, 10.0f);
   EXPECT_FLOAT_EQ(wheel->radius, fixtures::kTestWheelRadius);
   EXPECT_TRUE(VecNear(wheel->velocity, S_vector(0, 1, 0)));
@@ -237,7 +244,10 @@ TEST_F(CarExplosion, APartTornOffIsQueuedOnTheCarThatLostItWhileThatCarRecords) 
     EXPECT_EQ(p->contact_sounds[1], 20);
     EXPECT_TRUE(VecNear(p->velocity, S_vector(1, 0, 40.0f / k.mass)));
     EXPECT_TRUE(part.flags & kPartBroken);
-    EXPECT_EQ(car.replay.pending_events.back().code, k.code);  // part index 0
+    // Named by where the part sits on the model, for the replaying car.
+    const uint32_t at = car.vehicle.PackPartPosition(24, 0);
+    EXPECT_EQ(car.replay.pending_events.back().code, k.code | at << 8);
+    EXPECT_EQ(car.vehicle.FindPartByPackedPoint(24, at, k.kind, false), 0);
   }
   part.kind = kind;
   g_current_car = nullptr;

@@ -4,9 +4,11 @@
 // drive, and part events that name nothing the car still has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/framework/rec_track.h"
@@ -250,5 +252,85 @@ TEST_F(CarReplay, APartEventTearsOffOnlyWhatTheCarStillHas) {
     if (a->type == kActorCarPart) {
       mission->RemoveActor(a);
       g_game->DeleteActor(a);
+    }
+}
+
+// The frame loop's order: the recorder's clock, the car's own tick, then the
+// recorder's tick, which records the car in record mode and plays it back in
+// play mode. A car driven and recorded, with a wheel torn off on the way, is
+// played back on another car: it passes every recorded pose at its time,
+// shows the recorded drive, and loses the same wheel, which then plays its
+// own track.
+TEST_F(CarReplay, ACarRecordedByTheRecorderIsPlayedBackOnAnotherCarAlongTheSamePath) {
+  C_car& a = PlaceCar(S_vector(0, 0.2f, -30.0f));
+  C_car& b = PlaceCar(S_vector(20, 0.2f, 30.0f));
+  a.vehicle.SetSoundsOn(false);
+  b.vehicle.SetSoundsOn(false);
+  const auto frame = [](C_car& car) {
+    int32_t dt = 20;
+    g_recorder.AdvanceTime(dt);
+    car.Tick(dt);
+    g_recorder.Tick(dt);
+  };
+
+  ASSERT_TRUE(a.RecRegister());
+  ASSERT_NE(a.track, nullptr);
+  S_rec_track* track = a.track;
+  const std::string name = track->name;
+  g_recorder.SetActorMode(&a, 1);
+  g_recorder.SetMode(kRecorderRecord);
+  a.vehicle.SetEngineOn(true, true);
+  std::vector<std::pair<int32_t, S_vector>> samples;
+  C_actor* torn = nullptr;
+  for (int i = 0; i < 150; ++i) {
+    a.vehicle.SetThrottle(1.0f);
+    a.vehicle.SetSteering(0.25f);
+    const int32_t before = track->time;
+    if (i == 90) {
+      ASSERT_EQ(a.replay.recording, 1);
+      ASSERT_TRUE(a.OnWheelBroken(3, S_vector(0, 0, 0), nullptr));
+      torn = a.replay.pending_events.back().actor;
+    }
+    frame(a);
+    if (track->time != before && i != 90) samples.emplace_back(track->time, a.frame->GetPos());
+  }
+  ASSERT_NE(torn, nullptr);
+  ASSERT_NE(torn->track, nullptr);
+  EXPECT_TRUE(g_recorder.IsRecording(torn));
+  const std::string part_track = torn->track->name;
+  ASSERT_GT(samples.size(), 40u);
+  ASSERT_GT((samples.back().second - samples.front().second).Length(), 10.0f);
+
+  // The recorded car and its part leave the world; their tracks stay.
+  g_recorder.SetMode(kRecorderOff);
+  g_recorder.ForgetActor(&a);
+  g_recorder.ForgetActor(torn);
+  g_recorder.RebindActor(&b, name.c_str());
+  ASSERT_EQ(b.track, track);
+  g_recorder.SetTime(0);
+  g_recorder.SetMode(kRecorderPlay);
+  float worst = 0.0f;
+  size_t next = 0;
+  for (int i = 0; i < 150; ++i) {
+    frame(b);
+    const auto now = static_cast<int32_t>(g_recorder.GetPlayTime());
+    if (next < samples.size() && samples[next].first == now)
+      worst = std::max(worst, (b.frame->GetPos() - samples[next++].second).Length());
+  }
+  EXPECT_EQ(next, samples.size());
+  EXPECT_LT(worst, 1e-4f);
+  EXPECT_GT(b.vehicle.drive.engine_revs, 0.0f);  // the replayed drive reached the vehicle
+  EXPECT_TRUE(b.vehicle.wheels[3]->flags & kWheelLost);
+  C_actor* replayed = nullptr;
+  for (C_actor* p : g_recorder.play_list)
+    if (p->type == kActorCarPart) replayed = p;
+  ASSERT_NE(replayed, nullptr);
+  ASSERT_NE(replayed->track, nullptr);
+  EXPECT_EQ(replayed->track->name, part_track);
+  EXPECT_TRUE(replayed->rec_flags & kRecRegistered);
+  for (C_actor* p : std::vector<C_actor*>(g_actor_list))
+    if (p->type == kActorCarPart) {
+      mission->RemoveActor(p);
+      g_game->DeleteActor(p);
     }
 }

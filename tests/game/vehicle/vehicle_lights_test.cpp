@@ -28,7 +28,29 @@ protected:
   }
 };
 
+int g_light_changes = 0;
+void CountLightChange(void*) { ++g_light_changes; }
+
 }  // namespace
+
+TEST_F(VehicleLights, TheScriptSettersTouchOnlyTheirBitsAndTellTheHook) {
+  C_vehicle& v = Car();
+  v.SetChangeHook(CountLightChange);
+  g_light_changes = 0;
+  v.lights.light_word = kLightIndicatorLeft | kLightMain | 0x00300000u;
+  v.SetLightSwitch(true);
+  EXPECT_EQ(v.lights.light_word, kLightIndicatorLeft | kLightMain | 0x00300000u | kLightOn);
+  v.SetLightSwitch(false);
+  EXPECT_EQ(v.lights.light_word, kLightIndicatorLeft | kLightMain | 0x00300000u);
+  // Bits 20 to 27 as they stand in the argument; the rest of it is ignored.
+  v.SetLightBits(0xF0A0000Fu);
+  EXPECT_EQ(v.lights.light_word, kLightIndicatorLeft | kLightMain | 0x00A00000u);
+  EXPECT_EQ(v.GetLightBits(), 0x00A00000u);
+  v.SetLightBits(0);
+  EXPECT_EQ(v.GetLightBits(), 0u);
+  EXPECT_EQ(g_light_changes, 4);
+  v.SetChangeHook(nullptr);
+}
 
 TEST_F(VehicleLights, IndicatorsBlinkFourTenthsOnAndThreeTenthsOff) {
   C_vehicle& v = Car();

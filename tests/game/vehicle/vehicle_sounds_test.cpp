@@ -133,6 +133,11 @@ TEST_F(VehicleSounds, TheTrafficSoundSectorsHoldEveryEmitterWhileRegistered) {
   ASSERT_EQ(g_traffic_sound_sectors.size(), 1u);
   v.RegisterSounds();
   EXPECT_EQ(sector->GetSounds().size(), 41u);
+  // A car's start registers after each load (its level, then its vehicle's
+  // own start): the sector still holds every emitter once.
+  v.LoadSounds(AllNamed(v));
+  v.RegisterSounds();
+  EXPECT_EQ(sector->GetSounds().size(), 41u);
   v.UnregisterSounds();
   EXPECT_TRUE(sector->GetSounds().empty());
   v.RegisterSounds();
