@@ -414,10 +414,14 @@ void AttachSpeakerTargets(int32_t slot, Y3D_frame* frame, uint32_t flags) {
   }
 }
 
+// A shown marker follows what it is linked to: its transform is marked
+// changed (a locked one keeps its own) and updated.
 void UpdateSpeakerTargets() {
   for (S_speech_slot& s : g_speech_slots)
     for (Y3D_frame* marker : {s.target_e.Get(), s.target_n.Get()})
       if (marker && marker->IsOn()) {
+        if (!(marker->flags & Y3DFF_LOCKED))
+          marker->flags = (marker->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
         marker->Update();
       }
 }
