@@ -650,4 +650,5 @@ bool C_human::IsReady() const {
   return !anim.anim_player.overlay_on || anim.anim_player.overlay_tag == 0;
 }
 
-void C_human::Reset() {}
+// The script's reset of a person is the pose reset.
+void C_human::Reset() { ResetPose(); }

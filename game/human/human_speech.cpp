@@ -7,6 +7,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
+#include "game/human/player.h"
 #include "game/objects/dropped_item.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -48,6 +49,7 @@ void C_human::Deactivate() {
   anim.anim_player.StopAll();
   ResetLook();
   DestroyVolumes();
+  ResetWeaponParts();
   weapon.reload_wanted = 0;
   anim.anim_overrides.clear();
   car.vehicle = nullptr;
@@ -177,4 +179,9 @@ void C_human::ResetPose() {
     SetAnimState(0.0f, 1, 0);
   }
   ResetLook();
+  // The player's body seen whole again.
+  if (C_player* player = AsPlayer(this)) {
+    player->fade.body_fade = 1.0f;
+    player->SetFade(1.0f);
+  }
 }

@@ -7,6 +7,7 @@
 #include "game/human/human.h"
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
+#include "game/human/motion_cache.h"
 #include "game/presentation/game_camera.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
@@ -254,8 +255,12 @@ void C_human::UpdateLate(int32_t dt_ms) {
     frame->SetDir(flat, 0.0f);
     frame->Update();
   } else if (frame && (anim.anim_state & 0x1FF) >= 147 && (anim.anim_state & 0x1FF) <= 162) {
-    // A settling body that crawls still follows its position.
+    // A settling body that crawls still follows its position, and its track's
+    // facing when the track carries one.
     SetFramePos(frame, pos);
+    const S_motion* crawl = GetMotion(anim.anim_player.CurrentMotion());
+    if (crawl && crawl->track.has_directions && dir.LengthSquared() > 1e-16f)
+      frame->SetDir(dir, 0.0f);
     frame->Update();
   }
   UpdateSector(*this);

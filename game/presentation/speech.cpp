@@ -15,6 +15,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
@@ -141,8 +142,8 @@ void StartSlotVoice(S_speech_slot& s, int32_t kind) {
 }
 
 // The subtitle of the line when the speaker is near enough to the camera
-// (recorder lines always).
-void ShowSpeechSubtitle(const S_speech_slot& s, int32_t line, int32_t kind) {
+// (recorder lines always); whether it was shown.
+bool ShowSpeechSubtitle(const S_speech_slot& s, int32_t line, int32_t kind) {
   S_vector d(0.0f, 1.0f, 0.0f);
   Y3D_frame* speaker = s.speaker.Get();
   Y3D_frame* camera = nullptr;
@@ -150,9 +151,10 @@ void ShowSpeechSubtitle(const S_speech_slot& s, int32_t line, int32_t kind) {
     if (C_mission* m = g_game->GetMission()) camera = m->GetCamera()->GetCameraFrame();
   if (kind != kSpeechKindStream && speaker && camera)
     d = speaker->GetWorldPos() - camera->GetWorldPos();
-  if (!SpeechSubtitleHeard(kind, d.Length())) return;
+  if (!SpeechSubtitleHeard(kind, d.Length())) return false;
   const uint32_t length = s.voice ? s.voice->GetLength() + 500 : 0;
   g_hud.AddSubtitle(static_cast<uint32_t>(line), length, true);
+  return true;
 }
 
 // States 2 and 5: the mouth of the frame, eased in from the stored shape.
@@ -375,7 +377,13 @@ void Speak(int32_t slot, int32_t line, int32_t subtitle, int32_t kind) {
   }
   s.blend_in = 0.0f;
   // 7.
-  if (subtitle) ShowSpeechSubtitle(s, line, kind);
+  const bool shown = subtitle && ShowSpeechSubtitle(s, line, kind);
+  const Y3D_frame* speaker = s.speaker.Get();
+  dbgPrintf("Speak(%d): line %d by %s, voice %u ms, %u mouth frames, subtitle %s", slot, line,
+            speaker ? speaker->GetName() : "nobody", s.voice ? s.voice->GetLength() : 0u, s.frames,
+            !subtitle ? "off"
+            : shown   ? "shown"
+                      : "too far");
 }
 
 void StopSpeech(int32_t slot) {
@@ -414,10 +422,14 @@ void AttachSpeakerTargets(int32_t slot, Y3D_frame* frame, uint32_t flags) {
   }
 }
 
+// A shown marker follows what it is linked to: its transform is marked
+// changed (a locked one keeps its own) and updated.
 void UpdateSpeakerTargets() {
   for (S_speech_slot& s : g_speech_slots)
     for (Y3D_frame* marker : {s.target_e.Get(), s.target_n.Get()})
       if (marker && marker->IsOn()) {
+        if (!(marker->flags & Y3DFF_LOCKED))
+          marker->flags = (marker->flags & ~Y3DFF_POS_WRITTEN_CLEAR) | Y3DFF_POS_WRITTEN_SET;
         marker->Update();
       }
 }

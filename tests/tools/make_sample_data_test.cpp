@@ -124,6 +124,11 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "cars.txt line @: gear_ratio: needs 1 to 11 values"},
       {"cars.txt", "curve 1 11 10 0.9 35", "curve 1 10 0.9 35", "curve: needs 19 values"},
       {"cars.txt", "model \"sedan\"", "model \"\"", "needs a name of 1 to 31 characters"},
+      // A mouth table of one frame has no last-but-one frame to close on.
+      {"speech.txt", "lipsync 1010 {", "lipsync 1010 { frame 1 2 3 4 5 6 }\nlipsync 1011 {",
+       "speech.txt line 6: lipsync: needs two frames at least"},
+      {"records.txt", "speech 0 0 1010", "speech 0 16 1010",
+       "records.txt line @: speech: value 2 must be a whole number from 0 to 15"},
       {"menus.txt", "item 990101 at 0 10 size 300 26 text 7101 flags visible enabled",
        "item 990101 at 0 10 size 300 26 text 7101 flags visible shiny",
        "menus.txt line @: item: unknown flag 'shiny'"},

@@ -277,6 +277,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The lesson's end rings the bell of the data set.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // The cut-scene's speech event says line 1010: its
+                         // voice, its mouth table and its subtitle.
+                         "Speak(0): line 1010 by nobody, voice 1200 ms, 10 mouth frames, "
+                         "subtitle shown",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
                          "C_recorder::Unload: 1 tracks let go at ",

@@ -90,6 +90,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Model(src, n);
     } else if (n.key == "sound") {
       Sound(src, n);
+    } else if (n.key == "lipsync") {
+      LipSync(src, n);
     } else if (n.key == "soundtable") {
       SoundTable(src, n);
     } else if (n.key == "effects") {

@@ -72,6 +72,8 @@ private:
   void LanguageRecord(const S_source& src, const S_y3d_node& n);
   void Texture(const S_source& src, const S_y3d_node& n);
   void Sound(const S_source& src, const S_y3d_node& n);
+  // "lipsync": a line's mouth table (sounds.cpp).
+  void LipSync(const S_source& src, const S_y3d_node& n);
   void Tyres(const S_source& src, const S_y3d_node& n);
   void SoundTable(const S_source& src, const S_y3d_node& n);
   // "effects { ... }": tables\effects.tbl (effects.cpp).

@@ -5,6 +5,8 @@
 //   camera MS X Y Z FOV                           a camera key (FOV 666 ends)
 //   target MS X Y Z                               a target key
 //   warp CLOCK PLAY RATE                          a time-warp key
+//   speech MS SLOT MODE FRAME                     a speech event (MODE 1 binds
+//                                                 FRAME's speaker, else a line)
 #include "game/framework/rec_track.h"
 #include "game/presentation/recording_file.h"
 #include "tools/make_sample_data/data_set.h"
@@ -64,6 +66,16 @@ void C_data_set::Recording(const S_source& src, const S_y3d_node& n) {
       ca.Expect(3, 3);
       rec.warps.push_back({static_cast<uint32_t>(ca.Whole(0, 0, 3600000)),
                            static_cast<uint32_t>(ca.Whole(1, 0, 3600000)), ca.Float(2)});
+    } else if (c.key == "speech") {
+      ca.Expect(4, 4);
+      S_rep_speech_event e;
+      e.time = static_cast<uint32_t>(ca.Whole(0, 0, 3600000));
+      e.slot = static_cast<uint32_t>(ca.Whole(1, 0, 15));
+      e.mode = static_cast<int32_t>(ca.Whole(2, INT32_MIN, INT32_MAX));
+      e.frame = ca.Text(3);
+      if (e.frame.size() > 23) ca.Bad("needs a frame name of at most 23 characters");
+      if (!rec.speech.empty() && e.time < rec.speech.back().time) ca.Bad("goes back in time");
+      rec.speech.push_back(e);
     } else {
       ca.Bad("is not a statement of a recording");
     }

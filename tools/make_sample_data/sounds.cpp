@@ -1,9 +1,12 @@
 // Sound files: `sound "sounds/name.wav" HZ MS` makes a WAVE file of a tone
 // (platform/sound_file.h writes it; the game decodes it with libsndfile).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "game/presentation/sound_table.h"
+#include "game/presentation/speech.h"
 #include "platform/sound_file.h"
 #include "tools/make_sample_data/data_set.h"
 
@@ -79,6 +82,32 @@ void C_data_set::SoundTable(const S_source& src, const S_y3d_node& n) {
       ea.Bad("needs a variant and a parameter set");
   }
   AddFile(kSoundTableFile, table.Write(), Where(src, n));
+}
+
+}  // namespace sample_data
+
+namespace sample_data {
+
+// A line's mouth table: `lipsync LINE { frame A B C D E F ... }` gives
+// "tables\dat\%08d.dat" (docs/lip-sync-format.md), one frame of mouth values
+// (0..255) per 40 ms; a table needs two frames at least.
+void C_data_set::LipSync(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(1, 1, true);
+  const uint32_t line = static_cast<uint32_t>(a.Whole(0, 0, 99999999));
+  std::vector<std::array<uint8_t, 6>> frames;
+  for (const S_y3d_node& f : n.children) {
+    C_args fa(src, f);
+    if (f.key != "frame") fa.Bad("is not a statement of lipsync (frame A B C D E F)");
+    fa.Expect(6, 6);
+    std::array<uint8_t, 6> v{};
+    for (size_t i = 0; i < 6; ++i) v[i] = static_cast<uint8_t>(fa.Whole(i, 0, 255));
+    frames.push_back(v);
+  }
+  if (frames.size() < 2) a.Bad("needs two frames at least");
+  char name[32];
+  std::snprintf(name, sizeof(name), "tables/dat/%08u.dat", line);
+  AddFile(name, WriteLipSyncTable(frames), Where(src, n));
 }
 
 }  // namespace sample_data

@@ -2,6 +2,8 @@
 // player's uses switched off, a box put into a car, a corpse laid down again.
 #include <gtest/gtest.h>
 
+#include "game/human/player.h"
+#include "game/objects/dropped_item.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/vector_expect.h"
@@ -88,6 +90,58 @@ TEST_F(HumanCarryTest, ACorpseLaidDownElsewhereOffersItsUseAreaThere) {
   fixtures::ExpectVectorNear(corpse->body.corpse_areas[0].pos, S_vector(5, 0.5f, 3), 1e-4f);
   EXPECT_FALSE(carrier->CarryBody(nullptr));
   for (S_use_area& a : corpse->body.corpse_areas) mission->use_areas.Remove(&a);
+}
+
+TEST_F(HumanCarryTest, APutDownBoxFallsAsADroppedItemAndAPutDownBodyIsLaidDown) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  Y3D_frame* box = Box("box");
+  ASSERT_TRUE(h->TakeBox(box));
+  h->carry.carried_box_id = 7;
+  const size_t before = mission->registered_actors.size();
+  h->PutDownBox();
+  EXPECT_EQ(h->carry.carried_box, nullptr);
+  EXPECT_TRUE(h->anim.anim_overrides.empty()) << "the carrying animations are given back";
+  EXPECT_EQ(box->GetParent(), scene->GetPrimarySector());
+  ASSERT_EQ(mission->registered_actors.size(), before + 1);
+  C_dropped_item* item = AsDroppedItem(mission->registered_actors.back());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetFrame(), box);
+  EXPECT_EQ(item->item.item, 0);
+  EXPECT_EQ(item->item.ammo, 7u);
+  EXPECT_FLOAT_EQ(item->mass, 10.0f);
+  EXPECT_FLOAT_EQ(item->friction, 0.45f);
+  mission->RemoveActorLater(item);
+  mission->DestroyQueuedActor(item);
+
+  C_human* corpse = Person(S_vector(2, 0, 0));
+  corpse->alive = 0;
+  ASSERT_TRUE(h->CarryBody(corpse->GetFrame()));
+  h->PutDownBody();
+  EXPECT_EQ(h->carry.carried_body, nullptr);
+  EXPECT_EQ(corpse->GetFrame()->GetParent(), scene->GetPrimarySector());
+  EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 168);
+  EXPECT_TRUE(h->anim.anim_overrides.empty());
+}
+
+TEST_F(HumanCarryTest, TheScriptsResetStandsThePlayerUpAndShowsHisBodyWhole) {
+  auto* player = Person<C_player>(S_vector(0, 0, 0));
+  player->fade.body_fade = 0.0f;
+  player->weapon.weapon_ready = 1;
+  player->weapon.fire_held = 1;
+  player->anim.anim_state = 40;
+  player->move.crouched = 1;
+  player->Reset();
+  EXPECT_FLOAT_EQ(player->fade.body_fade, 1.0f);
+  EXPECT_EQ(player->weapon.weapon_ready, 0);
+  EXPECT_EQ(player->weapon.fire_held, 0);
+  EXPECT_EQ(player->move.crouched, 0);
+  EXPECT_EQ(player->anim.req_anim_state & 0x1FF, 1);
+  // A corpse keeps its pose.
+  C_human* corpse = Person(S_vector(3, 0, 0));
+  corpse->alive = 0;
+  corpse->anim.req_anim_state = 150;
+  corpse->Reset();
+  EXPECT_EQ(corpse->anim.req_anim_state & 0x1FF, 150);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/human/human.h"
+#include "game/human/motion_cache.h"
 #include "platform/y3d.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/tree_klz_builder.h"
@@ -127,6 +128,41 @@ TEST_F(HumanSettleTest, StartFitsTheKeyJointsOrNothingWithoutThem) {
     EXPECT_EQ(h.body.settle_words[1], c.total) << c.name;
     h.StepCorpseSettle(100);
     EXPECT_TRUE(fixtures::VecNear(model->GetPos(), c.to, 1e-3f)) << c.name;
+  }
+}
+
+// A settling body in a crawl state follows its position, and the facing of a
+// crawl track that carries one.
+TEST_F(HumanSettleTest, ACrawlingCorpseTakesItsTracksFacing) {
+  for (const bool directions : {true, false}) {
+    C_human h;
+    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, directions ? "turning" : "straight");
+    ASSERT_TRUE(h.SetFrame(model));
+    S_motion m;
+    m.name = "crawl.tck";
+    m.track.length = 1000;
+    m.track.interval = 500;
+    m.track.positions = {S_vector(-4, 0, 0), S_vector(-4, 0, 0), S_vector(-4, 0, 0)};
+    if (directions) {
+      m.track.directions = {S_vector(1, 0, 0), S_vector(1, 0, 0), S_vector(1, 0, 0)};
+      m.track.has_directions = 1;
+    }
+    g_motion_cache.push_back(m);
+    h.anim.anim_player.motion = static_cast<int32_t>(g_motion_cache.size()) - 1;
+    h.anim.anim_player.motion_epoch = GetMotionCacheEpoch();
+    h.alive = 0;
+    h.body.corpse_settling = 1;
+    h.body.settle_words[1] = -1;
+    h.anim.anim_state = h.anim.req_anim_state = 150;
+    h.move.move_state = kMoveCorpse;
+    // Where the track put the body and turned it.
+    h.SetPos(S_vector(-4, 0, 0));
+    h.SetDir(S_vector(1, 0, 0));
+    h.UpdateLate(40);
+    EXPECT_TRUE(fixtures::VecNear(model->GetPos(), S_vector(-4, 0, 0), 1e-4f)) << directions;
+    const S_vector facing = directions ? S_vector(1, 0, 0) : S_vector(0, 0, 1);
+    EXPECT_TRUE(fixtures::VecNear(model->GetDir(), facing, 1e-4f)) << directions;
+    g_motion_cache.pop_back();
   }
 }
 

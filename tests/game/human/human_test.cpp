@@ -540,8 +540,12 @@ TEST_F(HumanTest, AParkedCorpseComesBackAliveOnTheGroundBelowItsFrame) {
   h->dead = 1;
   h->speech.speech_priority = 600;
   for (S_use_area& area : h->body.corpse_areas) mission->use_areas.Add(&area);
+  h->weapon.part_anim = 73;
+  h->weapon.pump_ms = 300;
   h->Deactivate();
   EXPECT_TRUE(mission->use_areas.Areas().empty());
+  EXPECT_EQ(h->weapon.part_anim, 0) << "the weapon's moving parts at rest";
+  EXPECT_EQ(h->weapon.pump_ms, -1);
   EXPECT_FALSE(h->GetFrame()->IsOn());
   EXPECT_TRUE(h->body.volumes.empty());
   EXPECT_EQ(h->car.vehicle, nullptr);

@@ -232,4 +232,30 @@ TEST_F(SpeechTest, ExpressionsCrossFadeAndAGoneSpeakerIsForgotten) {
   EXPECT_EQ(SpeechSlot(4).state, kSpeechFree);
 }
 
+// The pause menu stops every voice; going on restarts a talking one where the
+// line stood, but not one that was closing.
+TEST_F(SpeechTest, APauseStopsTheVoicesAndResumingRestartsTalkingOnesWhereTheyStood) {
+  g_profile.Options().speech_volume = 1.0f;
+  g_profile.Options().sound_volume = 1.0f;
+  Voice(20, 1000);
+  Voice(21, 1000);
+  SetSpeakerFrame(0, speaker_);
+  Speak(0, 20, 0, kSpeechKindPoint);
+  Speak(1, 21, 0, kSpeechKindPoint);
+  for (int i = 0; i < 5; ++i) {
+    SpeechSlot(0).voice->Advance(40);
+    TickSpeech(40);
+  }
+  StopSpeech(1);
+  ASSERT_EQ(SpeechSlot(0).elapsed, 200u);
+  SpeechSlot(1).voice->Play(1, 1);  // a closing slot whose voice still sounds
+  PauseSpeech(true);
+  EXPECT_FALSE(SpeechSlot(0).voice->IsPlaying());
+  EXPECT_FALSE(SpeechSlot(1).voice->IsPlaying());
+  PauseSpeech(false);
+  EXPECT_TRUE(SpeechSlot(0).voice->IsPlaying());
+  EXPECT_EQ(SpeechSlot(0).voice->GetPosition(), 200u);
+  EXPECT_FALSE(SpeechSlot(1).voice->IsPlaying());
+}
+
 }  // namespace
