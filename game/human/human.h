@@ -644,6 +644,10 @@ public:
   void SetFireFeedbackLength(uint16_t item);
   void PlayFireFeedback();
   void PlayHitFeedback(float damage, const S_vector& direction);
+  // The jump effect along the force direction (radians); the landing effect
+  // as strong as the fall was fast.
+  void PlayJumpFeedback(float direction);
+  void PlayLandingFeedback(float fall_speed);
   // ---- posture commands and small queries (human_poses.cpp) ----
   // The commands do nothing while a box or a body is carried.
   void PanicStartle(int32_t dir);

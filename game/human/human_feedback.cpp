@@ -78,5 +78,22 @@ void C_human::PlayHitFeedback(float damage, const S_vector& direction) {
   ff->Start(g_human_effects.hit);
 }
 
+void C_human::PlayJumpFeedback(float direction) {
+  C_force_feedback* ff = FeedbackForPlayer(*this);
+  if (!ff) return;
+  ff->SetDirection(g_human_effects.jump, direction);
+  ff->Start(g_human_effects.jump);
+  ff->SetGain(g_human_effects.jump, 1.0f);
+}
+
+void C_human::PlayLandingFeedback(float fall_speed) {
+  C_force_feedback* ff = FeedbackForPlayer(*this);
+  if (!ff) return;
+  const float gain = fall_speed * 0.1f;
+  ff->SetGain(g_human_effects.landing, gain < 0.2f ? 0.2f : gain > 1.0f ? 1.0f : gain);
+  ff->Start(g_human_effects.landing);
+  ff->SetGain(g_human_effects.landing, 1.0f);
+}
+
 void CreateHumanForceFeedback() { C_human::CreateSharedEffects(); }
 void ReleaseHumanForceFeedback() { C_human::DeleteSharedEffects(); }

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr float kJumpPi = 3.14159265f;
+
 bool JumpCarrying(const C_human& h) { return h.carry.carried_box || h.carry.carried_body; }
 
 // Clears what a new full-body state cuts short, then applies the request.
@@ -121,6 +123,8 @@ void C_human::Jump() {
   weapon.fire_held = 0;
   const int32_t a = anim.anim_state & 0x1FF;
   const bool long_gun = weapon.weapon_kind == 2 || weapon.weapon_kind == 3;
+  // The force direction of the jump effect; none for a climb.
+  float force = -1.0f;
   if (a == 5) {
     if (!move.crouched && !TryClimb()) {
       int32_t time = 0, length = 0;
@@ -129,15 +133,22 @@ void C_human::Jump() {
       anim.req_anim_state = 97;
       move.move_state = kMoveJump;
       move.fall_speed = -6.0f;
+      force = 0.0f;
     }
   } else if ((a >= 1 && a <= 4) || a == 6 || a == 8 || a == 9) {
     if (move.crouched) return;
-    if (!TryClimb()) anim.req_anim_state = 95;
+    if (!TryClimb()) {
+      anim.req_anim_state = 95;
+      force = 0.0f;
+    }
   } else if (a == 11 || a == 13) {
     anim.req_anim_state = long_gun ? 100 : 98;
+    force = kJumpPi / 2.0f;
   } else if (a == 12 || a == 14) {
     anim.req_anim_state = long_gun ? 101 : 99;
+    force = 3.0f * kJumpPi / 2.0f;
   }
+  if (force >= 0.0f) PlayJumpFeedback(force);
   if ((anim.req_anim_state & 0x1FF) != a) JumpApplyState(*this);
 }
 

@@ -425,6 +425,7 @@ void C_human::MoveStep(int32_t dt_ms) {
           if (!sounds.step_sound->IsOn()) sounds.step_sound->SetOn(true);
           static_cast<Y3D_sound*>(sounds.step_sound)->SetVolume(1.0f);
         }
+        PlayLandingFeedback(move.fall_speed);
       } else if (alive) {
         anim.req_anim_state = 1;
         SetAnimState(0.0f, 1, 0);

@@ -610,3 +610,32 @@ TEST_F(HumanWeaponsTest, ThePlayersFadeListFollowsTheWeapon) {
   Arm(p, kPistol);
   EXPECT_EQ(p->use.look_around, 0);
 }
+
+// The jump effect takes the jump's force direction (a sideways jump to the
+// right at pi/2) and the landing effect starts after a hard landing; both
+// end at full gain, and only for the player.
+TEST_F(HumanWeaponsTest, ThePlayersJumpAndLandingKick) {
+  mission->running = 1;
+  C_force_feedback& ff = g_game->force_feedback;
+  ff.human_effects_bound = 1;
+  C_human::CreateSharedEffects();
+  C_player* p = static_cast<C_player*>(Person(S_vector(0, 0, 0), S_vector(0, 0, 1), true));
+  C_ff_effect* jump = ff.Find(g_human_effects.jump);
+  C_ff_effect* landing = ff.Find(g_human_effects.landing);
+  ASSERT_NE(jump, nullptr);
+  ASSERT_NE(landing, nullptr);
+  p->anim.anim_state = 11;
+  p->Jump();
+  EXPECT_NEAR(jump->direction, 1.5707964f, 1e-5f);
+  EXPECT_FLOAT_EQ(jump->gain, 1.0f);
+  ff.SetGain(g_human_effects.landing, 0.3f);
+  p->PlayLandingFeedback(7.0f);
+  EXPECT_FLOAT_EQ(landing->gain, 1.0f);
+  // Another person's jump leaves the effect be.
+  C_human* other = Person(S_vector(3, 0, 0));
+  jump->direction = 0.0f;
+  other->anim.anim_state = 12;
+  other->Jump();
+  EXPECT_EQ(jump->direction, 0.0f);
+  C_human::DeleteSharedEffects();
+}
