@@ -27,6 +27,7 @@ struct S_typed_code {
 enum : int32_t {
   kCodeToggleFlag0 = 0,  // flag bits 0..3
   kCodeToggleFlag3 = 3,
+  kCodeBigHands = 1,  // the flag toggle that also goes to the player
   kCodeShowPlayerCar = 4,
   kCodeRefillHealth = 5,
   kCodeFarCamera = 6,  // city missions: far camera and wide cache ranges, or back
@@ -112,6 +113,8 @@ bool C_mission::MatchTypedCode(char typed) {
 void C_mission::RunTypedCodeAction(int32_t action) {
   if (action >= kCodeToggleFlag0 && action <= kCodeToggleFlag3) {
     flags ^= 1u << action;
+    if (action == kCodeBigHands)
+      if (C_player* p = AsPlayer(player)) p->SetBigHands((flags & (1u << action)) != 0);
     return;
   }
   C_human* human = AsHuman(player);

@@ -8,6 +8,7 @@
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "tests/game/world/mission_fixture.h"
@@ -40,6 +41,27 @@ TEST_F(MissionTest, TypedCodesMatchOnlyFromTheStartOfTheRun) {
   // The stored text never holds the plain characters.
   Type(mission, "KV");
   EXPECT_NE(mission->typed_chars[0], 'K');
+}
+
+// "KVFLAGB" toggles its flag bit and gives the player big hands, or back.
+TEST_F(MissionTest, TheBigHandsCodeReachesThePlayer) {
+  auto* p = new C_player;
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  Y3D_frame* hand = Y3DNewFrame(Y3DFRAME_JOINT);
+  hand->SetName("r_hand");
+  hand->LinkTo(model);
+  hand->Release();
+  ASSERT_TRUE(p->SetFrame(model));
+  p->SetOwnsFrame(1);
+  mission->player = p;
+  Type(mission, "KVFLAGB");
+  EXPECT_EQ(mission->flags, 0x2u);
+  EXPECT_FLOAT_EQ(hand->scale.x, 2.0f);
+  Type(mission, "KVFLAGB");
+  EXPECT_EQ(mission->flags, 0u);
+  EXPECT_FLOAT_EQ(hand->scale.x, 1.0f);
+  mission->player = nullptr;
+  p->Release();
 }
 
 TEST_F(MissionTest, HealthRefillRunsOncePerMissionRun) {
