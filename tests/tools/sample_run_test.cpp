@@ -169,8 +169,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
                          "ground material 1 at 0.00",
-                         // The walk's track, of all the animation table's.
-                         "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
+                         // The walk's and the left front get-in's tracks, of all
+                         // the animation table's.
+                         "C_mission::GameInit: motion preload, 2 of 578 tracks in the cache, 2 "
                          "kept",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
