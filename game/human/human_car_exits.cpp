@@ -112,7 +112,12 @@ bool C_human::CheckDoorReach(C_car* c, int32_t seat, bool check_sight) {
   if (!scene) return true;
   const S_vector eye = frame->GetWorldPos() + S_vector(0.0f, 1.0f, 0.0f);
   S_y3d_ray_hit hit;
-  return !scene->RayTest(end, eye - end, c->GetFrame(), Y3DRAY_SKIP_FRAME, &hit);
+  if (!scene->RayTest(end, eye - end, c->GetFrame(), Y3DRAY_SKIP_FRAME, &hit)) return true;
+  // The ray ends inside the human's own body: the nearest hit being the body
+  // means nothing stands between the door and the human.
+  for (const Y3D_frame* f = hit.frame; f; f = f->GetParent())
+    if (f == frame) return true;
+  return false;
 }
 
 bool C_human::CheckExitSpace(int32_t seat) {

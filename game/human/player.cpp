@@ -218,6 +218,15 @@ void C_player::ShowFrameByCamera() {
   if (frame && camera) frame->SetOn(camera->state.hide_body == 0);
 }
 
+void C_player::NextCameraView() {
+  C_game_camera* camera = PlayerUpdateCamera();
+  if (!camera) return;
+  camera->SetMode(-1, true);
+  ShowFrameByCamera();
+  // The car keeps the view the player chose in it.
+  if (C_car* seated = AsCar(car.vehicle)) seated->riders.camera_view = camera->state.hide_body;
+}
+
 void C_player::Update(int32_t dt_ms) {
   // 1. The damage of a car touched lately.
   if (car.vehicle) {
@@ -261,8 +270,7 @@ void C_player::Update(int32_t dt_ms) {
   // 5. The view key cycles the camera.
   if (!controls_locked && pressed[kPlayerUpdateView] != 0.0f && cam &&
       !PlayerUpdateOnRail(car.vehicle) && !PlayerUpdateOnRail(car.pending_vehicle)) {
-    cam->SetMode(-1, true);
-    ShowFrameByCamera();
+    NextCameraView();
   }
   // 6.
   if (held[kPlayerUpdateObjectives] > kPlayerUpdateOn) g_profile.ShowObjectives();
@@ -284,6 +292,9 @@ void C_player::Update(int32_t dt_ms) {
       else
         HandleInputPassenger(dt_ms, held, pressed);
     }
+  } else if (in_car && car.seat == 0) {
+    // A locked driver still sees the gauges.
+    ShowDrivingInstruments();
   }
   // 8. On foot the head and the weapon follow the view.
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;

@@ -80,6 +80,11 @@ struct S_player_drive_state {
   uint32_t drive_input_latch = 0xFFFF;  // 1 steering, 2 throttle, 4 brake, 8 clutch
   uint8_t horn_on = 0;
   uint8_t manual_gearbox = 0;
+  // The run's log of a drive: the gear last logged and the best of the
+  // drive since the car last stood.
+  int32_t logged_gear = 0;
+  int32_t top_gear = 0;
+  float top_speed = 0.0f;
 };
 
 // Use areas and the look from a seat (the use control keeps them).
@@ -151,6 +156,11 @@ public:
   void HandleInputDriving(int32_t dt_ms, const float* held, const float* pressed);
   // The driver's gear display and instruments (also while controls are locked).
   void ShowDrivingInstruments();
+  // The run's log of the drive: each gear reached under way, and the stop.
+  void LogDrive(const C_car& c, float brake);
+  // The view key: the camera's next view; the body is shown, and a car the
+  // player sits in keeps the view, by the camera's hide-body byte.
+  void NextCameraView();
 
   // ---- on foot (player_foot.cpp) ----
   // held and pressed are the two value sets of g_controls (kActionCount each).

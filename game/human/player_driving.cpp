@@ -1,6 +1,7 @@
 // The player at the wheel: the input actions into the car's controls, the
 // HUD's instruments, the gearbox mode, the limiter and horn, and the weapon
 // commands that work from the driver's seat.
+#include <algorithm>
 #include <cmath>
 
 #include "game/city/pedestrians.h"
@@ -13,6 +14,8 @@
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 
@@ -141,6 +144,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
   }
   // 9. The instruments.
   ShowDrivingInstruments();
+  LogDrive(*c, brake);
   // 10. The gearbox mode.
   if (pressed[57] > 0.25f) drive.manual_gearbox = drive.manual_gearbox ? 0 : 1;
   v.drive.auto_gearbox = drive.manual_gearbox ? 0 : 1;
@@ -216,4 +220,26 @@ void C_player::ShowDrivingInstruments() {
   g_hud.SetCarInstruments(v.GetSpeed(), v.GetEngineRpm() / (60.0f * max_revs), v.drive.fuel / tank,
                           0.0f);
   if (g_car_damage_visible) g_hud.car_display.damage = 1.0f - c->GetDamage();
+}
+
+void C_player::LogDrive(const C_car& c, float brake) {
+  const C_vehicle& v = c.vehicle;
+  const float speed = std::fabs(v.GetSpeed());
+  const char* name = frame ? frame->GetName() : "";
+  const char* car_name = c.frame ? c.frame->GetName() : "";
+  if (speed > 1.0f) {
+    if (v.drive.gear != drive.logged_gear) {
+      drive.logged_gear = v.drive.gear;
+      dbgPrintf("C_player::LogDrive(%s): %s in gear %d at %.1f km/h, %.0f rpm", name, car_name,
+                v.drive.gear, speed * 3.6f, v.GetEngineRpm());
+    }
+    drive.top_gear = std::max(drive.top_gear, v.drive.gear);
+    drive.top_speed = std::max(drive.top_speed, speed);
+  } else if (speed < 0.05f && brake > 0.25f && drive.top_speed > 0.0f) {
+    dbgPrintf("C_player::LogDrive(%s): %s braked to a stop from %.1f km/h, top gear %d", name,
+              car_name, drive.top_speed * 3.6f, drive.top_gear);
+    drive.logged_gear = 0;
+    drive.top_gear = 0;
+    drive.top_speed = 0.0f;
+  }
 }

@@ -65,8 +65,10 @@ int32_t UseRunPickupScreen(C_player& player, S_pickup_request& request) {
   if (request.entries) ground = UseGroundList(*request.entries);
   std::vector<C_inventory*> bodies;
   if (request.body) bodies.push_back(request.body);
-  C_item_pickup_screen screen(&player.inventory, bodies, &ground, &request.drop, &request.taken);
-  return RunMenu(&screen, true);
+  // The menu loop deletes the screens it closes: the screen is made on the heap.
+  return RunMenu(
+      new C_item_pickup_screen(&player.inventory, bodies, &ground, &request.drop, &request.taken),
+      true);
 }
 
 // The entries whose items the screen took, in list order.

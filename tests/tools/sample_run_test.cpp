@@ -169,8 +169,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
                          "ground material 1 at 0.00",
-                         // The walk's track, of all the animation table's.
-                         "C_mission::GameInit: motion preload, 1 of 578 tracks in the cache, 1 "
+                         // The walk's and the left front get-in's tracks, of all
+                         // the animation table's.
+                         "C_mission::GameInit: motion preload, 2 of 578 tracks in the cache, 2 "
                          "kept",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
@@ -244,6 +245,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "5.56 m/s",
                          "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 6 actor "
                          "records)",
+                         // The loaded game's keys (80 ms frames) take the player
+                         // to the garage sedan's left door: the use button seats
+                         // him at its wheel, full throttle climbs through the
+                         // gears and the brake stops the car.
+                         "RunMenu(itempickup): answer 169",
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 70.8 km/h, top "
+                         "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
@@ -254,13 +265,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
+                         // The drive ended far west of the square.
+                         "C_player::GameDone(Tavio): at (-70.51, 0.11, -18.25), facing (-1.00, "
+                         "0.01, -0.09), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
-                         // took before the load, slowing down: its driver's foot is
-                         // off the pedals.
-                         "C_car::GameDone(sedan_1): the body at (-13.32, 0.11, -8.00), 2.25 "
-                         "m/s, awake",
+                         // took before the load until it stands: its driver's foot
+                         // is off the pedals.
+                         "C_car::GameDone(sedan_1): the body at (-17.17, 0.11, -8.00), 0.00 "
+                         "m/s, asleep",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 2 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "

@@ -12,7 +12,8 @@ void C_data_set::Animation(const S_source& src, const S_y3d_node& n) {
   C_args a(src, n);
   a.Expect(1, 1, true);
   const std::string& name = a.Text(0);
-  if (!IsPlainName(name)) a.Bad("needs a plain name (letters, digits, '_', '-')");
+  if (!IsWordsName(name))
+    a.Bad("needs a plain name (letters, digits, '_', '-'; single spaces between them)");
   S_y3d_doc doc;
   doc.kind = "anim";
   CopyY3d(src, n.children, doc.body);

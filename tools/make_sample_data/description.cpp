@@ -123,4 +123,14 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
+bool IsWordsName(const std::string& name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ' ||
+      name.find("  ") != std::string::npos)
+    return false;
+  std::string joined = name;
+  for (char& c : joined)
+    if (c == ' ') c = '_';
+  return IsPlainName(joined);
+}
+
 }  // namespace sample_data

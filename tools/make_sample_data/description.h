@@ -65,5 +65,7 @@ std::string GameName(std::string name);
 std::string LowerName(std::string name);
 // Names the data set makes files of: letters, digits, '_' and '-'.
 bool IsPlainName(const std::string& name);
+// A plain name whose words may also be parted by single spaces ("AutoSmNas FL").
+bool IsWordsName(const std::string& name);
 
 }  // namespace sample_data

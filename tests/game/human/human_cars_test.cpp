@@ -10,6 +10,7 @@
 #include "game/objects/door.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
+#include "tests/support/combat_twin.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
@@ -51,6 +52,22 @@ TEST_F(HumanCarsTest, TheDoorReachKeepsPeopleButNotTheAiFromABlockedDoor) {
   enemy->UseActor(&car, 1, 0, false);
   EXPECT_EQ(enemy->car.transfer, 1);
   EXPECT_EQ(car.GetSeatOccupant(0), enemy);
+}
+
+TEST_F(HumanCarsTest, TheDoorReachSeesPastThePersonsOwnBodyButNotAPost) {
+  WriteCarTracks();
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_human* h = Person(S_vector(-3.5f, 0, 0));
+  // The sight line ends at the person's head, inside the body's box.
+  fixtures::AddBoxVisual(driver, h->GetFrame()->FindChildFrame("base"), "body",
+                         S_vector(-0.3f, 0, -0.3f), S_vector(0.3f, 1.8f, 0.3f));
+  h->GetFrame()->Update();
+  EXPECT_TRUE(h->CheckDoorReach(&car, 0, true));
+  Y3D_frame* post = AddFrame(Y3DFRAME_DUMMY, "post");
+  fixtures::AddBoxVisual(driver, post, "post.body", S_vector(-2.7f, 0, -0.5f),
+                         S_vector(-2.5f, 2.0f, 0.5f));
+  post->Update();
+  EXPECT_FALSE(h->CheckDoorReach(&car, 0, true));
 }
 
 TEST_F(HumanCarsTest, AnEntryReservesTheSeatSitsDownAndSlidesOverWhenAsked) {

@@ -5,10 +5,15 @@
 #include <memory>
 
 #include "game/city/pedestrians.h"
+#include "game/framework/profile.h"
 #include "game/human/input_mode.h"
+#include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
+#include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 #include "tests/game/human/human_car_fixture.h"
 
 namespace {
@@ -130,6 +135,78 @@ TEST_F(PlayerDrivingTest, FiringARifleFromTheWheelRaisesItInsteadOfShooting) {
   EXPECT_EQ(player->weapon.weapon_ready, 1);
   EXPECT_EQ(player->use.look_around, 1);
   EXPECT_EQ(player->aim.aim_timer_ms, 300000);
+}
+
+TEST_F(PlayerDrivingTest, ALockedDriverStillSeesTheGearAndGaugesAndAPassengerDoesNot) {
+  C_vehicle& v = car->vehicle;
+  v.drive.gear = 2;
+  v.drive.auto_gearbox = 1;
+  v.drive.fuel = v.drive.tank_size * 0.5f;
+  player->controls_locked = 1;
+  g_hud.car_display = S_hud_car_display{};
+  player->Update(20);
+  EXPECT_FLOAT_EQ(g_hud.car_display.gear_target, 22.0f);
+  EXPECT_EQ(g_hud.car_display.automatic, 1);
+  EXPECT_NEAR(g_hud.car_display.needles[2].value, 0.5f, 1e-5f) << "the fuel gauge";
+  // In the other seat a locked player shows nothing.
+  player->car.seat = 1;
+  g_hud.car_display = S_hud_car_display{};
+  player->Update(20);
+  player->car.seat = 0;
+  EXPECT_FLOAT_EQ(g_hud.car_display.gear_target, 0.0f);
+}
+
+TEST_F(PlayerDrivingTest, TheViewKeyShowsTheBodyAndTheCarKeepsTheHideBodyByte) {
+  C_game_camera* camera = mission->GetCamera();
+  camera->SetFrame(AddFrame(Y3DFRAME_DUMMY, "view"));
+  const int32_t kept_mode = g_profile.Options().car_camera_mode;
+  Y3D_frame* body = player->GetFrame();
+  // The ride view (23) hides the body; the car views (7 on) show it.
+  struct Step {
+    int32_t next;
+    uint8_t hidden;
+  } steps[] = {{23, 1}, {7, 0}};
+  car->riders.camera_view = 0;
+  for (const Step& s : steps) {
+    camera->state.next_mode = s.next;
+    player->NextCameraView();
+    EXPECT_EQ(camera->state.mode, s.next);
+    EXPECT_EQ(car->riders.camera_view, s.hidden) << s.next;
+    EXPECT_EQ(body->IsOn(), s.hidden == 0) << s.next;
+  }
+  g_profile.Options().car_camera_mode = kept_mode;
+  camera->SetFrame(nullptr);
+}
+
+TEST_F(PlayerDrivingTest, TheDriveLogNamesEachGearUnderWayAndTheStop) {
+  C_vehicle& v = car->vehicle;
+  debug_log::Clear();
+  struct Step {
+    int32_t gear;
+    float speed, brake;
+  } steps[] = {
+      {1, 0.5f, 0.0f},   // creeping: nothing yet
+      {1, 2.0f, 0.0f},   // gear 1 under way
+      {1, 8.0f, 0.0f},   // the same gear again: no line
+      {2, 12.0f, 0.0f},  // gear 2
+      {2, 0.02f, 0.0f},  // standing without the brake: no stop
+      {2, 0.02f, 1.0f},  // braked to a stop
+      {1, 0.0f, 1.0f},   // still standing: no second stop
+  };
+  for (const Step& s : steps) {
+    v.drive.gear = s.gear;
+    v.motion.speed = s.speed;
+    player->LogDrive(*car, s.brake);
+  }
+  std::vector<std::string> drive;
+  for (const std::string& line : debug_log::Lines())
+    if (line.find("LogDrive") != std::string::npos) drive.push_back(line);
+  ASSERT_EQ(drive.size(), 3u);
+  EXPECT_NE(drive[0].find(" in gear 1 at 7.2 km/h"), std::string::npos) << drive[0];
+  EXPECT_NE(drive[1].find(" in gear 2 at 43.2 km/h"), std::string::npos) << drive[1];
+  EXPECT_NE(drive[2].find(" braked to a stop from 43.2 km/h, top gear 2"), std::string::npos)
+      << drive[2];
+  EXPECT_EQ(player->drive.top_gear, 0);
 }
 
 }  // namespace
