@@ -193,6 +193,7 @@ struct S_car_traffic_state {
   uint8_t traffic_car = 0;
   uint8_t police_suspect = 0;
   uint8_t offence_reported = 0;
+  uint8_t gang_crew = 0;  // a gang's car: shots at its crew provoke a chase
   uint32_t crew_reference = 0;
   uint32_t marked_time = 0;
 };
