@@ -233,6 +233,8 @@ public:
   bool SetFrame(Y3D_frame* frame) override;
   void GameInit() override;
   void GameDone() override;
+  // The damage line of GameDone's log.
+  void LogDamage() const;
   void GetVelocity(S_vector* out) override;
   // The material of a hit on one of the car's frames: -1 while hits have no
   // material, 24 an attached glass part, 18 an attached roof, 19 a wheel,
