@@ -1,6 +1,8 @@
 // Least form until the traffic is built: the manager drives no car.
 #include "game/city/traffic_car.h"
 
+#include "game/world/mission_trace.h"
+
 C_traffic_car::C_traffic_car() { type = kActorTrafficCar; }
 C_traffic_car::~C_traffic_car() = default;
 
@@ -10,3 +12,9 @@ void SetTrafficVisible(bool) {}
 
 // No traffic drives yet: no car has a driver to hand over.
 Y3D_frame* TakeCarFromTraffic(C_car*) { return nullptr; }
+
+// No traffic police, gang cars nor built-in drivers yet: nobody hears of it
+// but the mission's service trace.
+void ReportPoliceCarHit(C_car*, C_actor*, float) { MissionTrace("ReportPoliceCarHit"); }
+void ProvokeGangCar(C_car*, C_actor*, float) { MissionTrace("ProvokeGangCar"); }
+void KillTrafficDriver(C_car*, Y3D_frame*) { MissionTrace("KillTrafficDriver"); }

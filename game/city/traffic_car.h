@@ -29,3 +29,11 @@ Y3D_frame* TakeCarFromTraffic(C_car* car);
 
 // Shows (when the mission allows) or hides every traffic car.
 void SetTrafficVisible(bool on);
+
+// What a blow against a traffic car means to the city: an active traffic
+// police car reports its hitter for ramming; a gang car rammed harder than 5
+// by the player starts a chase; a traffic car's built-in driver shot dead is
+// replaced by his dead model. The car code calls them on every such hit.
+void ReportPoliceCarHit(C_car* car, C_actor* hitter, float strength);
+void ProvokeGangCar(C_car* car, C_actor* rammer, float strength);
+void KillTrafficDriver(C_car* car, Y3D_frame* driver_frame);

@@ -297,11 +297,32 @@ void C_car::GameInit() {
   vehicle.SetSoundsOn(true);
 }
 
+// What the mission left of a damaged car: its body's health, the parts that
+// lost health or came off, and the flat tyres. An undamaged car says nothing.
+void C_car::LogDamage() const {
+  const S_car_body_damage& body = damage.body;
+  int32_t hurt = 0, broken = 0, flat = 0;
+  for (const S_deform_part& part : vehicle.damage.deform_parts) {
+    if (part.flags & kPartBroken)
+      ++broken;
+    else if (part.health < part.max_health)
+      ++hurt;
+  }
+  for (const S_vehicle_wheel* w : vehicle.wheels)
+    if (w && (w->flags & kWheelPunctured)) ++flat;
+  if (!(body.body_health < body.body_max_health) && hurt + broken + flat == 0) return;
+  dbgPrintf(
+      "C_car::GameDone(%s): body health %.0f of %.0f, %d parts worn, %d broken off, %d "
+      "tyres flat",
+      vehicle.model_name.c_str(), body.body_health, body.body_max_health, hurt, broken, flat);
+}
+
 void C_car::GameDone() {
   const S_vehicle_motion_state& m = vehicle.motion;
   dbgPrintf("C_car::GameDone(%s): the body at (%.2f, %.2f, %.2f), %.2f m/s, %s",
             vehicle.model_name.c_str(), m.position.x, m.position.y, m.position.z, m.speed,
             (m.state_flags & kVehicleAwake) ? "awake" : "asleep");
+  LogDamage();
   vehicle.SetSoundsOn(false);
   vehicle.GameDone();
   C_actor::GameDone();
@@ -419,4 +440,3 @@ void RegisterSector(Y3D_frame* sector) {
       g_sector_registry.end())
     g_sector_registry.push_back(sector);
 }
-

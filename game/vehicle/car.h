@@ -193,6 +193,7 @@ struct S_car_traffic_state {
   uint8_t traffic_car = 0;
   uint8_t police_suspect = 0;
   uint8_t offence_reported = 0;
+  uint8_t gang_crew = 0;  // a gang's car: shots at its crew provoke a chase
   uint32_t crew_reference = 0;
   uint32_t marked_time = 0;
 };
@@ -232,6 +233,8 @@ public:
   bool SetFrame(Y3D_frame* frame) override;
   void GameInit() override;
   void GameDone() override;
+  // The damage line of GameDone's log.
+  void LogDamage() const;
   void GetVelocity(S_vector* out) override;
   // The material of a hit on one of the car's frames: -1 while hits have no
   // material, 24 an attached glass part, 18 an attached roof, 19 a wheel,

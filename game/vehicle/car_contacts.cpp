@@ -5,14 +5,18 @@
 // and invisible walls, the other body's share, shattered glass falling off,
 // broken parts torn off, shots finding their part (or the occupant) along
 // their ray, whether a point lies ahead of the car, an impact's debris,
-// sparks and report to the police, the splash into deep water, and the
-// model visuals racing colours and mission start resets.
+// sparks and report to the police, the splash into deep water, barriers
+// that puncture the tyres crossing them, city objects knocked over, scrapes
+// on dented parts, what the city hears of blows against traffic cars, and
+// the model visuals racing colours and mission start resets.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "game/city/barrier.h"
 #include "game/city/police_manager.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/engine_handles.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
@@ -37,6 +41,13 @@ namespace {
 
 constexpr uint32_t kWaterSplashEffect = 37;
 constexpr int32_t kWaterSplashSound = 236;
+
+C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
+
+// The police are after this car.
+bool ContactPursued(const C_car& car, C_mission* mission) {
+  return car.traffic.police_suspect && mission && mission->GetPoliceManager()->IsActive();
+}
 
 // The actor that owns a hit volume, or null (a static element, a volume
 // without an actor).
@@ -98,18 +109,37 @@ bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, con
 }
 
 // The other body takes its share of a two-body contact: people are shoved
-// by the car's motion, everyone else by the impulse.
+// by the car's motion, everyone else by the impulse. A traffic car rammed
+// tells the city who did it, and a pursued car's crash is the police's.
 void ApplyContactImpulse(void* owner, const S_coll_hit* element, const S_vector& point,
                          const S_vector& impulse, const S_vector& normal, float mass) {
   auto* car = static_cast<C_car*>(owner);
   C_actor* other = ContactActor(element);
-  if (!other) return;
-  if (ContactIsHuman(other->GetType(), true)) {
+  C_mission* mission = ContactMission();
+  const bool pursued = ContactPursued(*car, mission);
+  float strength = 0.0f;
+  if (other && ContactIsHuman(other->GetType(), true)) {
     other->OnContact(car, point, car->vehicle.motion.velocity, normal, mass,
                      static_cast<const S_coll_volume*>(element)->shape);
-    return;
+  } else if (other) {
+    if (other->GetType() == kActorCar) {
+      auto* rammed = static_cast<C_car*>(other);
+      if (pursued || car->drive.player_driving) {
+        // The closing speed, as far as it runs along the normal.
+        const S_vector& v = car->vehicle.motion.velocity;
+        const float closing = (v - rammed->vehicle.motion.velocity).Length();
+        strength = closing > 0.0f ? std::fabs(std::cos(v.AngleTo(normal))) * closing : 0.0f;
+      }
+      if (rammed->traffic.traffic_car && !car->seating.seats.empty()) {
+        ReportPoliceCarHit(rammed, car->GetSeatOccupant(0), strength);
+        ProvokeGangCar(rammed, car, strength);
+      }
+    }
+    other->OnContact(car, point, impulse, normal, mass, 0);
   }
-  other->OnContact(car, point, impulse, normal, mass, 0);
+  if (pursued)
+    mission->GetPoliceManager()->ReportCarCrash(
+        element, strength < 0.0001f ? car->vehicle.motion.speed : strength);
 }
 
 // A body answered as a wall still hears of it: a person the car drives at,
@@ -234,7 +264,7 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
       if (seat.occupant) seat.pending_damage += deadly_landing ? seat.occupant->live[1] + 1.0f : t;
 
   // A suspect's crash is the police's business.
-  if (mission && car->traffic.police_suspect && mission->GetPoliceManager()->IsActive()) {
+  if (ContactPursued(*car, mission)) {
     const float speed = point_velocity.Length();
     const float along = speed > 0.0f && strength > 0.0f
                             ? std::fabs(std::cos(point_velocity.AngleTo(impulse))) * speed
@@ -262,8 +292,6 @@ bool CarPartBrokenHook(void* owner, int32_t part, const S_vector& base, void* im
 bool CarWheelBrokenHook(void* owner, int32_t wheel, const S_vector& base, void*) {
   return static_cast<C_car*>(owner)->OnWheelBroken(wheel, base, nullptr);
 }
-C_mission* ContactMission() { return g_game ? g_game->GetMission() : nullptr; }
-
 // Shattered glass falls off as a loose object.
 void OnGlassBroken(void* owner, int32_t part, const S_vector& dir, const char* sound) {
   const std::vector<S_deform_part>& parts = static_cast<C_car*>(owner)->vehicle.damage.deform_parts;
@@ -299,6 +327,22 @@ void CarSplash(C_car& car) {
   if (car.traffic.traffic_car) return;
   for (S_car_seat& seat : car.seating.seats)
     if (seat.occupant) seat.pending_damage = seat.occupant->live[1] + 1.0f;
+}
+
+// Every whole tyre whose contact point crossed the barrier's line in this
+// step bursts; true when one did.
+bool PunctureCrossingWheels(C_vehicle& v, const C_barrier& barrier) {
+  bool any = false;
+  for (size_t i = 0; i < v.wheels.size(); ++i) {
+    S_vehicle_wheel* w = v.wheels[i];
+    if (!w || (w->flags & (kWheelLost | kWheelPunctured))) continue;
+    const S_vector back = w->contact_point - w->ground_velocity * v.motion.step_time;
+    if (!barrier.TestLine(w->contact_point, back)) continue;
+    w->flags |= kWheelPunctured;
+    v.PlayTyreBurstSound(static_cast<int32_t>(i));
+    any = true;
+  }
+  return any;
 }
 
 // What the body's contact with an element means for the car: breakable
@@ -355,8 +399,22 @@ const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, cons
     }
     default: break;
   }
-  // An invisible car passes through moving objects.
-  if (volume) return car->contact.invisible ? nullptr : element;
+  if (volume) {
+    // A barrier lets the car through and punctures the tyres that cross it.
+    C_actor* other = ContactActor(element);
+    if (other && other->GetType() == kActorBarrier) {
+      return PunctureCrossingWheels(v, *static_cast<const C_barrier*>(other)) ? nullptr : element;
+    }
+    // An invisible car passes through moving objects.
+    return car->contact.invisible ? nullptr : element;
+  }
+  // A city object gives way to a fast car.
+  auto* hit = static_cast<S_coll_element*>(const_cast<S_coll_hit*>(element));
+  if ((hit->flags & kCollElementCityObject) && !car->seating.seats.empty() && m.speed > 6.0f) {
+    if (C_mission* mission = ContactMission())
+      mission->KnockCityObject(hit, point, m.velocity, car->GetSeatOccupant(0));
+    return nullptr;
+  }
   return element;
 }
 
@@ -375,7 +433,12 @@ const S_coll_hit* FilterWheelContact(void* owner, const S_coll_hit* element, int
   if (material == 43) return nullptr;
   return element;
 }
-void OnPartHit(void*, Y3D_frame*, int32_t, const S_vector&, const S_vector&, bool) {}
+// A part touched: the scrape it leaves.
+void OnPartHit(void* owner, Y3D_frame* frame, int32_t kind, const S_vector& point,
+               const S_vector& impulse, bool) {
+  if (C_mission* mission = ContactMission())
+    mission->CarContactEffect(static_cast<C_car*>(owner), frame, kind, point, impulse);
+}
 // A mended body stops the effects and sounds its damage left.
 void OnBodyRestored(void* owner) {
   auto* car = static_cast<C_car*>(owner);
@@ -547,7 +610,7 @@ bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in,
         S_y3d_ray_hit ray;
         if (scene && scene->RayTest(point - dir, dir, frame, 0, &ray)) hit = ray.frame;
       }
-      if (!hit) return true;
+      if (!hit) break;
       // The frame holding the part hit: the first that carries an actor or
       // is a model. Not the car's own: an occupant takes the shot.
       Y3D_frame* holder = hit;
@@ -559,9 +622,15 @@ bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in,
         C_actor* inside = GetFrameActor(holder);
         if (inside && inside != this)
           inside->Hit(0, dir_in, point_in, normal, s, attacker, part, hit);
+        // A gang's crew shot at gives chase; a traffic driver dies.
+        if (traffic.gang_crew)
+          ProvokeGangCar(this, attacker, 1000.0f);
+        else
+          KillTrafficDriver(this, holder);
         return true;
       }
       HitByShot(dir, point, s, hit);
+      SetMode(kModeActive);
       break;
     }
     case 1: {
@@ -620,9 +689,14 @@ bool C_car::Hit(int32_t kind, const S_vector* dir_in, const S_vector* point_in,
         if (body.body_health < 0.1f) body.body_health = 0.0f;
       }
       break;
-    default: return true;
+    default: break;
   }
-  SetMode(kModeActive);
+  if (kind >= 1 && kind <= 3) SetMode(kModeActive);
+  // Whoever hits a traffic car is the city's business.
+  if (traffic.traffic_car && attacker) {
+    ReportPoliceCarHit(this, attacker, 1000.0f);
+    ProvokeGangCar(this, attacker, 1000.0f);
+  }
   return true;
 }
 

@@ -340,6 +340,11 @@ struct S_vehicle_light {
   int32_t pair_index = -1;
   float health = 0.0f;
 };
+// The pictures of a projector pair's housing: whole, and hanging loose from
+// side 2 or from side 1; and the power of its light whole and hanging.
+enum : int32_t { kPairNormalPose = 0, kPairHangingSide2 = 1, kPairHangingSide1 = 2 };
+inline constexpr float kPairWholePower = 2.0f;
+inline constexpr float kPairHangingPower = 1.0f;
 struct S_light_pair {
   Y3D_frame* frame = nullptr;
   Y3D_visual* projector = nullptr;
@@ -636,6 +641,7 @@ struct S_vehicle_motion_state {
   float min_turn_radius = 0.0f;
   float skid_level = 0.0f;
   float step_distance = 0.0f;
+  float step_time = 0.0f;  // s, the length of the running step
   S_vector velocity_dir{0, 0, 0};
   S_vector ext_force{0, 0, 0};  // pushed in from outside until the next step
   S_vector ext_torque{0, 0, 0};

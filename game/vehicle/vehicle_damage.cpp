@@ -11,8 +11,10 @@
 #include "game/framework/engine_handles.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_mesh.h"
 #include "platform/y3d_texture.h"
+#include "platform/y3d_visual.h"
 #include "platform/ygraph.h"
 
 void C_vehicle::ResetDamage(int32_t flags) {
@@ -353,8 +355,21 @@ void C_vehicle::ClearFrameDamage() {
 void C_vehicle::ReleaseLoosePart(Y3D_frame* pair_frame, int32_t side_kept) {
   std::vector<S_light_pair>& pairs = lights.light_pairs;
   for (size_t i = pairs.size(); i-- > 0;) {
-    if (pairs[i].frame != pair_frame) continue;
-    pairs[i].flags &= static_cast<uint32_t>(side_kept);
+    S_light_pair& pair = pairs[i];
+    if (pair.frame != pair_frame) continue;
+    pair.flags &= static_cast<uint32_t>(side_kept);
+    // The housing hangs from the side that still holds: the projector takes
+    // that pose's picture and the lamp's light dims.
+    if (pair.projector) {
+      pair.projector->SetProjectedTexture(
+          pair.textures[side_kept == 1 ? kPairHangingSide1 : kPairHangingSide2]);
+      pair.projector->Update();
+    }
+    if (pair.dyn_light) {
+      if (pair.dyn_light->GetType() == Y3DFRAME_LIGHT)
+        static_cast<Y3D_light*>(pair.dyn_light)->SetPower(kPairHangingPower);
+      pair.dyn_light->Update();
+    }
     return;
   }
 }
@@ -406,7 +421,12 @@ void C_vehicle::RepairMechanics() {
     light.health = g.light_max_health;
     light.flags &= ~kLightBroken;
   }
-  for (S_light_pair& pair : lights.light_pairs) pair.flags = 3;
+  for (S_light_pair& pair : lights.light_pairs) {
+    pair.flags = 3;
+    if (pair.projector) pair.projector->SetProjectedTexture(pair.textures[kPairNormalPose]);
+    if (pair.dyn_light && pair.dyn_light->GetType() == Y3DFRAME_LIGHT)
+      static_cast<Y3D_light*>(pair.dyn_light)->SetPower(kPairWholePower);
+  }
 }
 
 void C_vehicle::SetCrackTextures(const char* first, const char* second) {

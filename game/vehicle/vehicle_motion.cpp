@@ -84,6 +84,7 @@ bool C_vehicle::SubStep(float dt, float drive_a, float drive_b) {
   if (controls.brake == 0.0f) controls.brake_held = 0.0f;  // the brake ramp restarts
 
   m.step_distance = 0.0f;
+  m.step_time = dt;
   const S_vector old_forward = m.axis_forward;
   m.prev_body_matrix = m.body_matrix;
   m.prev_body_inverse = m.body_inverse;

@@ -133,7 +133,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 9 actors, 5 programs",
+                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -243,7 +243,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 6 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -306,6 +306,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: settings written back",
                          "GameShutdown: done",
                          "GameMain: the game ended after 2 missions and 303 frames of play",
+                     });
+  // The red sedan (free ride, "CarCrash") races over a road-block barrier,
+  // which punctures the tyres that cross it, into the station's front wall on
+  // its way from the save: its front contact spheres dent the bumper, which
+  // takes the blow first, and the body loses health once a frame.
+  ExpectInOrder(log, {
+                         "C_car::LoadFromBuffer(sedan_3): the body at (-12.00, 0.11, 24.00), "
+                         "6.94 m/s",
+                         "C_car::GameDone(sedan_3): the body at (-11.95, 0.08, 31.51), 0.00 m/s, "
+                         "asleep",
+                         "C_car::GameDone(sedan_3): body health 65 of 100, 1 parts worn, 0 "
+                         "broken off, 2 tyres flat",
                      });
   EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
             std::string::npos)

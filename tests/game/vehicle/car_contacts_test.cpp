@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/city/barrier.h"
 #include "game/city/police_manager.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
@@ -17,9 +18,11 @@
 #include "game/vehicle/car.h"
 #include "game/vehicle/surface_table.h"
 #include "game/world/mission.h"
+#include "platform/y3d.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_visual.h"
 #include "tests/support/car_model.h"
+#include "tests/support/service_call_log.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -328,6 +331,164 @@ TEST_F(CarContacts, TheBodysContactsWithGlassWaterAndInvisibleWalls) {
   }
 }
 
+TEST_F(CarContacts, ABarrierPuncturesTheTyresCrossingItAndFastCarsKnockCityObjectsOver) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  C_vehicle& v = car.vehicle;
+  ASSERT_GE(v.wheels.size(), 2u);
+  // Across the road at z = 0; the car drives at 5 m/s in +z, 20 ms a step.
+  C_barrier barrier;
+  const float across[4] = {-5.0f, 0.0f, 5.0f, 0.0f};
+  std::copy(across, across + 4, barrier.segment);
+  S_coll_volume volume;
+  volume.owner = &barrier;
+  v.motion.step_time = 0.02f;
+  for (S_vehicle_wheel* w : v.wheels) {
+    w->flags &= ~kWheelPunctured;
+    w->contact_point = S_vector(0, 0, 3);  // still ahead of it
+    w->ground_velocity = S_vector(0, 0, 5);
+  }
+  v.wheels[0]->contact_point = S_vector(-1, 0, 0.05f);  // crossed it in this step
+  v.wheels[1]->contact_point = S_vector(1, 0, 0.05f);
+  v.wheels[1]->flags |= kWheelLost;
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0.5f, 0), S_vector(0, 0, -1)),
+            nullptr);
+  for (size_t i = 0; i < v.wheels.size(); ++i)
+    EXPECT_EQ((v.wheels[i]->flags & kWheelPunctured) != 0, i == 0) << i;
+  // Once flat the tyre is not counted again: nothing else crosses, the
+  // barrier stays an element of the contact.
+  EXPECT_EQ(hooks.filter_part_contact(&car, &volume, S_vector(0, 0.5f, 0), S_vector(0, 0, -1)),
+            &volume);
+  v.wheels[1]->flags &= ~kWheelLost;
+
+  // A city object gives way to a car with seats faster than 6 m/s.
+  ServiceCallLog log;
+  struct Knock {
+    float speed;
+    bool seats;
+    bool through;
+  };
+  for (const Knock& k :
+       {Knock{6.0f, true, false}, Knock{6.5f, true, true}, Knock{6.5f, false, false}}) {
+    SCOPED_TRACE(k.speed);
+    std::vector<S_car_seat> seats;
+    if (!k.seats) seats.swap(car.seating.seats);
+    log.Clear();
+    S_coll_element sign{};
+    sign.flags = kCollElementCityObject | 0x1;
+    v.motion.speed = k.speed;
+    const S_coll_hit* kept =
+        hooks.filter_part_contact(&car, &sign, S_vector(0, 0.5f, 0), S_vector(0, 0, -1));
+    EXPECT_EQ(kept == nullptr, k.through);
+    EXPECT_EQ(log.Count("C_mission::KnockCityObject"), k.through ? 1 : 0);
+    if (!k.seats) seats.swap(car.seating.seats);
+  }
+}
+
+TEST_F(CarContacts, ADentedPartLeavesAScrapeOnlyOnTheKindsThatTakeOne) {
+  C_car& car = Car();
+  // One projector in the top slot, the one a new scrape takes.
+  Y3D_visual* projector = driver->CreateVisual(Y3DVISUAL_PROJECTOR);
+  S_contact_slot& slot = mission->contact_slots[kContactSlotCount - 1];
+  slot.visual = projector;
+  Y3D_visual* part = driver->CreateVisual(Y3DVISUAL_OBJECT);
+  const float mass = car.vehicle.params.setup_mass > 1.0f ? car.vehicle.params.setup_mass : 1.0f;
+  const S_vector impulse(0, 0, 0.5f * 55.0f * mass);  // a scrape half a metre wide
+  struct Case {
+    int32_t kind;
+    float scale;
+  };
+  for (const Case& c : {Case{kPartGlass, 1.0f}, Case{kPartBody, 0.5f}}) {
+    SCOPED_TRACE(c.kind);
+    projector->SetScale(S_vector(1, 1, 1));
+    car.vehicle.hooks.on_part_hit(&car, part, c.kind, S_vector(0, 1, 2), impulse, true);
+    EXPECT_NEAR(projector->scale.x, c.scale, 1e-5f);
+  }
+  slot = S_contact_slot{};
+  projector->LinkTo(nullptr);
+  projector->Release();
+  part->Release();
+}
+
+TEST_F(CarContacts, TheCityHearsOfBlowsAgainstTrafficCarsAndShotsAtTheirCrews) {
+  C_car& car = Car();
+  ServiceCallLog log;
+  C_actor shooter;
+  const S_vector dir(0, 0, 1), point = car.vehicle.motion.com_world;
+  struct Case {
+    uint8_t traffic;
+    int32_t kind;
+    C_actor* attacker;
+    int reports;
+  };
+  const Case cases[] = {
+      {0, 1, &shooter, 0},  // not a traffic car
+      {1, 3, nullptr, 0},   // nobody to blame
+      {1, 1, &shooter, 1}, {1, 2, &shooter, 1},
+      {1, 7, &shooter, 1},  // a kind of its own: only the report
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    car.traffic.traffic_car = c.traffic;
+    car.damage.body.hit_this_frame = 0;
+    car.SetMode(kModeIdle);
+    log.Clear();
+    EXPECT_TRUE(car.Hit(c.kind, &dir, &point, nullptr, 1.0f, c.attacker, 0, nullptr));
+    EXPECT_EQ(log.Count("ReportPoliceCarHit"), c.reports);
+    EXPECT_EQ(log.Count("ProvokeGangCar"), c.reports);
+    EXPECT_EQ(car.GetMode(), c.kind <= 3 ? kModeActive : kModeIdle);
+  }
+  car.traffic.traffic_car = 0;
+}
+
+TEST_F(CarContacts, RammingATrafficCarIsReportedAndAPursuedCarsCrashGoesToThePolice) {
+  C_car& car = Car();
+  const S_vehicle_hooks& hooks = car.vehicle.hooks;
+  S_vehicle_motion_state& m = car.vehicle.motion;
+  auto* rammed = new C_car;
+  rammed->vehicle.motion.mass = 1000.0f;
+  rammed->traffic.traffic_car = 1;
+  S_coll_volume volume;
+  volume.owner = rammed;
+  C_police_manager& police = *mission->GetPoliceManager();
+  police.active = 1;
+  ServiceCallLog log;
+  struct Case {
+    uint8_t player, suspect;
+    S_vector velocity;
+    float speed;
+    int reports;  // to the city, for the rammed traffic car
+    float crash;  // the strength the police hear of; -1 none
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0, 10}, 10.0f, 1, -1.0f},
+      {1, 0, {0, 0, 10}, 10.0f, 1, -1.0f},
+      {0, 1, {0, 0, 10}, 10.0f, 1, 10.0f},  // head on: the whole closing speed
+      {0, 1, {0, 0, 0}, 3.0f, 1, 3.0f},     // no closing speed: the car's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crash);
+    car.drive.player_driving = c.player;
+    car.traffic.police_suspect = c.suspect;
+    m.velocity = c.velocity;
+    m.speed = c.speed;
+    rammed->vehicle.motion.velocity = S_vector(0, 0, 0);
+    police.crashes_reported = 0;
+    police.last_crash_strength = -1.0f;
+    log.Clear();
+    hooks.apply_contact_impulse(&car, &volume, m.com_world, S_vector(0, 0, -100),
+                                S_vector(0, 0, -1), m.mass);
+    EXPECT_EQ(log.Count("ReportPoliceCarHit"), c.reports);
+    EXPECT_EQ(log.Count("ProvokeGangCar"), c.reports);
+    EXPECT_EQ(police.crashes_reported, c.crash < 0.0f ? 0 : 1);
+    EXPECT_NEAR(police.last_crash_strength, c.crash, 1e-4f);
+  }
+  police.active = 0;
+  car.traffic.police_suspect = 0;
+  car.drive.player_driving = 0;
+  rammed->Release();
+}
+
 TEST_F(CarContacts, AShotAtAWheelPuncturesTheTyreOrDamagesTheHub) {
   struct Case {
     float at;  // of the radius from the centre
@@ -528,14 +689,22 @@ TEST_F(CarContacts, AShotWithoutAFrameFindsItsPartAlongTheRayOrTheOccupantItHit)
   EXPECT_TRUE(occupant.kinds.empty());
 
   const S_vector through_rider(0, -5, 0);
+  ServiceCallLog log;
   EXPECT_TRUE(car_->Hit(0, &down, &through_rider, nullptr, 10.0f, nullptr, 0, nullptr));
   EXPECT_EQ(occupant.kinds, std::vector<int32_t>{0});
   EXPECT_EQ(car_->contact.no_material, 1);
   EXPECT_EQ(car_->GetMode(), kModeIdle);
+  // A traffic driver shot dies; a gang's crew shot at gives chase.
+  EXPECT_EQ(log.Count("KillTrafficDriver"), 1);
+  car_->traffic.gang_crew = 1;
+  EXPECT_TRUE(car_->Hit(0, &down, &through_rider, nullptr, 10.0f, nullptr, 0, nullptr));
+  EXPECT_EQ(log.Count("ProvokeGangCar"), 1);
+  EXPECT_EQ(log.Count("KillTrafficDriver"), 1);
+  car_->traffic.gang_crew = 0;
 
   const S_vector on_bonnet(0, -5, 1.5f);
   EXPECT_TRUE(car_->Hit(0, &down, &on_bonnet, nullptr, 10.0f, nullptr, 0, nullptr));
-  EXPECT_EQ(occupant.kinds.size(), 1u);
+  EXPECT_EQ(occupant.kinds.size(), 2u);
   EXPECT_EQ(car_->contact.no_material, 0);
   EXPECT_EQ(car_->GetMode(), kModeActive);
   UnlinkFrameActor(rider);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/y3d_frame.h"
+#include "platform/y3d_light.h"
 #include "platform/y3d_mesh.h"
+#include "platform/y3d_visual.h"
 #include "tests/game/vehicle/vehicle_fixture.h"
 
 namespace {
@@ -268,6 +270,37 @@ TEST_F(Damage, ABoundCarsLampsAreWholeAndOutlastAFirstKnock) {
            nullptr);
   EXPECT_LT(lamp->health, g.light_max_health);
   EXPECT_FALSE(lamp->flags & kLightBroken);
+}
+
+TEST_F(Damage, ALoosePairsHousingHangsFromTheSideThatHoldsUntilTheRepair) {
+  C_vehicle& v = Car();
+  ASSERT_EQ(v.lights.light_pairs.size(), 1u);
+  S_light_pair& pair = v.lights.light_pairs[0];
+  ASSERT_NE(pair.projector, nullptr);
+  ASSERT_NE(pair.dyn_light, nullptr);
+  ASSERT_NE(pair.textures[0], pair.textures[1]);
+  ASSERT_NE(pair.textures[1], pair.textures[2]);
+  auto* light = static_cast<Y3D_light*>(pair.dyn_light);
+  v.RepairMechanics();  // whole: held on both sides
+  struct Case {
+    int32_t side_kept;
+    int32_t picture;
+  };
+  for (const Case& c : {Case{1, kPairHangingSide1}, Case{2, kPairHangingSide2}}) {
+    SCOPED_TRACE(c.side_kept);
+    v.ReleaseLoosePart(pair.frame, c.side_kept);
+    EXPECT_EQ(pair.flags, static_cast<uint32_t>(c.side_kept));
+    EXPECT_EQ(pair.projector->GetProjectedTexture(), pair.textures[c.picture]);
+    EXPECT_EQ(light->power, kPairHangingPower);
+    v.RepairMechanics();
+    EXPECT_EQ(pair.flags, 3u);
+    EXPECT_EQ(pair.projector->GetProjectedTexture(), pair.textures[kPairNormalPose]);
+    EXPECT_EQ(light->power, kPairWholePower);
+  }
+  // A frame that holds no pair changes nothing.
+  v.ReleaseLoosePart(Part("BODY"), 1);
+  EXPECT_EQ(pair.flags, 3u);
+  EXPECT_EQ(pair.projector->GetProjectedTexture(), pair.textures[kPairNormalPose]);
 }
 
 TEST_F(Damage, AResetRepairsEverythingAndClearsTheFrameMarks) {
