@@ -253,7 +253,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 70.8 km/h, top "
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
@@ -265,9 +265,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
-                         // The drive ended far west of the square.
-                         "C_player::GameDone(Tavio): at (-70.51, 0.11, -18.25), facing (-1.00, "
-                         "0.01, -0.09), running by default",
+                         // The drive ended far west of the square (the brake's last
+                         // frame at a standstill puts the automatic box in reverse:
+                         // the car creeps back a little once the foot is off it).
+                         "C_player::GameDone(Tavio): at (-64.73, 0.11, -17.55), facing (-1.00, "
+                         "-0.00, -0.09), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -314,7 +316,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ExpectInOrder(log, {
                          "C_car::LoadFromBuffer(sedan_3): the body at (-12.00, 0.11, 24.00), "
                          "6.94 m/s",
-                         "C_car::GameDone(sedan_3): the body at (-11.95, 0.08, 31.51), 0.00 m/s, "
+                         "C_car::GameDone(sedan_3): the body at (-11.95, 0.08, 31.49), 0.00 m/s, "
                          "asleep",
                          "C_car::GameDone(sedan_3): body health 65 of 100, 1 parts worn, 0 "
                          "broken off, 2 tyres flat",
