@@ -32,6 +32,26 @@ void RecSetEntryHead(uint8_t* entry, int32_t time, int32_t kind) {
   PutU32(entry + 4, static_cast<uint32_t>(kind));
 }
 
+S_rec_head ReadRecHead(ByteReader& r) {
+  S_rec_head h;
+  h.time = r.S32();
+  h.kind = r.S32();
+  h.pos.x = r.F32();
+  h.pos.y = r.F32();
+  h.pos.z = r.F32();
+  h.rot.w = r.F32();
+  h.rot.x = r.F32();
+  h.rot.y = r.F32();
+  h.rot.z = r.F32();
+  return h;
+}
+
+void WriteRecHead(ByteWriter& w, const S_rec_head& h) {
+  w.S32(h.time);
+  w.S32(h.kind);
+  for (float f : {h.pos.x, h.pos.y, h.pos.z, h.rot.w, h.rot.x, h.rot.y, h.rot.z}) w.F32(f);
+}
+
 S_rec_pose S_rec_pose::Read(const uint8_t* entry) {
   ByteReader r(entry, kRecPoseEntrySize);
   auto vector = [&r](S_vector& v) {
@@ -40,13 +60,11 @@ S_rec_pose S_rec_pose::Read(const uint8_t* entry) {
     v.z = r.F32();
   };
   S_rec_pose e;
-  e.time = r.S32();
-  e.kind = r.S32();
-  vector(e.pos);
-  e.rot.w = r.F32();
-  e.rot.x = r.F32();
-  e.rot.y = r.F32();
-  e.rot.z = r.F32();
+  const S_rec_head head = ReadRecHead(r);
+  e.time = head.time;
+  e.kind = head.kind;
+  e.pos = head.pos;
+  e.rot = head.rot;
   vector(e.tangent_out);
   vector(e.tangent_in);
   r.Read(e.unused, sizeof e.unused);
@@ -60,10 +78,9 @@ S_rec_pose S_rec_pose::Read(const uint8_t* entry) {
 
 void S_rec_pose::Write(uint8_t* entry) const {
   ByteWriter w;
-  w.S32(time);
-  w.S32(kind);
-  for (float f : {pos.x, pos.y, pos.z, rot.w, rot.x, rot.y, rot.z, tangent_out.x, tangent_out.y,
-                  tangent_out.z, tangent_in.x, tangent_in.y, tangent_in.z})
+  WriteRecHead(w, {time, kind, pos, rot});
+  for (float f :
+       {tangent_out.x, tangent_out.y, tangent_out.z, tangent_in.x, tangent_in.y, tangent_in.z})
     w.F32(f);
   for (uint8_t b : unused) w.U8(b);
   for (float f : {pos_ease_in, pos_ease_out, rot_ease_in, rot_ease_out}) w.F32(f);

@@ -104,6 +104,20 @@ int32_t RecEntryTime(const uint8_t* entry);
 int32_t RecEntryKind(const uint8_t* entry);
 void RecSetEntryHead(uint8_t* entry, int32_t time, int32_t kind);
 
+class ByteReader;
+class ByteWriter;
+
+// The head of every entry that carries a pose: time, kind, position and
+// rotation (the actors', the people's and the cars' entries alike).
+struct S_rec_head {
+  int32_t time = 0;
+  int32_t kind = 1;
+  S_vector pos{0, 0, 0};
+  S_quat rot{1, 0, 0, 0};
+};
+S_rec_head ReadRecHead(ByteReader& r);
+void WriteRecHead(ByteWriter& w, const S_rec_head& head);
+
 // The base actor's kind-1 entry (92 bytes).
 struct S_rec_pose {
   int32_t time = 0;

@@ -48,15 +48,11 @@ struct S_human_rec_entry {
   static S_human_rec_entry Read(const uint8_t* entry) {
     ByteReader r(entry, kHumanRecSize3);
     S_human_rec_entry e;
-    e.time = r.S32();
-    e.kind = r.S32();
-    e.pos.x = r.F32();
-    e.pos.y = r.F32();
-    e.pos.z = r.F32();
-    e.rot.w = r.F32();
-    e.rot.x = r.F32();
-    e.rot.y = r.F32();
-    e.rot.z = r.F32();
+    const S_rec_head head = ReadRecHead(r);
+    e.time = head.time;
+    e.kind = head.kind;
+    e.pos = head.pos;
+    e.rot = head.rot;
     e.word = r.U32();
     if (e.kind == 2 || e.kind == 3) e.seek = r.U32();
     if (e.kind == 3) {
@@ -68,9 +64,7 @@ struct S_human_rec_entry {
   }
   void Write(uint8_t* entry) const {
     ByteWriter w;
-    w.S32(time);
-    w.S32(kind);
-    for (float f : {pos.x, pos.y, pos.z, rot.w, rot.x, rot.y, rot.z}) w.F32(f);
+    WriteRecHead(w, {time, kind, pos, rot});
     w.U32(word);
     if (kind == 2 || kind == 3) w.U32(seek);
     if (kind == 3)

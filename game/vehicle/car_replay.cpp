@@ -42,15 +42,11 @@ S_car_rec_entry ReadCarEntry(const S_rec_track& track, const uint8_t* entry) {
   const uint32_t size = track.SizeOf(entry);
   ByteReader r(entry, size);
   S_car_rec_entry e;
-  e.time = r.S32();
-  e.kind = r.S32();
-  e.pos.x = r.F32();
-  e.pos.y = r.F32();
-  e.pos.z = r.F32();
-  e.rot.w = r.F32();
-  e.rot.x = r.F32();
-  e.rot.y = r.F32();
-  e.rot.z = r.F32();
+  const S_rec_head head = ReadRecHead(r);
+  e.time = head.time;
+  e.kind = head.kind;
+  e.pos = head.pos;
+  e.rot = head.rot;
   e.drive_word = r.U32();
   e.wheel_bits = r.U32();
   if (e.kind == 2) {
@@ -63,9 +59,7 @@ S_car_rec_entry ReadCarEntry(const S_rec_track& track, const uint8_t* entry) {
 
 void WriteCarEntry(uint8_t* entry, const S_car_rec_entry& e) {
   ByteWriter w;
-  w.S32(e.time);
-  w.S32(e.kind);
-  for (float f : {e.pos.x, e.pos.y, e.pos.z, e.rot.w, e.rot.x, e.rot.y, e.rot.z}) w.F32(f);
+  WriteRecHead(w, {e.time, e.kind, e.pos, e.rot});
   w.U32(e.drive_word);
   w.U32(e.wheel_bits);
   if (e.kind == 2) {
