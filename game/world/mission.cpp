@@ -1,5 +1,6 @@
 // The mission runtime: construction, the per-frame tick and the actor lists.
 #include "game/world/mission.h"
+#include "game/world/mission_context.h"
 
 #include "game/framework/growable_list.h"
 
@@ -54,7 +55,6 @@ C_actor* HitOwner(void* hit) {
   return static_cast<S_coll_volume*>(hit)->owner;
 }
 
-const S_game_options kDefaultOptions;
 }  // namespace
 
 C_mission::C_mission() { noise.clock = &time_ms; }
@@ -78,9 +78,6 @@ Y3D_scene* SceneOf(const C_mission* mission) {
   return mission->game ? mission->game->GetScene() : nullptr;
 }
 
-const S_game_options& OptionsOf(const C_mission* mission) {
-  return mission->game ? mission->game->GetOptions() : kDefaultOptions;
-}
 }  // namespace
 
 // ---- the tick ----
@@ -295,7 +292,7 @@ void C_mission::TickSoundsAndLights(int32_t dt) {
   MissionTrace("C_mission::UpdateLoopingStreams");
   UpdateLoopingStreams();
 
-  if (actor_lightness_on && !lit_visuals.empty() && OptionsOf(this).detail_level1 == 2) {
+  if (actor_lightness_on && !lit_visuals.empty() && MissionOptions(this).detail_level1 == 2) {
     MissionTrace("C_mission::UpdateLitVisuals");
     UpdateLitVisuals(dt);
   }
@@ -499,7 +496,7 @@ void C_mission::ShadowPass() {
         (!r.frame || r.frame == reference) ? 0.0f : (r.frame->GetWorldPos() - q).LengthSquared();
   std::stable_sort(list.begin(), list.end(), CompareShadowDistance);
 
-  const size_t n = static_cast<size_t>(std::max(0, OptionsOf(this).GetDensityIndex()));
+  const size_t n = static_cast<size_t>(std::max(0, MissionOptions(this).GetDensityIndex()));
   for (size_t i = list.size(); i-- > 0;) {
     S_shadow_record& r = list[i];
     if (!r.frame || !r.shadow) continue;
@@ -555,7 +552,7 @@ void C_mission::UpdateDetectorEffects() {
 }
 
 void C_mission::UpdateSteeringWheels() {
-  if (OptionsOf(this).detail_level1 < 1) return;
+  if (MissionOptions(this).detail_level1 < 1) return;
   for (size_t i = steering_wheels.size(); i-- > 0;) {
     S_steering_wheel& w = steering_wheels[i];
     if (!w.model || !w.car) continue;

@@ -31,7 +31,7 @@ constexpr int32_t kActorType11 = 11;
 // Child frames of an actor that may let a blast through: visuals and kind 10.
 constexpr uint32_t kFrameKind10 = 10;
 
-bool CarriesFrame(const S_coll_element* element) {
+bool ExplosionCarriesFrame(const S_coll_element* element) {
   return element && element->frame && (element->flags & 0xC0) != 0;
 }
 
@@ -73,7 +73,7 @@ void C_mission::Explosion(C_actor* source, const S_vector* centre, float radius,
     combat->GatherElementsInSphere(&c, 0.3f * radius, kMaterialChandelier, kMaterialChandelier,
                                    elements);
     for (S_coll_element* element : elements) {
-      if (!CarriesFrame(element) || (element->flags & kCollElementDisabled)) continue;
+      if (!ExplosionCarriesFrame(element) || (element->flags & kCollElementDisabled)) continue;
       element->flags |= kCollElementDisabled;
       const S_vector push = Unit(element->frame->GetWorldPos() - c) * 2.0f;
       loose_objects.Add(element->frame, &push, "lustr1.wav", 1);
@@ -81,7 +81,7 @@ void C_mission::Explosion(C_actor* source, const S_vector* centre, float radius,
     elements.clear();
     combat->GatherElementsInSphere(&c, 0.3f * radius, kMaterialGlass, kMaterialGlass, elements);
     for (S_coll_element* element : elements) {
-      if (!CarriesFrame(element) || (element->flags & kCollElementDisabled)) continue;
+      if (!ExplosionCarriesFrame(element) || (element->flags & kCollElementDisabled)) continue;
       const S_vector to = element->frame->GetWorldPos() - c;
       const S_vector push = Unit(to) * 5.0f;
       const float left = std::max(0.0f, 1.0f - to.Length() / (0.3f * radius));

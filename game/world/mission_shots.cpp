@@ -41,7 +41,9 @@ bool IsBulletHole(const Y3D_frame* frame) {
 }
 
 // Whether the static element carries its engine frame in its second field.
-bool CarriesFrame(const S_coll_element* element) { return element && (element->flags & 0xC0) != 0; }
+bool ShotCarriesFrame(const S_coll_element* element) {
+  return element && (element->flags & 0xC0) != 0;
+}
 
 // The impact sound of a material row, -1 for a number the table lacks.
 int32_t MaterialSound(int32_t material) {
@@ -102,7 +104,7 @@ bool C_mission::FireShot(S_shot_request request) {
       shot.material = static_cast<uint8_t>(element->Material());
       shot.impact_sound = MaterialSound(shot.material);
       if ((shot.material == kMaterialChandelier || shot.material == kMaterialGlass) &&
-          CarriesFrame(element))
+          ShotCarriesFrame(element))
         shot.breakable_frame = element->frame;
     }
     shots_in_flight.push_back(shot);
@@ -249,7 +251,8 @@ void C_mission::UpdateShots(int32_t dt) {
         S_vector facing = -shot.hit_normal;
         const float rotation = RandomFloat() * kMathTwoPi;
         const S_vector size(0.04f, 0.04f, 0.01f);
-        Y3D_frame* on = CarriesFrame(shot.static_element) ? shot.static_element->frame : nullptr;
+        Y3D_frame* on =
+            ShotCarriesFrame(shot.static_element) ? shot.static_element->frame : nullptr;
         AddMark(&at, &facing, rotation, &size, 0.002f, kind, false, 1.0f, false, false, on);
       }
       const int32_t effect = row.Valid() ? row.S32(material_field::kImpactEffect) : -1;

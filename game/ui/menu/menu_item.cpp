@@ -10,7 +10,7 @@
 namespace {
 
 using namespace menu_palette;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kItemWhite = 0xFFFFFFFFu;
 // A status row's own bit: its close box shows pressed while focused.
 constexpr uint32_t kOwnPressed = 0x10000000u;
 
@@ -101,7 +101,7 @@ void C_menu_button::Draw(uint32_t draw_flags) {
   if (flags & kMenuMark1)
     colour = enabled ? kRed : kDarkRed;
   else if (flags & kMenuMark2)
-    colour = enabled ? kWhite : kGrey;
+    colour = enabled ? kItemWhite : kGrey;
   else
     colour = enabled ? kBlack : kGrey;
   g_hud.DrawText(text, x, y, width, height, colour, MenuItemTextFlags(*this), Font(flags));

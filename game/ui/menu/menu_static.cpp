@@ -16,7 +16,7 @@ namespace {
 
 using namespace menu_palette;
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kStaticWhite = 0xFFFFFFFFu;
 constexpr float kScrollBarUnits = 20.0f;
 
 int MenuFont(uint32_t own_flags) { return static_cast<int>(own_flags & kMenuFontMask); }
@@ -89,7 +89,7 @@ bool TryFormat(char* out, size_t size, const char* format, const int32_t* values
 uint32_t MenuTextColour(uint32_t own_flags) {
   const bool mark2 = own_flags & kMenuMark2, mark1 = own_flags & kMenuMark1;
   if (mark2) return mark1 ? kBlack : 0xFFFFFF00u;
-  return mark1 ? kWhite : kGrey;
+  return mark1 ? kStaticWhite : kGrey;
 }
 
 uint32_t MenuTextAlign(uint32_t own_flags) {
@@ -281,7 +281,7 @@ void C_menu_line::Draw(uint32_t) {
 void C_menu_rect::Draw(uint32_t) {
   const bool mark1 = flags & kMenuMark1;
   if (flags & kMenuMark2)
-    DrawMenuQuad(mark1 ? kWhite : kBlack, nullptr, x, y, width, height);
+    DrawMenuQuad(mark1 ? kStaticWhite : kBlack, nullptr, x, y, width, height);
   else if (mark1)
     DrawMenuQuad(0x7F000000u, nullptr, x, y, width, height);
   else
@@ -301,7 +301,7 @@ void C_menu_picture::SetImage(const char* file_name) {
 }
 
 void C_menu_picture::Draw(uint32_t) {
-  if (texture) DrawMenuQuad(kWhite, texture, x, y, width, height);
+  if (texture) DrawMenuQuad(kStaticWhite, texture, x, y, width, height);
 }
 
 void C_menu_progress_bar::Draw(uint32_t) {
@@ -356,5 +356,5 @@ void C_menu_text_box::Draw(uint32_t) {
   if (flags & kMenuMark2)
     g_hud.DrawTextLines(wrapped, x, y, width, height, 0xFFBE002Cu, kTextCentre, 1);
   else
-    g_hud.DrawTextLines(wrapped, x, y, width, height, kWhite, 0, 0);
+    g_hud.DrawTextLines(wrapped, x, y, width, height, kStaticWhite, 0, 0);
 }
