@@ -29,6 +29,8 @@ public:
 
   void AddDisposableActor(C_actor* actor);
   void RemoveDisposableActor(C_actor* actor);
+  // Before the attendant's service: the finished AI persons go.
+  void DisposeFinishedEnemies();
   void AddSuspect(C_human* human);
   void RemoveSuspect(C_human* human);
   bool CallSupport(C_actor* actor, int32_t mode, int32_t value);
@@ -78,6 +80,7 @@ public:
   uint32_t suspect_flags = 0;  // kSuspectArmed
   int32_t armed_time_ms = 0;   // 0 while the mark holds until the weapon goes
   int32_t police_cars_broken_into = 0;
+  int32_t disposals_asked = 0;  // DisposeFinishedEnemies calls
 };
 
 // Suspect flag: carries a visible weapon.
