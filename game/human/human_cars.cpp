@@ -17,6 +17,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/door.h"
 #include "game/presentation/game_camera.h"
+#include "game/rail/turnout.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/truck.h"
@@ -77,6 +78,7 @@ void C_human::UseActor(C_actor* target, int32_t mode, int32_t door, bool slide_o
       car.vehicle = nullptr;
       return;
     }
+    case kActorTurnout: AsTurnout(target)->Toggle(); return;
     case kActorCar:
     case kActorRailway:
       if (C_player* player = IsMissionPlayer(this) ? AsPlayer(this) : nullptr) {

@@ -3,11 +3,14 @@
 // beside the car, crawling out of a wreck, and car-jacking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "game/ai/enemy.h"
 #include "game/human/input_mode.h"
 #include "game/objects/door.h"
+#include "game/rail/turnout.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/combat_twin.h"
@@ -269,6 +272,10 @@ TEST_F(HumanCarsTest, ATrafficDriverPulledOutBecomesAPersonOfTheMission) {
     EXPECT_TRUE(driver->human_class == 64 || driver->human_class == 128);
     EXPECT_EQ(driver->anim.req_anim_state & 0x1FF, dead ? 312 : 308) << dead;
     EXPECT_EQ(driver->alive, dead ? 0 : 1);
+    EXPECT_EQ(driver->state.last_event, 21) << "told who pulled it out";
+    const auto& corpses = mission->animated_humans;
+    EXPECT_EQ(std::find(corpses.begin(), corpses.end(), driver) != corpses.end(), dead)
+        << "a dead driver falls on as an animated corpse";
     mission->RemoveActor(driver);
   }
 }
@@ -282,6 +289,10 @@ TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
   h->UseActor(door, 0, 0, false);
   EXPECT_EQ(door->GetState(), kDoorClosed);
   door->Release();
+  // A turnout is switched by its use.
+  C_turnout turnout;
+  h->UseActor(&turnout, 0, 0, false);
+  EXPECT_EQ(turnout.toggles, 1);
 }
 
 }  // namespace
