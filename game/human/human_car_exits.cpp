@@ -431,6 +431,7 @@ void C_human::BeThrownOut() {
       mission->GetCamera()->SetCar(nullptr);
       LowerWeaponInCar();
     }
+  if (C_mission* mission = HumanMission()) mission->hunts.UpdateTargetSighting(this, c, 0);
   S_drop_list drop;
   inventory.SetInCar(false, &drop);
   if (!drop.empty()) DropItems(drop);

@@ -32,6 +32,11 @@ C_police_manager* CarsPolice() {
   return m && m->GetPoliceManager()->IsActive() ? m->GetPoliceManager() : nullptr;
 }
 
+// The hunts on the person learn that its car changed.
+void CarsTellHunts(C_human* h, C_actor* vehicle) {
+  if (C_mission* m = HumanMission()) m->hunts.UpdateTargetSighting(h, vehicle, 0);
+}
+
 bool CarsMissionRuns() {
   const C_mission* m = HumanMission();
   return m && m->running;
@@ -202,6 +207,7 @@ void C_human::LeaveCar() {
   c->seating.hold_timer = 2000;
   c->SetDoorDisabled(car.seat, false);
   car.vehicle = nullptr;
+  CarsTellHunts(this, nullptr);
   car.pending_vehicle = c;
   PlaceOutOfCar(*c);
   const int32_t anim_id = DoorAnimId(*c, car.seat, true);
@@ -292,6 +298,7 @@ void C_human::FinishCarTransition(bool entering) {
       mission->GetCamera()->SelectCarMode(false);
       c->UpdatePlayerDriven();
     }
+    CarsTellHunts(this, nullptr);
     car.pending_vehicle = nullptr;
     car.transfer = 0;
     if (car.pending_seat_action != 0) {
@@ -432,6 +439,7 @@ void C_human::RideTruck(C_actor* actor, bool board) {
       frame->Update();
     }
     truck->AddRider(this);
+    CarsTellHunts(this, truck);
     if (mission) {
       for (size_t i = body.volumes.size(); i-- > 0;)
         if (world) world->MoveObjectToList(body.volumes[i], truck->rider_volumes);
@@ -449,6 +457,7 @@ void C_human::RideTruck(C_actor* actor, bool board) {
       return;
     }
     car.vehicle = car.pending_vehicle = nullptr;
+    CarsTellHunts(this, nullptr);
     // Beside the truck: the corner at -x, -z of its footprint grown by 0.5.
     const S_vector& lo = truck->vehicle.box_min;
     S_vector exit(lo.x - 0.5f, lo.y, lo.z - 0.5f);

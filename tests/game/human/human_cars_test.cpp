@@ -214,6 +214,28 @@ TEST_F(HumanCarsTest, PullingOutThrowsTheOccupantOutAndTakesTheDoor) {
   EXPECT_EQ(driver->car.pending_vehicle, nullptr);
 }
 
+// Every change of a person's car reaches the hunts: seated, left, thrown out.
+TEST_F(HumanCarsTest, TheHuntsLearnOfEveryChangeOfCar) {
+  WriteCarTracks();
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_hunt_manager& hunts = mission->hunts;
+  auto* h = Person<C_player>(S_vector(3, 0, 0));
+  const int32_t before = hunts.sightings_updated;
+  h->UseActor(&car, 1, 1, false);
+  Settle(h);
+  ASSERT_EQ(h->car.vehicle, &car);
+  EXPECT_EQ(hunts.sightings_updated, before + 1);
+  h->UseActor(&car, 2, 0, false);
+  EXPECT_EQ(hunts.sightings_updated, before + 2);
+  Settle(h);
+  h->SitInCar(&car, 0);
+  ASSERT_EQ(h->car.vehicle, &car);
+  const int32_t seated = hunts.sightings_updated;
+  C_human* jacker = Person(S_vector(-3, 0, 0));
+  ASSERT_TRUE(jacker->PullOutOccupant(&car, 0));
+  EXPECT_EQ(hunts.sightings_updated, seated + 1);
+}
+
 TEST_F(HumanCarsTest, ACarLyingOnItsSideIsLeftByBailingOut) {
   C_car& car = SeatedCar(S_vector(0, 0, 0));
   SetFrameRot(car.GetFrame(), S_quat::Make(S_vector(0, 0, 1), 1.5707964f));
