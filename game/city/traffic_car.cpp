@@ -10,3 +10,4 @@ void SetTrafficVisible(bool) {}
 
 // No traffic drives yet: no car has a driver to hand over.
 Y3D_frame* TakeCarFromTraffic(C_car*) { return nullptr; }
+C_car* ReplaceTrafficCar(C_car* car) { return car; }

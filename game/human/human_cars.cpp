@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/city/pedestrians.h"
+#include "game/city/police_manager.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/car_index.h"
 #include "game/framework/profile.h"
 #include "game/human/anim_table.h"
@@ -106,13 +108,23 @@ void C_human::EnterCar(C_car* c, int32_t n, bool slide_over) {
   if (!c || carry.carried_box || carry.carried_body) return;
   if (type != kActorEnemy && !CheckDoorReach(c, n, true)) return;
   uint8_t open = 0;
-  if (!c->QueryDoor(n, nullptr, nullptr, nullptr, &open)) return;
+  c->QueryDoor(n, nullptr, nullptr, nullptr, &open);
+  // A traffic car may be swapped for a standalone one.
+  C_car* used = ReplaceTrafficCar(c);
+  if (!used) return;
+  C_mission* mission = HumanMission();
+  if (used != c) {
+    if (open) used->vehicle.SetDoorOpen(n, 1.0f, true);
+    if (mission) mission->GetPoliceManager()->AddSpawnedActor(used);
+  }
+  if (mission) mission->GetPoliceManager()->RenameRoadBlockCar(used);
+  c = used;
   car.seat = n;
+  if (!c->QueryDoor(n, nullptr, nullptr, nullptr, nullptr)) return;
   const int32_t anim_id = DoorAnimId(*c, n, false);
   S_vector start, motion;
   if (!c->GetSeatMotion(static_cast<uint32_t>(n), static_cast<uint32_t>(anim_id), &start, &motion))
     return;
-  C_mission* mission = HumanMission();
   const bool player = IsMissionPlayer(this);
   if (player) {
     CheckTaxiCar(c);

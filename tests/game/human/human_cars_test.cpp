@@ -214,14 +214,19 @@ TEST_F(HumanCarsTest, PullingOutThrowsTheOccupantOutAndTakesTheDoor) {
   EXPECT_EQ(driver->car.pending_vehicle, nullptr);
 }
 
-// Every change of a person's car reaches the hunts: seated, left, thrown out.
-TEST_F(HumanCarsTest, TheHuntsLearnOfEveryChangeOfCar) {
+// Every change of a person's car reaches the hunts (seated, left, thrown
+// out) and an entry reaches the police's road blocks.
+TEST_F(HumanCarsTest, TheHuntsAndThePoliceLearnOfEveryChangeOfCar) {
   WriteCarTracks();
   C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
   C_hunt_manager& hunts = mission->hunts;
   auto* h = Person<C_player>(S_vector(3, 0, 0));
   const int32_t before = hunts.sightings_updated;
   h->UseActor(&car, 1, 1, false);
+  // The car entered is its own (no traffic car to replace) and leaves any
+  // road block that named it.
+  EXPECT_EQ(mission->GetPoliceManager()->road_block_renames, 1);
+  EXPECT_EQ(mission->GetPoliceManager()->spawned_kept, 0);
   Settle(h);
   ASSERT_EQ(h->car.vehicle, &car);
   EXPECT_EQ(hunts.sightings_updated, before + 1);
