@@ -34,6 +34,10 @@ struct S_coll_volume;
 struct S_enemy_state {
   uint32_t main_state = 0;
   uint32_t enemy_flags = 0;  // bit 0 disabled, bit 1 leaving
+  // Until the event handler is built: the last code OnEvent took and how
+  // many it took.
+  int32_t last_event = 0;
+  int32_t events_taken = 0;
 };
 
 // Sight, senses and perception memory (enemy_senses.cpp).
@@ -83,6 +87,9 @@ public:
   void Enable(bool on);
   // Back to the scripted state: event 60003 and the actions cleared.
   void ForceScript(int32_t flags);
+  // The handler of events from other actors (21: pulled out of its car by
+  // the sender).
+  void OnEvent(C_actor* sender, int32_t code, int32_t value);
   void ResetState();
   void SetLeaving(bool on);
   void SetState(uint32_t state);

@@ -21,6 +21,11 @@ void C_enemy::ForceScript(int32_t) {
   actions.Clear();
 }
 
+void C_enemy::OnEvent(C_actor*, int32_t code, int32_t) {
+  state.last_event = code;
+  ++state.events_taken;
+}
+
 void C_enemy::ResetState() {
   state.main_state = 0;
   actions.Clear();

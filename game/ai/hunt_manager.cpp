@@ -7,3 +7,5 @@ void C_hunt_manager::Tick(int32_t) {}
 void C_hunt_manager::RemoveHuntCars() {}
 bool C_hunt_manager::WasSeenRecently(const C_actor*) const { return false; }
 bool C_hunt_manager::IsInHunt(const C_actor*) const { return false; }
+
+void C_hunt_manager::UpdateTargetSighting(C_actor*, C_actor*, int32_t) { ++sightings_updated; }

@@ -17,6 +17,10 @@ public:
   bool WasSeenRecently(const C_actor* actor) const;
   // Some hunt includes the actor (a locked player still takes hits then).
   bool IsInHunt(const C_actor* actor) const;
+  // The actor's car changed (vehicle, or null on foot): every hunt on it
+  // refreshes its last known place. Counted until the hunts are built.
+  void UpdateTargetSighting(C_actor* actor, C_actor* vehicle, int32_t flag);
+  int32_t sightings_updated = 0;
 
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;

@@ -16,6 +16,8 @@ float g_horn_level = 0.0f;
 
 void CheckTaxiCar(C_car*) {}
 void ReleaseTaxiPassengers(C_car*) {}
+int32_t g_taxi_passenger_lines = 0;
+void TaxiPassengerSay(Y3D_frame*) { ++g_taxi_passenger_lines; }
 void ClearPedestrians() {}
 void FreePedestrians() {}
 void PedestriansFleeFrom(const S_vector*) {}

@@ -28,6 +28,10 @@ void CancelTaxiRides();
 void CheckTaxiCar(C_car* car);
 // The taxi passengers waiting for the car let it go.
 void ReleaseTaxiPassengers(C_car* car);
+// The taxi passenger of the car says a line; counted in g_taxi_passenger_lines
+// until the taxi rides are built.
+void TaxiPassengerSay(Y3D_frame* car_object);
+extern int32_t g_taxi_passenger_lines;
 void ClearPedestrians();
 void FreePedestrians();
 void PedestriansFleeFrom(const S_vector* point);

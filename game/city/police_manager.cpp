@@ -19,6 +19,9 @@ void C_police_manager::RemoveDisposableActor(C_actor* actor) {
   auto it = std::find(disposable.begin(), disposable.end(), actor);
   if (it != disposable.end()) disposable.erase(it);
 }
+void C_police_manager::DisposeFinishedEnemies() { ++disposals_asked; }
+void C_police_manager::AddSpawnedActor(C_actor*) { ++spawned_kept; }
+void C_police_manager::RenameRoadBlockCar(C_actor*) { ++road_block_renames; }
 void C_police_manager::AddSuspect(C_human* human) {
   if (!active) return;
   if (std::find(suspects.begin(), suspects.end(), human) == suspects.end())

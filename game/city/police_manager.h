@@ -29,6 +29,12 @@ public:
 
   void AddDisposableActor(C_actor* actor);
   void RemoveDisposableActor(C_actor* actor);
+  // Before the attendant's service: the finished AI persons go.
+  void DisposeFinishedEnemies();
+  // A car made to replace a traffic car is removed with the police's.
+  void AddSpawnedActor(C_actor* car);
+  // A car entered leaves the road block that named it.
+  void RenameRoadBlockCar(C_actor* car);
   void AddSuspect(C_human* human);
   void RemoveSuspect(C_human* human);
   bool CallSupport(C_actor* actor, int32_t mode, int32_t value);
@@ -78,6 +84,11 @@ public:
   uint32_t suspect_flags = 0;  // kSuspectArmed
   int32_t armed_time_ms = 0;   // 0 while the mark holds until the weapon goes
   int32_t police_cars_broken_into = 0;
+  int32_t disposals_asked = 0;  // DisposeFinishedEnemies calls
+  // Until the police are built: spawned cars kept for removal, and the
+  // cars entered that a road block might name.
+  int32_t spawned_kept = 0;
+  int32_t road_block_renames = 0;
 };
 
 // Suspect flag: carries a visible weapon.

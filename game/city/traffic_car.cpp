@@ -18,3 +18,4 @@ Y3D_frame* TakeCarFromTraffic(C_car*) { return nullptr; }
 void ReportPoliceCarHit(C_car*, C_actor*, float) { MissionTrace("ReportPoliceCarHit"); }
 void ProvokeGangCar(C_car*, C_actor*, float) { MissionTrace("ProvokeGangCar"); }
 void KillTrafficDriver(C_car*, Y3D_frame*) { MissionTrace("KillTrafficDriver"); }
+C_car* ReplaceTrafficCar(C_car* car) { return car; }

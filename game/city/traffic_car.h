@@ -26,6 +26,10 @@ class Y3D_frame;
 
 // Takes the car out of traffic; its driver's model frame, or null.
 Y3D_frame* TakeCarFromTraffic(C_car* car);
+// The car a person gets into: the same car, or a standalone car that takes a
+// traffic car's place (null on failure). The same car until traffic cars
+// are built.
+C_car* ReplaceTrafficCar(C_car* car);
 
 // Shows (when the mission allows) or hides every traffic car.
 void SetTrafficVisible(bool on);

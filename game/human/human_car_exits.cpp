@@ -305,7 +305,10 @@ bool C_human::PullOutOccupant(C_car* c, int32_t seat) {
   C_human* occupant = c->GetSeatOccupant(seat);
   if (occupant && (occupant->type == kActorPlayer || occupant->type == kActorEnemy)) {
     if (C_mission* mission = HumanMission()) mission->chase.RemoveCar(c);
-    if (C_enemy* enemy = AsEnemy(occupant)) enemy->ForceScript(0);
+    if (C_enemy* enemy = AsEnemy(occupant)) {
+      enemy->ForceScript(0);
+      enemy->OnEvent(this, 21, 0);
+    }
     occupant->BeThrownOut();
     if (occupant->alive) occupant->Say(161 + RandomInt(7));
   } else if (!occupant && c->traffic.traffic_car)
@@ -363,6 +366,7 @@ void C_human::PullOutTrafficDriver(C_car& c, int32_t seat, Y3D_frame* driver_mod
     enemy->speech.speech_priority = priority;
   }
   enemy->BeThrownOut();
+  enemy->OnEvent(this, 21, 0);
   c.riders.locked = 0;
   mission->GetPoliceManager()->AddDisposableActor(enemy);
   if (driver_dead) return;
@@ -407,6 +411,8 @@ void C_human::BeThrownOut() {
     if (C_mission* mission = HumanMission(); mission && mission->running) FileVolumes(0);
     anim.req_anim_state = 308 + side;
   } else {
+    // The dead fall on as animated corpses.
+    if (C_mission* mission = HumanMission()) mission->AddAnimatedHuman(this);
     c->SetSeatOccupant(nullptr, car.seat, 0.0f);
     anim.req_anim_state = 312 + side;
   }
@@ -425,6 +431,7 @@ void C_human::BeThrownOut() {
       mission->GetCamera()->SetCar(nullptr);
       LowerWeaponInCar();
     }
+  if (C_mission* mission = HumanMission()) mission->hunts.UpdateTargetSighting(this, c, 0);
   S_drop_list drop;
   inventory.SetInCar(false, &drop);
   if (!drop.empty()) DropItems(drop);

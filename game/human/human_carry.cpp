@@ -9,6 +9,8 @@
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
 #include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -43,6 +45,8 @@ constexpr S_carry_anim kCarryAnims[] = {
 constexpr uint32_t kCarryExcludedUses[] = {2003, 2004, 2007, 2009, 2010, 2012, 2013, 2015};
 
 enum class E_carry_load { kNone, kBox, kBody };
+
+constexpr int32_t kCarryBodySound = 159;
 
 void CarrySetAnims(C_human& h, E_carry_load load) {
   for (const S_carry_anim& a : kCarryAnims)
@@ -79,8 +83,31 @@ void CarryDropWeaponState(C_human& h) {
   h.weapon.fire_held = 0;
 }
 
+// Both ways: the player's HUD flags, and outside a vehicle the shadow starts
+// over for the changed outline.
 void CarryUpdateHud(C_human& h) {
   if (C_player* p = IsMissionPlayer(&h) ? AsPlayer(&h) : nullptr) p->UpdateHudFlags();
+  C_mission* mission = HumanMission();
+  if (mission && !h.car.vehicle && h.GetFrame()) mission->SetFrameEffectIndex(h.GetFrame(), 0, 0);
+}
+
+// The player's hold on the box's pickup record: taking it up offers its
+// delivery place and gives the box's number, putting it down releases it.
+int32_t CarryBoxRecord(C_human& h, bool take, Y3D_frame* box) {
+  C_mission* mission = HumanMission();
+  if (!mission || !IsMissionPlayer(&h)) return h.carry.carried_box_id;
+  return mission->SelectBoxDestination(take, box);
+}
+
+// Taking up a body is heard when the sounds are detailed and the camera is near.
+void CarryBodySound(const C_human& h) {
+  C_mission* mission = HumanMission();
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
+  if (!mission || !camera || g_game->GetOptions().detail_level2 <= 1) return;
+  const S_vector at = h.GetFrame() ? h.GetFrame()->GetWorldPos() : h.pos;
+  if ((camera->GetWorldPos() - at).LengthSquared() > 400.0f) return;
+  mission->PlaySoundId(at, kCarryBodySound);
 }
 
 // The load's frame below a parent at its origin, facing ahead.
@@ -98,12 +125,14 @@ bool C_human::TakeBox(Y3D_frame* box) {
   if (box ? carry.carried_box != nullptr : carry.carried_box == nullptr) return false;
   if (!weapon.gun_joint_r) return false;
   if (!box) {
+    CarryBoxRecord(*this, false, static_cast<Y3D_frame*>(carry.carried_box));
     carry.carried_box = nullptr;
     CarrySetAnims(*this, E_carry_load::kNone);
     anim.anim_state = 0;
     CarryShowWeapons(*this, true);
     CarryPlayerUses(*this, false);
   } else {
+    if (IsMissionPlayer(this)) carry.carried_box_id = CarryBoxRecord(*this, true, box);
     carry.carried_box = box;
     CarryHold(box, weapon.gun_joint_r);
     CarrySetAnims(*this, E_carry_load::kBox);
@@ -140,6 +169,20 @@ bool C_human::PutBoxInCar() {
   if (!found) return false;
   // The box rides in the car's load where it was let go.
   box->LinkTo(found->GetFrame(), 1);
+  // Nearer its delivery place than where it was picked up, it is delivered
+  // there; otherwise it is registered again with its number where it lies.
+  Y3D_frame* registered = mission->FindBoxFrame(this, carry.carried_box_id);
+  S_vector picked_at(0.0f, -10000.0f, 0.0f);
+  mission->GetPlacementPos(box, &picked_at);
+  if (registered && (box_pos - picked_at).LengthSquared() >
+                        (box_pos - registered->GetWorldPos()).LengthSquared()) {
+    mission->PutBoxAt(box, registered);
+  } else {
+    mission->RemoveBox(box);
+    mission->AddBox(box, carry.carried_box_id);
+    mission->RefreshBoxAreas();
+  }
+  if (IsMissionPlayer(this)) CarryBoxRecord(*this, false, box);
   carry.carried_box = nullptr;
   CarrySetAnims(*this, E_carry_load::kNone);
   anim.anim_state = 0;
@@ -190,6 +233,7 @@ bool C_human::CarryBody(Y3D_frame* body_frame) {
     anim.req_anim_state = 167;
     SetAnimState(0.0f, 1, 0);
     CarryShowWeapons(*this, false);
+    CarryBodySound(*this);
     CarryDropWeaponState(*this);
     CarryPlayerUses(*this, true);
   }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/city/pedestrians.h"
+#include "game/city/police_manager.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/car_index.h"
 #include "game/framework/profile.h"
 #include "game/human/anim_table.h"
@@ -17,6 +19,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/door.h"
 #include "game/presentation/game_camera.h"
+#include "game/rail/turnout.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/truck.h"
@@ -29,6 +32,11 @@ namespace {
 C_police_manager* CarsPolice() {
   C_mission* m = HumanMission();
   return m && m->GetPoliceManager()->IsActive() ? m->GetPoliceManager() : nullptr;
+}
+
+// The hunts on the person learn that its car changed.
+void CarsTellHunts(C_human* h, C_actor* vehicle) {
+  if (C_mission* m = HumanMission()) m->hunts.UpdateTargetSighting(h, vehicle, 0);
 }
 
 bool CarsMissionRuns() {
@@ -77,6 +85,7 @@ void C_human::UseActor(C_actor* target, int32_t mode, int32_t door, bool slide_o
       car.vehicle = nullptr;
       return;
     }
+    case kActorTurnout: AsTurnout(target)->Toggle(); return;
     case kActorCar:
     case kActorRailway:
       if (C_player* player = IsMissionPlayer(this) ? AsPlayer(this) : nullptr) {
@@ -99,13 +108,23 @@ void C_human::EnterCar(C_car* c, int32_t n, bool slide_over) {
   if (!c || carry.carried_box || carry.carried_body) return;
   if (type != kActorEnemy && !CheckDoorReach(c, n, true)) return;
   uint8_t open = 0;
-  if (!c->QueryDoor(n, nullptr, nullptr, nullptr, &open)) return;
+  c->QueryDoor(n, nullptr, nullptr, nullptr, &open);
+  // A traffic car may be swapped for a standalone one.
+  C_car* used = ReplaceTrafficCar(c);
+  if (!used) return;
+  C_mission* mission = HumanMission();
+  if (used != c) {
+    if (open) used->vehicle.SetDoorOpen(n, 1.0f, true);
+    if (mission) mission->GetPoliceManager()->AddSpawnedActor(used);
+  }
+  if (mission) mission->GetPoliceManager()->RenameRoadBlockCar(used);
+  c = used;
   car.seat = n;
+  if (!c->QueryDoor(n, nullptr, nullptr, nullptr, nullptr)) return;
   const int32_t anim_id = DoorAnimId(*c, n, false);
   S_vector start, motion;
   if (!c->GetSeatMotion(static_cast<uint32_t>(n), static_cast<uint32_t>(anim_id), &start, &motion))
     return;
-  C_mission* mission = HumanMission();
   const bool player = IsMissionPlayer(this);
   if (player) {
     CheckTaxiCar(c);
@@ -200,6 +219,7 @@ void C_human::LeaveCar() {
   c->seating.hold_timer = 2000;
   c->SetDoorDisabled(car.seat, false);
   car.vehicle = nullptr;
+  CarsTellHunts(this, nullptr);
   car.pending_vehicle = c;
   PlaceOutOfCar(*c);
   const int32_t anim_id = DoorAnimId(*c, car.seat, true);
@@ -290,6 +310,7 @@ void C_human::FinishCarTransition(bool entering) {
       mission->GetCamera()->SelectCarMode(false);
       c->UpdatePlayerDriven();
     }
+    CarsTellHunts(this, nullptr);
     car.pending_vehicle = nullptr;
     car.transfer = 0;
     if (car.pending_seat_action != 0) {
@@ -430,6 +451,7 @@ void C_human::RideTruck(C_actor* actor, bool board) {
       frame->Update();
     }
     truck->AddRider(this);
+    CarsTellHunts(this, truck);
     if (mission) {
       for (size_t i = body.volumes.size(); i-- > 0;)
         if (world) world->MoveObjectToList(body.volumes[i], truck->rider_volumes);
@@ -447,6 +469,7 @@ void C_human::RideTruck(C_actor* actor, bool board) {
       return;
     }
     car.vehicle = car.pending_vehicle = nullptr;
+    CarsTellHunts(this, nullptr);
     // Beside the truck: the corner at -x, -z of its footprint grown by 0.5.
     const S_vector& lo = truck->vehicle.box_min;
     S_vector exit(lo.x - 0.5f, lo.y, lo.z - 0.5f);

@@ -156,6 +156,9 @@ public:
   void HandleInputDriving(int32_t dt_ms, const float* held, const float* pressed);
   // The driver's gear display and instruments (also while controls are locked).
   void ShowDrivingInstruments();
+  // The weapon commands of a car seat (inventory, next, previous, holster,
+  // reload); nothing handed back is dropped from a car.
+  void SeatWeaponCommands(const float* pressed);
   // The run's log of the drive: each gear reached under way, and the stop.
   void LogDrive(const C_car& c, float brake);
   // The view key: the camera's next view; the body is shown, and a car the

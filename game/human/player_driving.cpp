@@ -13,7 +13,10 @@
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
+#include "game/ui/menu_screen.h"
+#include "game/ui/screens/inventory_screen.h"
 #include "game/vehicle/car.h"
+#include "game/world/mission.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
@@ -111,6 +114,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
   }
   // 3. A control on its second binding is analog.
   v.controls.steer_direct = (latch & kDrivingLatchSteer) ? 0 : 1;
+  v.controls.throttle_direct = (latch & kDrivingLatchThrottle) ? 0 : 1;
   v.controls.brake_direct = (latch & kDrivingLatchBrake) ? 0 : 1;
   v.controls.clutch_direct = (latch & kDrivingLatchClutch) ? 0 : 1;
   // 4.
@@ -141,6 +145,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
     drive.horn_on = 1;
     v.sounds.horn_on = 1;
     g_horn_level = std::fmin(g_horn_level + 1000.0f, 1000.0f);
+    if (mission) mission->SendHornEvent();
   }
   // 9. The instruments.
   ShowDrivingInstruments();
@@ -165,25 +170,8 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
     g_input_mode |= 0x2000u;
   else
     g_input_mode &= ~0x2000u;
-  // 13. Weapon commands from the seat; nothing is dropped from a car.
-  S_drop_list drop;
-  bool weapon_changed = false;
-  if (pressed[20] > 0.25f || pressed[21] > 0.25f) {
-    inventory.NextWeapon(&drop);
-    weapon_changed = true;
-  }
-  if (pressed[22] > 0.25f || pressed[23] > 0.25f) {
-    inventory.PrevWeapon(&drop);
-    weapon_changed = true;
-  }
-  if (pressed[25] > 0.25f) {
-    inventory.HolsterHandItem(&drop, true, true);
-    weapon_changed = true;
-  }
-  if (weapon_changed) {
-    UpdateWeaponModel();
-    weapon.weapon_ready = 0;
-  }
+  // 13. Weapon commands from the seat.
+  SeatWeaponCommands(pressed);
   // 14. Firing: a one-handed gun shoots out of the car; anything else is
   // raised and the camera looks around.
   if (held[12] <= 0.25f && held[13] <= 0.25f) {
@@ -201,13 +189,40 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
   } else if (weapon.weapon_kind >= 0 && weapon.weapon_kind <= 7) {
     if (!DrivingRaceRuns() && !weapon.weapon_ready) {
       this->aim.aim_timer_ms = 300000;
-      weapon.weapon_ready = 1;
+      SetAiming(true);
       if (mission) mission->GetCamera()->SetLookFlag(true, true);
       use.look_around = 1;
     }
   }
   // 15. The raised weapon aims where the camera looks.
   if (weapon.weapon_ready) weapon.aim_point = CameraAimPoint();
+}
+
+void C_player::SeatWeaponCommands(const float* pressed) {
+  S_drop_list discard;
+  bool changed = false;
+  if (pressed[24] > 0.25f && !DrivingRaceRuns()) {
+    RunMenu(new C_inventory_screen(&inventory, &discard), false);
+    changed = true;
+  }
+  if (pressed[20] > 0.25f || pressed[21] > 0.25f) {
+    inventory.NextWeapon(&discard);
+    changed = true;
+  }
+  if (pressed[22] > 0.25f || pressed[23] > 0.25f) {
+    inventory.PrevWeapon(&discard);
+    changed = true;
+  }
+  if (pressed[25] > 0.25f) {
+    inventory.HolsterHandItem(&discard, true, true);
+    changed = true;
+  }
+  if (changed) {
+    UpdateWeaponModel();
+    ShowHandItemName();
+    if (weapon.weapon_ready) SetAiming(false);
+  }
+  if (pressed[28] > 0.25f) RestartWeaponSequence();
 }
 
 void C_player::ShowDrivingInstruments() {
@@ -217,8 +232,9 @@ void C_player::ShowDrivingInstruments() {
   g_hud.SetGearDisplay(v.drive.gear, v.drive.auto_gearbox != 0);
   const float max_revs = v.drive.max_revs > 0.0f ? v.drive.max_revs : 1.0f;
   const float tank = v.drive.tank_size > 0.0f ? v.drive.tank_size : 1.0f;
+  // The odometer cells show twice the metres driven.
   g_hud.SetCarInstruments(v.GetSpeed(), v.GetEngineRpm() / (60.0f * max_revs), v.drive.fuel / tank,
-                          0.0f);
+                          2.0f * v.motion.odometer);
   if (g_car_damage_visible) g_hud.car_display.damage = 1.0f - c->GetDamage();
 }
 

@@ -16,6 +16,7 @@
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
+#include "game/objects/pumper.h"
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
 #include "game/ui/hud.h"
@@ -227,19 +228,21 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
       return;
     }
     case 2010:
+      // The box leaves the pickup records once it is in the hands.
       if (area && TakeBox(area->frame)) {
-        if (C_mission* m = HumanMission()) m->use_areas.Remove(area);
+        if (C_mission* m = HumanMission()) {
+          m->RemoveBox(area->frame);
+          m->RefreshBoxAreas();
+        }
       }
+      return;
+    case 2014:
+      if (area) TaxiPassengerSay(area->frame);
       return;
     case 2011:
       // The box is set down at the drop place.
-      if (auto* box = static_cast<Y3D_frame*>(carry.carried_box); box && area) {
-        Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-        box->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
-        SetFramePos(box, area->WorldPos());
-        box->Update();
-        if (scene) scene->SetFrameSector(box, box->GetWorldPos());
-      }
+      if (auto* box = static_cast<Y3D_frame*>(carry.carried_box); box && area)
+        if (C_mission* m = HumanMission()) m->PutBoxAt(box, area->frame);
       TakeBox(nullptr);
       return;
     default: return;
@@ -309,20 +312,49 @@ void C_player::UseInCar() {
   if (!c) return;
   C_mission* mission = HumanMission();
   if (weapon.weapon_ready) {
-    weapon.weapon_ready = 0;
+    SetAiming(false);
     use.look_around = 0;
     if (mission) mission->GetCamera()->SetLookFlag(false, false);
     return;
   }
-  // A passenger's use would tell the AI car trips to stop or drive on; they
-  // take no events yet.
+  // A passenger's use stops the AI driver's trip or lets it drive on.
+  if (car.seat != 0 && mission) mission->car_trips.OnEvent(4, this);
   if (c->vehicle.GetSpeed() > 0.5f) return;
   if (c->vehicle.sounds.engine_running) {
     c->vehicle.SetEngineOn(false, false);
     return;
   }
-  // The gas-station attendants' service is not built: the use leaves the car.
-  UseActor(c, 2, 0, false);
+  C_pumper* attendant = nullptr;
+  if (mission)
+    for (size_t i = mission->registered_actors.size(); i-- > 0 && !attendant;) {
+      C_pumper* p = AsPumper(mission->registered_actors[i]);
+      if (!p) continue;
+      const int32_t answer = p->CheckService(c);
+      if (answer == 2) return;
+      if (answer == 1) attendant = p;
+    }
+  if (!attendant) {
+    UseActor(c, 2, 0, false);
+    return;
+  }
+  // Leave the car, or have it served.
+  std::vector<S_use_payload> choices(2);
+  choices[0].words[0] = choices[1].words[0] = 1;
+  choices[0].words[1] = 2005;
+  choices[1].words[1] = 2006;
+  S_pickup_request request;
+  request.entries = &choices;
+  const int32_t result = g_pickup_chooser(*this, request);
+  if (result == kPickupChosen) {
+    if (drive.horn_on) {
+      drive.horn_on = 0;
+      c->vehicle.sounds.horn_on = 0;
+    }
+    UseActor(c, 2, 0, false);
+  } else if (result == kPickupChosen + 1) {
+    mission->GetPoliceManager()->DisposeFinishedEnemies();
+    attendant->Serve(c);
+  }
 }
 
 void C_player::HandleInputPassenger(int32_t, const float* held, const float* pressed) {
@@ -336,24 +368,7 @@ void C_player::HandleInputPassenger(int32_t, const float* held, const float* pre
     g_input_mode |= 0x2000u;
   else
     g_input_mode &= ~0x2000u;
-  S_drop_list discard;
-  bool changed = false;
-  if (pressed[20] > 0.25f || pressed[21] > 0.25f) {
-    inventory.NextWeapon(&discard);
-    changed = true;
-  }
-  if (pressed[22] > 0.25f || pressed[23] > 0.25f) {
-    inventory.PrevWeapon(&discard);
-    changed = true;
-  }
-  if (pressed[25] > 0.25f) {
-    inventory.HolsterHandItem(&discard, true, true);
-    changed = true;
-  }
-  if (changed) {
-    UpdateWeaponModel();
-    weapon.weapon_ready = 0;
-  }
+  SeatWeaponCommands(pressed);
   if (held[12] <= 0.25f && held[13] <= 0.25f) {
     Attack(false, nullptr);
     return;
@@ -371,7 +386,7 @@ void C_player::HandleInputPassenger(int32_t, const float* held, const float* pre
     }
   } else if (kind >= 0 && kind <= 7 && !weapon.weapon_ready) {
     aim.aim_timer_ms = 300000;
-    weapon.weapon_ready = 1;
+    SetAiming(true);
     if (mission) mission->GetCamera()->SetLookFlag(true, true);
     use.look_around = 1;
   }

@@ -4,6 +4,9 @@
 C_pumper::C_pumper() { type = kActorPumper; }
 C_pumper::~C_pumper() = default;
 
+int32_t C_pumper::CheckService(C_car*) { return service_answer; }
+void C_pumper::Serve(C_car*) { ++services_started; }
+
 bool PumperCanWork(int32_t number) {
   for (size_t i = g_actor_list.size(); i-- > 0;) {
     const C_pumper* pumper = AsPumper(g_actor_list[i]);

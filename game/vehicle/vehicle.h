@@ -510,6 +510,7 @@ struct S_vehicle_control_state {
   float brake_held = 0.0f;  // s
   float handbrake = 0.0f;   // N on the handbrake wheels
   uint8_t steer_direct = 0;
+  uint8_t throttle_direct = 0;  // the player's throttle is analog; no step reads it
   uint8_t brake_direct = 0;
   uint8_t clutch_direct = 0;
   float ramp_step = 0.0f;  // s: the last step's length, added to held pedals per call

@@ -364,7 +364,8 @@ void C_vehicle::GameInit() {
   ZeroPlacedParticleTimers(visuals, wheels);
   sounds.horn_on = sounds.siren_on = 0;
   drive.shift_timer = 0.0f;
-  controls.steer_direct = controls.brake_direct = controls.clutch_direct = 0;
+  controls.steer_direct = controls.throttle_direct = controls.brake_direct =
+      controls.clutch_direct = 0;
   drive.fuel = 0.0f;
   wheel_state.flat_tyre_timer = 30000;
   m.rest_timer = 0;

@@ -12,6 +12,13 @@ namespace {
 
 class HumanCarryTest : public human_car_test::HumanCarTest {
 protected:
+  // The box records hold their frames and list their areas.
+  void TearDown() override {
+    while (!mission->boxes.empty()) mission->RemoveBox(mission->boxes.back()->frame);
+    for (S_box_destination& d : mission->box_destinations) d.frame->Release();
+    mission->box_destinations.clear();
+    HumanCarTest::TearDown();
+  }
   Y3D_frame* Box(const char* name) { return AddFrame(Y3DFRAME_DUMMY, name); }
   bool Listed(const S_use_area& area) const {
     for (const S_use_area* a : mission->use_areas.Areas())
@@ -64,6 +71,81 @@ TEST_F(HumanCarryTest, ABoxGoesIntoACarStandingByButNotOneElevenMetresAway) {
   EXPECT_EQ(h->carry.carried_box, nullptr);
   EXPECT_EQ(box->GetParent(), near_car.GetFrame());
   EXPECT_TRUE(h->anim.anim_overrides.empty());
+  mission->registered_actors.clear();
+}
+
+// The player's boxes keep their pickup records: the number goes with the box
+// into the hands, its delivery place is offered and takes it.
+TEST_F(HumanCarryTest, ThePlayersBoxIsTakenFromItsRecordsAndDeliveredAtItsPlace) {
+  auto* player = Person<C_player>(S_vector(0, 0, 0));
+  mission->player = player;
+  Y3D_frame* box = Box("box");
+  SetFramePos(box, S_vector(0.5f, 0, 1));
+  Y3D_frame* place = Box("place");
+  SetFramePos(place, S_vector(4, 0, 6));
+  mission->AddBox(box, 5);
+  mission->AddBoxDestination(place, 5);
+  mission->RefreshBoxAreas();
+  ASSERT_EQ(mission->boxes.size(), 1u);
+  auto entry = [](S_use_area* area, uint32_t code) {
+    S_use_payload e;
+    e.words[0] = 1;
+    e.words[1] = code;
+    e.area = area;
+    return e;
+  };
+  player->UseEntry(entry(&mission->boxes[0]->area, 2010), 1);
+  EXPECT_EQ(player->carry.carried_box, box);
+  EXPECT_EQ(player->carry.carried_box_id, 5);
+  EXPECT_EQ(mission->CountBoxes(5), 0) << "out of the records while carried";
+  EXPECT_TRUE(Listed(mission->destination_area));
+
+  player->UseEntry(entry(&mission->destination_area, 2011), 1);
+  EXPECT_EQ(player->carry.carried_box, nullptr);
+  fixtures::ExpectVectorNear(box->GetWorldPos(), S_vector(4, 0, 6), 1e-4f);
+  EXPECT_EQ(mission->CountBoxDestinations(5), 0);
+  EXPECT_EQ(mission->CountBoxes(kBoxNoNumber), 1) << "a delivered box counts no more";
+  EXPECT_FALSE(Listed(mission->destination_area));
+  mission->player = nullptr;
+}
+
+// Into a car: a box nearer its delivery place than where it was picked up is
+// delivered; otherwise it rides in the car with its number.
+TEST_F(HumanCarryTest, ABoxPutIntoACarIsDeliveredOrKeepsItsNumber) {
+  C_car& near_car = SeatedCar(S_vector(0, 0.2f, 0));
+  mission->registered_actors.push_back(&near_car);
+  struct Case {
+    S_vector picked_at, place;
+    bool delivered;
+  } cases[] = {
+      {S_vector(30, 0, 0), S_vector(2, 0, 0), true},
+      {S_vector(0.5f, 0, 0), S_vector(50, 0, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delivered);
+    auto* player = Person<C_player>(S_vector(0, 0.2f, 0));
+    mission->player = player;
+    Y3D_frame* box = Box("box");
+    SetFramePos(box, c.picked_at);
+    Y3D_frame* place = Box("place");
+    SetFramePos(place, c.place);
+    mission->AddBox(box, 6);
+    mission->AddBoxDestination(place, 6);
+    ASSERT_TRUE(player->TakeBox(box));
+    mission->RemoveBox(box);
+    ASSERT_EQ(player->carry.carried_box_id, 6);
+    ASSERT_TRUE(player->PutBoxInCar());
+    EXPECT_EQ(mission->CountBoxDestinations(6), c.delivered ? 0 : 1);
+    if (c.delivered) {
+      fixtures::ExpectVectorNear(box->GetWorldPos(), c.place, 1e-4f);
+    } else {
+      EXPECT_EQ(mission->CountBoxes(6), 1);
+      EXPECT_EQ(box->GetParent(), near_car.GetFrame());
+      mission->RemoveBox(box);
+    }
+    mission->RemoveBox(box);
+    mission->player = nullptr;
+  }
   mission->registered_actors.clear();
 }
 

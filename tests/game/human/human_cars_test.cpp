@@ -3,11 +3,14 @@
 // beside the car, crawling out of a wreck, and car-jacking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "game/ai/enemy.h"
 #include "game/human/input_mode.h"
 #include "game/objects/door.h"
+#include "game/rail/turnout.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/combat_twin.h"
@@ -211,6 +214,33 @@ TEST_F(HumanCarsTest, PullingOutThrowsTheOccupantOutAndTakesTheDoor) {
   EXPECT_EQ(driver->car.pending_vehicle, nullptr);
 }
 
+// Every change of a person's car reaches the hunts (seated, left, thrown
+// out) and an entry reaches the police's road blocks.
+TEST_F(HumanCarsTest, TheHuntsAndThePoliceLearnOfEveryChangeOfCar) {
+  WriteCarTracks();
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_hunt_manager& hunts = mission->hunts;
+  auto* h = Person<C_player>(S_vector(3, 0, 0));
+  const int32_t before = hunts.sightings_updated;
+  h->UseActor(&car, 1, 1, false);
+  // The car entered is its own (no traffic car to replace) and leaves any
+  // road block that named it.
+  EXPECT_EQ(mission->GetPoliceManager()->road_block_renames, 1);
+  EXPECT_EQ(mission->GetPoliceManager()->spawned_kept, 0);
+  Settle(h);
+  ASSERT_EQ(h->car.vehicle, &car);
+  EXPECT_EQ(hunts.sightings_updated, before + 1);
+  h->UseActor(&car, 2, 0, false);
+  EXPECT_EQ(hunts.sightings_updated, before + 2);
+  Settle(h);
+  h->SitInCar(&car, 0);
+  ASSERT_EQ(h->car.vehicle, &car);
+  const int32_t seated = hunts.sightings_updated;
+  C_human* jacker = Person(S_vector(-3, 0, 0));
+  ASSERT_TRUE(jacker->PullOutOccupant(&car, 0));
+  EXPECT_EQ(hunts.sightings_updated, seated + 1);
+}
+
 TEST_F(HumanCarsTest, ACarLyingOnItsSideIsLeftByBailingOut) {
   C_car& car = SeatedCar(S_vector(0, 0, 0));
   SetFrameRot(car.GetFrame(), S_quat::Make(S_vector(0, 0, 1), 1.5707964f));
@@ -269,6 +299,10 @@ TEST_F(HumanCarsTest, ATrafficDriverPulledOutBecomesAPersonOfTheMission) {
     EXPECT_TRUE(driver->human_class == 64 || driver->human_class == 128);
     EXPECT_EQ(driver->anim.req_anim_state & 0x1FF, dead ? 312 : 308) << dead;
     EXPECT_EQ(driver->alive, dead ? 0 : 1);
+    EXPECT_EQ(driver->state.last_event, 21) << "told who pulled it out";
+    const auto& corpses = mission->animated_humans;
+    EXPECT_EQ(std::find(corpses.begin(), corpses.end(), driver) != corpses.end(), dead)
+        << "a dead driver falls on as an animated corpse";
     mission->RemoveActor(driver);
   }
 }
@@ -282,6 +316,10 @@ TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
   h->UseActor(door, 0, 0, false);
   EXPECT_EQ(door->GetState(), kDoorClosed);
   door->Release();
+  // A turnout is switched by its use.
+  C_turnout turnout;
+  h->UseActor(&turnout, 0, 0, false);
+  EXPECT_EQ(turnout.toggles, 1);
 }
 
 }  // namespace

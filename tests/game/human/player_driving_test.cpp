@@ -64,7 +64,10 @@ TEST_F(PlayerDrivingTest, AKeyHeldOverARestingAxisDrivesUntilTheAxisMoves) {
     held[34] = s.axis;
     Drive();
     EXPECT_FLOAT_EQ(v.controls.throttle[0], s.throttle) << s.key << " " << s.axis;
+    // The throttle is analog only while the axis has it.
+    EXPECT_EQ(v.controls.throttle_direct, (player->drive.drive_input_latch & 2u) ? 0 : 1);
   }
+  EXPECT_EQ(v.controls.throttle_direct, 1);
   EXPECT_EQ(player->drive.drive_input_latch & 2u, 0u);
   // Steering left on the key latches both directions.
   held[37] = 1.0f;
@@ -142,12 +145,16 @@ TEST_F(PlayerDrivingTest, ALockedDriverStillSeesTheGearAndGaugesAndAPassengerDoe
   v.drive.gear = 2;
   v.drive.auto_gearbox = 1;
   v.drive.fuel = v.drive.tank_size * 0.5f;
+  v.motion.odometer = 1234.0f;
   player->controls_locked = 1;
   g_hud.car_display = S_hud_car_display{};
   player->Update(20);
   EXPECT_FLOAT_EQ(g_hud.car_display.gear_target, 22.0f);
   EXPECT_EQ(g_hud.car_display.automatic, 1);
   EXPECT_NEAR(g_hud.car_display.needles[2].value, 0.5f, 1e-5f) << "the fuel gauge";
+  // The odometer shows twice the metres: 2468 reads 246 with the 6 rolling.
+  EXPECT_EQ(g_hud.car_display.odometer_set, 1);
+  EXPECT_NEAR(g_hud.car_display.odometer_offset[0], 130.0f - (13.0f * 4 + 1.3f * 6), 1e-4f);
   // In the other seat a locked player shows nothing.
   player->car.seat = 1;
   g_hud.car_display = S_hud_car_display{};

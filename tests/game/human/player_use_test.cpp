@@ -2,7 +2,9 @@
 // on cars, the break-in, the use in a car and a passenger's weapon.
 #include <gtest/gtest.h>
 
+#include "game/city/pedestrians.h"
 #include "game/human/input_mode.h"
+#include "game/objects/pumper.h"
 #include "game/ui/screens/inventory_screen.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
@@ -142,6 +144,63 @@ TEST_F(PlayerUseTest, InACarTheFirstUseStopsTheEngineAndTheNextLeaves) {
   player->UseInCar();
   EXPECT_EQ(player->car.vehicle, nullptr);
   EXPECT_EQ(player->car.transfer, 2);
+}
+
+// A standing car at an attendant: he may refuse (the use ends), or offer to
+// leave the car or to serve it; the listed attendants are asked last first.
+TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
+  player->SitInCar(car, 0);
+  C_pumper idle, attendant;
+  mission->registered_actors.push_back(&attendant);
+  mission->registered_actors.push_back(&idle);
+  C_police_manager& police = *mission->GetPoliceManager();
+  attendant.service_answer = 2;
+  g_use_test_offered = 0;
+  player->UseInCar();
+  EXPECT_EQ(player->car.vehicle, car) << "refused: the use ends";
+  EXPECT_EQ(g_use_test_offered, 0u);
+  attendant.service_answer = 1;
+  g_use_test_answers = {kPickupChosen + 1, kPickupNothing};
+  player->UseInCar();
+  EXPECT_EQ(g_use_test_offered, 2u);
+  EXPECT_EQ(attendant.services_started, 1);
+  EXPECT_EQ(police.disposals_asked, 1);
+  player->UseInCar();
+  EXPECT_EQ(player->car.vehicle, car) << "nothing chosen";
+  player->drive.horn_on = 1;
+  car->vehicle.sounds.horn_on = 1;
+  g_use_test_answers = {kPickupChosen};
+  player->UseInCar();
+  EXPECT_EQ(player->car.vehicle, nullptr);
+  EXPECT_EQ(player->drive.horn_on, 0);
+  EXPECT_EQ(car->vehicle.sounds.horn_on, 0);
+  EXPECT_EQ(attendant.services_started, 1);
+  mission->registered_actors.clear();
+}
+
+// A passenger's use: the AI driver's trip stops for him, then drives on; a
+// taxi passenger's area makes him talk.
+TEST_F(PlayerUseTest, APassengersUseStopsTheTripAndATaxiPassengerTalks) {
+  player->SitInCar(car, 1);
+  car->vehicle.motion.speed = 5.0f;
+  C_ai_car_trips& trips = mission->car_trips;
+  trips.trips.resize(2);
+  trips.trips[0].state = kAiCarTripDriving;
+  trips.trips[0].members = {player};
+  trips.trips[1].state = kAiCarTripDriving;
+  player->UseInCar();
+  EXPECT_EQ(trips.trips[0].state, kAiCarTripStopping);
+  EXPECT_EQ(trips.trips[0].time_ms, 7000);
+  EXPECT_EQ(trips.trips[1].state, kAiCarTripDriving) << "not his trip";
+  EXPECT_EQ(player->car.vehicle, car) << "moving: he stays";
+  player->UseInCar();
+  EXPECT_EQ(trips.trips[0].state, kAiCarTripDriving);
+  EXPECT_EQ(trips.trips[0].time_ms, 0);
+  trips.trips.clear();
+
+  const int32_t lines = g_taxi_passenger_lines;
+  Choose({SeatEntry(0, 2014)}, kPickupChosen);
+  EXPECT_EQ(g_taxi_passenger_lines, lines + 1);
 }
 
 TEST_F(PlayerUseTest, APassengerRaisesARifleOfClassTwoButNotOfClassThree) {
