@@ -210,30 +210,30 @@ constexpr uint32_t kSoundOpenLoopFlag = 8;
 
 // How a row is loaded: its open flags, ranges, whether it loops and whether
 // it sits at the engine point.
-struct S_sound_row_spec {
+struct S_sound_row_setup {
   uint32_t open_flags;
   float range[4];
   bool loop;
   bool placed;
 };
 
-S_sound_row_spec RowSpec(int row) {
+S_sound_row_setup RowSetup(int row) {
   const bool engine = row <= kRowIdle;
   const bool loop_flag = row == kRowSimple || (row >= kRowBandGroup1 && row < kRowIdle) ||
                          row == kRowSpeed || row == kRowSkid || row == kRowFlatTyre;
   const bool loops = (row >= kRowSimple && row <= kRowSiren) || row == kRowSkid || row == 27 ||
                      row == kRowFlatTyre;
-  S_sound_row_spec spec{
+  S_sound_row_setup setup{
       loop_flag ? kSoundOpenLoopFlag : 0u, {4.0f, 50.0f, 0.3f, 0.2f}, loops, engine};
   if (row == kRowSiren) {
-    spec.range[1] = 110.0f;
-    spec.range[2] = 0.45f;
-    spec.range[3] = 0.37f;
+    setup.range[1] = 110.0f;
+    setup.range[2] = 0.45f;
+    setup.range[3] = 0.37f;
   } else if (row == kRowFlatTyre) {
-    spec.range[0] = 6.0f;
-    spec.range[1] = 30.0f;
+    setup.range[0] = 6.0f;
+    setup.range[1] = 30.0f;
   }
-  return spec;
+  return setup;
 }
 
 // The emitter's file is the named one: the cache opens it under one of its
@@ -343,9 +343,10 @@ bool C_vehicle::LoadSounds(const S_car_setup& s) {
     char bounded[sizeof kFlatTyreSound > kSetupNameSize ? sizeof kFlatTyreSound
                                                         : kSetupNameSize + 1] = {};
     std::memcpy(bounded, name, strnlen(name, sizeof bounded - 1));
-    const S_sound_row_spec spec = RowSpec(row);
-    LoadSound(bounded, sounds.sounds[row], spec.open_flags, spec.range[0], spec.range[1],
-              spec.range[2], spec.range[3], spec.loop, spec.placed);
+    const S_sound_row_setup row_setup = RowSetup(row);
+    LoadSound(bounded, sounds.sounds[row], row_setup.open_flags, row_setup.range[0],
+              row_setup.range[1], row_setup.range[2], row_setup.range[3], row_setup.loop,
+              row_setup.placed);
   }
   const auto emitters = std::count_if(std::begin(sounds.sounds), std::end(sounds.sounds),
                                       [](const Y3D_frame* f) { return f != nullptr; });

@@ -592,4 +592,3 @@ TEST(ProfileOptions, ApplyGroupsReachTheirServices) {
   ygraph_test::Reset();
   ysnd_test::Reset();
 }
-
