@@ -459,6 +459,9 @@ public:
   void SitInCar(C_car* car, int32_t seat);
   // Out of the car seat at once, standing at the frame; nothing unless seated.
   void LeaveCarAt(Y3D_frame* frame);
+  // Out of a car: the inventory leaves its in-car form (what does not fit is
+  // dropped) and the hand weapon is rebuilt and shown.
+  void LeaveCarInventory();
   // The bridge that keeps a car standing on it from being left, or null.
   C_actor* FindNearBridge() const;
   // The seated pose: 246 the driver, 247 the driver of a car without door

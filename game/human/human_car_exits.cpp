@@ -169,12 +169,7 @@ void C_human::LeaveSeatAt(C_car& c, const S_vector& point, const S_vector& facin
     g_input_mode &= ~0x90102u;
     mission->GetCamera()->SetCar(nullptr);
   }
-  S_drop_list drop;
-  inventory.SetInCar(false, &drop);
-  if (!drop.empty()) DropItems(drop);
-  UpdateWeaponModel();
-  if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
-  if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+  LeaveCarInventory();
 }
 
 namespace {

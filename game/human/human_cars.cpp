@@ -329,12 +329,7 @@ void C_human::FinishCarTransition(bool entering) {
     mission->GetCamera()->SelectCarMode(false);
     mission->GetCamera()->SetCar(nullptr);
   }
-  S_drop_list drop;
-  inventory.SetInCar(false, &drop);
-  if (!drop.empty()) DropItems(drop);
-  UpdateWeaponModel();
-  if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
-  if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+  LeaveCarInventory();
   move.fall_speed = 0.1f;
   car.transfer = 0;
 }

@@ -153,12 +153,7 @@ void C_human::LeaveCarAt(Y3D_frame* place) {
     if (C_player* p = AsPlayer(this)) p->UpdateHudFlags();
     mission->GetCamera()->SetCar(nullptr);
   }
-  S_drop_list drop;
-  inventory.SetInCar(false, &drop);
-  if (!drop.empty()) DropItems(drop);
-  UpdateWeaponModel();
-  if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
-  if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+  LeaveCarInventory();
   anim.anim_player.StopAll();
   anim.anim_player.Reset();
   if (alive) {
@@ -199,3 +194,12 @@ void C_human::UpdateSeatPose(int32_t dt_ms) {
 
 // The bridge and its states are not built yet: no car waits for it.
 C_actor* C_human::FindNearBridge() const { return nullptr; }
+
+void C_human::LeaveCarInventory() {
+  S_drop_list drop;
+  inventory.SetInCar(false, &drop);
+  if (!drop.empty()) DropItems(drop);
+  UpdateWeaponModel();
+  if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
+  if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
+}

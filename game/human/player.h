@@ -159,6 +159,11 @@ public:
   // The weapon commands of a car seat (inventory, next, previous, holster,
   // reload); nothing handed back is dropped from a car.
   void SeatWeaponCommands(const float* pressed);
+  // A seat's map key (held 31), a ready gun fired where the camera looks (the
+  // HUD's ammunition follows), and a weapon raised to look around with.
+  void SeatMapKey(const float* held);
+  void SeatFireReadyGun();
+  void SeatRaiseWeapon();
   // The run's log of the drive: each gear reached under way, and the stop.
   void LogDrive(const C_car& c, float brake);
   // The view key: the camera's next view; the body is shown, and a car the

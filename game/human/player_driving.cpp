@@ -166,10 +166,7 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
     }
   }
   // 12. The map.
-  if (held[31] != 0.0f)
-    g_input_mode |= 0x2000u;
-  else
-    g_input_mode &= ~0x2000u;
+  SeatMapKey(held);
   // 13. Weapon commands from the seat.
   SeatWeaponCommands(pressed);
   // 14. Firing: a one-handed gun shoots out of the car; anything else is
@@ -177,25 +174,37 @@ void C_player::HandleInputDriving(int32_t, const float* held, const float* press
   if (held[12] <= 0.25f && held[13] <= 0.25f) {
     Attack(false, nullptr);
   } else if (weapon.weapon_kind == 1) {
-    const S_weapon_action* actions = weapon.weapon_actions;
-    if (weapon.muzzle_frame && actions && actions[weapon.weapon_action_index].kind == 3) {
-      const S_vector aim = CameraAimPoint();
-      Attack(true, &aim);
-      this->aim.aim_timer_ms = 300000;
-      int32_t spare = 0;
-      const int32_t loaded = inventory.GetHandAmmo(&spare);
-      g_hud.SetAmmo(loaded, spare);
-    }
+    SeatFireReadyGun();
   } else if (weapon.weapon_kind >= 0 && weapon.weapon_kind <= 7) {
-    if (!DrivingRaceRuns() && !weapon.weapon_ready) {
-      this->aim.aim_timer_ms = 300000;
-      SetAiming(true);
-      if (mission) mission->GetCamera()->SetLookFlag(true, true);
-      use.look_around = 1;
-    }
+    if (!DrivingRaceRuns() && !weapon.weapon_ready) SeatRaiseWeapon();
   }
   // 15. The raised weapon aims where the camera looks.
   if (weapon.weapon_ready) weapon.aim_point = CameraAimPoint();
+}
+
+void C_player::SeatMapKey(const float* held) {
+  if (held[31] != 0.0f)
+    g_input_mode |= 0x2000u;
+  else
+    g_input_mode &= ~0x2000u;
+}
+
+void C_player::SeatFireReadyGun() {
+  const S_weapon_action* actions = weapon.weapon_actions;
+  if (!weapon.muzzle_frame || !actions || actions[weapon.weapon_action_index].kind != 3) return;
+  const S_vector at = CameraAimPoint();
+  Attack(true, &at);
+  aim.aim_timer_ms = 300000;
+  int32_t spare = 0;
+  const int32_t loaded = inventory.GetHandAmmo(&spare);
+  g_hud.SetAmmo(loaded, spare);
+}
+
+void C_player::SeatRaiseWeapon() {
+  aim.aim_timer_ms = 300000;
+  SetAiming(true);
+  if (C_mission* mission = HumanMission()) mission->GetCamera()->SetLookFlag(true, true);
+  use.look_around = 1;
 }
 
 void C_player::SeatWeaponCommands(const float* pressed) {

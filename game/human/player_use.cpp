@@ -363,11 +363,7 @@ void C_player::HandleInputPassenger(int32_t, const float* held, const float* pre
       move.move_state != kMoveSeated)
     return;
   if (anim.anim_player.overlay_on && anim.anim_player.overlay_tag != 0) return;
-  C_mission* mission = HumanMission();
-  if (held[31] != 0.0f)
-    g_input_mode |= 0x2000u;
-  else
-    g_input_mode &= ~0x2000u;
+  SeatMapKey(held);
   SeatWeaponCommands(pressed);
   if (held[12] <= 0.25f && held[13] <= 0.25f) {
     Attack(false, nullptr);
@@ -375,20 +371,9 @@ void C_player::HandleInputPassenger(int32_t, const float* held, const float* pre
   }
   const int32_t kind = weapon.weapon_kind;
   if (kind == 1 || kind == 3) {
-    const S_weapon_action* actions = weapon.weapon_actions;
-    if (weapon.muzzle_frame && actions && actions[weapon.weapon_action_index].kind == 3) {
-      const S_vector aim = CameraAimPoint();
-      Attack(true, &aim);
-      this->aim.aim_timer_ms = 300000;
-      int32_t spare = 0;
-      const int32_t loaded = inventory.GetHandAmmo(&spare);
-      g_hud.SetAmmo(loaded, spare);
-    }
+    SeatFireReadyGun();
   } else if (kind >= 0 && kind <= 7 && !weapon.weapon_ready) {
-    aim.aim_timer_ms = 300000;
-    SetAiming(true);
-    if (mission) mission->GetCamera()->SetLookFlag(true, true);
-    use.look_around = 1;
+    SeatRaiseWeapon();
   }
   if (weapon.weapon_ready) weapon.aim_point = CameraAimPoint();
 }
