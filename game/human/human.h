@@ -20,6 +20,7 @@
 #include "platform/y3d_frame_handle.h"
 
 class C_car;
+class C_railway;
 class Y3D_animation;
 class Y3D_sound;
 struct S_coll_volume;
@@ -483,6 +484,11 @@ public:
   // The completion of an entry (true) or of an exit or throw-out (false),
   // when the transition's animation has ended.
   void FinishCarTransition(bool entering);
+  // Getting on (boarding) or off a rail vehicle at its nearest entry, and the
+  // end of that transition: the person rides in the wagon's space, or back
+  // in the world.
+  void UseRailVehicle(C_railway* train, bool boarding);
+  void FinishRailTransition(bool boarding);
   // The seat-down after a slide.
   void FinishSlide();
   // The completion that the transfer under way calls for; transfer 0 after.

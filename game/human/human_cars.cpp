@@ -19,6 +19,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/objects/door.h"
 #include "game/presentation/game_camera.h"
+#include "game/rail/railway.h"
 #include "game/rail/turnout.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
@@ -93,8 +94,10 @@ void C_human::UseActor(C_actor* target, int32_t mode, int32_t door, bool slide_o
         g_input_mode &= ~0x1000u;
       }
       weapon.throw_charging = 0;
-      // Rail vehicles are boarded by the rail code's entries, not built yet.
-      if (target->GetType() != kActorCar) return;
+      if (target->GetType() != kActorCar) {
+        UseRailVehicle(static_cast<C_railway*>(target), mode == 1);
+        return;
+      }
       if (mode == 1)
         EnterCar(AsCar(target), door, slide_over);
       else
@@ -411,11 +414,125 @@ void C_human::FinishTransfer() {
     case 1: FinishCarTransition(true); break;
     case 2:
     case 5: FinishCarTransition(false); break;
+    case 3: FinishRailTransition(true); break;
+    case 4: FinishRailTransition(false); break;
     case 6: FinishSlide(); break;
     default: break;
   }
   car.transfer = 0;
   car.pending_vehicle = nullptr;
+}
+
+void C_human::UseRailVehicle(C_railway* train, bool boarding) {
+  S_vector at, facing;
+  int32_t place = 0;
+  if (!train->FindEntry(this, &at, &facing, &place)) return;
+  if (boarding) {
+    ResetLook();
+    anim.anim_player.StopOverlay(4.0f);
+    weapon.weapon_ready = 0;
+    car.rail_place = place;
+    car.last_vehicle = train;
+  }
+  train->AddRider();
+  facing.y = 0.0f;
+  facing.Normalize();
+  pos = at;
+  dir = facing;
+  if (!boarding && frame && frame->GetParent()) {
+    // Still in the wagon's space until the step off ends.
+    const S_matrix to_place = frame->GetParent()->GetWorldMatrix().Inverse();
+    pos = at * to_place;
+    dir = facing.RotateByMatrix(to_place);
+  }
+  if (frame) {
+    SetFramePos(frame, pos);
+    frame->SetDir(dir, 0.0f);
+    frame->Update();
+  }
+  if (boarding)
+    if (C_mission* mission = HumanMission(); mission && mission->running && frame) {
+      mission->DetachFrameEffect(frame, 0);
+      frame_effect = 0;
+    }
+  car.pending_vehicle = train;
+  anim.anim_state = 0;
+  if (train->walk_on) {
+    anim.req_anim_state = 6;
+    move.last_velocity = facing * 1.5f;
+    move.timed_move_ms = 800;
+    move.move_state = kMoveTimed;
+  } else {
+    anim.req_anim_state = boarding ? 320 : 321;
+  }
+  SetAnimState(0.0f, 1, 0);
+  car.transfer = boarding ? 3 : 4;
+}
+
+void C_human::FinishRailTransition(bool boarding) {
+  C_railway* train = AsRailway(boarding ? car.pending_vehicle : car.vehicle);
+  if (!train) train = AsRailway(car.pending_vehicle ? car.pending_vehicle : car.last_vehicle);
+  if (!train) return;
+  Y3D_frame* place = car.rail_place > 0 ? train->GetWagonFrame(car.rail_place) : train->GetFrame();
+  if (!place) place = train->GetFrame();
+  C_mission* mission = HumanMission();
+  const bool runs = mission && mission->running;
+  const bool player = IsMissionPlayer(this);
+  C_collision_world* world = runs ? HumanCollisionWorld() : nullptr;
+  if (boarding) {
+    car.vehicle = train;
+    car.pending_vehicle = nullptr;
+    if (place && frame) {
+      const S_matrix to_place = place->GetWorldMatrix().Inverse();
+      pos = pos * to_place;
+      dir = dir.RotateByMatrix(to_place);
+      frame->LinkTo(place);
+      SetFramePos(frame, pos);
+      frame->SetDir(dir, 0.0f);
+      frame->Update();
+      anim.anim_player.Transform(to_place);
+    }
+    if (world)
+      for (size_t i = body.volumes.size(); i-- > 0;)
+        world->MoveObjectToList(body.volumes[i], train->wagon_objects);
+    if (player && mission) {
+      mission->GetCamera()->SetRideFrame(place);
+      train->UnregisterUseAreas();
+      train->RegisterUseAreas2();
+    }
+  } else {
+    car.vehicle = car.pending_vehicle = nullptr;
+    if (place && frame) {
+      const S_matrix& to_world = place->GetWorldMatrix();
+      pos = pos * to_world;
+      dir = dir.RotateByMatrix(to_world);
+      Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+      frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr);
+      SetFramePos(frame, pos);
+      frame->SetDir(dir, 0.0f);
+      frame->Update();
+      if (scene)
+        if (Y3D_frame* base = frame->FindChildFrame("base", Y3DMASK_ANY))
+          scene->SetFrameSector(frame, base->GetWorldPos());
+      anim.anim_player.Transform(to_world);
+    }
+    if (world) {
+      for (size_t i = body.volumes.size(); i-- > 0;)
+        world->MoveObjectToGrid(body.volumes[i], train->wagon_objects);
+      frame_effect = frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr) ? 1 : 0;
+    }
+    if (player && mission) {
+      C_game_camera* camera = mission->GetCamera();
+      camera->SetRideFrame(nullptr);
+      train->UnregisterUseAreas2();
+      train->RegisterUseAreas();
+      if (frame) frame->SetOn(!camera->state.hide_body);
+    }
+  }
+  train->RemoveRider();
+  if (mission) mission->hunts.UpdateTargetSighting(this, boarding ? nullptr : train, 0);
+  train->SetInsideWagon(boarding, place);
+  car.transfer = 0;
 }
 
 void C_human::RunPendingSeatAction() {

@@ -195,9 +195,10 @@ void C_human::UpdateMovement(int32_t dt_ms) {
     case kMoveTimed:
       move.timed_move_ms -= dt_ms;
       if (move.timed_move_ms < 1) {
-        // Boarding or leaving a rail vehicle finishes with the cars' code.
         move.move_state = kMoveStanding;
         weapon.melee_active = 0;
+        // Walking on or off a rail vehicle ends here.
+        if (car.transfer == 3 || car.transfer == 4) FinishTransfer();
       }
       if (move.last_velocity.LengthSquared() >= kMoveTiny)
         pos += move.last_velocity * (static_cast<float>(dt_ms) * 0.001f);

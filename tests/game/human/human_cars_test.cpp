@@ -10,6 +10,7 @@
 #include "game/ai/enemy.h"
 #include "game/human/input_mode.h"
 #include "game/objects/door.h"
+#include "game/rail/railway.h"
 #include "game/rail/turnout.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
@@ -320,6 +321,56 @@ TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
   C_turnout turnout;
   h->UseActor(&turnout, 0, 0, false);
   EXPECT_EQ(turnout.toggles, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A rail vehicle is boarded at its nearest entry and ridden in its frame's
+// space; stepping off puts the person back in the world where the wagon
+// carried it. With the walk-on flag the step ends with the timed walk.
+TEST_F(HumanCarsTest, ARailVehicleIsBoardedAtItsEntryAndLeftWhereItCarriedThePerson) {
+  auto* train = new C_railway;
+  Y3D_frame* loco = AddFrame(Y3DFRAME_MODEL, "train");
+  SetFramePos(loco, S_vector(10, 0, 0));
+  loco->Update();
+  ASSERT_TRUE(train->SetFrame(loco));
+  train->entries.push_back({S_vector(9, 0, 2), S_vector(0, 0.5f, 1), 0});
+  train->entries.push_back({S_vector(40, 0, 0), S_vector(1, 0, 0), 0});
+  C_human* h = Person(S_vector(8, 0, 1));
+  h->UseActor(train, 1, 0, false);
+  EXPECT_EQ(h->car.transfer, 3);
+  EXPECT_EQ(h->car.pending_vehicle, train);
+  EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 320);
+  fixtures::ExpectVectorNear(h->pos, S_vector(9, 0, 2), 1e-4f);
+  fixtures::ExpectVectorNear(h->dir, S_vector(0, 0, 1), 1e-4f);
+  EXPECT_EQ(train->rider_uses, 1);
+  h->FinishTransfer();
+  EXPECT_EQ(h->car.vehicle, train);
+  EXPECT_EQ(h->GetFrame()->GetParent(), loco);
+  fixtures::ExpectVectorNear(h->pos, S_vector(-1, 0, 2), 1e-4f);
+  EXPECT_EQ(train->inside_wagon, loco);
+  EXPECT_EQ(train->rider_uses, 0);
+
+  // The train moves on; the person steps off where it is now.
+  SetFramePos(loco, S_vector(30, 0, 0));
+  loco->Update();
+  train->walk_on = 1;
+  h->UseActor(train, 2, 0, false);
+  EXPECT_EQ(h->car.transfer, 4);
+  EXPECT_EQ(h->move.move_state, kMoveTimed) << "walks off";
+  fixtures::ExpectVectorNear(h->move.last_velocity, S_vector(1.5f, 0, 0), 1e-4f);
+  h->move.timed_move_ms = 1;
+  Run(h, 1);
+  EXPECT_EQ(h->car.transfer, 0);
+  EXPECT_EQ(h->car.vehicle, nullptr);
+  EXPECT_EQ(train->inside_wagon, nullptr);
+  EXPECT_NE(h->GetFrame()->GetParent(), loco);
+  const S_vector out = h->GetFrame()->GetWorldPos();
+  EXPECT_NEAR(out.x, 40.0f, 0.1f) << "at the exit, in the world";
+  EXPECT_NEAR(out.z, 0.0f, 0.1f);
+  train->Release();
 }
 
 }  // namespace
