@@ -336,6 +336,9 @@ struct S_human_record_state {
   int32_t motion_ms = 0;
 };
 
+// Off while an animation is skipped ahead: its notes make no sound.
+extern bool g_anim_note_sounds;
+
 class C_human : public C_actor {
 public:
   // Type 3; the subtype word 2.

@@ -18,6 +18,8 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 
+bool g_anim_note_sounds = true;
+
 namespace {
 
 // The remaps of the calm (1) and on-guard (2) pose families.
@@ -315,7 +317,9 @@ void C_human::OnAnimNote(uint32_t value) {
   C_mission* mission = HumanMission();
   C_game* game = HumanAnimGame();
   const bool is_player = IsMissionPlayer(this);
-  const int32_t sound_level = game ? game->GetOptions().detail_level2 : 0;
+  // The notes' sounds follow the sound option, and are silent while an
+  // animation is skipped ahead.
+  const int32_t sound_level = game && g_anim_note_sounds ? game->GetOptions().detail_level2 : 0;
   const int32_t effect_level = game ? game->GetOptions().detail_level3 : 0;
   const int32_t playing = anim.anim_state & 0x1FF;
   const S_vector above = pos + S_vector(0.0f, 1.0f, 0.0f);

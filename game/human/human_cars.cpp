@@ -156,7 +156,12 @@ void C_human::EnterCar(C_car* c, int32_t n, bool slide_over) {
   }
   anim.req_anim_state = anim_id;
   SetAnimState(0.0f, 1, 0);
-  if (open) SkipToNote(86);
+  if (open) {
+    // The door-opening part is skipped without its sounds.
+    g_anim_note_sounds = false;
+    SkipToNote(86);
+    g_anim_note_sounds = true;
+  }
   anim.anim_player.lift = GroundOffset(start);
   anim.anim_player.lift_falling = 1;
   anim.anim_player.lift_stage = static_cast<uint8_t>(anim.anim_player.main_stage);
