@@ -7,6 +7,7 @@
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
+#include "game/presentation/sound_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/y3d.h"
@@ -265,6 +266,32 @@ TEST_F(HumanAnimTest, MeleeSwingAndThrowRelease) {
   EXPECT_NE(grenade->GetFrame(), person->weapon.weapon_model);
   EXPECT_EQ(person->inventory.hand.item, 0);
   g_game->GetMission()->RemoveActor(grenade);
+}
+
+}  // namespace
+
+namespace {
+
+// While an animation is skipped ahead (the car entry past its door opening)
+// its notes make no sound: the door slam's sound is not even looked up.
+TEST_F(HumanAnimTest, SkippedNotesMakeNoSound) {
+  g_game->GetOptions().detail_level2 = 2;
+  g_sound_table.Clear();
+  g_sound_table.AddEntry("slam", 0);
+  S_sound_entry* slam = g_sound_table.GetEntries();
+  ASSERT_NE(slam, nullptr);
+  slam->id = 185;
+  slam->variant_files[0] = "no such slam.wav";
+  slam->variant_count = 1;
+  slam->param_count = 1;
+  slam->enabled = 1;
+  g_anim_note_sounds = false;
+  person->OnAnimNote(80);
+  g_anim_note_sounds = true;
+  EXPECT_EQ(slam->enabled, 1) << "not played";
+  person->OnAnimNote(80);
+  EXPECT_EQ(slam->enabled, 0) << "played: its missing file disables the entry";
+  g_sound_table.Clear();
 }
 
 }  // namespace
