@@ -393,7 +393,12 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
     SitInCar(in_car, car.seat);
     ShowLoadedCarLimiter(this, in_car);
   } else if (car.vehicle && car.vehicle->type == kActorRailway) {
+    // Boarded again, then placed where the save had it in the wagon.
+    const S_vector saved_pos = pos, saved_dir = dir;
     car.pending_vehicle = car.vehicle;
+    FinishRailTransition(true);
+    pos = saved_pos;
+    dir = saved_dir;
     place();
   } else {
     car.vehicle = nullptr;

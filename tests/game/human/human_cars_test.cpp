@@ -13,6 +13,7 @@
 #include "game/rail/railway.h"
 #include "game/rail/turnout.h"
 #include "game/world/mission.h"
+#include "platform/bytes.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/combat_twin.h"
 #include "tests/support/vector_expect.h"
@@ -352,6 +353,19 @@ TEST_F(HumanCarsTest, ARailVehicleIsBoardedAtItsEntryAndLeftWhereItCarriedThePer
   fixtures::ExpectVectorNear(h->pos, S_vector(-1, 0, 2), 1e-4f);
   EXPECT_EQ(train->inside_wagon, loco);
   EXPECT_EQ(train->rider_uses, 0);
+  // Saved riding and loaded again: in the wagon where the save had it.
+  {
+    ByteWriter out;
+    ASSERT_TRUE(h->SaveToBuffer(out));
+    // The loading game finds the person's frame in the world.
+    h->GetFrame()->LinkTo(scene->GetPrimarySector());
+    h->car.vehicle = nullptr;
+    ByteReader in(out.Data().data(), out.Size());
+    ASSERT_TRUE(h->LoadFromBuffer(in));
+    EXPECT_EQ(h->car.vehicle, train);
+    EXPECT_EQ(h->GetFrame()->GetParent(), loco);
+    fixtures::ExpectVectorNear(h->GetFrame()->GetPos(), S_vector(-1, 0, 2), 1e-4f);
+  }
 
   // The train moves on; the person steps off where it is now.
   SetFramePos(loco, S_vector(30, 0, 0));
