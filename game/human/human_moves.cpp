@@ -3,6 +3,7 @@
 // landing and the start of a fall, and the choice of a death animation.
 #include <cmath>
 
+#include "game/ai/enemy.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
@@ -450,6 +451,9 @@ void C_human::MoveStep(int32_t dt_ms) {
         S_vector push = dir;
         push.Normalize();
         other->OnContact(this, point, push * 10.0f, dir, impact, 0);
+      } else if (C_enemy* enemy = AsEnemy(other); enemy && IsMissionPlayer(this)) {
+        // The player walked into an AI person.
+        enemy->OnEvent(this, 8, 0);
       }
     }
   }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/enemy.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
+#include "game/human/player.h"
 #include "game/vehicle/truck.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
@@ -687,6 +689,33 @@ TEST_F(HumanMovesTest, AReadyMeleeWeaponShowsItsGuard) {
     EXPECT_EQ(h->weapon.guard_overlay, c.guard ? 1 : 0) << c.kind;
     EXPECT_EQ(h->anim.anim_player.overlay_on, c.guard ? 1 : 0) << c.kind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The player walking into an AI person sends it event 8; another person
+// walking into it sends nothing.
+TEST_F(HumanMovesTest, ThePlayerWalkingIntoAnAiPersonSendsItEvent8) {
+  C_enemy* enemy = Person<C_enemy>(S_vector(0, 0, -8.6f));
+  C_player* player = Person<C_player>(S_vector(0, 0, -10));
+  C_human* other = Person(S_vector(3, 0, -10));
+  mission->player = player;
+  for (int i = 0; i < 20; ++i) {
+    player->MoveForward(false);
+    player->UpdateLate(50);
+  }
+  EXPECT_GT(enemy->state.events_taken, 0);
+  EXPECT_EQ(enemy->state.last_event, 8);
+  const int32_t taken = enemy->state.events_taken;
+  mission->player = nullptr;
+  other->pos = S_vector(0, 0, -10);
+  for (int i = 0; i < 20; ++i) {
+    other->MoveForward(false);
+    other->UpdateLate(50);
+  }
+  EXPECT_EQ(enemy->state.events_taken, taken);
 }
 
 }  // namespace
