@@ -417,7 +417,8 @@ TEST_F(HumanWeaponsTest, MeleeSwingHurtsTheFirstPersonItMeets) {
       {0, 0, 0, 4.0f * 0.7f},
       {0, -1, 0, 8.0f * 0.7f},
       {kClub, 0, 0, 5.0f * 0.7f},
-      {4, -1, 0, 100.0f},  // dead: health plus one     {0, 0, 8, 0.0f},
+      {4, -1, 0, 100.0f},  // dead: health plus one
+      {0, 0, 8, 0.0f},
   };
   for (const Case& c : cases) {
     Arm(a, c.item);
