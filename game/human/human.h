@@ -476,6 +476,11 @@ public:
   void UpdateSeatPose(int32_t dt_ms);
   // A weapon raised in the seat goes down (the player's look-around too).
   void LowerWeaponInCar();
+  // ---- seated in a car, movement state 9 (human_seated.cpp) ----
+  // The driver shuts the doors of a creeping car; the weapon goes up or down
+  // with the aiming flag; the steering or aiming pose follows the wheel or
+  // the aim point.
+  void UpdateSeated(int32_t dt_ms);
   // ---- getting into and out of cars (human_cars.cpp) ----
   // Uses the target by its type: a car (mode 1 enters through seat door, any
   // other mode leaves; slide_over slides to the neighbour after entering), a

@@ -285,7 +285,8 @@ void C_human::UpdateMovement(int32_t dt_ms) {
       if (weapon.melee_active && !overlay_busy) weapon.melee_active = 0;
       MoveStep(dt_ms);
       return;
-    default: return;  // 0, 4 (root motion), 9 (seated; the cars' code) and above 11
+    case kMoveSeated: UpdateSeated(dt_ms); return;
+    default: return;  // 0, 4 (root motion) and above 11
   }
 }
 

@@ -187,7 +187,8 @@ void C_human::UpdateSeatPose(int32_t dt_ms) {
   car.seat_aim_blend = 0.5f;
   int32_t time = 0, length = 0;
   anim.anim_player.GetTime(&time, &length);
-  car.seat_pose_channel = time;
+  // The stage the pose plays on: the aim blend sets its time.
+  car.seat_pose_channel = anim.anim_player.main_stage;
   car.seat_pose_length = static_cast<float>(length);
   if (frame) frame->Tick(0);
 }
