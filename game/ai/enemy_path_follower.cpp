@@ -2,6 +2,7 @@
 #include "game/ai/enemy_path_follower.h"
 
 #include "game/ai/enemy.h"
+#include "game/navigation/collision_world.h"
 #include "platform/y3d_frame.h"
 
 C_actor* C_enemy_path_follower::FollowerActor() { return &enemy_; }
@@ -22,17 +23,21 @@ void C_enemy_path_follower::FollowerVolumes(std::vector<S_coll_volume*>& out) {
 
 float C_enemy_path_follower::MoveRatio() { return enemy_.move.move_ratio; }
 
-const void* C_enemy_path_follower::ContactElement() { return enemy_.move.contact_element; }
+// Through the person, which forgets an element of a reloaded tree.
+const void* C_enemy_path_follower::ContactElement() { return enemy_.ContactElement(); }
 
 void C_enemy_path_follower::SetContactElement(const void* element) {
   enemy_.move.contact_element = element;
+  if (const C_collision_world* world = CollWorld()) enemy_.move.contact_tree = world->TreeSerial();
 }
 
-bool C_enemy_path_follower::WalkTo(const S_vector&, uint32_t, bool, uint32_t, bool, bool) {
-  return false;
+bool C_enemy_path_follower::WalkTo(S_vector& target, uint32_t dt, bool run, uint32_t stuck,
+                                   bool last, bool cut) {
+  return enemy_.WalkTo(target, static_cast<int32_t>(dt), run, static_cast<int32_t>(stuck), last,
+                       cut);
 }
 
-bool C_enemy_path_follower::TryClimb() { return false; }
+bool C_enemy_path_follower::TryClimb() { return enemy_.TryClimb(); }
 
 void C_enemy_path_follower::UseActor(C_actor* actor, int32_t action) {
   enemy_.UseActor(actor, action, 0, false);

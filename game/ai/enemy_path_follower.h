@@ -1,8 +1,8 @@
 // The enemy as the follower of a C_ai_path: path following reaches the
 // person's position, movement ratio, contact element, volumes and action
-// queue through it; a door in the way is used as the person uses it.
-// Walking, climbing, the obstacle list and events answer nothing until the
-// enemy's movement and state machine have them.
+// queue through it; it walks and climbs as the person does, and a door in
+// the way is used as the person uses it. The obstacle list and events answer
+// nothing until the enemy's state machine has them.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ public:
   float MoveRatio() override;
   const void* ContactElement() override;
   void SetContactElement(const void* element) override;
-  bool WalkTo(const S_vector& target, uint32_t dt, bool run, uint32_t stuck, bool last,
+  bool WalkTo(S_vector& target, uint32_t dt, bool run, uint32_t stuck, bool last,
               bool cut) override;
   bool TryClimb() override;
   void UseActor(C_actor* actor, int32_t action) override;

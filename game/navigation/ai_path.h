@@ -36,8 +36,9 @@ public:
   virtual const void* ContactElement() = 0;
   virtual void SetContactElement(const void* element) = 0;
   // One walking step toward the target; true while the walk goes on (the
-  // path step ends there).
-  virtual bool WalkTo(const S_vector& target, uint32_t dt, bool run, uint32_t stuck, bool last,
+  // path step ends there). Arriving may set the target's height to the
+  // follower's.
+  virtual bool WalkTo(S_vector& target, uint32_t dt, bool run, uint32_t stuck, bool last,
                       bool cut) = 0;
   virtual bool TryClimb() = 0;
   virtual void UseActor(C_actor* actor, int32_t action) = 0;

@@ -34,7 +34,7 @@ public:
   float MoveRatio() override { return ratio; }
   const void* ContactElement() override { return contact; }
   void SetContactElement(const void* e) override { contact = e; }
-  bool WalkTo(const S_vector& t, uint32_t, bool run, uint32_t, bool, bool) override {
+  bool WalkTo(S_vector& t, uint32_t, bool run, uint32_t, bool, bool) override {
     walks.push_back(t);
     last_run = run;
     return walking;
