@@ -39,13 +39,6 @@ int32_t SeatedArmAnim(const C_car& c, int32_t seat, int32_t kind, bool raise) {
   return (raise ? 251 : 252) + (c.IsSeatFlagClear(seat) ? 0 : 3) + (kind != 1 ? 6 : 0);
 }
 
-// The wheel's angle as a share of its current largest, -1 (left) .. 1.
-float SeatedSteeringShare(const C_car& c) {
-  const S_vehicle_control_state& ctl = c.vehicle.controls;
-  if (ctl.steer_max == 0.0f) return 0.0f;
-  return std::clamp(ctl.steer_angle / ctl.steer_max, -1.0f, 1.0f);
-}
-
 }  // namespace
 
 void C_human::UpdateSeated(int32_t dt_ms) {
@@ -96,7 +89,7 @@ void C_human::UpdateSeated(int32_t dt_ms) {
     if (car.seat_state == 1 && model) {
       const C_mission* mission = HumanMission();
       const float length = mission ? mission->wheel_anim_length[c->IsDoorless() ? 1 : 0] : 0.0f;
-      const float t = (SeatedSteeringShare(*c) + 1.0f) * 0.5f * length;
+      const float t = (c->SteeringShare() + 1.0f) * 0.5f * length;
       model->SetAnimTime(car.seat_pose_channel, static_cast<int32_t>(t));
       model->Tick(0);
     } else if (car.seat_state == 2 && model) {

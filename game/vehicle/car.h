@@ -115,8 +115,6 @@ struct S_car_setup_state {
 
 // Driving: the controls and special driving modes of the per-frame update.
 struct S_car_drive_state {
-  float steering = 0.0f;
-  float max_steering = 0.0f;
   float speed_limit = 1000.0f;
   int32_t lock_count = 0;  // above 0: no throttle forwards, no brake backwards
   float climb_factor = 1.0f;
@@ -309,6 +307,9 @@ public:
   // 2 body, 3 the last body part (1.0 without one, and for other kinds);
   // 0.0 for a dead car.
   float GetDamage() const;
+  // The wheels' angle as a share of the current lock, -1 (left) .. 1; 0
+  // without a lock.
+  float SteeringShare() const;
   // Element i of the first min(count, wheels) wheels: whether it touches the
   // ground; SetWheelFlags sets or clears that bit.
   void GetWheelFlags(uint8_t* flags, int32_t wheel_count) const;

@@ -63,6 +63,13 @@ void C_car::Repair(int32_t flag) {
   SetSpeed(0.0f, flag);
   v.SetEngineOn(true, true);
 }
+float C_car::SteeringShare() const {
+  const S_vehicle_control_state& ctl = vehicle.controls;
+  if (ctl.steer_max == 0.0f) return 0.0f;
+  // The lock falls with speed faster than the wheels follow it.
+  return std::clamp(ctl.steer_angle / ctl.steer_max, -1.0f, 1.0f);
+}
+
 float C_car::GetDamage() const {
   if (dead) return 0.0f;
   const S_vehicle_damage_state& d = vehicle.damage;

@@ -557,9 +557,7 @@ void C_mission::UpdateSteeringWheels() {
     S_steering_wheel& w = steering_wheels[i];
     if (!w.model || !w.car) continue;
     // A car without a steering range stands straight.
-    float ratio = w.car->drive.max_steering != 0.0f
-                      ? w.car->drive.steering / w.car->drive.max_steering
-                      : 0.0f;
+    float ratio = w.car->SteeringShare();
     float t = (ratio + 1.0f) * 0.5f * wheel_anim_length[w.formula ? 1 : 0];
     w.model->SetAnimTime(w.stage, static_cast<int32_t>(t));
     w.model->Tick(0);

@@ -392,18 +392,18 @@ TEST_F(MissionTest, SteeringWheelFollowsTheCarsSteering) {
       // A car without a steering range holds the wheel straight.
       {0.3f, 0.0f, 500},
   };
-  C_car* car = new C_car;
-  g_game->AddActor(car, 0);
+  // Outside the tick lists: its own update would steer the wheels first.
+  auto car = std::make_unique<C_car>();
   Y3D_model* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
   Y3D_anim_set* set = new Y3D_anim_set;
   set->SetLength(1000);
   ASSERT_GE(model->SetAnimation(set, 2, 1.0f), 0);
   ASSERT_TRUE(StartMission(false));
   mission->wheel_anim_length[0] = 1000.0f;
-  mission->steering_wheels.push_back({model, car, 2, 0});
+  mission->steering_wheels.push_back({model, car.get(), 2, 0});
   for (const Case& c : cases) {
-    car->drive.steering = c.steering;
-    car->drive.max_steering = c.max_steering;
+    car->vehicle.controls.steer_angle = c.steering;
+    car->vehicle.controls.steer_max = c.max_steering;
     mission->Tick(16);
     EXPECT_EQ(model->GetAnimTime(2), c.time) << c.steering << " of " << c.max_steering;
   }
