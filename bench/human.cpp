@@ -3,10 +3,12 @@
 // search after 2 m or 5 s), the trail of recent positions and the collision
 // volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
 // walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart). Beside it the late
-// update of walking people and the limb test each bullet runs.
+// update of walking people, the player's controls on foot and at the wheel,
+// and the limb test each bullet runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -20,12 +22,14 @@
 #include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/controls.h"
+#include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 
 namespace {
@@ -208,6 +212,109 @@ void BM_PlayerOnFoot(benchmark::State& state) {
   std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_PlayerOnFoot);
+
+// A car of dummies for the player to drive: body, centre box, one door with
+// its seat and seat mark, four wheels under their hubs and the two reference
+// points.
+Y3D_frame* NewBenchCarModel() {
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  model->SetName("bench_car");
+  auto add = [model](uint32_t kind, const char* part, Y3D_frame* parent, const S_vector& at,
+                     const S_vector& lo, const S_vector& hi) {
+    Y3D_frame* f = Y3DNewFrame(kind);
+    f->SetName((std::string("bench_car.") + part).c_str());
+    SetFramePos(f, at);
+    f->box = {lo, hi};
+    f->LinkTo(parent ? parent : model);
+    static_cast<Y3D_model*>(model)->AddPart(f);
+    f->Release();
+    return f;
+  };
+  const S_vector none(0, 0, 0);
+  add(Y3DFRAME_DUMMY, "BODY", nullptr, none, none, none);
+  add(Y3DFRAME_DUMMY, "CENTRE", nullptr, none, S_vector(-0.9f, 0.3f, -2.1f),
+      S_vector(0.9f, 1.4f, 2.1f));
+  add(Y3DFRAME_VISUAL, "DOOR0", nullptr, S_vector(-0.9f, 0.65f, 0.1f),
+      S_vector(-0.05f, -0.3f, -0.9f), S_vector(0, 0.35f, 0));
+  add(Y3DFRAME_DUMMY, "SEAT0", nullptr, S_vector(-0.4f, 0.7f, -0.1f), none, none);
+  add(Y3DFRAME_DUMMY, "SM0", nullptr, S_vector(-0.4f, 0.5f, -0.1f), none, none);
+  const float r = 0.33f;
+  const char* hubs[] = {"DWHL0", "DWHR0", "DWHL1", "DWHR1"};
+  const char* wheels[] = {"WHL0", "WHR0", "WHL1", "WHR1"};
+  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.3f, 1.3f, -1.3f, -1.3f};
+  for (int i = 0; i < 4; ++i) {
+    Y3D_frame* hub = add(Y3DFRAME_DUMMY, hubs[i], nullptr, S_vector(xs[i], r, zs[i]), none, none);
+    add(Y3DFRAME_DUMMY, wheels[i], hub, none, S_vector(-0.1f, -r, -r), S_vector(0.1f, r, r));
+  }
+  add(Y3DFRAME_DUMMY, "AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
+  add(Y3DFRAME_DUMMY, "AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
+  return model;
+}
+
+// The player at the wheel, every frame: his actions go into the car's
+// controls (throttle and brake in turns, steering on the analog second
+// binding, the gear keys, the horn and the limiter tapped now and then), the
+// HUD's instruments follow and the drive is logged. The car stands on the
+// mission's floor, its engine running.
+void BM_PlayerDriving(benchmark::State& state) {
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  C_mission* mission = g_game->GetMission();
+  const std::filesystem::path dir = LoadBenchFloor(mission);
+  Y3D_scene* scene = g_game->GetScene();
+  Y3D_frame* car_model = NewBenchCarModel();
+  car_model->LinkTo(scene->GetPrimarySector());
+  SetFramePos(car_model, S_vector(20.0f, 0.3f, 20.0f));
+  car_model->Update();
+  auto* car = new C_car;
+  if (!car->SetFrame(car_model)) std::abort();
+  car->SetOwnsFrame(1);
+  car_model->Release();
+  car->GameInit();
+  car->vehicle.SetSoundsOn(false);
+  car->vehicle.SetFuel(50.0f);
+
+  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+  model->SetName("bench_driver");
+  auto* player = new C_player;
+  player->SetFrame(model);
+  player->SetOwnsFrame(1);
+  model->Release();
+  player->GameInit();
+  player->alive = 1;
+  mission->player = player;
+  player->SitInCar(car, 0);
+  if (player->GetCar() != car || player->move.move_state != kMoveSeated) std::abort();
+
+  float held[kActionCount] = {};
+  float pressed[kActionCount] = {};
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    mission->time_ms += 16;
+    held[33] = (frame / 60) % 2 ? 0.8f : 0.0f;                      // throttle
+    held[35] = (frame / 60) % 2 ? 0.0f : 0.3f;                      // brake
+    held[38] = 0.5f + 0.5f * static_cast<float>((frame / 20) % 2);  // steering, analog
+    held[49] = (frame % 120) < 10 ? 1.0f : 0.0f;                    // horn
+    pressed[45] = frame % 90 == 0 ? 1.0f : 0.0f;                    // gear up
+    pressed[47] = frame % 90 == 45 ? 1.0f : 0.0f;                   // gear down
+    pressed[43] = frame % 300 == 0 ? 1.0f : 0.0f;                   // limiter
+    player->HandleInputDriving(16, held, pressed);
+  }
+  benchmark::DoNotOptimize(car->vehicle.controls.throttle[0]);
+  mission->player = nullptr;
+  player->GameDone();
+  player->Release();
+  car->GameDone();
+  car->Release();
+  mission->collision_world.Clear();
+  g_game->CloseMission();
+  g_game->Done();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_PlayerDriving);
 
 // The limb test every bullet runs against a person it reaches: 100 standing
 // bodies of the sixteen joints, each shot at its chest from 10 m with a

@@ -377,7 +377,12 @@ void C_human::Fire() {
     if (sound && sound->GetType() == Y3DFRAME_SOUND) {
       SetFramePos(sound, S_vector(0.0f, 1.0f, 0.0f));
       sound->Update();
-      static_cast<Y3D_sound*>(sound)->Play(1, 1);
+      // A report still sounding starts again from its beginning.
+      Y3D_sound* report = static_cast<Y3D_sound*>(sound);
+      if (report->IsPlaying(0))
+        report->SetPosition(0);
+      else
+        report->Play(1, 1);
     }
     return;
   }

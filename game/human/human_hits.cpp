@@ -524,6 +524,8 @@ void C_human::FallFromTruck(const S_vector& impact_dir, float damage) {
         world->MoveObjectToGrid(body.volumes[i], truck->rider_volumes);
     frame_effect = frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr);
     if (IsMissionPlayer(this)) mission->GetCamera()->SetRideFrame(nullptr);
+    // The hunts on the person learn that it is on foot again.
+    mission->hunts.UpdateTargetSighting(this, nullptr, 0);
   }
   live[1] -= damage;
   const bool died = live[1] < kHitsDeadHealth;

@@ -346,7 +346,11 @@ void C_player::Update(int32_t dt_ms) {
     else if (in_car)
       UseInCar();
   }
-  // 12. A break-in whose keys were let go after its first 750 ms.
+  // 12.
+  CheckBreakInRelease(held);
+}
+
+void C_player::CheckBreakInRelease(const float* held) {
   if (move.move_state == kMoveUseAction && AsCar(move.use_object) &&
       move.use_total - move.timed_move_ms > 750 && held[kPlayerUpdateUse] < kPlayerUpdateOn &&
       held[kPlayerUpdateUse + 1] < kPlayerUpdateOn &&

@@ -146,6 +146,9 @@ public:
   void UseInCar();
   // The timed break-in of a locked car (movement state 10).
   void StartBreakIn(C_car* car, int32_t seat);
+  // Update step 12: a break-in is abandoned once both use keys (held values)
+  // are let go after its first 750 ms; the car stays locked.
+  void CheckBreakInRelease(const float* held);
   // A passenger's map, weapon and drive-by control.
   void HandleInputPassenger(int32_t dt_ms, const float* held, const float* pressed);
   // Where the scene camera looks: 100 m out or the first thing in the way.
@@ -216,7 +219,6 @@ public:
   C_car* stealing_car = nullptr;  // the car being broken into
 
 private:
-  // Update step 12: a break-in whose keys were let go.
   void AbandonBreakIn();
   void ShowFrameByCamera();
   // On-foot steps (player_foot.cpp).

@@ -211,8 +211,9 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
     case 2009: {
       C_car* c = AsCar(owner);
       if (car.vehicle || !c) return;
+      // Police and gang cars of the traffic keep their drivers.
       const bool in_traffic = c->traffic.traffic_car != 0;
-      if ((in_traffic && c->police_model) ||
+      if ((in_traffic && (c->police_model || c->traffic.gang_crew)) ||
           (!UseStealAllowed(*c) && (in_traffic || c->riders.locked))) {
         Say(132 + RandomInt(3));
         return;

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/item_tables.h"
 #include "game/framework/profile.h"
+#include "game/framework/table_writer.h"
 #include "game/human/human.h"
 #include "game/presentation/force_feedback.h"
+#include "game/rail/railway.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/truck.h"
@@ -163,6 +166,136 @@ TEST_F(HumanHitsTest, HitTableColumnsAndPanicPoses) {
   EXPECT_EQ(panicking->move.move_state, kMoveStanding);
 }
 
+// A bullet from a close-range weapon (item flag bit 1) under 3 m kills,
+// from 3 to 5 m knocks down as a torso hit; farther, or from another
+// weapon, it is the plain arm hit.
+TEST_F(HumanHitsTest, CloseRangeWeaponsKillOrKnockDown) {
+  constexpr uint16_t kCloseRange = 3, kPlain = 4;
+  std::vector<C_record_builder> rows(5, C_record_builder(kItemRecordSize));
+  rows[kCloseRange].U32(item_field::kFlags, 0x2);
+  g_item_table.Parse(JoinRecords(rows));
+  struct Case {
+    uint16_t item;
+    float apart;
+    bool alive;
+    int32_t first, second;  // the reaction's first two animations; second 0: none
+  };
+  const Case cases[] = {
+      {kCloseRange, 2.9f, false, 106, 109}, {kCloseRange, 3.0f, true, 106, 111},
+      {kCloseRange, 4.9f, true, 106, 111},  {kCloseRange, 5.0f, true, 196, 0},
+      {kPlain, 1.0f, true, 196, 0},
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    C_human* h = Person(S_vector(x, 0, 0));
+    C_human* shooter = Person(S_vector(x, 0, c.apart), S_vector(0, 0, -1));
+    x += 20.0f;
+    shooter->inventory.hand.item = c.item;
+    EXPECT_TRUE(Shoot(h, 0, 10.0f, kPartRightArm, shooter));
+    EXPECT_EQ(h->alive != 0, c.alive) << c.item << " at " << c.apart;
+    EXPECT_FLOAT_EQ(h->live[1], c.alive ? 97.0f : 0.0f) << c.item << " at " << c.apart;
+    EXPECT_EQ(h->move.reaction[0].anim_id, c.first) << c.item << " at " << c.apart;
+    if (c.second == 109)  // dead: one of the two lying poses
+      EXPECT_TRUE(h->move.reaction[1].anim_id == 109 || h->move.reaction[1].anim_id == 110);
+    else if (c.second)
+      EXPECT_EQ(h->move.reaction[1].anim_id, c.second);
+  }
+}
+
+// The player hit in the torso or an arm only flinches with the upper body:
+// the overlay by weapon kind, one more for a hit from ahead; his body's
+// state and reaction stay. The hit lowers the weapon first, so the raised
+// weapon's overlays (228, 230, 232) do not come. Legs and head take the
+// full hit animation.
+TEST_F(HumanHitsTest, ThePlayerFlinchesInsteadOfReacting) {
+  C_human* player = Person();
+  mission->player = player;
+  struct Case {
+    int32_t part, weapon_kind;
+    uint8_t ready;
+    bool from_ahead;
+    int32_t flinch;  // 0: none
+    int32_t reaction;
+  };
+  const Case cases[] = {
+      {kPartTorso, 0, 0, false, 226, 0},   {kPartTorso, 0, 0, true, 227, 0},
+      {kPartLeftArm, 1, 0, false, 226, 0}, {kPartTorso, 1, 1, false, 226, 0},
+      {kPartTorso, 2, 1, false, 234, 0},   {kPartRightArm, 3, 0, true, 235, 0},
+      {kPartTorso, 4, 0, false, 0, 0},     {kPartTorso, 7, 1, false, 0, 0},
+      {kPartRightLeg, 0, 0, true, 0, 200}, {kPartHead, 0, 0, true, 0, 204},
+  };
+  for (const Case& c : cases) {
+    player->live[1] = 200.0f;
+    player->body.hit_stamped = 0;
+    player->body.last_flinch = -1;
+    player->move.move_state = kMoveStanding;
+    player->move.reaction[0].anim_id = 0;
+    player->weapon.weapon_kind = c.weapon_kind;
+    player->weapon.weapon_ready = c.ready;
+    EXPECT_TRUE(Shoot(player, 0, 5.0f, c.part, nullptr,
+                      c.from_ahead ? S_vector(0, 0, -1) : S_vector(0, 0, 1)));
+    const std::string at = std::to_string(c.part) + "/" + std::to_string(c.weapon_kind);
+    if (c.reaction) {
+      EXPECT_EQ(player->move.move_state, kMoveReaction) << at;
+      EXPECT_EQ(player->move.reaction[0].anim_id, c.reaction) << at;
+      EXPECT_EQ(player->body.last_flinch, -1) << at;
+    } else {
+      EXPECT_EQ(player->move.move_state, kMoveStanding) << at;
+      EXPECT_EQ(player->move.reaction[0].anim_id, 0) << at;
+      EXPECT_EQ(player->body.last_flinch, c.flinch) << at;
+    }
+  }
+}
+
+// A torso bullet that kills leaves one person in five wounded: dead but
+// crawling on in a wounded pose (0 standing, 8 crouched, both hit from
+// ahead), which takes no hit until the crawl moves on; then one more hit
+// finishes it. The player and head shots are never left wounded.
+TEST_F(HumanHitsTest, OneTorsoKillInFiveLeavesTheVictimWounded) {
+  int wounded = 0;
+  const int kKills = 100;
+  for (int i = 0; i < kKills; ++i) {
+    C_human* h = Person(S_vector(static_cast<float>(i % 10) * 3.0f, 0, (i / 10) * 3.0f));
+    h->move.crouched = i % 2;
+    EXPECT_TRUE(Shoot(h, 0, 150.0f, kPartTorso));
+    EXPECT_EQ(h->alive, 0);
+    if (h->body.death_variant < 0) {
+      EXPECT_EQ(h->move.reaction[1].kind, 3) << "an ordinary death";
+      continue;
+    }
+    ++wounded;
+    const int32_t variant = h->move.crouched ? 8 : 0;
+    EXPECT_EQ(h->body.death_variant, variant);
+    EXPECT_EQ(h->dead, 1);
+    EXPECT_EQ(h->anim.anim_state, 147 + variant);
+    EXPECT_EQ(h->move.reaction[0].anim_id, 147 + variant);
+    EXPECT_EQ(h->move.reaction[1].kind, 2) << "crawls on";
+    EXPECT_GE(h->body.reaction_repeats, 5);
+    EXPECT_LE(h->body.reaction_repeats, 12);
+    EXPECT_FALSE(Shoot(h, 0, 10.0f, kPartTorso)) << "still in its first wounded pose";
+    h->anim.anim_state = 148 + variant;
+    EXPECT_TRUE(Shoot(h, 0, 10.0f, kPartTorso));
+    EXPECT_EQ(h->move.reaction[0].anim_id, 150 + variant) << "finished off";
+  }
+  EXPECT_GE(wounded, 10);
+  EXPECT_LE(wounded, 32);
+
+  C_human* player = Person(S_vector(0, 0, -10));
+  mission->player = player;
+  for (int i = 0; i < 30; ++i) {
+    C_human* h = Person(S_vector(static_cast<float>(i) * 3.0f, 0, -20));
+    EXPECT_TRUE(Shoot(h, 0, 150.0f, kPartHead));
+    EXPECT_LT(h->body.death_variant, 0);
+    player->alive = 1;
+    player->dead = 0;
+    player->live[1] = 1.0f;
+    player->body.hit_stamped = 0;
+    EXPECT_TRUE(Shoot(player, 0, 150.0f, kPartTorso));
+    EXPECT_EQ(player->alive, 0);
+    EXPECT_LT(player->body.death_variant, 0);
+  }
+}
+
 TEST_F(HumanHitsTest, ObstacleSphereAhead) {
   C_human* h = Person(S_vector(0, 0, 10), S_vector(0, 0, 1));
   float t = -5.0f;
@@ -272,7 +405,8 @@ TEST_F(HumanHitsTest, MissionShieldKillPaymentAndWingmanHealth) {
 }
 
 // A rider thrown off its truck lands in the world where it was: forward
-// along the impact alive, or dead on its back when the impact killed it.
+// along the impact alive, or dead on its back when the impact killed it; the
+// hunts on it learn that it is on foot.
 TEST_F(HumanHitsTest, FallFromTruckLeavesTheTruckAndFalls) {
   C_truck truck;
   Y3D_frame* tf = AddFrame(Y3DFRAME_DUMMY, "truck");
@@ -295,8 +429,10 @@ TEST_F(HumanHitsTest, FallFromTruckLeavesTheTruckAndFalls) {
     C_human* h = Person(S_vector(5, 0, -15));
     h->RideTruck(&truck, true);
     ASSERT_EQ(h->car.vehicle, &truck);
+    const int32_t sightings = mission->hunts.sightings_updated;
     h->FallFromTruck(c.impact, c.damage);
     EXPECT_EQ(h->car.vehicle, nullptr);
+    EXPECT_EQ(mission->hunts.sightings_updated, sightings + 1) << "the hunts hear of it";
     EXPECT_TRUE(truck.riders.empty());
     EXPECT_NE(h->GetFrame()->GetParent(), tf);
     EXPECT_NEAR(h->pos.x, 10.0f, 1e-4f);
@@ -379,9 +515,9 @@ TEST_F(HumanHitsTest, ThePlayerFeelsTheHit) {
   C_human::DeleteSharedEffects();
 }
 
-// A hit cuts a car transfer short: the get-out completes at once and the
-// person stands free of the car; a rail transfer (whose completion the rail
-// code owns) just ends.
+// A hit cuts a transfer short: its completion runs at once. A car's get-out
+// leaves the person standing free of the car; a rail boarding links it into
+// the train, a rail leaving puts it back into the world.
 TEST_F(HumanHitsTest, AHitEndsATransfer) {
   C_car* left_car = new C_car;
   C_human* h = Person();
@@ -394,12 +530,27 @@ TEST_F(HumanHitsTest, AHitEndsATransfer) {
   EXPECT_EQ(h->car.pending_vehicle, nullptr);
   EXPECT_EQ(h->car.seat, -1);
   EXPECT_FLOAT_EQ(h->move.fall_speed, 0.1f);  // the get-out's completion ran
-  h->car.pending_vehicle = left_car;
+  left_car->Release();
+
+  C_railway train;
+  Y3D_frame* tf = AddFrame(Y3DFRAME_DUMMY, "train");
+  SetFramePos(tf, S_vector(0, 0, 5));
+  tf->Update();
+  train.frame = tf;
+  const S_vector at = h->pos;
+  h->car.pending_vehicle = &train;
+  h->car.rail_place = 0;
   h->car.transfer = 3;
-  h->move.fall_speed = 0.0f;
   EXPECT_TRUE(Shoot(h, 9, 5.0f, 0));
   EXPECT_EQ(h->car.transfer, 0);
   EXPECT_EQ(h->car.pending_vehicle, nullptr);
-  EXPECT_FLOAT_EQ(h->move.fall_speed, 0.0f);
-  left_car->Release();
+  EXPECT_EQ(h->car.vehicle, &train);
+  EXPECT_EQ(h->GetFrame()->GetParent(), tf);
+  EXPECT_NEAR(h->pos.z, at.z - 5.0f, 1e-4f) << "in the train's coordinates";
+  h->car.transfer = 4;
+  EXPECT_TRUE(Shoot(h, 9, 5.0f, 0));
+  EXPECT_EQ(h->car.transfer, 0);
+  EXPECT_EQ(h->car.vehicle, nullptr);
+  EXPECT_NE(h->GetFrame()->GetParent(), tf);
+  EXPECT_NEAR(h->pos.z, at.z, 1e-4f);
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/ai/enemy.h"
@@ -17,13 +18,16 @@
 #include "game/objects/dropped_item.h"
 #include "game/objects/phys_object.h"
 #include "game/presentation/force_feedback.h"
+#include "game/rail/railway.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/random.h"
 #include "platform/y3d.h"
+#include "platform/y3d_sound.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/combat_twin.h"
+#include "tests/support/data_fixtures.h"
 
 namespace {
 
@@ -414,9 +418,7 @@ TEST_F(HumanWeaponsTest, MeleeSwingHurtsTheFirstPersonItMeets) {
     float lost;  // 0: not struck
   };
   const Case cases[] = {
-      {0, 0, 0, 4.0f * 0.7f},
-      {0, -1, 0, 8.0f * 0.7f},
-      {kClub, 0, 0, 5.0f * 0.7f},
+      {0, 0, 0, 4.0f * 0.7f}, {0, -1, 0, 8.0f * 0.7f}, {kClub, 0, 0, 5.0f * 0.7f},
       {4, -1, 0, 100.0f},  // dead: health plus one
       {0, 0, 8, 0.0f},
   };
@@ -465,6 +467,39 @@ TEST_F(HumanWeaponsTest, MeleeSwingHurtsTheFirstPersonItMeets) {
   a->MeleeHitTest(16);
   EXPECT_EQ(a->weapon.melee_active, 0);
   EXPECT_EQ(mission->debris.shards_asked, shards + 5);
+}
+
+// A blow against a pane: a club breaks it (the pane leaves the mission's
+// alarms with it), a fist only knocks on it, and a pane already broken takes
+// no second blow; shards fly either way and the swing ends.
+TEST_F(HumanWeaponsTest, MeleeAgainstGlassBreaksThePaneOnlyWithAClub) {
+  fixtures::CombatTwin twin;
+  mission->combat = &twin;
+  C_human* a = Person(S_vector(0, 0, 0));
+  S_coll_element pane;
+  pane.frame = AddFrame(Y3DFRAME_VISUAL, "pane");
+  twin.AddWall(&pane, S_vector(0, 1, 0.5f), S_vector(0, 0, -1));
+  struct Case {
+    uint16_t item;
+    bool broken_before, breaks;
+  };
+  const Case cases[] = {{0, false, false}, {kClub, true, false}, {kClub, false, true}};
+  for (const Case& c : cases) {
+    mission->alarms = {S_alarm_or_phone{pane.frame, nullptr, 0}};
+    pane.flags = (41u << 24) | (c.broken_before ? kCollElementDisabled : 0u);
+    Arm(a, c.item);
+    a->weapon.hit_point_count = 1;
+    a->weapon.hit_points[0] = a->weapon.gun_joint_r;
+    SetFramePos(a->weapon.gun_joint_r, S_vector(0, 1, 1.5f));
+    a->weapon.gun_joint_r->Update();
+    a->weapon.hit_point_prev[0] = S_vector(0, 1, 0.2f);
+    a->weapon.melee_active = 1;
+    const int32_t shards = mission->debris.shards_asked;
+    a->MeleeHitTest(16);
+    EXPECT_EQ(a->weapon.melee_active, 0) << c.item;
+    EXPECT_EQ(mission->alarms.empty(), c.breaks) << c.item << "/" << c.broken_before;
+    EXPECT_EQ(mission->debris.shards_asked, shards + 5) << c.item;
+  }
 }
 
 // Hand weapons standing: a quick blow takes the combo's state, a long press
@@ -523,8 +558,78 @@ TEST_F(HumanWeaponsTest, FromACarSeatOnlyOneSideIsFiredAt) {
     EXPECT_EQ(h->inventory.hand.ammo, c.rounds_after) << c.aim.x << "/" << c.seat_state;
     EXPECT_FLOAT_EQ(h->weapon.shots_fired - fired, c.rounds_after == 7 ? 1.0f : 0.0f);
   }
+  // The report starts, and a report still sounding starts again from its
+  // beginning.
+  const std::vector<uint8_t> wave = fixtures::SilentWave(8000);  // 1 s
+  data_.Write("sounds/shot.wav",
+              std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
+  auto* report = static_cast<Y3D_sound*>(h->sounds.fire_sound);
+  ASSERT_NE(report, nullptr);
+  ASSERT_EQ(report->Open("sounds/shot.wav", 0, nullptr, nullptr), Y3D_OK);
+  for (uint32_t played_ms : {0u, 300u}) {
+    report->Advance(static_cast<int32_t>(played_ms));
+    h->weapon.weapon_actions = kWeaponIdleActions;
+    h->weapon.weapon_action_index = 0;
+    h->Fire();
+    EXPECT_TRUE(report->IsPlaying()) << played_ms;
+    EXPECT_EQ(report->GetPosition(), 0u) << played_ms;
+  }
   h->car.vehicle = nullptr;
   h->car.seat = -1;
+}
+
+// A rail vehicle that records the shots offered to it and takes them when told.
+class ShotRail : public C_railway {
+public:
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float amount, C_actor* attacker, int32_t, Y3D_frame* hit_frame) override {
+    ++offered;
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(attacker, by);
+    EXPECT_EQ(hit_frame, frame);
+    EXPECT_FLOAT_EQ(amount, 30.0f);
+    EXPECT_NEAR((*normal + *dir).Length(), 0.0f, 1e-5f) << "the reversed shot";
+    EXPECT_NEAR((*point - by->weapon.muzzle_frame->GetWorldPos()).Length(), 0.0f, 1e-5f);
+    return takes;
+  }
+  C_human* by = nullptr;
+  bool takes = false;
+  int offered = 0;
+};
+
+// Standing in a rail vehicle, a shot is offered to the vehicle first through
+// the wagon's frame; one it takes goes no farther. Without that wagon's frame
+// the shot flies as on foot.
+TEST_F(HumanWeaponsTest, AShotFromARailVehicleIsOfferedToItFirst) {
+  mission->running = 1;
+  C_human* h = Person(S_vector(0, 0, 0));
+  ShotRail rail;
+  rail.frame = AddFrame(Y3DFRAME_DUMMY, "rail");
+  rail.by = h;
+  h->car.vehicle = &rail;
+  struct Case {
+    int32_t place;
+    bool takes;
+    int offered;
+    size_t flying;
+  };
+  const Case cases[] = {{0, true, 1, 0}, {0, false, 1, 1}, {1, true, 0, 1}};
+  for (const Case& c : cases) {
+    Arm(h, kPistol, 8, 0);
+    h->weapon.weapon_ready = 1;
+    h->weapon.weapon_actions = kWeaponIdleActions;
+    h->weapon.weapon_action_index = 0;
+    h->car.rail_place = c.place;
+    rail.takes = c.takes;
+    rail.offered = 0;
+    mission->shots_in_flight.clear();
+    const S_vector aim = h->weapon.muzzle_frame->GetWorldPos() + S_vector(0, 0, 50);
+    h->Attack(true, &aim);
+    EXPECT_EQ(h->inventory.hand.ammo, 7u) << c.place << "/" << c.takes;
+    EXPECT_EQ(rail.offered, c.offered) << c.place << "/" << c.takes;
+    EXPECT_EQ(mission->shots_in_flight.size(), c.flying) << c.place << "/" << c.takes;
+  }
+  h->car.vehicle = nullptr;
 }
 
 // End to end: the shot leaves the muzzle through the mission's shot code,

@@ -2,9 +2,17 @@
 // on cars, the break-in, the use in a car and a passenger's weapon.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "game/city/pedestrians.h"
+#include "game/framework/car_index.h"
+#include "game/framework/table_writer.h"
 #include "game/human/input_mode.h"
 #include "game/objects/pumper.h"
+#include "game/presentation/controls.h"
 #include "game/ui/screens/inventory_screen.h"
 #include "game/world/mission.h"
 #include "tests/game/human/human_car_fixture.h"
@@ -110,17 +118,90 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   police.active = 0;
 }
 
-TEST_F(PlayerUseTest, PullingTheDriverOutOfAPoliceCarInTrafficIsRefused) {
+// The car table's break-in time of the model, kept within 2 to 30 s; a model
+// the table does not list takes 15 s.
+TEST_F(PlayerUseTest, TheBreakInTimeIsTheCarTablesClampedTo2To30S) {
+  std::vector<uint8_t> rows;
+  for (const auto& [name, ms] : {std::pair{"x", 0u},
+                                 {"QUICK", 1000u},
+                                 {"SHORT", 2000u},
+                                 {"LONG", 30000u},
+                                 {"SAFE", 45000u}}) {
+    S_car_record r{};
+    std::snprintf(r.name, sizeof(r.name), "%s", name);
+    r.take_time = ms;
+    const std::vector<uint8_t> bytes = CarRecordBytes(r);
+    rows.insert(rows.end(), bytes.begin(), bytes.end());
+  }
+  g_game_tables.ParseCarIndex(rows);
+  car->riders.locked = 1;
+  mission->flags |= 0x20;
+  struct Case {
+    const char* model;
+    int32_t ms;
+  };
+  const Case cases[] = {
+      {"QUICK", 2000}, {"SHORT", 2000}, {"LONG", 30000}, {"SAFE", 30000}, {"OTHER", 15000}};
+  for (const Case& c : cases) {
+    car->name = c.model;
+    player->move.move_state = kMoveStanding;
+    Choose({SeatEntry(0, 2003)}, kPickupChosen);
+    EXPECT_EQ(player->move.move_state, kMoveUseAction) << c.model;
+    EXPECT_EQ(player->move.timed_move_ms, c.ms) << c.model;
+    EXPECT_EQ(player->move.use_total, c.ms) << c.model;
+  }
+}
+
+// Letting both use keys (actions 10 and 11) go after the first 750 ms of a
+// break-in abandons it and the car stays locked; let go sooner, or with a key
+// still held, it runs on.
+TEST_F(PlayerUseTest, ABreakInLetGoAfterItsFirst750MsIsAbandoned) {
+  car->riders.locked = 1;
+  mission->flags |= 0x20;
+  struct Case {
+    int32_t ran_ms, held_key;  // held_key -1: none
+    bool abandoned;
+  };
+  const Case cases[] = {{750, -1, false}, {751, 10, false}, {751, 11, false}, {751, -1, true}};
+  for (const Case& c : cases) {
+    player->move.move_state = kMoveStanding;
+    Choose({SeatEntry(0, 2003)}, kPickupChosen);
+    ASSERT_EQ(player->move.move_state, kMoveUseAction);
+    player->move.timed_move_ms = player->move.use_total - c.ran_ms;
+    float held[kActionCount] = {};
+    if (c.held_key >= 0) held[c.held_key] = 1.0f;
+    player->CheckBreakInRelease(held);
+    const std::string at = std::to_string(c.ran_ms) + "/" + std::to_string(c.held_key);
+    EXPECT_EQ(player->move.move_state != kMoveUseAction, c.abandoned) << at;
+    EXPECT_EQ(player->move.use_object == nullptr, c.abandoned) << at;
+    EXPECT_EQ((g_input_mode & 0x1000u) == 0, c.abandoned) << at;
+    EXPECT_EQ(car->riders.locked, 1) << at;
+  }
+}
+
+// The driver of a police or gang car of the traffic is not pulled out, even
+// where stealing is allowed; out of the traffic, or of a plain traffic car,
+// the player goes for him.
+TEST_F(PlayerUseTest, TheDriversOfTrafficPoliceAndGangCarsStayInside) {
   C_human* driver = Person(S_vector(5, 0, 5));
   driver->SitInCar(car, 0);
-  car->traffic.traffic_car = 1;
-  car->police_model = 1;
   mission->flags |= 0x20;
-  Choose({SeatEntry(0, 2009)}, kPickupChosen);
-  EXPECT_EQ(driver->car.vehicle, car);
-  car->police_model = 0;
-  Choose({SeatEntry(0, 2009)}, kPickupChosen);
-  EXPECT_EQ(driver->car.vehicle, car) << "a plain person is not thrown out";
+  struct Case {
+    uint8_t traffic, police, gang;
+    bool refused;
+  };
+  const Case cases[] = {{1, 1, 0, true}, {1, 0, 1, true}, {0, 1, 1, false}, {1, 0, 0, false}};
+  for (const Case& c : cases) {
+    car->traffic.traffic_car = c.traffic;
+    car->police_model = c.police;
+    car->traffic.gang_crew = c.gang;
+    player->anim.req_anim_state = 0;
+    Choose({SeatEntry(0, 2009)}, kPickupChosen);
+    const int32_t pose = player->anim.req_anim_state & 0x1FF;
+    EXPECT_EQ(pose != 306 && pose != 307, c.refused)
+        << int{c.traffic} << int{c.police} << int{c.gang};
+    EXPECT_EQ(driver->car.vehicle, car) << "a plain person is not thrown out";
+  }
 }
 
 TEST_F(PlayerUseTest, TheFirstItemTakenChoosesThePickupSound) {
