@@ -7,6 +7,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/ease.h"
 #include "game/framework/engine_handles.h"
+#include "game/human/human.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/ui/hud.h"
@@ -214,6 +215,16 @@ void C_recorder::TickTimedEvents() {
 void C_recorder::PlaySpeechEvent(const S_rep_speech_event& e) {
   Y3D_frame* frame = RecorderFindFrame(e.frame, e.mode == 1 ? Y3DMASK_MODEL : Y3DMASK_ANY);
   SpeechTrackEvent(static_cast<int32_t>(e.slot), e.mode, frame, GetFrameActor(frame));
+}
+
+bool C_recorder::Talk(int32_t slot, C_actor* actor, int32_t line) {
+  if (slot < 0 || slot >= kSpeechSlots || !actor || !actor->GetFrame()) return false;
+  if (C_human* human = AsHuman(actor))
+    SetSpeakerHuman(slot, human);
+  else
+    SetSpeakerFrame(slot, actor->GetFrame());
+  if (line > 0) Speak(slot, line, 1, kSpeechKindRecorder);
+  return true;
 }
 
 void C_recorder::ShowSpeaker(float weight, uint32_t value, const char* picture, uint32_t flag) {
