@@ -260,5 +260,8 @@ void C_recorder::SyncMusic(uint32_t clock_ms) {
   const int64_t want = static_cast<int64_t>(clock_ms) - music_offset;
   const int64_t at = static_cast<int64_t>(music->GetPosition() / 1000);
   if (std::llabs(at - want) > 300) music->SetPosition(static_cast<uint64_t>(want) * 1000);
-  if (music->GetState() == kMediaStopped || music->GetState() == kMediaEnded) music->Play();
+  // Paused before the offset, it goes on; played out, it stays at its end
+  // (playing an ended stream would start it over on every frame).
+  const int32_t state = music->GetState();
+  if (state == kMediaStopped || state == kMediaPaused) music->Play();
 }
