@@ -4,7 +4,7 @@
 // volumes following the body. 100 persons walking 0.1 m a frame of 16 ms on a
 // walk graph of 2 500 nodes (a 50 x 50 grid, 4 m apart). Beside it the late
 // update of walking people, the player's controls on foot and at the wheel,
-// and the limb test each bullet runs.
+// the limb test each bullet runs and corpses settling.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/framework/engine_handles.h"
+#include "game/framework/resource_cache.h"
 #include "game/human/body_limbs.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
@@ -31,6 +32,7 @@
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_writer.h"
 
 namespace {
 
@@ -368,5 +370,92 @@ void BM_HumanLimbHitTest(benchmark::State& state) {
   for (Y3D_frame* m : models) m->Release();
 }
 BENCHMARK(BM_HumanLimbHitTest);
+
+// Ten corpses settling on the floor, a frame of 16 ms per iteration: each,
+// lying 0.3 m above the floor, is fitted in the last pose of a death
+// animation of 3 s and then moved down over a second; a corpse that has
+// settled is lifted back and fitted again.
+void BM_CorpsesSettling(benchmark::State& state) {
+  constexpr int kCorpses = 10;
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+  C_mission* mission = g_game->GetMission();
+  const std::filesystem::path dir = LoadBenchFloor(mission);
+  Y3D_writer anim("anim");
+  anim.Root().Set("length", {3001}).Set("mode", {1});
+  anim.Root()
+      .Block("track", {"base"})
+      .Set("pos", {0, 0.0f, 1.0f, 0.0f})
+      .Set("pos", {3000, 0.0f, -0.4f, 0.0f});
+  std::filesystem::create_directories(dir / "anims");
+  std::ofstream(dir / "anims" / "die.y3d") << anim.Text();
+  dtaSetDataRoot(dir.string());
+  g_anim_cache.AddDir("anims");
+
+  struct S_bench_joint {
+    const char* name;
+    S_vector at;
+  };
+  const S_bench_joint joints[] = {{"neck", {0, 0.1f, 0.8f}},
+                                  {"r_foot", {0.2f, 0.1f, -0.8f}},
+                                  {"l_foot", {-0.2f, 0.1f, -0.8f}},
+                                  {"base", {0, 1.0f, 0}}};
+  std::vector<C_human*> corpses;
+  std::vector<S_vector> lying;
+  for (int i = 0; i < kCorpses; ++i) {
+    auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
+    for (const S_bench_joint& j : joints) {
+      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+      joint->SetName(j.name);
+      SetFramePos(joint, j.at);
+      joint->LinkTo(model);
+      model->AddPart(joint);
+      joint->Release();
+    }
+    lying.push_back(S_vector(10.0f + 5.0f * static_cast<float>(i), 0.3f, 10.0f));
+    SetFramePos(model, lying.back());
+    model->Update();
+    auto* h = new C_human;
+    h->SetFrame(model);
+    h->SetOwnsFrame(1);
+    h->GameInit();
+    h->alive = 0;
+    h->anim.anim_file = "die.y3d";
+    h->StartCorpseSettle();
+    corpses.push_back(h);
+  }
+  int64_t fits = 0;
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (int i = 0; i < kCorpses; ++i) {
+      C_human* h = corpses[static_cast<size_t>(i)];
+      if (h->body.settle_words[0] < h->body.settle_words[1]) {
+        h->StepCorpseSettle(16);
+        continue;
+      }
+      Y3D_frame* f = h->GetFrame();
+      SetFramePos(f, lying[static_cast<size_t>(i)]);
+      f->Update();
+      h->StartCorpseSettle();
+      ++fits;
+    }
+  }
+  state.counters["fits"] = static_cast<double>(fits);
+  for (C_human* h : corpses) {
+    h->GameDone();
+    h->Release();
+  }
+  g_anim_cache.Clear();
+  g_anim_cache.RemoveDir("anims");
+  dtaResetAll();
+  dtaSetDataRoot(".");
+  mission->collision_world.Clear();
+  g_game->CloseMission();
+  g_game->Done();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_CorpsesSettling);
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The save blobs of every actor kind: the first byte picks the kind the
 // factory makes, the rest is the blob that C_actor::LoadFromBuffer and the
 // kind's own loader read; the actor then takes its saved id and saves again.
+// Persons stand on a small model (a person refuses any other frame).
+#include "fuzz/support/fuzz_person_model.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
+#include "game/human/human.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
 #include "platform/y3d.h"
+#include "platform/y3d_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
@@ -14,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t actors = g_actor_list.size();
   C_actor* actor = g_game->CreateActor(data[0] % 40);
   if (!actor) return 0;
-  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
-  frame->SetName("fuzz");
+  // A person takes only a model; every other kind a plain frame.
+  Y3D_frame* frame = AsHuman(actor) ? fuzz::MakePersonModel() : Y3DNewFrame(Y3DFRAME_DUMMY);
+  if (!AsHuman(actor)) frame->SetName("fuzz");
   if (actor->SetFrame(frame)) {
     std::span<const uint8_t> blob(data + 1, size - 1);
     ByteReader in(blob.data(), blob.size());

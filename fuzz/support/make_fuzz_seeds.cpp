@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_car_model.h"
+#include "fuzz/support/fuzz_person_model.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
@@ -38,6 +39,7 @@
 #include "game/framework/rec_track.h"
 #include "game/framework/save_stream.h"
 #include "game/framework/setup_record.h"
+#include "game/human/human.h"
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
@@ -753,8 +755,9 @@ void WriterSeeds(const fs::path& source) {
   for (uint32_t type = 0; type < 40; ++type) {
     C_actor* actor = g_game->CreateActor(type);
     if (!actor) continue;
-    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
-    frame->SetName("seed");
+    // As the target gives them: persons a model, other kinds a plain frame.
+    Y3D_frame* frame = AsHuman(actor) ? fuzz::MakePersonModel() : Y3DNewFrame(Y3DFRAME_DUMMY);
+    if (!AsHuman(actor)) frame->SetName("seed");
     ByteWriter blob;
     blob.U8(static_cast<uint8_t>(type));
     if (actor->SetFrame(frame) && actor->SaveToBuffer(blob))
@@ -765,8 +768,7 @@ void WriterSeeds(const fs::path& source) {
 
   // The player's blob alone, as the mission's player loads it.
   if (C_actor* actor = g_game->CreateActor(kActorPlayer)) {
-    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
-    frame->SetName("seed");
+    Y3D_frame* frame = fuzz::MakePersonModel();
     ByteWriter blob;
     if (actor->SetFrame(frame) && actor->SaveToBuffer(blob))
       Seed("player_blob", "player", blob.Data());

@@ -206,7 +206,10 @@ bool C_player::Hit(int32_t kind, const S_vector* dir, const S_vector* point, con
 
 void C_player::ShowHealth() {
   const float maximum = params[1];
-  int32_t percent = maximum > 0.0f ? static_cast<int32_t>(live[1] / maximum * 100.0f) : 0;
+  float share = maximum > 0.0f ? live[1] / maximum * 100.0f : 0.0f;
+  // A damaged save's health: none when it is no number, held when huge.
+  if (std::isnan(share)) share = 0.0f;
+  int32_t percent = static_cast<int32_t>(std::clamp(share, -1.0e6f, 1.0e6f));
   if (percent < 1 && alive) percent = 1;
   g_hud.SetHealth(percent);
 }

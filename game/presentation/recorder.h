@@ -179,6 +179,10 @@ public:
   // Hands a speech event to the speech system: its frame (a model for a
   // talk) and that frame's actor.
   void PlaySpeechEvent(const S_rep_speech_event& event);
+  // Binds the speech slot to the actor (a person with its markers, any other
+  // actor by its frame) and, for a line above 0, says it as a cut-scene line.
+  // False when the slot or the actor's frame is missing.
+  bool Talk(int32_t slot, C_actor* actor, int32_t line);
   void ShowSpeaker(float weight, uint32_t value, const char* picture, uint32_t flag);
   // The version the recorder's callers check.
   int32_t GetCallbackVersion() const { return 5; }

@@ -7,6 +7,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/ease.h"
 #include "game/framework/engine_handles.h"
+#include "game/human/human.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/ui/hud.h"
@@ -216,6 +217,16 @@ void C_recorder::PlaySpeechEvent(const S_rep_speech_event& e) {
   SpeechTrackEvent(static_cast<int32_t>(e.slot), e.mode, frame, GetFrameActor(frame));
 }
 
+bool C_recorder::Talk(int32_t slot, C_actor* actor, int32_t line) {
+  if (slot < 0 || slot >= kSpeechSlots || !actor || !actor->GetFrame()) return false;
+  if (C_human* human = AsHuman(actor))
+    SetSpeakerHuman(slot, human);
+  else
+    SetSpeakerFrame(slot, actor->GetFrame());
+  if (line > 0) Speak(slot, line, 1, kSpeechKindRecorder);
+  return true;
+}
+
 void C_recorder::ShowSpeaker(float weight, uint32_t value, const char* picture, uint32_t flag) {
   g_hud.SetSpeechPicture(picture, flag, 1);
   g_hud.SetSpeechPortrait(weight, value);
@@ -249,5 +260,8 @@ void C_recorder::SyncMusic(uint32_t clock_ms) {
   const int64_t want = static_cast<int64_t>(clock_ms) - music_offset;
   const int64_t at = static_cast<int64_t>(music->GetPosition() / 1000);
   if (std::llabs(at - want) > 300) music->SetPosition(static_cast<uint64_t>(want) * 1000);
-  if (music->GetState() == kMediaStopped || music->GetState() == kMediaEnded) music->Play();
+  // Paused before the offset, it goes on; played out, it stays at its end
+  // (playing an ended stream would start it over on every frame).
+  const int32_t state = music->GetState();
+  if (state == kMediaStopped || state == kMediaPaused) music->Play();
 }

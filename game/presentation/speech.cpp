@@ -238,7 +238,8 @@ void TickMorphFades(int32_t dt_ms) {
     for (uint32_t channel = 0; channel < 2; ++channel)
       for (uint32_t target = 0; target < 8; ++target) morph->SetWeight(channel, target, 0.0f);
     f.elapsed_ms += dt;
-    if (f.elapsed_ms > f.duration_ms) {
+    // A fade of no length takes its targets at once (elapsed / 0 is no weight).
+    if (f.elapsed_ms > f.duration_ms || f.duration_ms == 0) {
       morph->SetWeight(0, f.targets[1], 1.0f);
       morph->SetWeight(1, f.targets[3], 1.0f);
       g_morph_fades.erase(g_morph_fades.begin() + static_cast<ptrdiff_t>(i));

@@ -19,10 +19,15 @@ namespace fixtures {
 
 class RepBuilder {
 public:
+  // Key flags: in use (bits 0-1); bit 1 also takes the neighbour keys as the
+  // span's start (two on) and end (one on).
+  static constexpr uint32_t kKeyInUse = 1;
+  static constexpr uint32_t kKeyNeighbours = 2;
+
   // A track of 92-byte pose entries {time, position}, ending at the last time.
   RepBuilder& PoseTrack(const char* frame, const char* name, int32_t type,
                         const std::vector<std::pair<int32_t, S_vector>>& poses);
-  // A key in use (flags 1) unless flags are given.
+  // A key in use (kKeyInUse) unless flags are given.
   RepBuilder& Camera(uint32_t time, const S_vector& pos, float fov = 1.0f, uint32_t flags = 1);
   RepBuilder& Target(uint32_t time, const S_vector& pos, uint32_t flags = 1);
   RepBuilder& Script(uint32_t time, const char* name);

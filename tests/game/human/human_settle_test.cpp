@@ -4,9 +4,12 @@
 
 #include <string>
 
+#include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/human/motion_cache.h"
 #include "platform/y3d.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/tree_klz_builder.h"
 
@@ -128,6 +131,60 @@ TEST_F(HumanSettleTest, StartFitsTheKeyJointsOrNothingWithoutThem) {
     EXPECT_EQ(h.body.settle_words[1], c.total) << c.name;
     h.StepCorpseSettle(100);
     EXPECT_TRUE(fixtures::VecNear(model->GetPos(), c.to, 1e-3f)) << c.name;
+  }
+}
+
+// With its death animation a body is fitted in the animation's last pose and
+// moves over a third of its length: here the last frame puts the head 0.2 m
+// into the wall, which the standing pose keeps clear of.
+TEST_F(HumanSettleTest, TheDeathAnimationsLastFrameIsFittedAndSetsTheSteps) {
+  Y3D_writer w("anim");
+  w.Root().Set("length", {301}).Set("mode", {1});
+  w.Root()
+      .Block("track", {"neck"})
+      .Set("pos", {0, 0.0f, 0.1f, 0.8f})
+      .Set("pos", {300, -1.4f, 0.1f, 0.0f});
+  data_.Write("Anims/die.y3d", w.Text());
+  g_anim_cache.AddDir("Anims");
+  for (const bool animated : {false, true}) {
+    SCOPED_TRACE(animated);
+    C_human h;
+    auto* model =
+        static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, animated ? "dying" : "standing"));
+    SetFramePos(model, S_vector(-6.8f, 0.0f, 10.0f));
+    model->Update();
+    const struct {
+      const char* joint;
+      S_vector at;
+    } joints[] = {{"neck", S_vector(0, 0.1f, 0.8f)},
+                  {"r_foot", S_vector(0.2f, 0.1f, -0.8f)},
+                  {"l_foot", S_vector(-0.2f, 0.1f, -0.8f)},
+                  {"base", S_vector(0, 0.1f, 0)}};
+    for (const auto& j : joints) {
+      Y3D_frame* f = AddFrame(Y3DFRAME_JOINT, j.joint, model);
+      SetFramePos(f, j.at);
+      f->Update();
+      model->AddPart(f);
+    }
+    ASSERT_TRUE(h.SetFrame(model));
+    if (animated) h.anim.anim_file = "die.y3d";
+    h.StartCorpseSettle();
+    EXPECT_EQ(model->HasAnimation(3), 0u) << "the pose stage is let go";
+    if (!animated) {  // clear of the wall: fitted where it lies, at once
+      EXPECT_EQ(h.body.settle_words[1], 1);
+      EXPECT_TRUE(fixtures::VecNear(model->GetPos(), S_vector(-6.8f, 0.0f, 10.0f), 1e-4f));
+      continue;
+    }
+    EXPECT_EQ(h.body.settle_words[1], 100);
+    EXPECT_TRUE(fixtures::VecNear(h.body.settle_vectors[1], S_vector(0.5f, 0.0f, 0.0f), 1e-4f));
+    const struct {
+      int32_t ms;
+      float x;
+    } steps[] = {{0, -6.8f}, {50, -6.55f}, {50, -6.3f}, {50, -6.3f}};
+    for (const auto& st : steps) {
+      h.StepCorpseSettle(st.ms);
+      EXPECT_NEAR(model->GetPos().x, st.x, 1e-4f) << h.body.settle_words[0];
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // firing preconditions, the locked player, the body fade.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +159,28 @@ TEST_F(PlayerTest, BlobRoundTripFadesTheBodyInAgain) {
     ByteReader rin(b.data(), b.size());
     EXPECT_FALSE(r->LoadFromBuffer(rin)) << bad.what;
     EXPECT_FLOAT_EQ(r->aim.spread, 0.125f) << bad.what;
+  }
+}
+
+// The health shown of a damaged save (the fuzzer's find): a health that is
+// no number shows as none (1 % while alive), a huge one is held.
+TEST_F(PlayerTest, HealthShownOfADamagedSaveStaysANumber) {
+  C_player* p = Player();
+  const float nan = std::nanf("");
+  const struct {
+    float health, maximum;
+    bool alive;
+    int32_t shown;
+  } cases[] = {{100.0f, 200.0f, true, 50},   {nan, 200.0f, true, 1},
+               {nan, 200.0f, false, 0},      {50.0f, nan, true, 1},
+               {1e30f, 1.0f, true, 1000000}, {-1e30f, 1.0f, false, -1000000},
+               {0.0f, 200.0f, true, 1}};
+  for (const auto& c : cases) {
+    p->live[1] = c.health;
+    p->params[1] = c.maximum;
+    p->alive = c.alive ? 1 : 0;
+    p->ShowHealth();
+    EXPECT_EQ(g_hud.status.health, c.shown) << c.health << " of " << c.maximum;
   }
 }
 

@@ -99,4 +99,44 @@ TEST_F(RecorderSpeechTest, SpeechAndMorphEventsBindSpeakTheLineAndFadeTheFace) {
   EXPECT_EQ(SpeechSlot(6).state, kSpeechFree);
 }
 
+// Talk binds a slot to an actor's frame and says a line in it: a person with
+// its markers, any other actor by its frame; nothing without a slot or frame.
+TEST_F(RecorderSpeechTest, TalkBindsTheSlotToTheActorAndSaysTheLine) {
+  Y3D_frame* head = AddFrame(Y3DFRAME_MODEL, "head");
+  auto* morph = static_cast<Y3D_morph*>(Y3DNewVisual(Y3DVISUAL_SINGLEMORPH));
+  morph->SetCounts(3, 5);
+  morph->SetName("base");
+  morph->LinkTo(head, 0);
+  morph->Release();
+  auto* radio = new C_actor;
+  radio->type = kActorPlain;
+  radio->frame = head;
+  g_game->AddActor(radio, 0);
+  Y3D_frame* body = AddFrame(Y3DFRAME_MODEL, "hero");
+  Y3D_frame* target_e = AddFrame(Y3DFRAME_DUMMY, "targetE", body);
+  auto* hero = new C_human;
+  ASSERT_TRUE(hero->SetFrame(body));
+  hero->GameInit();
+  g_game->AddActor(hero, 0);
+  auto* nowhere = new C_actor;  // an actor without a frame
+  g_game->AddActor(nowhere, 0);
+
+  EXPECT_TRUE(g_recorder.Talk(2, radio, 0));
+  EXPECT_EQ(SpeechSlot(2).state, kSpeechBound);
+  EXPECT_EQ(SpeechSlot(2).speaker.Get(), head);
+  EXPECT_EQ(SpeechSlot(2).morph.Get(), morph);
+  EXPECT_FLOAT_EQ(morph->GetWeight(0, 0), 1.0f) << "a frame speaker starts neutral";
+
+  // A line without voice or table shows its subtitle for its time.
+  EXPECT_TRUE(g_recorder.Talk(9, hero, 1010));
+  EXPECT_EQ(SpeechSlot(9).speaker.Get(), body);
+  EXPECT_EQ(SpeechSlot(9).target_e.Get(), target_e);
+  EXPECT_EQ(SpeechSlot(9).state, kSpeechSubtitle);
+
+  for (int32_t slot : {-1, 16}) EXPECT_FALSE(g_recorder.Talk(slot, hero, 1010));
+  EXPECT_FALSE(g_recorder.Talk(4, nullptr, 1010));
+  EXPECT_FALSE(g_recorder.Talk(4, nowhere, 1010));
+  EXPECT_EQ(SpeechSlot(4).state, kSpeechFree);
+}
+
 }  // namespace

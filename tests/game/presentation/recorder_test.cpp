@@ -7,20 +7,27 @@
 #include <cmath>
 #include <memory>
 
+#include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/framework/ease.h"
 #include "game/framework/rec_track.h"
 #include "game/framework/resource_cache.h"
+#include "game/human/human.h"
 #include "game/human/input_mode.h"
 #include "game/presentation/recorder.h"
 #include "game/ui/hud.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/clock.h"
+#include "platform/media_file.h"
+#include "platform/plain_files.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
+#include "platform/ysnd_driver.h"
 #include "tests/support/rep_builder.h"
 #include "tests/support/tck_builder.h"
 #include "tests/support/temp_folder.h"
@@ -320,6 +327,181 @@ TEST_F(RecorderTest, UnloadGivesTheSceneBack) {
   EXPECT_FALSE(g_input_mode & 0x800);
   EXPECT_FALSE(g_hud.InCinemaMode());
   EXPECT_GE(g_game->GetSkipFrames(), 2);
+}
+
+// Persons and enemies stand still in their own animation while a recording
+// holds them; unloading lets their models run again, but not a person that
+// went away meanwhile.
+TEST_F(RecorderTest, UnloadGivesPersonsAndEnemiesTheirModelTimeBack) {
+  auto* walker = new C_human;
+  auto* guard = new C_enemy;
+  auto* gone = new C_enemy;
+  const struct {
+    C_human* person;
+    const char* frame;
+    const char* track;
+  } people[] = {{walker, "walker", "hum0"}, {guard, "guard", "hum1"}, {gone, "gone", "hum2"}};
+  fixtures::RepBuilder b;
+  for (const auto& p : people) {
+    ASSERT_TRUE(p.person->SetFrame(AddFrame(Y3DFRAME_MODEL, p.frame)));
+    g_game->AddActor(p.person, 0);
+    b.PoseTrack(p.frame, p.track, p.person->type, {{0, {0, 0, 0}}, {100, {1, 0, 0}}});
+  }
+  auto time_factor = [](C_actor* a) { return static_cast<Y3D_model*>(a->GetFrame())->time_factor; };
+  rec.ApplyFull(std::move(b.rec));
+  ASSERT_EQ(rec.saved_states.size(), 3u);
+  for (const auto& p : people) EXPECT_EQ(time_factor(p.person), 0.0f) << p.frame;
+  Y3D_frame* gone_frame = people[2].person->GetFrame();
+  gone_frame->AddRef();
+  g_game->DeleteActor(people[2].person);
+  static_cast<Y3D_model*>(gone_frame)->SetTimeFactor(0.5f);
+  rec.Unload();
+  EXPECT_EQ(time_factor(walker), 1.0f);
+  EXPECT_EQ(time_factor(guard), 1.0f);
+  EXPECT_EQ(static_cast<Y3D_model*>(gone_frame)->time_factor, 0.5f)
+      << "not reached through a gone actor";
+  EXPECT_TRUE(rec.saved_states.empty());
+  gone_frame->Release();
+}
+
+// A key with flag bit 1 starts its span two keys on; a next key with it ends
+// the span one key on. Both are held at the last key.
+TEST_F(RecorderTest, CameraKeysWithBitOneTakeTheirNeighbours) {
+  constexpr uint32_t kUsed = fixtures::RepBuilder::kKeyInUse;
+  constexpr uint32_t kMoves =
+      fixtures::RepBuilder::kKeyInUse | fixtures::RepBuilder::kKeyNeighbours;
+  fixtures::RepBuilder path;  // keys 1, 2 and 4 are neighbours, not in use
+  path.Camera(0, {0, 0, 0}, 1.0f, kMoves)
+      .Camera(10, {5, 0, 0}, 1.0f, 0)
+      .Camera(20, {10, 0, 0}, 1.0f, 0)
+      .Camera(1000, {50, 0, 0}, 1.0f, kMoves)
+      .Camera(1010, {30, 0, 0}, 1.0f, 0)
+      .Camera(2000, {60, 0, 0}, 1.0f, kUsed);
+  fixtures::RepBuilder short_path;  // the neighbour rule runs past the end
+  short_path.Camera(0, {0, 0, 0}).Camera(100, {10, 0, 0}, 1.0f, kMoves).Camera(200, {20, 0, 0});
+  fixtures::RepBuilder shortest;
+  shortest.Camera(0, {0, 0, 0}).Camera(100, {10, 0, 0}, 1.0f, kMoves);
+  const struct {
+    const fixtures::RepBuilder* keys;
+    uint32_t clock;
+    uint32_t index;
+    float x;
+  } cases[] = {
+      {&path, 515, 0, 20.0f},        // from key 2 (20 ms, x 10) to key 4 (1010 ms, x 30): halfway
+      {&path, 1500, 3, 60.0f},       // from key 5 to key 5
+      {&path, 2500, 5, 60.0f},       // after the last key
+      {&short_path, 150, 1, 20.0f},  // key 3 held at key 2
+      {&shortest, 50, 0, 5.0f},      // key 2 held at key 1: from key 0 to key 1
+  };
+  Y3D_camera* camera = scene->GetCamera();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    rec.camera_keys = c.keys->rec.camera_keys;
+    rec.target_keys = {rec.camera_keys.front()};
+    rec.target_keys[0].pos = S_vector(0, 0, 100);
+    rec.camera_key_index = 0;
+    rec.clock = c.clock;
+    ASSERT_TRUE(rec.TickCamera());
+    EXPECT_EQ(rec.camera_key_index, c.index);
+    EXPECT_NEAR(camera->GetPos().x, c.x, 1e-4f);
+  }
+}
+
+// The cut-scene's music follows the recorder's clock from its offset on:
+// paused before it, put back in step when it drifts 300 ms, stopped with
+// playback, and left at its end once it has played out.
+TEST_F(RecorderTest, MusicKeepsInStepWithTheClock) {
+  ManualClock clock{0, 0};
+  SetClock(&clock);
+  const std::vector<uint8_t> media = WriteMediaHeader(5000);
+  data_.Write("music/cut.ogg",
+              std::string_view(reinterpret_cast<const char*>(media.data()), media.size()));
+  g_ysnd_driver = YSndGetDriver();
+  ASSERT_EQ(g_ysnd_driver->Init(nullptr, 22050, 2, 16, kSndBase), 0);
+
+  rec.StartMusic("music\\missing.ogg");
+  EXPECT_EQ(rec.music, nullptr);
+  rec.SetMusicOffset(700);
+  rec.StartMusic("music\\cut.ogg");
+  ASSERT_NE(rec.music, nullptr);
+  EXPECT_EQ(rec.music_offset, 0) << "a new music starts at the clock's 0";
+  EXPECT_EQ(rec.music->GetState(), kMediaPlaying);
+  rec.SetMusicOffset(1000);
+  rec.SetMode(kRecorderPlay);
+  const struct {
+    uint32_t advance_ms;  // the music's own time runs along
+    uint32_t clock;
+    int32_t state;
+    uint64_t position_ms;
+  } steps[] = {
+      {0, 1000, kMediaPaused, 0},       // not yet
+      {0, 1200, kMediaPlaying, 0},      // 200 ms out: left, and started again
+      {300, 1600, kMediaPlaying, 300},  // 300 ms out: left, 301 would not be
+      {0, 3000, kMediaPlaying, 2000},   // 1700 ms out: put in step
+      {100, 3050, kMediaPlaying, 2100}, {2900, 6000, kMediaEnded, 5000},  // played out
+      {40, 6040, kMediaEnded, 5000},                                      // not started over
+      {0, 2000, kMediaPlaying, 1000},                                     // the clock went back
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.clock);
+    clock.Advance(s.advance_ms);
+    rec.SyncMusic(s.clock);
+    EXPECT_EQ(rec.music->GetState(), s.state);
+    EXPECT_EQ(rec.music->GetPosition() / 1000, s.position_ms);
+  }
+  rec.SetMode(kRecorderOff);
+  rec.SyncMusic(2040);
+  EXPECT_EQ(rec.music->GetState(), kMediaStopped);
+  rec.StartMusic(nullptr);
+  EXPECT_EQ(rec.music, nullptr);
+  g_ysnd_driver->Release();
+  g_ysnd_driver = nullptr;
+  SetClock(nullptr);
+}
+
+// The developer's writer: what was recorded, with the loaded camera and
+// registry, plays back from the file on another actor of the same frame name.
+TEST_F(RecorderTest, SaveFullWritesTheRecordedTracksAsAPlayableRecording) {
+  MemoryPlainFiles files;
+  SetPlainFiles(&files);
+  CountingActor* crate = Actor("crate");
+  ASSERT_EQ(rec.RegisterActor(crate, 92, 0, 0), crate);
+  ASSERT_NE(rec.CreateTrack(92, 0, 0, kActorPlain), nullptr);  // a track of nobody, unbound
+  rec.GetOrAddAnim("walk.y3d");
+  rec.camera_keys = CrateScene().rec.camera_keys;
+  rec.script_events = {{40, "go"}};
+  rec.SetActorMode(crate, 1);
+  rec.SetMode(kRecorderRecord);
+  for (int i = 0; i < 5; ++i) Frame(100);
+  ASSERT_EQ(crate->track->time, 500);
+  ASSERT_TRUE(rec.SaveFull("records\\saved.rep"));
+  EXPECT_FALSE(rec.SaveFull(nullptr));
+  rec.Unload();
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(files.ReadAll("records\\saved.rep", bytes));
+  S_recording saved;
+  ASSERT_EQ(ParseRecording(bytes, saved), E_rep_error::kNone);
+  ASSERT_EQ(saved.tracks.size(), 1u);
+  const S_rep_track& t = saved.tracks[0];
+  EXPECT_EQ(t.actor_frame, "crate");
+  EXPECT_EQ(t.track_name, "act0");
+  EXPECT_EQ(t.end_time, 500);
+  EXPECT_EQ(t.actor_type, kActorPlain);
+  EXPECT_EQ(t.data.size(), 5u * 92u);
+  EXPECT_EQ(saved.camera_keys.size(), 2u);
+  ASSERT_EQ(saved.anims.size(), 1u);
+  EXPECT_EQ(saved.anims[0].name, "walk.y3d");
+  ASSERT_EQ(saved.script_events.size(), 1u);
+  EXPECT_EQ(saved.script_events[0].name, "go");
+
+  g_game->DeleteActor(crate);
+  CountingActor* copy = Actor("crate");
+  rec.ApplyFull(std::move(saved));
+  for (int i = 0; i < 4; ++i) Frame(100);
+  EXPECT_NEAR(copy->frame->GetPos().x, 4.0f, 1e-4f);
+  rec.Unload();
+  SetPlainFiles(nullptr);
 }
 
 TEST_F(RecorderTest, LoadTracksBindsOnlyMatchingAddedActors) {

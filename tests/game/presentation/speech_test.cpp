@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/framework/profile.h"
@@ -217,6 +218,14 @@ TEST_F(SpeechTest, ExpressionsCrossFadeAndAGoneSpeakerIsForgotten) {
   EXPECT_FLOAT_EQ(face->GetWeight(1, 4), 1.0f);
   EXPECT_FLOAT_EQ(face->GetWeight(0, 1), 0.0f);
   EXPECT_TRUE(MorphFades().empty());
+  // A fade of no length, ticked with no time, ends on its targets.
+  const uint8_t back[4] = {2, 1, 4, 3};
+  ASSERT_TRUE(AddMorphTransition(face, 0, 0, back));
+  TickSpeech(0);
+  EXPECT_TRUE(MorphFades().empty());
+  for (auto [channel, target, weight] : {std::tuple{0u, 1u, 1.0f}, std::tuple{0u, 2u, 0.0f},
+                                         std::tuple{1u, 3u, 1.0f}, std::tuple{1u, 4u, 0.0f}})
+    EXPECT_EQ(face->GetWeight(channel, target), weight) << channel << " " << target;
   ASSERT_TRUE(AddMorphTransition(face, 100, 0, targets));
   face->Release();  // the visual goes away mid-fade
   TickSpeech(40);
