@@ -419,13 +419,17 @@ public:
   // landing and the start of a fall.
   void MoveStep(int32_t dt_ms);
   // The three-sphere body from pos along motion; the element or volume hit
-  // (null when free) and where sphere 1 ended, lowered to the feet.
-  void* TestBody(const S_vector& from, const S_vector& motion, S_vector* out_pos);
-  void* TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos);
+  // (null when free), where sphere 1 ended, lowered to the feet, and where
+  // the body touched what it hit.
+  void* TestBody(const S_vector& from, const S_vector& motion, S_vector* out_pos,
+                 S_vector* out_hit = nullptr);
+  void* TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos,
+                          S_vector* out_hit = nullptr);
   // Hands the own volumes and extra_ignores to the collision world.
   void ApplyCollisionIgnores();
-  // Ground of material 31: the person dies, once.
-  void OnDeadlyGround();
+  // Ground of material 31: the person dies, once; hud: the player's HUD
+  // health shows it.
+  void OnDeadlyGround(bool hud);
   // The last body test's hit; null once the collision tree was reloaded.
   const void* ContactElement() const;
   // The death animation for a hit from hit_dir: part 6 (the head) picks the

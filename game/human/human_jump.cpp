@@ -21,6 +21,7 @@ void JumpApplyState(C_human& h) {
   h.anim.idle_timer_ms = h.anim.anim_remaining_ms = -1;
   if (IsMissionPlayer(&h)) g_input_mode &= ~0x1000u;
   h.anim.anim_player.StopOverlay(4.0f);
+  h.ResetWeaponParts();
   h.weapon.reload_wanted = 0;
   h.SetAnimState(0.0f, 1, 0);
 }

@@ -185,9 +185,11 @@ void ModelDieAtOnce(C_human& h) {
 void C_human::SetDead() {
   // 1. One of the standing deaths, posed at its end.
   ModelPoseAtEnd(*this, 131 + RandomInt(9));
-  // 2.
+  // 2. What the hand held falls, with no more rounds than a pick-up carries.
   ModelDieAtOnce(*this);
   SetModelActive(false);
+  ClampDropAmmo();
+  DropHandItem();
 
   // 3. Blood drops from a metre above the feet.
   C_mission* mission = HumanMission();

@@ -12,10 +12,14 @@
 #include "game/presentation/effects.h"
 #include "game/presentation/game_camera.h"
 #include "game/presentation/sound_table.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
+#include "game/world/mission_context.h"
 #include "platform/debug_print.h"
+#include "platform/y3d.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
 
 namespace {
@@ -26,6 +30,11 @@ constexpr float kMoveTiny = 1e-16f;
 // Material numbers of the ground: death on touch, and the mission's trap.
 constexpr uint32_t kMoveDeadlyMaterial = 31;
 constexpr uint32_t kMoveTrapMaterial = 40;
+// Sounds of the deadly ground (heard within 30 m of the camera) and of the
+// end of a timed use action.
+constexpr int32_t kMoveDeadlySound = 236;
+constexpr float kMoveDeadlySoundRange = 30.0f;
+constexpr int32_t kMoveUseDoneSound = 135;
 // Skip flags of the ground probe and the body test; object masks of the
 // living body (corpse parts are walked through) and of a corpse (no volumes).
 constexpr uint32_t kMoveGroundSkip = 0x800000;
@@ -40,23 +49,51 @@ uint32_t MoveHitMaterial(const void* hit) {
   return hit && !CollHitIsVolume(hit) ? static_cast<const S_coll_element*>(hit)->Material() : 0;
 }
 
-// Effects and sounds go by the options: 0 off, higher levels more.
+// Effects, sounds and drops go by the options: 0 off, higher levels more.
 int32_t MoveEffectLevel() { return g_game ? g_game->GetOptions().detail_level3 : 0; }
+int32_t MoveSoundLevel() { return g_game ? g_game->GetOptions().detail_level2 : 0; }
 
 void MoveEmit(uint32_t effect, const S_vector& at, const S_vector& dir) {
   if (g_game && g_game->GetEffects()) g_game->GetEffects()->Emit(effect, &at, &dir, 0, nullptr);
 }
 
+// A one-shot sound of the table at a point of the parent's space (the
+// world's without a parent); a negative volume keeps the table's.
+void MoveOneShot(C_mission* mission, int32_t id, const S_vector& at, float volume,
+                 Y3D_frame* parent) {
+  Y3D_frame* sound = NewMissionFrame(Y3DFRAME_SOUND);
+  if (!sound) return;
+  if (!mission->combat->ConstructSound(sound, id)) {
+    sound->Release();
+    return;
+  }
+  if (volume >= 0.0f) static_cast<Y3D_sound*>(sound)->SetVolume(volume);
+  SetFramePos(sound, at);
+  if (parent) sound->LinkTo(parent, 0);
+  sound->Update();
+  mission->AddOneShotSound(sound);
+}
+
 }  // namespace
 
 // Touching ground of material 31 kills, once.
-void C_human::OnDeadlyGround() {
+void C_human::OnDeadlyGround(bool hud) {
   if (move.deadly_ground) return;
   C_mission* mission = HumanMission();
-  if (mission && mission->GetPlayer() == this) mission->GetCamera()->SetMode(6, true);
+  const bool player = mission && mission->GetPlayer() == this;
+  if (player) mission->GetCamera()->SetMode(6, true);
   if (MoveEffectLevel() > 0) MoveEmit(37, pos, S_vector(0.0f, 0.0f, 1.0f));
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
+  if (mission && camera && MoveSoundLevel() > 0) {
+    const S_vector at = frame ? frame->GetWorldPos() : pos;
+    if ((camera->GetWorldPos() - at).LengthSquared() <=
+        kMoveDeadlySoundRange * kMoveDeadlySoundRange)
+      MoveOneShot(mission, kMoveDeadlySound, at, 0.6f, nullptr);
+  }
   move.deadly_ground = 1;
   live[1] = 0.0f;
+  if (player && hud) g_hud.SetHealth(0);
 }
 
 void C_human::SetModelActive(bool on) {
@@ -86,7 +123,8 @@ void C_human::ApplyCollisionIgnores() {
                           nullptr);
 }
 
-void* C_human::TestBody(const S_vector& from, const S_vector& motion, S_vector* out_pos) {
+void* C_human::TestBody(const S_vector& from, const S_vector& motion, S_vector* out_pos,
+                        S_vector* out_hit) {
   C_collision_world* world = HumanCollisionWorld();
   // The placement puts the frame at the position each frame, so the body
   // starts where the caller says.
@@ -117,10 +155,12 @@ void* C_human::TestBody(const S_vector& from, const S_vector& motion, S_vector* 
     world->SetIgnoredFrame(nullptr, nullptr);
   }
   if (out_pos) *out_pos = hit ? b.final_centre - S_vector(0.0f, 0.4f, 0.0f) : from + motion;
+  if (out_hit && hit) *out_hit = b.contact_point;
   return hit;
 }
 
-void* C_human::TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos) {
+void* C_human::TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S_vector* out_pos,
+                                 S_vector* out_hit) {
   C_collision_world* world = HumanCollisionWorld();
   std::vector<S_coll_volume*>* parts = nullptr;
   if (car.vehicle && car.vehicle->GetType() == kActorCar && car.seat == -1)
@@ -143,6 +183,7 @@ void* C_human::TestBodyOnVehicle(const S_vector& from, const S_vector& motion, S
     world->SetIgnoredFrame(nullptr, nullptr);
   }
   if (out_pos) *out_pos = hit ? b.final_centre - S_vector(0.0f, 0.4f, 0.0f) : from + motion;
+  if (out_hit && hit) *out_hit = b.contact_point;
   return hit;
 }
 
@@ -171,6 +212,7 @@ void C_human::UpdateMovement(int32_t dt_ms) {
           frame->GetWorldPos().y < -30.0f)
         move.fall_speed = 60.0f;
       if (move.fall_speed > 50.0f && alive) {
+        if (C_mission* m = HumanMission()) m->StopSpeechOf(this);
         live[1] = 0.0f;
         // Dead at once, so the tick does not report the death again.
         alive = 0;
@@ -259,7 +301,15 @@ void C_human::UpdateMovement(int32_t dt_ms) {
       return;
     case kMoveCorpse:
       body.corpse_timer -= dt_ms;
-      if (body.corpse_timer <= 0) SetMode(kModeHeld);
+      if (body.corpse_timer > 0) return;
+      SetMode(kModeHeld);
+      // A corpse that bled leaves a drop under its back.
+      if (body.corpse_blood && MoveEffectLevel() > 1 && frame) {
+        C_mission* m = HumanMission();
+        if (Y3D_frame* back = frame->FindChildFrame("back2", Y3DMASK_ANY); m && back)
+          m->drops.Spawn(back->GetWorldPos() + S_vector(0.0f, 0.5f, 0.0f),
+                         S_vector(0.0f, -1.0f, 0.01f), 0.5f, 7, 1);
+      }
       return;
     case kMoveUseAction:
       move.timed_move_ms -= dt_ms;
@@ -270,15 +320,19 @@ void C_human::UpdateMovement(int32_t dt_ms) {
           m->HoldSound(move.voice_sound, false, 0.001f);
           m->GetPoliceManager()->SetSuspectArmed(this, false, false);
           m->GetCamera()->SetLookFlag(false, false);
+          // The sound of the finished action, a metre up, going with the person.
+          if (frame) MoveOneShot(m, kMoveUseDoneSound, S_vector(0.0f, 1.0f, 0.0f), -1.0f, frame);
         }
         if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
         if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);
         // A car broken into is open now.
-        if (C_car* broken = AsCar(move.use_object)) {
-          broken->riders.locked = 0;
-          if (C_mission* m = HumanMission()) m->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 135);
-        }
+        if (C_car* broken = AsCar(move.use_object)) broken->riders.locked = 0;
         move.use_object = nullptr;
+      } else if (IsMissionPlayer(this)) {
+        // The player's HUD shows how far the action has come.
+        const float total = static_cast<float>(move.use_total);
+        g_hud.SetActionProgress(total > 0.0f ? 1.0f - static_cast<float>(move.timed_move_ms) / total
+                                             : 1.0f);
       }
       return;
     case kMoveJump:
@@ -334,12 +388,17 @@ void C_human::MoveStep(int32_t dt_ms) {
       // 5. Ground under the feet.
       ground = true;
       const uint32_t material = MoveHitMaterial(hit);
-      if (material == kMoveDeadlyMaterial) OnDeadlyGround();
+      if (material == kMoveDeadlyMaterial) OnDeadlyGround(true);
       move.contact_element = nullptr;
       move.ground_material = static_cast<int32_t>(material);
       move.ground_normal = hit_normal;
-      if (material == kMoveTrapMaterial && IsMissionPlayer(this))
-        if (C_mission* m = HumanMission()) m->SendStoredEventB();
+      // The player in the water: the mission fails.
+      if (material == kMoveTrapMaterial && IsMissionPlayer(this)) {
+        C_mission* m = HumanMission();
+        m->failed_request = 1;
+        m->SendStoredEventB();
+        g_hud.SetHealth(0);
+      }
       if (in_vehicle) {
         move.airborne = 0;
       } else {
@@ -378,12 +437,13 @@ void C_human::MoveStep(int32_t dt_ms) {
     t.Normalize();
     t = t * 0.1f;
   }
-  S_vector result;
-  void* hit = in_vehicle ? TestBodyOnVehicle(pos, t, &result) : TestBody(pos, t, &result);
+  S_vector result, touched;
+  void* hit = in_vehicle ? TestBodyOnVehicle(pos, t, &result, &touched)
+                         : TestBody(pos, t, &result, &touched);
   move.contact_element = hit;
   if (world) move.contact_tree = world->TreeSerial();
   if (hit && MoveHitMaterial(hit) == kMoveDeadlyMaterial) {
-    OnDeadlyGround();
+    OnDeadlyGround(false);
     move.contact_element = nullptr;
   }
 
@@ -445,13 +505,12 @@ void C_human::MoveStep(int32_t dt_ms) {
       S_coll_volume* v = static_cast<S_coll_volume*>(hit);
       C_actor* other = v->owner;
       const float impact = live[14];
-      S_vector point = pos;
       if (other && (other->GetType() == kActorCar || other->GetType() == kActorBridge)) {
-        if (!car.vehicle) other->OnContact(this, point, dir, -dir, impact, 0);
+        if (!car.vehicle) other->OnContact(this, touched, dir, -dir, impact, 0);
       } else if (other && (other->GetType() == kActorBottle || other->GetType() == 14)) {
         S_vector push = dir;
         push.Normalize();
-        other->OnContact(this, point, push * 10.0f, dir, impact, 0);
+        other->OnContact(this, touched, push * 10.0f, dir, impact, 0);
       } else if (C_enemy* enemy = AsEnemy(other); enemy && IsMissionPlayer(this)) {
         // The player walked into an AI person.
         enemy->OnEvent(this, 8, 0);

@@ -213,6 +213,10 @@ void C_human::UpdateLate(int32_t dt_ms) {
     if (body.bleed_ms <= 0) {
       --body.bleed_drops;
       body.bleed_ms = 500 + RandomInt(2000);
+      C_mission* mission = HumanMission();
+      if (mission && frame && g_game->GetOptions().detail_level3 >= 2)
+        mission->drops.Spawn(frame->GetWorldPos() + S_vector(0.0f, 0.5f, 0.0f),
+                             S_vector(0.0f, -1.0f, 0.01f), 0.5f, 0, 0);
     }
   }
   if (Y3D_frame* target = look.look_target_frame.Get())

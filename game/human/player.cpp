@@ -382,11 +382,12 @@ void C_player::LockControls(bool lock) {
   if (move.move_state == kMoveUseAction) AbandonBreakIn();
   const int32_t ms = move.move_state;
   if ((ms >= kMoveStanding && ms <= kMoveReaction) || ms == kMoveUseAction) {
-    // A car transition is completed at once; a rail one (3, 4) simply ends.
+    // A car or rail transition under way is completed at once. A player it
+    // seated stays seated: standing in a seat would fall out of the car.
     if (car.transfer >= 1 && car.transfer <= 5) FinishTransfer();
     car.transfer = 0;
     car.pending_vehicle = nullptr;
-    move.move_state = kMoveStanding;
+    move.move_state = IsSeated() ? kMoveSeated : kMoveStanding;
     anim.anim_player.StopAll();
     anim.anim_player.Reset();
     move.velocity = S_vector(0.0f, 0.0f, 0.0f);

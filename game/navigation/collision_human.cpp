@@ -28,6 +28,7 @@ void* MoveBody(S_coll_body& body, int iterations, bool full, Sweep sweep) {
       chosen = k;
       best = g_coll_last_sq_dist;
       last = element;
+      body.contact_point = at[k] - normals[k] * body.radii[k];
       if (full) body.contact_normal = normals[k];
     }
     if (full) body.hit_elements[iteration] = last;

@@ -240,8 +240,10 @@ struct S_coll_body {
   S_vector body_motion{0, 0, 0};
   uint32_t skip_flags = 0;   // of every sphere query
   uint32_t object_mask = 0;  // of every sphere query
-  // Written back: sphere 1's centre after the move.
+  // Written back: sphere 1's centre after the move, and the point where the
+  // sphere of the last chosen contact touched (unchanged without a contact).
   S_vector final_centre{0, 0, 0};
+  S_vector contact_point{0, 0, 0};
   // TestHumanBody only: the normal of the last chosen contact, the element
   // chosen by each iteration run, and the iterations run minus one.
   S_vector contact_normal{0, 0, 0};

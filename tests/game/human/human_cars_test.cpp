@@ -387,4 +387,51 @@ TEST_F(HumanCarsTest, ARailVehicleIsBoardedAtItsEntryAndLeftWhereItCarriedThePer
   train->Release();
 }
 
+// Locking the player's controls (a cut-scene) completes a car entry or a
+// rail boarding under way at once; the player seated by it stays seated.
+TEST_F(HumanCarsTest, LockingThePlayerCompletesACarOrRailTransitionUnderWay) {
+  WriteCarTracks();
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  C_player* p = Person<C_player>(S_vector(-3, 0, 0));
+  mission->player = p;
+  p->UseActor(&car, 1, 0, false);
+  ASSERT_EQ(p->car.transfer, 1);
+  p->LockControls(true);
+  EXPECT_EQ(p->car.transfer, 0);
+  EXPECT_EQ(p->car.pending_vehicle, nullptr);
+  EXPECT_EQ(p->car.vehicle, &car);
+  EXPECT_EQ(p->car.seat, 0);
+  EXPECT_EQ(p->GetFrame()->GetParent(), car.GetFrame());
+  // Still seated a second later, not fallen out of the seat.
+  EXPECT_EQ(p->move.move_state, kMoveSeated);
+  const S_vector seat = p->pos;
+  for (int i = 0; i < 50; ++i) {
+    p->Update(20);
+    p->UpdateLate(20);
+  }
+  EXPECT_EQ(p->move.move_state, kMoveSeated);
+  fixtures::ExpectVectorNear(p->pos, seat, 1e-4f);
+  p->LockControls(false);
+
+  auto* train = new C_railway;
+  Y3D_frame* loco = AddFrame(Y3DFRAME_MODEL, "train");
+  SetFramePos(loco, S_vector(10, 0, 10));
+  loco->Update();
+  ASSERT_TRUE(train->SetFrame(loco));
+  train->entries.push_back({S_vector(9, 0, 12), S_vector(0, 0.5f, 1), 0});
+  C_player* q = Person<C_player>(S_vector(8, 0, 11));
+  mission->player = q;
+  q->UseActor(train, 1, 0, false);
+  ASSERT_EQ(q->car.transfer, 3);
+  q->LockControls(true);
+  EXPECT_EQ(q->car.transfer, 0);
+  EXPECT_EQ(q->car.vehicle, train);
+  EXPECT_EQ(q->GetFrame()->GetParent(), loco);
+  EXPECT_EQ(q->move.move_state, kMoveStanding);
+  mission->player = nullptr;
+  q->car.vehicle = nullptr;
+  q->GetFrame()->LinkTo(scene->GetPrimarySector());
+  train->Release();
+}
+
 }  // namespace

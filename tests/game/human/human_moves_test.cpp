@@ -4,6 +4,7 @@
 // climbing and crouching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,10 +14,14 @@
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/truck.h"
+#include "game/world/city_cache.h"
+#include "game/world/game.h"
 #include "platform/y3d.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
+#include "tests/support/combat_twin.h"
 
 namespace {
 
@@ -86,11 +91,27 @@ protected:
     return h;
   }
   void TearDown() override {
+    mission->combat = &mission->live_combat;
+    mission->player = nullptr;
+    g_game->city_cache.enabled = 0;
     for (C_human* h : people) {
       h->GameDone();
       h->Release();
     }
     CollisionTest::TearDown();
+  }
+  // The scene's camera at the point.
+  void Camera(const S_vector& at) {
+    Y3D_frame* camera = scene->GetCamera();
+    if (!camera) {
+      auto* made = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
+      scene->SetCamera(made);
+      made->LinkTo(scene->GetPrimarySector());
+      made->Release();
+      camera = made;
+    }
+    SetFramePos(camera, at);
+    camera->Update();
   }
   static void Run(C_human* h, int frames, int32_t dt = 20) {
     for (int i = 0; i < frames; ++i) h->UpdateLate(dt);
@@ -273,6 +294,38 @@ TEST_F(HumanMovesTest, WalkingOffAnEdgeFallsAndLandingHurtsByItsSpeed) {
   EXPECT_FLOAT_EQ(f->live[1], 0.0f);
 }
 
+// In a city the player falling faster than 10 m/s below -30 m dies at once,
+// and what it was saying stops; anyone else, elsewhere or slower falls on.
+TEST_F(HumanMovesTest, InTheCityThePlayerFallingBelowMinus30Dies) {
+  struct Case {
+    const char* name;
+    bool player, city;
+    float height, fall_speed;
+    bool dies;
+  } cases[] = {
+      {"the player in the city", true, true, -31.0f, 11.0f, true},
+      {"no city", true, false, -31.0f, 11.0f, false},
+      {"not the player", false, true, -31.0f, 11.0f, false},
+      {"above -30", true, true, -29.0f, 11.0f, false},
+      {"at 10 m/s", true, true, -31.0f, 10.0f, false},
+  };
+  float x = -15;
+  for (const Case& c : cases) {
+    C_human* h =
+        c.player ? Person<C_player>(S_vector(x, c.height, 15)) : Person(S_vector(x, c.height, 15));
+    x += 2;
+    mission->player = c.player ? h : nullptr;
+    g_game->city_cache.enabled = c.city ? 1 : 0;
+    mission->active_speech.clear();
+    mission->AddSpeech(h, 5);
+    h->move.fall_speed = c.fall_speed;
+    h->move.move_state = kMoveFalling;
+    h->UpdateMovement(20);
+    EXPECT_EQ(h->alive == 0, c.dies) << c.name;
+    EXPECT_EQ(mission->active_speech.empty(), c.dies) << c.name;
+  }
+}
+
 TEST_F(HumanMovesTest, SupportIsTheHeightAboveTheGroundAtAnyWorldHeight) {
   // The feet count as supported within 0.3 m of the ground, wherever the
   // ground lies: low grounds and high ones alike.
@@ -316,6 +369,88 @@ TEST_F(HumanMovesTest, DeadlyGroundKillsOnceAndSteepGroundIsNoGround) {
   s->MoveForward(false);
   s->UpdateLate(20);
   EXPECT_EQ(s->move.airborne, 1);
+}
+
+// The deadly ground is heard within 30 m of the camera and shows the
+// player's health as 0. The player on material 40 fails the mission and
+// sees 0 too; anyone else there is left alone.
+TEST_F(HumanMovesTest, DeadlyGroundSoundsNearTheCameraAndWaterFailsThePlayer) {
+  fixtures::CombatTwin twin;
+  mission->combat = &twin;
+  struct Case {
+    const char* name;
+    S_vector at;
+    bool player;
+    float camera_z;
+    int sounds;  // of 236
+    bool dies;
+    int32_t hud_health;
+    uint8_t failed;
+  } cases[] = {
+      {"the player on deadly ground", S_vector(-35, 0, 0), true, 0.0f, 1, true, 0, 0},
+      {"someone 35 m from the camera", S_vector(-35, 0, 0), false, -35.0f, 0, true, 100, 0},
+      {"someone 25 m from the camera", S_vector(-35, 0, 0), false, -25.0f, 1, true, 100, 0},
+      {"the player in the water", S_vector(-35, 0, 15), true, 15.0f, 0, false, 0, 1},
+      {"someone in the water", S_vector(-35, 0, 15), false, 15.0f, 0, false, 100, 0},
+  };
+  for (const Case& c : cases) {
+    C_human* h = c.player ? Person<C_player>(c.at) : Person(c.at);
+    mission->player = c.player ? h : nullptr;
+    Camera(S_vector(-35, 0, c.camera_z));
+    // Fresh on the ground, as if just arrived.
+    h->move.deadly_ground = 0;
+    h->live[1] = 100.0f;
+    twin.sounds.clear();
+    g_hud.SetHealth(100);
+    mission->failed_request = 0;
+    h->MoveForward(false);
+    h->UpdateLate(20);
+    EXPECT_EQ(std::count(twin.sounds.begin(), twin.sounds.end(), 236), c.sounds) << c.name;
+    EXPECT_EQ(h->live[1] == 0.0f, c.dies) << c.name;
+    EXPECT_EQ(g_hud.status.health, c.hud_health) << c.name;
+    EXPECT_EQ(mission->failed_request, c.failed) << c.name;
+  }
+  ASSERT_FALSE(mission->one_shot_sounds.empty());
+  EXPECT_FLOAT_EQ(mission->one_shot_sounds.back().sound->volume, 0.6f);
+  mission->ClearOneShotSounds();
+}
+
+// A person landing on the side of a car or a bottle hands it the point where
+// the body touched its volume, not the person's feet.
+TEST_F(HumanMovesTest, ContactsWithCarsAndBottlesPassWhereTheBodyTouched) {
+  class Touched : public C_actor {
+  public:
+    explicit Touched(int32_t t) { type = t; }
+    bool OnContact(C_actor*, const S_vector& point, const S_vector& push, const S_vector&, float,
+                   int32_t) override {
+      points.push_back(point);
+      pushes.push_back(push);
+      return true;
+    }
+    std::vector<S_vector> points, pushes;
+  };
+  struct Case {
+    int32_t type;
+    float x;
+    float push;
+  } cases[] = {{kActorCar, -12.0f, 1.0f}, {kActorBottle, -16.0f, 10.0f}};
+  for (const Case& c : cases) {
+    Touched other(c.type);
+    S_coll_volume v = fixtures::SphereVolume(S_vector(c.x, 0.5f, -8), 0.5f);
+    v.owner = &other;
+    World().InsertObject(&v);
+    C_human* h = Person(S_vector(c.x, 5, -8));
+    h->pos = S_vector(c.x + 0.3f, 0.95f, -8);  // the feet's sphere 0.9 m off the volume's centre
+    h->move.move_state = kMoveFalling;
+    h->move.fall_speed = 3.0f;
+    h->MoveStep(20);
+    World().RemoveObject(&v);
+    ASSERT_EQ(other.points.size(), 1u) << c.type;
+    // On the line between the centres, 0.5 m from the volume's.
+    const S_vector touched = v.centre + S_vector(0.3f, std::sqrt(0.72f), 0) * (0.5f / 0.9f);
+    EXPECT_TRUE(fixtures::VecNear(other.points[0], touched, 1e-3f)) << c.type;
+    EXPECT_NEAR(other.pushes[0].Length(), c.push, 1e-4f) << c.type;
+  }
 }
 
 TEST_F(HumanMovesTest, AWallStopsTheBodyAndTheStepSlidesAlongIt) {
@@ -659,6 +794,60 @@ TEST_F(HumanMovesTest, HardLandingRecoversAndTheWoundedSequencePlays) {
   EXPECT_EQ(w->move.move_state, kMoveReaction);
   g_anim_table = nullptr;
   BuildAnimIndex();
+}
+
+// A bleeding person loses a drop from half a metre above its feet every
+// 0.5 .. 2.5 s; a corpse that bled leaves one under its back when its timer
+// ends. Both only at the full third detail level.
+TEST_F(HumanMovesTest, BleedingAndABleedingCorpseLeaveDrops) {
+  struct Case {
+    int32_t detail;
+    uint8_t corpse_blood;
+    int bleeding_drops, corpse_drops;
+  } cases[] = {{2, 1, 1, 1}, {2, 0, 1, 0}, {1, 1, 0, 0}};
+  for (const Case& c : cases) {
+    g_game->GetOptions().detail_level3 = c.detail;
+    mission->drops.Clear();
+    C_human* h = Person(S_vector(-15, 0, -15));
+    h->body.bleed_drops = 2;
+    h->body.bleed_ms = 10;
+    const S_vector feet = h->GetFrame()->GetWorldPos();
+    h->UpdateLate(20);
+    EXPECT_EQ(h->body.bleed_drops, 1);
+    ASSERT_EQ(mission->drops.Count(), c.bleeding_drops) << c.detail;
+    if (c.bleeding_drops) {
+      const S_drop& d = mission->drops.Get(0);
+      EXPECT_TRUE(fixtures::VecNear(d.position, feet + S_vector(0, 0.5f, 0)));
+      EXPECT_TRUE(fixtures::VecNear(d.velocity, S_vector(0, -1, 0.01f)));
+      EXPECT_EQ(d.size, 0.5f);
+      EXPECT_EQ(d.mark_kind, 0);
+    }
+
+    mission->drops.Clear();
+    C_human* corpse = Person(S_vector(-12, 0, -15));
+    Y3D_frame* back = corpse->GetFrame()->FindChildFrame("back2");
+    SetFramePos(back, S_vector(0, 1.2f, 0.1f));
+    corpse->GetFrame()->Update();
+    corpse->alive = 0;
+    corpse->body.corpse_blood = c.corpse_blood;
+    corpse->body.corpse_timer = 30;
+    corpse->move.move_state = kMoveCorpse;
+    corpse->UpdateMovement(20);
+    EXPECT_EQ(mission->drops.Count(), 0) << "the timer still runs";
+    corpse->UpdateMovement(20);
+    EXPECT_EQ(corpse->GetMode(), kModeHeld);
+    ASSERT_EQ(mission->drops.Count(), c.corpse_drops) << c.detail << " " << int{c.corpse_blood};
+    if (c.corpse_drops) {
+      const S_drop& d = mission->drops.Get(0);
+      EXPECT_TRUE(fixtures::VecNear(d.position, back->GetWorldPos() + S_vector(0, 0.5f, 0)));
+      EXPECT_TRUE(fixtures::VecNear(d.velocity, S_vector(0, -1, 0.01f)));
+      EXPECT_EQ(d.size, 0.5f);
+      EXPECT_EQ(d.mark_kind, 7);
+      EXPECT_EQ(d.fade, 1);
+    }
+  }
+  mission->drops.Clear();
+  g_game->GetOptions().detail_level3 = 2;
 }
 
 }  // namespace

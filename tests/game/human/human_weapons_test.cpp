@@ -245,6 +245,47 @@ TEST_F(HumanWeaponsTest, DroppedItemsCarryNoMoreThanTheirRows) {
   EXPECT_EQ(h->inventory.belt[1].spare, 40u);
 }
 
+// A person made a corpse at once lets its hand weapon fall, and no slot keeps
+// more rounds than a pick-up carries.
+TEST_F(HumanWeaponsTest, AnInstantCorpseDropsItsHandWeapon) {
+  mission->running = 1;
+  C_human* h = Person(S_vector(0, 0, 0));
+  Arm(h, kPistol, 50, 999);
+  h->inventory.belt[1].item = kRifle;
+  h->inventory.belt[1].ammo = 30;
+  h->SetDead();
+  EXPECT_EQ(h->inventory.hand.item, 0);
+  const S_inventory_item* rifle = nullptr;
+  for (const S_inventory_item& slot : h->inventory.belt)
+    if (slot.item == kRifle) rifle = &slot;
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->ammo, 8u);
+  std::vector<C_dropped_item*> dropped;
+  for (C_actor* a : mission->registered_actors)
+    if (C_dropped_item* d = AsDroppedItem(a)) dropped.push_back(d);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0]->item.item, kPistol);
+  EXPECT_EQ(dropped[0]->item.ammo, 8u);
+  EXPECT_EQ(dropped[0]->item.spare, 40u);
+}
+
+// A jump or a climb cuts a reload short: the weapon's parts go back and its
+// action list starts over.
+TEST_F(HumanWeaponsTest, AJumpResetsTheWeaponParts) {
+  C_human* h = Person(S_vector(0, 0, 0));
+  Arm(h, kPistol, 0, 20);
+  h->RestartWeaponSequence();
+  h->StartWeaponPart(80);
+  ASSERT_NE(h->weapon.weapon_actions, kWeaponIdleActions);
+  ASSERT_EQ(h->weapon.part_anim, 80);
+  h->anim.anim_state = 1;
+  h->Jump();
+  EXPECT_EQ(h->anim.req_anim_state & 0x1FF, 95);
+  EXPECT_EQ(h->weapon.part_anim, 0);
+  EXPECT_EQ(h->weapon.weapon_actions, kWeaponIdleActions);
+  EXPECT_EQ(h->weapon.weapon_action_index, 0);
+}
+
 TEST_F(HumanWeaponsTest, ReloadDropsTheMagazineOnceAndRefills) {
   mission->running = 1;
   C_human* h = Person(S_vector(0, 0, 0));

@@ -305,6 +305,21 @@ TEST_F(PlayerTest, AimPointGoesThroughBodiesTheViewMisses) {
   fixtures::ExpectVectorNear(p->FindAimPoint(true), S_vector(0, 1.5f, -102), 1e-3f);
 }
 
+// The search gives up after ten segments: behind nine bodies the view misses
+// the aim still reaches the wall, behind ten it stays on the tenth body.
+TEST_F(PlayerTest, AimPointSearchEndsAfterTenSegments) {
+  C_player* p = Player();
+  SetFramePos(scene_camera, S_vector(0, 1.5f, -2));
+  scene_camera->SetDir(S_vector(0, 0, 1), 0.0f);
+  scene_camera->Update();
+  for (int i = 0; i < 9; ++i) Person<C_human>(S_vector(0, 0, 2.0f + 1.5f * static_cast<float>(i)));
+  EXPECT_NEAR(p->FindAimPoint(true).z, 20.0f, 1e-3f) << "nine bodies: the wall";
+  Person<C_human>(S_vector(0, 0, 15.5f));
+  // Where the line at 1.5 m meets the tenth body's volume (1.2 m round its
+  // hips at 0.95 m).
+  EXPECT_NEAR(p->FindAimPoint(true).z, 15.5f - std::sqrt(1.44f - 0.55f * 0.55f), 1e-3f);
+}
+
 TEST_F(PlayerTest, RecoilWidensTheSpreadAndItSettles) {
   C_player* p = Player();
   uint8_t row[188] = {};

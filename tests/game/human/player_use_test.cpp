@@ -2,6 +2,7 @@
 // on cars, the break-in, the use in a car and a passenger's weapon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,9 +14,12 @@
 #include "game/human/input_mode.h"
 #include "game/objects/pumper.h"
 #include "game/presentation/controls.h"
+#include "game/ui/hud.h"
 #include "game/ui/screens/inventory_screen.h"
 #include "game/world/mission.h"
+#include "platform/y3d_sound.h"
 #include "tests/game/human/human_car_fixture.h"
+#include "tests/support/combat_twin.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ protected:
     g_pickup_chooser = UseTestChooser;
   }
   void TearDown() override {
+    mission->combat = &mission->live_combat;
     g_pickup_chooser = saved_chooser_;
     g_use_test_answers.clear();
     mission->player = nullptr;
@@ -109,10 +114,23 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   // The police see the player armed (the mark holds while the break-in runs).
   EXPECT_NE(police.suspect_flags & kSuspectArmed, 0u);
   EXPECT_EQ(police.armed_time_ms, 0);
-  // The break-in runs its time; the car is open after it, the mark gone.
+  // The break-in runs its time, its progress on the HUD; the car is open
+  // after it, with sound 135 a metre above the player going along, and the
+  // mark gone.
+  fixtures::CombatTwin twin;
+  mission->combat = &twin;
+  for (int i = 0; i < 375; ++i) player->UpdateLate(20);
+  EXPECT_NEAR(g_hud.status.action_progress, 0.5f, 0.01f);
   for (int i = 0; i < 760 && player->move.move_state == kMoveUseAction; ++i) player->UpdateLate(20);
+  mission->combat = &mission->live_combat;
   EXPECT_EQ(player->move.move_state, kMoveStanding);
   EXPECT_EQ(car->riders.locked, 0);
+  EXPECT_EQ(std::count(twin.sounds.begin(), twin.sounds.end(), 135), 1);
+  ASSERT_FALSE(mission->one_shot_sounds.empty());
+  Y3D_sound* done = mission->one_shot_sounds.back().sound;
+  EXPECT_EQ(done->GetParent(), player->GetFrame());
+  EXPECT_FLOAT_EQ(done->GetPos().y, 1.0f);
+  mission->ClearOneShotSounds();
   EXPECT_EQ(player->move.use_object, nullptr);
   EXPECT_EQ(police.suspect_flags & kSuspectArmed, 0u);
   police.active = 0;

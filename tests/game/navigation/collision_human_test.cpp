@@ -84,6 +84,9 @@ TEST_F(HumanBody, TheHeadMeetingABeamFirstDecidesForTheWholeBody) {
   EXPECT_EQ(b.last_iteration, 1);
   // Sphere 3 stops at 1.15 of the 2 m; then 0.01 back off the beam.
   EXPECT_TRUE(VecNear(b.final_centre, {0, 0.485f, -1.14f}, 1e-5f));
+  // Where it touched: the beam's face at the head's height, 1.15 / 2 of the
+  // way down the motion's 0.015.
+  EXPECT_TRUE(VecNear(b.contact_point, {0, 1.5f - 0.015f * 0.575f, -1.5f}, 1e-5f));
 }
 
 TEST_F(HumanBody, AStartWithinReachOfAnEdgeSlowsTheRestToAFifth) {
@@ -194,6 +197,7 @@ TEST_F(HumanBody, AgainstACallersVolumesAtMostFourIterationsAndOnlyTheFinalCentr
   b.last_iteration = 77;
   EXPECT_EQ(World().TestHumanVolume(b, parts), &side);
   EXPECT_TRUE(VecNear(b.final_centre, {1, 0.485f, 1.59f}, 1e-5f));
+  EXPECT_NEAR(b.contact_point.z, 2.0f, 1e-5f) << "on the wall's face";
   EXPECT_EQ(b.contact_normal, S_vector(7, 7, 7));
   EXPECT_EQ(b.last_iteration, 77);
   EXPECT_EQ(b.hit_elements[0], nullptr);
