@@ -278,6 +278,11 @@ public:
   // of range, one that does not exist, or seating into a taken seat.
   bool SetSeatOccupant(C_human* human, int32_t seat, float load);
   void SetDriverFlag(uint8_t on) { vehicle.controls.driver_present = on; }
+  // The player's view in the car, kept for the car; the sounds follow it.
+  void SetCameraView(uint8_t inside) {
+    riders.camera_view = inside;
+    vehicle.sounds.camera_inside = inside;
+  }
   // The door of seat n: its side, whether it can be used, large, open.
   bool QueryDoor(int32_t seat, uint8_t* right_side, uint8_t* usable, uint8_t* large,
                  uint8_t* open) const;
