@@ -5,10 +5,12 @@
 // driving on a flat yard of the mission's collision world; the per-frame
 // presentation of 50 cars: engine loops, the late step's sounds, lamps,
 // wheels, strips and particles; and a truck's late step with its shaking
-// parts and flaps.
+// parts and flaps; the player's car's force feedback, and a frame of a car
+// replayed from a cut-scene's track.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,12 @@
 
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
+#include "game/human/human.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/tree_klz.h"
+#include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
+#include "game/vehicle/car.h"
 #include "game/vehicle/car_particles.h"
 #include "game/vehicle/surface_table.h"
 #include "game/vehicle/truck.h"
@@ -439,5 +445,110 @@ void BM_TruckLateStep(benchmark::State& state) {
   m->Release();
 }
 BENCHMARK(BM_TruckLateStep);
+
+// ---- the player's car: force feedback and replay ----
+
+// A car of the yard, standing in the mission, sounds off.
+C_car* YardCar(const char* name, const S_vector& at) {
+  TheYard();
+  Y3D_model* m = MakeBenchCar(name);
+  m->LinkTo(g_game->GetScene()->GetPrimarySector());
+  SetFramePos(m, at);
+  m->Update();
+  auto* car = new C_car;
+  if (!car->SetFrame(m)) std::abort();
+  m->Release();  // the scene's link and the car hold it
+  car->GameInit();
+  car->vehicle.SetSoundsOn(false);
+  car->vehicle.SetFuel(50.0f);
+  car->vehicle.SetEngineOn(true, true);
+  return car;
+}
+
+void EndYardCar(C_car* car) {
+  Y3D_frame* m = car->GetFrame();
+  car->GameDone();
+  car->Release();
+  m->LinkTo(nullptr);
+}
+
+// A 33 ms frame of the five driving effects (no device: the service keeps
+// what it is sent): the speed swings from a standstill to 20 m/s and back
+// over 10 s, the revs follow, and a knock every second is a jolt.
+void BM_CarForceFeedback(benchmark::State& state) {
+  C_car* car = YardCar("ffcar", S_vector(-200.0f, 0.3f, 0.0f));
+  auto* driver = new C_human;
+  car->seating.seats[0].occupant = driver;
+  car->drive.player_driving = 1;
+  C_vehicle& v = car->vehicle;
+  v.controls.steer_direct = 1;
+  CreateCarForceFeedback();
+  SetCarForceFeedbackGains(1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  ResetCarForceFeedbackMemory();
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    const float phase = static_cast<float>(frame % 300) / 300.0f;
+    float speed = 20.0f * std::sin(phase * 3.14159265f);
+    if (frame % 30 == 0) speed += 3.0f;
+    v.motion.velocity = v.motion.axis_forward * speed;
+    v.motion.speed = std::fabs(speed);
+    v.drive.engine_revs = v.drive.idle_revs + (v.drive.max_revs - v.drive.idle_revs) * phase;
+    car->UpdateForceFeedback(33);
+  }
+  state.SetItemsProcessed(state.iterations());
+  ReleaseCarForceFeedback();
+  car->seating.seats[0].occupant = nullptr;
+  driver->Release();
+  EndYardCar(car);
+}
+BENCHMARK(BM_CarForceFeedback);
+
+constexpr int32_t kReplayLengthMs = 60000;
+
+// A 33 ms frame of a car in a cut-scene: the recorder moves it along its
+// track (a sample every 100 ms for a minute, shifting through the gears with
+// the wheels turning), then the car's late step shows the replayed revs,
+// steering, gear and wheels; the clock starts over at the end.
+void BM_CarReplayFrame(benchmark::State& state) {
+  C_car* car = YardCar("replaycar", S_vector(-220.0f, 0.3f, 0.0f));
+  g_game->AddActor(car, 0);
+  S_recording rec;
+  S_rep_track t;
+  t.actor_frame = "replaycar";
+  t.track_name = "car0";
+  t.actor_type = kActorCar;
+  for (int32_t ms = 0; ms <= kReplayLengthMs; ms += 100) {
+    S_car_rep_sample s;
+    s.time = ms;
+    const float f = static_cast<float>(ms) / static_cast<float>(kReplayLengthMs);
+    s.pos = S_vector(-220.0f, 0.3f, f * 600.0f - 300.0f);
+    s.revs = 0.3f + 0.6f * static_cast<float>((ms / 100) % 50) / 50.0f;
+    s.steering = std::sin(f * 20.0f) * 0.5f;
+    s.gear = 1 + (ms / 15000);
+    s.skidding_wheels = (ms / 100) % 7 == 0 ? 0x3u : 0u;
+    AppendRepCarSample(t, s);
+    t.end_time = ms;
+  }
+  rec.tracks.push_back(std::move(t));
+  g_recorder.ApplyFull(std::move(rec));
+  for (auto _ : state) {
+    if (g_recorder.GetTime() >= static_cast<uint32_t>(kReplayLengthMs)) {
+      g_recorder.SetTime(0);
+      g_recorder.SetMode(kRecorderOff);
+      g_recorder.SetMode(kRecorderPlay);
+    }
+    int32_t dt = 33;
+    g_recorder.AdvanceTime(dt);
+    g_recorder.Tick(dt);
+    car->UpdateLate(33);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["replayed"] = static_cast<double>(car->replay.replayed_frames);
+  g_recorder.Unload();
+  g_game->RemoveActor(car);
+  EndYardCar(car);
+}
+BENCHMARK(BM_CarReplayFrame);
 
 }  // namespace

@@ -282,7 +282,7 @@ void C_human::PlaceInSeat(C_car& c) {
 void C_human::SetDriverHud(C_car& c, bool player) {
   C_mission* mission = HumanMission();
   if (!player || !mission) return;
-  c.riders.camera_view = mission->GetCamera()->frame_values.first_person > 0.5f ? 1 : 0;
+  c.SetCameraView(mission->GetCamera()->frame_values.first_person > 0.5f ? 1 : 0);
   c.vehicle.SetSteeringLinearity(g_profile.Options().steer_linearity);
   if (car.seat != 0) return;
   g_input_mode |= 0x80002u;

@@ -87,7 +87,7 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   if (player && mission) {
     C_game_camera* camera = mission->GetCamera();
     camera->SetCar(c);
-    c->riders.camera_view = camera->frame_values.first_person > 0.5f ? 1 : 0;
+    c->SetCameraView(camera->frame_values.first_person > 0.5f ? 1 : 0);
     v.SetSteeringLinearity(g_profile.Options().steer_linearity);
     if (new_seat == 0) {
       g_input_mode |= 0x80002u;

@@ -227,7 +227,7 @@ void C_player::NextCameraView() {
   camera->SetMode(-1, true);
   ShowFrameByCamera();
   // The car keeps the view the player chose in it.
-  if (C_car* seated = AsCar(car.vehicle)) seated->riders.camera_view = camera->state.hide_body;
+  if (C_car* seated = AsCar(car.vehicle)) seated->SetCameraView(camera->state.hide_body);
 }
 
 void C_player::Update(int32_t dt_ms) {

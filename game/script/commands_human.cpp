@@ -312,7 +312,9 @@ S_command_end ExecHumanCommand(C_program& program, int32_t opcode, S_script_args
       if (C_mission* mission = CommandMission()) mission->StopSpeechOf(human);
       break;
     case OP_HUMAN_ENTERTOTRUCK:
-      if (C_truck* truck = AsTruck(AsCar(p.GetAct(a[1].i)))) human->RideTruck(truck, a[2].i != 0);
+      // Without a rider spot or a deck nobody rides it.
+      if (C_truck* truck = AsTruck(AsCar(p.GetAct(a[1].i))); truck && truck->CanTakeRiders())
+        human->RideTruck(truck, a[2].i != 0);
       break;
     case OP_HUMAN_FORCEFALL: human->move.fall_speed += kHumanCmdForcedFall; break;
     case OP_HUMAN_ERASEAB:

@@ -323,6 +323,14 @@ void C_car::GameDone() {
             vehicle.model_name.c_str(), m.position.x, m.position.y, m.position.z, m.speed,
             (m.state_flags & kVehicleAwake) ? "awake" : "asleep");
   LogDamage();
+  if (replay.replayed_frames) {
+    // A cut-scene's car: the sample it was shown by last.
+    dbgPrintf("C_car::GameDone(%s): %u frames replayed, the last sample in gear %d at %.0f rpm",
+              vehicle.model_name.c_str(), replay.replayed_frames,
+              (replay.steering_and_gear >> 8) - 1,
+              static_cast<float>(replay.revolutions) / 65535.0f * vehicle.drive.max_revs * 60.0f);
+    replay.replayed_frames = 0;
+  }
   vehicle.SetSoundsOn(false);
   vehicle.GameDone();
   C_actor::GameDone();

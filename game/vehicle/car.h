@@ -215,7 +215,23 @@ struct S_car_replay_state {
   S_vector last_position{0, 0, 0};
   std::vector<S_car_record_event> pending_events;
   uint8_t recording = 0;
+  uint32_t replayed_frames = 0;  // told and cleared by GameDone
 };
+
+// A car sample written straight into a recording file's track (the data
+// tool's cut-scenes): the track takes the car's entry sizes. revs is a share
+// of the maximum, steering a share of the standing lock (-1..1).
+struct S_car_rep_sample {
+  int32_t time = 0;
+  S_vector pos{0, 0, 0};
+  S_quat rot{1, 0, 0, 0};
+  float revs = 0.0f;
+  float steering = 0.0f;
+  int32_t gear = 0;
+  uint32_t skidding_wheels = 0;
+};
+struct S_rep_track;
+void AppendRepCarSample(S_rep_track& track, const S_car_rep_sample& sample);
 
 class C_car : public C_actor {
 public:
@@ -276,6 +292,11 @@ public:
   // of range, one that does not exist, or seating into a taken seat.
   bool SetSeatOccupant(C_human* human, int32_t seat, float load);
   void SetDriverFlag(uint8_t on) { vehicle.controls.driver_present = on; }
+  // The player's view in the car, kept for the car; the sounds follow it.
+  void SetCameraView(uint8_t inside) {
+    riders.camera_view = inside;
+    vehicle.sounds.camera_inside = inside;
+  }
   // The door of seat n: its side, whether it can be used, large, open.
   bool QueryDoor(int32_t seat, uint8_t* right_side, uint8_t* usable, uint8_t* large,
                  uint8_t* open) const;

@@ -309,20 +309,21 @@ void CarWaterEvent(C_car& car) {
   mission->SendStoredEventB();
 }
 
-// The car falls into deep water: a splash seen and heard near the camera,
-// and the occupants of any but a traffic car drown.
-void CarSplash(C_car& car) {
+// The car falls into deep water: a splash seen at the car and heard where
+// the water was touched when the camera is near, and the occupants of any
+// but a traffic car drown.
+void CarSplash(C_car& car, const S_vector& point) {
   C_mission* mission = ContactMission();
-  const S_vector at = car.vehicle.motion.position;
   if (C_effects* effects = g_game ? g_game->GetEffects() : nullptr) {
+    const S_vector at = car.vehicle.motion.position;
     const S_vector ahead(0.0f, 0.0f, 1.0f);
     effects->Emit(kWaterSplashEffect, &at, &ahead, 0, nullptr);
   }
   CarWaterEvent(car);
   if (mission && g_ysnd_driver) {
     Y3D_frame* camera = mission->GetCamera()->GetFrame();
-    if (camera && (camera->GetWorldPos() - at).Length() < 30.0f)
-      mission->PlaySoundId(at, kWaterSplashSound);
+    if (camera && (camera->GetWorldPos() - point).Length() < 30.0f)
+      mission->PlaySoundId(point, kWaterSplashSound);
   }
   if (car.traffic.traffic_car) return;
   for (S_car_seat& seat : car.seating.seats)
@@ -374,7 +375,7 @@ const S_coll_hit* FilterPartContact(void* owner, const S_coll_hit* element, cons
       // The car sinks through; the first touch splashes.
       if (car->contact.in_water) return nullptr;
       car->contact.in_water = 1;
-      CarSplash(*car);
+      CarSplash(*car, point);
       return nullptr;
     case 43: {
       if (car->contact.contact_seen) return nullptr;

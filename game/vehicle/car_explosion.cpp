@@ -221,6 +221,8 @@ bool C_car::Explode(int32_t) {
     wreck->vehicle.SetVelocity(v.motion.velocity);
     wreck->vehicle.SetAngularVelocity(v.motion.spin);
     wreck->drive.freshly_initialised = 0;
+    // Made in play: a save game does not keep it.
+    wreck->SetTransient(1);
 
     // 6. Wheels and loose parts fly; glass breaks where it is.
     int32_t wheels_off = 0, parts_off = 0, panes = 0;

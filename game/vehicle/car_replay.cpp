@@ -11,6 +11,7 @@
 #include "game/framework/rec_track.h"
 #include "game/objects/car_part.h"
 #include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -101,7 +102,28 @@ void CarReplayPose(const S_car_rec_entry& a, const S_car_rec_entry& b, bool same
 
 Y3D_scene* CarReplayScene() { return ActorWorld() ? ActorWorld()->ActorScene() : nullptr; }
 
+uint32_t CarDriveWord(uint32_t revs, int32_t steering, int32_t gear) {
+  return revs | (static_cast<uint32_t>(steering) & 0xFFu) << 16 |
+         (static_cast<uint32_t>(gear + 1) & 0xFFu) << 24;
+}
+
 }  // namespace
+
+void AppendRepCarSample(S_rep_track& track, const S_car_rep_sample& sample) {
+  track.entry_size[1] = kCarSampleSize;
+  track.entry_size[2] = track.entry_size[3] = kCarPartEventSize;
+  S_car_rec_entry e;
+  e.time = sample.time;
+  e.pos = sample.pos;
+  e.rot = sample.rot;
+  e.drive_word =
+      CarDriveWord(static_cast<uint32_t>(CarRecordUnits(sample.revs, 65535.0f, 0, 65535)),
+                   CarRecordUnits(sample.steering, 127.0f, -127, 127), sample.gear);
+  e.wheel_bits = sample.skidding_wheels & 0xFFu;
+  const size_t at = track.data.size();
+  track.data.resize(at + kCarSampleSize);
+  WriteCarEntry(track.data.data() + at, e);
+}
 
 bool C_car::RecRegister() {
   if (C_actor_world* world = ActorWorld())
@@ -139,8 +161,7 @@ int32_t C_car::RecordSample(int32_t t) {
   const float lock = v.params.steer_angle_standing;
   const int32_t steering =
       lock > 0.0f ? CarRecordUnits(v.controls.steer_angle / lock, 127.0f, -127, 127) : 0;
-  e.drive_word = revs | (static_cast<uint32_t>(steering) & 0xFFu) << 16 |
-                 (static_cast<uint32_t>(v.drive.gear + 1) & 0xFFu) << 24;
+  e.drive_word = CarDriveWord(revs, steering, v.drive.gear);
   const int32_t wheels = std::min(kCarRecordedWheels, static_cast<int32_t>(v.wheels.size()));
   for (int32_t n = 0; n < wheels; ++n) {
     const S_vehicle_wheel* w = v.wheels[static_cast<size_t>(n)];
@@ -252,6 +273,7 @@ void C_car::GetRecordedPos(int32_t t, S_vector* out) {
 
 void C_car::ReplayDrive(uint32_t dt_ms) {
   C_vehicle& v = vehicle;
+  ++replay.replayed_frames;
   const float t = static_cast<float>(dt_ms) * 0.001f;
   v.motion.step_distance = v.motion.velocity.Length() * t;
   v.SyncFromFrame();

@@ -54,9 +54,6 @@ bool ReplayingOrRequested(const C_actor& a) {
   return (a.rec_flags & (kRecReplaying | kRecReplayRequested)) != 0;
 }
 
-// Humans keep no hit points of their own yet: an amount no occupant survives.
-float OccupantKillAmount(const C_human*) { return 1.0e6f + 1.0f; }
-
 void WakeCar(void* owner) { static_cast<C_car*>(owner)->SetMode(kModeActive); }
 
 }  // namespace
@@ -328,7 +325,7 @@ void C_car::UpdateLate(int32_t dt_ms) {
       C_human* h = seating.seats[n].occupant;
       if (!h || (h->type != kActorPlayer && h->type != kActorEnemy)) continue;
       // Every hit point the occupant has, and one more.
-      h->Hit(5, &dir, &dir, &dir, OccupantKillAmount(h), nullptr, 5, nullptr);
+      h->Hit(5, &dir, &dir, &dir, h->live[1] + 1.0f, nullptr, 5, nullptr);
     }
   }
 

@@ -1,6 +1,6 @@
 // The vehicle's visual updates: steering and spinning the wheel models and
-// the band strips that follow the wheels. The particle effects are a least
-// form until built.
+// the band strips that follow the wheels. The particles are in
+// vehicle_particles.cpp.
 #include <cmath>
 #include <vector>
 

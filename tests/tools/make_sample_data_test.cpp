@@ -133,6 +133,9 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "speech.txt line 6: lipsync: needs two frames at least"},
       {"records.txt", "speech 0 0 1010", "speech 0 16 1010",
        "records.txt line @: speech: value 2 must be a whole number from 0 to 15"},
+      // A car's track holds car samples only.
+      {"records.txt", "{ car 0 -4 0 14 3.1415927 0.5 0.25 1;", "{ pose 0 -4 0 14;",
+       "records.txt line @: pose: is not a statement of this track"},
       {"menus.txt", "item 990101 at 0 10 size 300 26 text 7101 flags visible enabled",
        "item 990101 at 0 10 size 300 26 text 7101 flags visible shiny",
        "menus.txt line @: item: unknown flag 'shiny'"},

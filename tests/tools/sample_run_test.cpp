@@ -278,7 +278,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_1): the body at (-17.17, 0.11, -8.00), 0.00 "
                          "m/s, asleep",
                          "GameMain: main menu result 17 (tutorial)",
-                         "C_game::LoadMission(tutorial): 2 actors, 2 programs",
+                         "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          // The teacher's view: the script locks the camera on a
@@ -287,8 +287,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "3.00, -4.00)",
                          "C_game_camera::Unlock: back to mode 1",
                          // The closing shot: a recorded cut-scene (records\yard.rep)
-                         // that plays until the mission closes.
-                         "C_recorder::LoadFull(records\\yard.rep): 1 tracks, 3 camera keys, 0 "
+                         // that plays until the mission closes: the crate's track
+                         // and the sedan's.
+                         "C_recorder::LoadFull(records\\yard.rep): 2 tracks, 3 camera keys, 0 "
                          "tracks dropped",
                          // The lesson's end rings the bell of the data set.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
@@ -299,7 +300,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "subtitle shown",
                          "RunFrameLoop: 1 frame,",
                          "the mission ended",
-                         "C_recorder::Unload: 1 tracks let go at ",
+                         "C_recorder::Unload: 2 tracks let go at ",
+                         // The sedan was replayed, not driven: it showed its
+                         // track's first sample, moving 10 cm in the one frame.
+                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
+                         "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
+                         "at 3000 rpm",
                          // The credits roll until a key ends it.
                          "GameMain: main menu result 23 (credits)",
                          "ShowCredits: 5 lines, 3 frames, ended by a key",

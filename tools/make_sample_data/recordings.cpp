@@ -2,6 +2,10 @@
 // (docs/recording-format.md) with the game's recording writer. Statements:
 //   track FRAME NAME TYPE { pose MS X Y Z; ... }  a track of the base actor's
 //                                                 poses (FRAME "<none>": no actor)
+//   track FRAME NAME 4 { car MS X Y Z YAW REVS STEER GEAR; ... }
+//                                                 a car's samples: YAW about y
+//                                                 in radians, REVS a share of the
+//                                                 maximum, STEER of the lock
 //   camera MS X Y Z FOV                           a camera key (FOV 666 ends)
 //   target MS X Y Z                               a target key
 //   warp CLOCK PLAY RATE                          a time-warp key
@@ -9,6 +13,7 @@
 //                                                 FRAME's speaker, else a line)
 #include "game/framework/rec_track.h"
 #include "game/presentation/recording_file.h"
+#include "game/vehicle/car.h"
 #include "tools/make_sample_data/data_set.h"
 
 namespace sample_data {
@@ -41,16 +46,30 @@ void C_data_set::Recording(const S_source& src, const S_y3d_node& n) {
       t.actor_type = static_cast<int32_t>(ca.Whole(2, 1, 40));
       if (t.actor_frame.size() > 35 || t.track_name.size() > 35)
         ca.Bad("needs names of at most 35 characters");
+      const bool car = t.actor_type == kActorCar;
       for (const S_y3d_node& p : c.children) {
         C_args pa(src, p);
-        if (p.key != "pose") pa.Bad("is not a statement of a track");
-        pa.Expect(4, 4);
-        S_rec_pose pose;
-        pose.time = static_cast<int32_t>(pa.Whole(0, 0, 3600000));
-        if (!t.data.empty() && pose.time < t.end_time) pa.Bad("goes back in time");
-        pose.pos = S_vector(pa.Float(1), pa.Float(2), pa.Float(3));
-        AppendRepPose(t, pose);
-        t.end_time = pose.time;
+        if (p.key != (car ? "car" : "pose")) pa.Bad("is not a statement of this track");
+        pa.Expect(car ? 8 : 4, car ? 8 : 4);
+        const auto time = static_cast<int32_t>(pa.Whole(0, 0, 3600000));
+        if (!t.data.empty() && time < t.end_time) pa.Bad("goes back in time");
+        const S_vector pos(pa.Float(1), pa.Float(2), pa.Float(3));
+        if (car) {
+          S_car_rep_sample sample;
+          sample.time = time;
+          sample.pos = pos;
+          sample.rot = S_quat::Make(S_vector(0, 1, 0), pa.Float(4));
+          sample.revs = pa.Float(5);
+          sample.steering = pa.Float(6);
+          sample.gear = static_cast<int32_t>(pa.Whole(7, -1, 6));
+          AppendRepCarSample(t, sample);
+        } else {
+          S_rec_pose pose;
+          pose.time = time;
+          pose.pos = pos;
+          AppendRepPose(t, pose);
+        }
+        t.end_time = time;
       }
       if (t.data.empty()) ca.Bad("needs at least one pose");
       rec.tracks.push_back(std::move(t));

@@ -104,7 +104,10 @@ TEST_F(HumanCarTest, ThePlayerAtTheWheelSetsTheHudAndTheCamera) {
   auto* player = Person<C_player>(S_vector(3, 0, 0));
   mission->player = player;
   g_input_mode = 0x20u;
+  mission->GetCamera()->frame_values.first_person = 1.0f;  // the view at the head
   player->SitInCar(&car, 0);
+  EXPECT_EQ(car.riders.camera_view, 1);
+  EXPECT_EQ(car.vehicle.sounds.camera_inside, 1);  // the sounds hear the view
   EXPECT_EQ(g_input_mode & 0x80022u, 0x80002u);
   EXPECT_EQ(car.riders.ai_driver, 0);
   EXPECT_EQ(car.drive.player_driving, 1);

@@ -179,6 +179,7 @@ TEST_F(PlayerDrivingTest, TheViewKeyShowsTheBodyAndTheCarKeepsTheHideBodyByte) {
     player->NextCameraView();
     EXPECT_EQ(camera->state.mode, s.next);
     EXPECT_EQ(car->riders.camera_view, s.hidden) << s.next;
+    EXPECT_EQ(car->vehicle.sounds.camera_inside, s.hidden) << s.next;
     EXPECT_EQ(body->IsOn(), s.hidden == 0) << s.next;
   }
   g_profile.Options().car_camera_mode = kept_mode;

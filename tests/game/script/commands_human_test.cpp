@@ -190,16 +190,27 @@ TEST_F(HumanCommands, AnimationSlotsAndTruckRides) {
   Run("HUMAN_CHANGEANIM 0, \"walk1.y3d\"\nEND\n");
   EXPECT_TRUE(human->anim.anim_overrides.empty()) << "no file removes the replacement";
 
-  // Only a truck takes riders; a plain car is refused.
+  // Only a truck with a rider spot and a deck takes riders; a plain car, a
+  // truck without a deck and one without a spot are refused.
   auto* truck = new C_truck;
   truck->rider_flag = 1;
   auto* car = new C_car;
-  for (C_actor* vehicle : {static_cast<C_actor*>(car), static_cast<C_actor*>(truck)}) {
+  struct Case {
+    C_actor* vehicle;
+    uint8_t spot, deck;
+  };
+  const Case cases[] = {{car, 1, 1}, {truck, 1, 0}, {truck, 0, 1}, {truck, 1, 1}};
+  for (const Case& c : cases) {
+    if (C_truck* t = AsTruck(c.vehicle)) {
+      t->rider_flag = c.spot;
+      t->deck_made = c.deck;
+    }
+    EXPECT_EQ(human->car.vehicle, nullptr);
     programs_.push_back(std::make_unique<C_program>());
     C_program& p = *programs_.back();
     p.DimAct(2);
     p.SetAct(0, human);
-    p.SetAct(1, vehicle);
+    p.SetAct(1, c.vehicle);
     RunKeeping(p, "HUMAN_ENTERTOTRUCK 0, 1, 1\nEND\n");
   }
   EXPECT_EQ(human->car.vehicle, truck);

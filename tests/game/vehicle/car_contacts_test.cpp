@@ -9,6 +9,7 @@
 
 #include "game/city/barrier.h"
 #include "game/city/police_manager.h"
+#include "game/framework/engine_handles.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
 #include "game/objects/box.h"
@@ -21,7 +22,9 @@
 #include "platform/y3d.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_visual.h"
+#include "platform/ysnd_driver.h"
 #include "tests/support/car_model.h"
+#include "tests/support/combat_twin.h"
 #include "tests/support/service_call_log.h"
 #include "tests/support/world_fixture.h"
 
@@ -833,6 +836,49 @@ TEST_F(CarContacts, DeepWaterSplashesOnceDrownsTheOccupantsAndTellsThePlayersMis
     mission->player = nullptr;
     car.seating.seats[0].occupant = nullptr;
   }
+}
+
+TEST_F(CarContacts, TheSplashIsHeardWhereTheWaterWasTouchedWithin30MOfTheCamera) {
+  C_car& car = Car();
+  fixtures::CombatTwin twin;
+  C_combat_world* const combat = mission->combat;
+  mission->combat = &twin;
+  g_ysnd_driver = YSndGetDriver();
+  ASSERT_NE(g_ysnd_driver, nullptr);
+  Y3D_frame* camera = AddFrame(Y3DFRAME_CAMERA, "camera");
+  mission->GetCamera()->SetFrame(camera);
+  const S_vector at = car.vehicle.motion.position;
+  S_coll_element deep{};
+  deep.flags = 31u << 24;
+  struct Case {
+    float camera_x, point_x;
+    bool heard;
+  };
+  // The distance is the touched water's, not the car's.
+  const Case cases[] = {{31.0f, 2.0f, true}, {29.0f, -2.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.camera_x);
+    car.contact.in_water = 0;
+    twin.sounds.clear();
+    mission->ClearOneShotSounds();
+    SetFramePos(camera, at + S_vector(c.camera_x, 0, 0));
+    camera->Update();
+    const S_vector point = at + S_vector(c.point_x, 0, 0);
+    EXPECT_EQ(car.vehicle.hooks.filter_part_contact(&car, &deep, point, S_vector(0, 1, 0)),
+              nullptr);
+    if (!c.heard) {
+      EXPECT_TRUE(twin.sounds.empty());
+      continue;
+    }
+    EXPECT_EQ(twin.sounds, std::vector<int32_t>{236});
+    ASSERT_EQ(mission->one_shot_sounds.size(), 1u);
+    EXPECT_EQ(mission->one_shot_sounds[0].sound->GetPos(), point);
+  }
+  mission->ClearOneShotSounds();
+  mission->GetCamera()->SetFrame(nullptr);
+  mission->combat = combat;
+  g_ysnd_driver->Release();
+  g_ysnd_driver = nullptr;
 }
 
 TEST_F(CarContacts, ExtraFramesColourWhatIsStillOnTheCarAndTheResetClearsDrawWords) {

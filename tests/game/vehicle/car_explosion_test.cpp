@@ -122,6 +122,8 @@ TEST_F(CarExplosion, AWreckTakesTheCarsPlaceAndTheCarGoesDarkDeadAndAsleep) {
   EXPECT_EQ(wreck->vehicle.damage.engine_health, 0.0f);
   EXPECT_EQ(wreck->sounds_allowed, 0);
   EXPECT_EQ(wreck->drive.freshly_initialised, 0);
+  EXPECT_TRUE(wreck->IsTransient());  // saves leave it out
+  EXPECT_FALSE(car.IsTransient());
   // The blast's kick of 1 m/s upwards came first.
   EXPECT_TRUE(VecNear(wreck->vehicle.motion.velocity, S_vector(1, 1, 2)));
   EXPECT_TRUE(VecNear(wreck->GetFrame()->GetWorldPos(), S_vector(2, 0.3f, 4)));

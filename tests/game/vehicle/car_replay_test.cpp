@@ -14,6 +14,7 @@
 #include "game/framework/rec_track.h"
 #include "game/objects/car_part.h"
 #include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -163,6 +164,24 @@ TEST_F(CarReplay, TheDriveWordAndOnlyTheFirstEightWheelsAreRecordedAndReplayed) 
   EXPECT_NEAR(v.drive.engine_revs, v.drive.max_revs * 0.5f, v.drive.max_revs * 1e-4f);
   EXPECT_EQ(v.sounds.engine_running, 1);
   EXPECT_EQ(v.drive.gear_requested, 2);
+
+  // A recording file's track written by the data tool holds the same entry.
+  S_rep_track file;
+  S_car_rep_sample s;
+  s.pos = S_vector(1, 2, 3);
+  s.revs = 0.5f;
+  s.steering = -0.5f;
+  s.gear = 2;
+  s.skidding_wheels = 0x1FB;  // only eight wheels are kept
+  AppendRepCarSample(file, s);
+  EXPECT_EQ(file.entry_size[1], 44u);
+  EXPECT_EQ(file.entry_size[2], 56u);
+  ASSERT_EQ(file.data.size(), 44u);
+  const S_replay_entry f = ReadReplayEntry(file.data.data());
+  EXPECT_EQ(f.kind, 1);
+  EXPECT_EQ(f.pos, S_vector(1, 2, 3));
+  EXPECT_EQ(f.drive, e.drive);
+  EXPECT_EQ(f.wheels, 0xFBu);
 }
 
 // The steering byte is a share of the standing lock; the setter takes a

@@ -52,6 +52,22 @@ protected:
   std::vector<C_human*> humans_;
 };
 
+// A person that keeps the hits it takes.
+class HitRecorder : public C_human {
+public:
+  bool Hit(int32_t kind, const S_vector*, const S_vector*, const S_vector*, float amount, C_actor*,
+           int32_t part, Y3D_frame*) override {
+    hits.push_back({kind, amount, part});
+    return true;
+  }
+  struct S_hit {
+    int32_t kind;
+    float amount;
+    int32_t part;
+  };
+  std::vector<S_hit> hits;
+};
+
 }  // namespace
 
 TEST_F(CarFrame, LongFramesCountAs83MsAndAFreshCarWithoutDriverDoesNotRoll) {
@@ -464,4 +480,45 @@ TEST_F(CarFrame, ATunnelSwitchesTheHeadlightsOnWhileTheEngineRuns) {
   EXPECT_EQ(v.lights.light_word & kLightModeMask, 0u);
   car.UpdateLate(20);  // the headlamps follow the day again from the next frame
   EXPECT_EQ(v.lights.light_word & kLightMain, 0u);
+}
+
+TEST_F(CarFrame, DeadlyGroundTakesEveryHitPointOfThePlayerAndEnemiesAboard) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  auto* driver = new HitRecorder;
+  auto* rider = new HitRecorder;
+  humans_.push_back(driver);
+  humans_.push_back(rider);
+  driver->type = kActorEnemy;
+  driver->live[1] = 42.0f;
+  rider->live[1] = 30.0f;  // a plain person: the ground spares it
+  ASSERT_TRUE(car.SetSeatOccupant(driver, 0, 80.0f));
+  ASSERT_TRUE(car.SetSeatOccupant(rider, 1, 70.0f));
+  car.UpdateLate(20);
+  EXPECT_TRUE(driver->hits.empty());  // ordinary ground
+
+  struct Case {
+    int32_t surface;
+    int32_t type;
+    float health;
+    size_t hits;
+  };
+  const Case cases[] = {
+      {40, kActorEnemy, 42.0f, 1}, {31, kActorPlayer, 7.5f, 1}, {30, kActorEnemy, 42.0f, 0}};
+  for (const Case& c : cases) {
+    driver->hits.clear();
+    driver->type = c.type;
+    driver->live[1] = c.health;
+    car.vehicle.wheels.back()->surface = c.surface;
+    car.UpdateLate(20);
+    ASSERT_EQ(driver->hits.size(), c.hits) << c.surface;
+    if (c.hits) {
+      EXPECT_EQ(driver->hits[0].kind, 5);
+      EXPECT_FLOAT_EQ(driver->hits[0].amount, c.health + 1.0f);
+      EXPECT_EQ(driver->hits[0].part, 5);
+    }
+    EXPECT_TRUE(rider->hits.empty());
+    car.vehicle.wheels.back()->surface = 0;
+  }
+  car.SetSeatOccupant(nullptr, 0, 0.0f);
+  car.SetSeatOccupant(nullptr, 1, 0.0f);
 }

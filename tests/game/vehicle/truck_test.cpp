@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/vehicle/truck.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_model.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 
 namespace {
@@ -202,6 +206,39 @@ TEST_F(TruckTest, RidersFallDeadInTheFrameTheBurningTruckExplodes) {
     truck.riders.clear();
     truck.owns_model = 0;
   }
+}
+
+TEST_F(TruckTest, RidersThrownOffTheExplodingTruckBurnButATippedTruckLeavesTheirModel) {
+  g_model_cache.AddDir("Models");
+  Y3D_writer w("model");
+  for (const char* joint : {"base", "gun1", "l_hand", "neck"}) w.Root().Frame("joint", joint);
+  w.Root().Frame("dummy", "notify");
+  data_.Write("Models/ohorelec01.y3d", w.Text());
+  for (const bool burning : {true, false}) {
+    SCOPED_TRACE(burning);
+    C_truck& truck = Truck();
+    C_human* rider = Rider(truck);
+    auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, "rider", truck.GetFrame()));
+    for (const char* joint : {"base", "gun1", "l_hand", "neck"})
+      AddFrame(Y3DFRAME_JOINT, joint, model);
+    AddFrame(Y3DFRAME_DUMMY, "notify", model);
+    model->SetFileName("Models\\worker.y3d");
+    ASSERT_TRUE(rider->SetFrame(model));
+    if (burning) {
+      truck.damage.burning = 1;
+      truck.damage.burn_limit = 10000;
+      truck.damage.burn_timer = 9990;
+    } else {
+      truck.vehicle.motion.axis_up = S_vector(0.0f, std::cos(0.8f), std::sin(0.8f));
+    }
+    truck.UpdateLate(20);
+    EXPECT_TRUE(truck.riders.empty());
+    EXPECT_EQ(rider->car.vehicle, nullptr);
+    EXPECT_EQ(std::string(model->GetFileName()).ends_with("ohorelec01.y3d"), burning)
+        << model->GetFileName();
+    EXPECT_EQ(rider->model.first_model, burning ? "worker.y3d" : "");
+  }
+  g_model_cache.Clear();
 }
 
 TEST_F(TruckTest, ATippedTruckThrowsEveryoneOffHurtByItsSpeed) {

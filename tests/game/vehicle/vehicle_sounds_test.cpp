@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/vehicle/surface_table.h"
@@ -40,11 +41,12 @@ protected:
     ClearSurfaceTable();
     VehicleTest::TearDown();
   }
-  C_direct_sound_vehicle& BindDirect() {
+  C_direct_sound_vehicle& BindDirect(
+      const std::vector<fixtures::S_car_part>& parts = fixtures::MinimalCarParts()) {
     auto owned = std::make_unique<C_direct_sound_vehicle>();
     C_direct_sound_vehicle& v = *owned;
     vehicles_.push_back(std::move(owned));
-    EXPECT_TRUE(v.BindModel(Model(fixtures::MinimalCarParts())));
+    EXPECT_TRUE(v.BindModel(Model(parts)));
     return v;
   }
   // Every outside name "a.wav" (the spare name 30 "b.wav").
@@ -352,6 +354,59 @@ TEST_F(VehicleSounds, TyreBurstAndDoorSoundsPlayWhereTheyHappen) {
   v.PlayDoorSound(0, true);
   EXPECT_FALSE(Row(v, 29)->IsPlaying());
   EXPECT_FALSE(Row(v, 38)->IsPlaying());
+}
+
+TEST_F(VehicleSounds, ADoorSoundsAtItsFirstMovementAndWhenItShutsButNotWhenSetAtOnce) {
+  WriteLampTextures();
+  C_direct_sound_vehicle& direct = BindDirect(fixtures::TestCarParts());
+  C_vehicle& v = direct;  // the door seats, not the load count
+  v.LoadSounds(AllNamed(v));
+  int32_t seat = -1;
+  for (size_t i = 0; i < v.loads.seats.size(); ++i)
+    if (v.loads.seats[i].door && v.loads.seats[i].door->frame) seat = static_cast<int32_t>(i);
+  ASSERT_GE(seat, 0);
+  S_vehicle_door& door = *v.loads.seats[static_cast<size_t>(seat)].door;
+  door.swing_speed = 2.0f;
+  door.max_angle = 1.0f;
+  Y3D_sound* opens = Row(v, 38);
+  Y3D_sound* shuts = Row(v, 39);
+  ASSERT_TRUE(opens && shuts);
+  // What each update played, then silence again for the next one.
+  const auto played = [&] {
+    std::pair<bool, bool> p{opens->IsPlaying(), shuts->IsPlaying()};
+    opens->SetOn(false);
+    shuts->SetOn(false);
+    return p;
+  };
+  using Played = std::pair<bool, bool>;
+
+  v.SetDoorOpen(seat, 1.0f, false);
+  EXPECT_EQ(played(), Played(false, false));  // nothing before it moves
+  v.UpdateDoors(0.1f);
+  EXPECT_EQ(played(), Played(true, false));
+  EXPECT_EQ(opens->pos, door.hinge);
+  v.UpdateDoors(0.1f);
+  EXPECT_EQ(played(), Played(false, false));  // once
+  v.UpdateDoors(1.0f);                        // arrives open: no sound
+  EXPECT_FALSE(door.flags & kDoorMoving);
+  EXPECT_EQ(played(), Played(false, false));
+
+  v.SetDoorOpen(seat, 0.0f, false);
+  v.UpdateDoors(0.2f);
+  EXPECT_EQ(played(), Played(false, false));  // on its way
+  v.UpdateDoors(1.0f);
+  EXPECT_EQ(door.angle, 0.0f);
+  EXPECT_EQ(played(), Played(false, true));  // shut
+
+  v.SetDoorOpen(seat, 1.0f, true);
+  EXPECT_EQ(door.angle, 1.0f);
+  EXPECT_EQ(played(), Played(false, false));
+  v.SetDoorOpen(seat, 0.0f, true);
+  EXPECT_EQ(door.angle, 0.0f);
+  EXPECT_EQ(played(), Played(false, false));
+  EXPECT_EQ(v.sounds.sounds_on, 1);  // the sounds come back on after
+  v.UpdateDoors(0.1f);
+  EXPECT_EQ(played(), Played(false, false));
 }
 
 }  // namespace
