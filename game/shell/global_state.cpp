@@ -113,6 +113,7 @@ void ResetSubsystems() {
   g_traffic_density = 1.0f;
   g_traffic_police_factor = 1.0f;
   SetPedestriansActive(false);
+  g_city_traffic_on = 0;
   SetTaxiDriverEnabled(false);
   g_sector_registry.clear();
   g_sector_registry_2.clear();
