@@ -11,6 +11,7 @@
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 
@@ -147,8 +148,10 @@ void C_mission::RunTypedCodeAction(int32_t action) {
 
 void C_mission::ShowCityLife(bool show) {
   SetPedestriansActive(show);
-  SetTrafficVisible(!show);
+  SetTrafficVisible(show);
   g_city_traffic_on = show ? 0 : 1;
+  dbgPrintf("C_mission::ShowCityLife(%d): pedestrians and traffic %s", show ? 1 : 0,
+            show ? "shown" : "hidden, trains stand still");
 }
 
 int32_t C_mission::AddFilmMusic(int32_t stream_id) {
