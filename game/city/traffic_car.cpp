@@ -8,7 +8,10 @@ C_traffic_car::~C_traffic_car() = default;
 
 void C_traffic_car::RemoveAllCars() {}
 
-void SetTrafficVisible(bool) {}
+uint8_t g_traffic_hidden = 0;
+
+// No car to show or hide yet: only the switch is kept.
+void SetTrafficVisible(bool on) { g_traffic_hidden = on ? 0 : 1; }
 
 // No traffic drives yet: no car has a driver to hand over.
 Y3D_frame* TakeCarFromTraffic(C_car*) { return nullptr; }

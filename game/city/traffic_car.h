@@ -31,8 +31,10 @@ Y3D_frame* TakeCarFromTraffic(C_car* car);
 // are built.
 C_car* ReplaceTrafficCar(C_car* car);
 
-// Shows (when the mission allows) or hides every traffic car.
+// Shows (when the mission allows) or hides every traffic car; 1 in
+// g_traffic_hidden while hidden.
 void SetTrafficVisible(bool on);
+extern uint8_t g_traffic_hidden;
 
 // What a blow against a traffic car means to the city: an active traffic
 // police car reports its hitter for ramming; a gang car rammed harder than 5

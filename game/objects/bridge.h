@@ -11,4 +11,8 @@ public:
   ~C_bridge() override;
 
   void Shutdown(int32_t flag1, int32_t flag2);
+  // The two story figures on the steamboats' decks, shown or taken away.
+  void ShowDeckFigures(bool on);
+
+  uint8_t deck_figures = 0;  // 1 while the figures are asked for
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game/city/pedestrians.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
 #include "game/framework/actor_world.h"
 #include "game/framework/car_index.h"
@@ -113,6 +114,8 @@ void ResetSubsystems() {
   g_traffic_density = 1.0f;
   g_traffic_police_factor = 1.0f;
   SetPedestriansActive(false);
+  g_city_traffic_on = 0;
+  g_traffic_hidden = 0;
   SetTaxiDriverEnabled(false);
   g_sector_registry.clear();
   g_sector_registry_2.clear();

@@ -537,7 +537,8 @@ void C_mission::UpdateDetectorEffects() {
       detector_effects.pop_back();
       continue;
     }
-    void* hit = CollTestLine(&r.position, &up, nullptr, nullptr, 2, 0xFFFFFFFFu);
+    // No element is skipped: a roof of static geometry covers the pane too.
+    void* hit = CollTestLine(&r.position, &up, nullptr, nullptr, 2, 0);
     C_actor* owner = HitOwner(hit);
     bool covered = hit && (!owner || owner->type == kActorCar);
     if (covered && !r.covered) {

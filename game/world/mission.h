@@ -347,7 +347,8 @@ int32_t FailedScreenEndState(int32_t result, int32_t current);
 // "("; 0 without one.
 uint16_t ScreamZoneMask(const char* name);
 
-// 1 while the city traffic is shown (read by the rail and AI code).
+// 1 while ShowCityLife keeps the city life hidden: trains stand still (read
+// by the rail and AI code).
 extern uint8_t g_city_traffic_on;
 
 // The two mission text consoles.

@@ -6,10 +6,12 @@
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/human/player.h"
+#include "game/objects/bridge.h"
 #include "game/ui/hud.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 
@@ -27,7 +29,8 @@ struct S_typed_code {
 enum : int32_t {
   kCodeToggleFlag0 = 0,  // flag bits 0..3
   kCodeToggleFlag3 = 3,
-  kCodeBigHands = 1,  // the flag toggle that also goes to the player
+  kCodeBigHands = 1,     // the flag toggle that also goes to the player
+  kCodeDeckFigures = 3,  // the one that also goes to every bridge
   kCodeShowPlayerCar = 4,
   kCodeRefillHealth = 5,
   kCodeFarCamera = 6,  // city missions: far camera and wide cache ranges, or back
@@ -113,8 +116,13 @@ bool C_mission::MatchTypedCode(char typed) {
 void C_mission::RunTypedCodeAction(int32_t action) {
   if (action >= kCodeToggleFlag0 && action <= kCodeToggleFlag3) {
     flags ^= 1u << action;
+    const bool on = (flags & (1u << action)) != 0;
     if (action == kCodeBigHands)
-      if (C_player* p = AsPlayer(player)) p->SetBigHands((flags & (1u << action)) != 0);
+      if (C_player* p = AsPlayer(player)) p->SetBigHands(on);
+    if (action == kCodeDeckFigures && game)
+      for (C_actor* actor : game->GetActors())
+        if (actor && actor->type == kActorBridge)
+          static_cast<C_bridge*>(actor)->ShowDeckFigures(on);
     return;
   }
   C_human* human = AsHuman(player);
@@ -140,8 +148,10 @@ void C_mission::RunTypedCodeAction(int32_t action) {
 
 void C_mission::ShowCityLife(bool show) {
   SetPedestriansActive(show);
-  SetTrafficVisible(!show);
+  SetTrafficVisible(show);
   g_city_traffic_on = show ? 0 : 1;
+  dbgPrintf("C_mission::ShowCityLife(%d): pedestrians and traffic %s", show ? 1 : 0,
+            show ? "shown" : "hidden, trains stand still");
 }
 
 int32_t C_mission::AddFilmMusic(int32_t stream_id) {

@@ -208,6 +208,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The parcel is delivered to its dock and keeps no number.
                          "C_mission::MoveBox(7): parcel put down at parcel_dock, 0 of the "
                          "number left",
+                         // SETCITYTRAFFICVISIBLE shows pedestrians and traffic.
+                         "C_mission::ShowCityLife(1): pedestrians and traffic shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",

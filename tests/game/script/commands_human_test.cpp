@@ -1,6 +1,7 @@
 // Script commands on humans: properties, the car a human owns, waiting for it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/ai/enemy.h"
@@ -8,9 +9,12 @@
 #include "game/presentation/speech.h"
 #include "game/script/commands.h"
 #include "game/script/program.h"
+#include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/truck.h"
+#include "tests/game/human/human_car_fixture.h"
 #include "tests/game/script/command_fixture.h"
+#include "tests/support/vector_expect.h"
 
 namespace human_commands_test {
 
@@ -222,6 +226,75 @@ TEST_F(HumanCommands, AnimationSlotsAndTruckRides) {
   car->Release();
 }
 
+// HUMAN_HAVEBOX with and without its box-number variable.
+TEST_F(HumanCommands, HaveBoxGivesTheCarriedBoxAndItsNumber) {
+  int box = 0;
+  struct Case {
+    const char* text;
+    void* carried;
+    std::vector<float> slots;  // flt[0..3] after the command, from 9
+  } cases[] = {
+      {"HUMAN_HAVEBOX 0, 1, 2", &box, {9, 1, 12, 9}},
+      {"HUMAN_HAVEBOX 0, 1, 2", nullptr, {9, 0, -1, 9}},
+      {"HUMAN_HAVEBOX 0, 1", &box, {9, 1, 9, 9}},     // no second variable
+      {"HUMAN_HAVEBOX 0, 1, 7", &box, {9, 1, 9, 9}},  // outside the array
+      {"HUMAN_HAVEBOX 0, 7, 2", &box, {9, 9, 9, 9}},  // no result: nothing
+      {"HUMAN_HAVEBOX 1, 1, 2", &box, {9, 9, 9, 9}},  // no human
+  };
+  human->carry.carried_box_id = 12;
+  for (const Case& c : cases) {
+    human->carry.carried_box = c.carried;
+    C_program& p =
+        Run((std::string("LET flt[0] = 9\nLET flt[1] = 9\nLET flt[2] = 9\nLET flt[3] = 9\n") +
+             c.text + "\nEND\n")
+                .c_str());
+    EXPECT_EQ(fixtures::Slots(p, 0, 4), c.slots) << c.text << (c.carried ? " carrying" : "");
+  }
+  human->carry.carried_box = nullptr;
+}
+
+// WINGMAN_DELINDICATOR clears the human's slot whatever it names; only slots
+// 0 to 3 have an element on the HUD to hide.
+TEST_F(HumanCommands, WingmanIndicatorGoesForEverySlotNumber) {
+  struct Case {
+    int32_t slot;
+    uint32_t hidden;
+  } cases[] = {{0, 0x10000000u}, {3, 0x80000000u}, {7, 0}, {-1, 0}};
+  for (const Case& c : cases) {
+    g_hud.show_flags = 0xF0000008u;
+    human->wingman_slot = 2;
+    human->wingman_state = 5;
+    Run(("WINGMAN_DELINDICATOR 0, " + std::to_string(c.slot) + "\nEND\n").c_str());
+    EXPECT_EQ(human->wingman_slot, -1) << c.slot;
+    EXPECT_EQ(human->wingman_state, 0) << c.slot;
+    EXPECT_EQ(g_hud.show_flags, 0xF0000008u & ~c.hidden) << c.slot;
+  }
+  g_hud.show_flags = 0;
+}
+
+// HUMAN_STOPTALK silences and forgets every script speech of the human only.
+TEST_F(HumanCommands, StopTalkEndsOnlyThatHumansSpeeches) {
+  auto* other = new C_hit_probe;
+  other->type = kActorEnemy;
+  std::vector<int32_t> own, kept;
+  for (int i = 0; i < 5; ++i) {
+    const int32_t slot = FindFreeSpeechSlot();
+    C_human* speaker = i % 2 ? other : human;
+    SetSpeakerHuman(slot, speaker);
+    Speak(slot, 12, 1, 0);
+    ASSERT_TRUE(IsSpeaking(slot));
+    mission->AddSpeech(speaker, slot);
+    (speaker == human ? own : kept).push_back(slot);
+  }
+  Run("HUMAN_STOPTALK 0\nHUMAN_STOPTALK 3\nEND\n");
+  for (int32_t slot : own) EXPECT_FALSE(IsSpeaking(slot)) << slot;
+  for (int32_t slot : kept) EXPECT_TRUE(IsSpeaking(slot)) << slot;
+  ASSERT_EQ(mission->active_speech.size(), 2u);
+  for (const S_active_speech& s : mission->active_speech) EXPECT_EQ(s.actor, other);
+  mission->StopSpeechOf(other);
+  other->Release();
+}
+
 class EnemyCommands : public fixtures::CommandTest {
 protected:
   void SetUp() override {
@@ -290,6 +363,127 @@ TEST_F(EnemyCommands, ReturnToTrafficLeavesTheMission) {
   EXPECT_EQ(mission->removal_queue, std::vector<C_actor*>{enemy});
   EXPECT_TRUE(mission->GetPoliceManager()->disposable.empty());
   mission->removal_queue.clear();
+}
+
+// Commands on people standing in the yard or seated in its car.
+class HumanCarCommands : public human_car_test::HumanCarTest {
+protected:
+  void TearDown() override {
+    mission->player = nullptr;
+    programs_.clear();
+    HumanCarTest::TearDown();
+  }
+  // Runs the text with the actors and frames in the first variables.
+  C_program& Run(std::initializer_list<C_actor*> acts, std::initializer_list<Y3D_frame*> frms,
+                 const char* text) {
+    programs_.push_back(std::make_unique<C_program>());
+    C_program& p = *programs_.back();
+    p.DimAct(3);
+    p.DimFrm(3);
+    int32_t i = 0;
+    for (C_actor* a : acts) p.SetAct(i++, a);
+    i = 0;
+    for (Y3D_frame* f : frms) p.SetFrm(i++, f);
+    EXPECT_EQ(p.CompileText(text), 0) << text;
+    p.Restart();
+    return p;
+  }
+  Y3D_frame* Place(const char* name, const S_vector& at) {
+    Y3D_frame* f = AddFrame(Y3DFRAME_DUMMY, name);
+    SetFramePos(f, at);
+    f->Update();
+    return f;
+  }
+  std::vector<std::unique_ptr<C_program>> programs_;
+};
+
+// HUMAN_FROMCAR restarts the car at rest (repaired: the restart's flag is
+// the repair flag), then puts the human out at the place.
+TEST_F(HumanCarCommands, FromCarStopsTheCarAndPutsTheHumanAtThePlace) {
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  auto* driver = Person<C_enemy>(S_vector(3, 0, 0));
+  Y3D_frame* kerb = Place("kerb", S_vector(4, 0, 6));
+  struct Case {
+    const char* what;
+    bool seated;
+    const char* text;
+    bool out;
+  } cases[] = {
+      {"on foot", false, "HUMAN_FROMCAR 0, 0\nEND\n", false},
+      {"no place", true, "HUMAN_FROMCAR 0, 2\nEND\n", false},
+      {"a place outside the array", true, "HUMAN_FROMCAR 0, 9\nEND\n", false},
+      {"seated", true, "HUMAN_FROMCAR 0, 0\nEND\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.seated && !driver->GetCar()) driver->SitInCar(&car, 0);
+    ASSERT_EQ(driver->GetCar() != nullptr, c.seated);
+    car.vehicle.SetVelocity(S_vector(0, 0, 4));
+    car.damage.body.body_health = 10.0f;
+    Run({driver}, {kerb}, c.text);
+    if (!c.out) {
+      EXPECT_EQ(driver->GetCar() != nullptr, c.seated);
+      EXPECT_EQ(car.damage.body.body_health, 10.0f);
+      continue;
+    }
+    EXPECT_EQ(driver->GetCar(), nullptr);
+    EXPECT_EQ(car.GetSeatOccupant(0), nullptr);
+    fixtures::ExpectVectorNear(driver->pos, S_vector(4, 0, 6), 1e-4f);
+    // Restarted at rest, then one tick of 1 ms: what it fell in that tick.
+    EXPECT_LT(car.vehicle.GetSpeed(), 0.05f);
+    EXPECT_EQ(car.damage.body.body_health, car.damage.body.body_max_health) << "repaired";
+  }
+}
+
+// The look commands: a target index outside the array resets the look, a
+// null target does nothing, follow keeps the target's frame, else the human
+// looks once at its position (an actor's raised by 1.7 m).
+TEST_F(HumanCarCommands, LookCommandsFollowOrLookOnceOrReset) {
+  auto* h = Person<C_enemy>(S_vector(0, 0, 0));
+  auto* target = Person<C_enemy>(S_vector(1, 0, 6));
+  Y3D_frame* sign = Place("sign", S_vector(-2, 3, 8));
+  Y3D_frame* earlier = Place("earlier", S_vector(0, 0, 1));
+  struct Case {
+    const char* text;
+    Y3D_frame* follows;  // the look target frame after the command
+    S_vector point;      // the point looked at (unchanged: (9, 9, 9))
+    uint32_t flags;      // look flags, from 0
+  } cases[] = {
+      {"HUMAN_LOOKTOACTOR 0, 1", earlier, S_vector(1, 1.7f, 6), 1},
+      {"HUMAN_LOOKTOACTOR 0, 1, 1", target->GetFrame(), S_vector(9, 9, 9), 0},
+      {"HUMAN_LOOKTOACTOR 0, 2, 1", earlier, S_vector(9, 9, 9), 0},  // null actor
+      {"HUMAN_LOOKTOACTOR 0", nullptr, S_vector(9, 9, 9), 5},        // index -1
+      {"HUMAN_LOOKTOFRAME 0, 0", earlier, S_vector(-2, 3, 8), 1},
+      {"HUMAN_LOOKTOFRAME 0, 0, 1", sign, S_vector(9, 9, 9), 0},
+      {"HUMAN_LOOKTOFRAME 0, 2, 1", earlier, S_vector(9, 9, 9), 0},  // null frame
+      {"HUMAN_LOOKTOFRAME 0, 5", nullptr, S_vector(9, 9, 9), 5},
+  };
+  for (const Case& c : cases) {
+    h->SetLookFrame(earlier);
+    h->look.look_point = S_vector(9, 9, 9);
+    h->look.look_flags = 0;
+    Run({h, target}, {sign}, (std::string(c.text) + "\nEND\n").c_str());
+    EXPECT_EQ(h->look.look_target_frame.Get(), c.follows) << c.text;
+    fixtures::ExpectVectorNear(h->look.look_point, c.point, 1e-4f);
+    EXPECT_EQ(h->look.look_flags, c.flags) << c.text;
+  }
+}
+
+// PLAYER_LOCKCONTROLS locks or frees the mission's player and stops him;
+// without a player it does nothing.
+TEST_F(HumanCarCommands, LockControlsReachesTheMissionsPlayer) {
+  auto* player = Person<C_player>(S_vector(0, 0, 0));
+  Run({}, {}, "PLAYER_LOCKCONTROLS 1\nEND\n");
+  EXPECT_EQ(player->controls_locked, 0);
+  mission->player = player;
+  for (uint8_t lock : {1, 0}) {
+    player->move.move_state = kMoveWalking;
+    player->move.velocity = S_vector(0, 0, 2);
+    Run({}, {}, lock ? "PLAYER_LOCKCONTROLS 5\nEND\n" : "PLAYER_LOCKCONTROLS 0\nEND\n");
+    EXPECT_EQ(player->controls_locked, lock);
+    EXPECT_EQ(player->move.move_state, kMoveStanding);
+    EXPECT_EQ(player->move.velocity, S_vector(0, 0, 0));
+  }
 }
 
 }  // namespace human_commands_test

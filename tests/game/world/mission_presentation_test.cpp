@@ -3,18 +3,26 @@
 // cars whose engines are heard.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "game/framework/resource_cache.h"
+#include "game/presentation/effect_records.h"
 #include "game/presentation/effects.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/world/mission_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/tree_klz_builder.h"
 
 namespace mission_test {
 namespace {
@@ -124,6 +132,70 @@ TEST_F(PresentationTest, PaneEffectsStartOnlyNearTheCameraAtFullDetail) {
   mission->ClearDetectorEffects();
   EXPECT_TRUE(mission->detector_effects.empty());
   ASSERT_TRUE(mission->GameDone());
+}
+
+// Each tick a pane effect with something within 1 m above it (a static roof
+// here) stops emitting, and starts again once nothing covers it.
+TEST_F(PresentationTest, APaneUnderARoofStopsEmitting) {
+  TempFolder data("panes");
+  Y3D_writer model("model");
+  model.Root().Block("material", {"m"});
+  model.Root().Frame("visual", "spark").BoxMesh({-0.05f, 0, -0.05f}, {0.05f, 0.1f, 0.05f}, "m");
+  data.Write("models/fx.y3d", model.Text());
+  std::vector<S_effect_type*> types;
+  for (int i = 0; i <= 87; ++i) {  // the pane's type is 87
+    auto* t = new S_effect_type;
+    t->model = "fx.y3d";
+    auto* e = new S_effect_element;
+    e->frame_name = "spark";
+    e->rate = 2.0f;
+    e->loops = -1.0f;
+    e->records.push_back(new S_particle_record);
+    t->elements.push_back(e);
+    types.push_back(t);
+  }
+  const std::vector<uint8_t> table = WriteEffectTable(types);
+  for (S_effect_type* t : types) delete t;
+  data.Write("tables/effects.tbl", std::string(table.begin(), table.end()));
+  fixtures::TreeKlzBuilder roof;
+  roof.AddBox({-1, 1.5f, -1}, {1, 2, 1});
+  const std::vector<uint8_t> tree = roof.Bytes();
+  data.Write("missions/test/tree.klz",
+             std::string_view(reinterpret_cast<const char*>(tree.data()), tree.size()));
+  dtaResetAll();
+  dtaSetDataRoot(data.Str());
+  g_model_cache.AddDir("models");
+  C_effects* effects = g_game->GetEffects();
+  effects->LoadTypes();
+  ASSERT_TRUE(StartMission(false));
+  mission->collision_world.LoadTree("missions\\test\\tree.klz", true);
+  g_game->GetOptions().detail_level3 = 2;
+  for (float x : {0.0f, 5.0f}) {
+    Y3D_frame* pane = Y3DNewFrame(Y3DFRAME_DUMMY);
+    frames.push_back(pane);
+    SetFramePos(pane, S_vector(x, 1, 0));
+    pane->Update();
+    mission->AddDetectorEffect(pane);
+  }
+  ASSERT_EQ(mission->detector_effects.size(), 2u);
+  mission->Tick(16);
+  ASSERT_EQ(mission->detector_effects.size(), 2u);
+  for (const S_detector_effect& r : mission->detector_effects) {
+    const bool under = r.position.x == 0.0f;
+    EXPECT_EQ(r.covered, under ? 1 : 0) << r.position.x;
+    ASSERT_NE(effects->Find(r.id), nullptr);
+    EXPECT_EQ(effects->Find(r.id)->enabled, under ? 0 : 1) << r.position.x;
+  }
+  // The roof goes: the pane emits again.
+  mission->collision_world.Clear();
+  mission->Tick(16);
+  for (const S_detector_effect& r : mission->detector_effects) {
+    EXPECT_EQ(r.covered, 0);
+    EXPECT_EQ(effects->Find(r.id)->enabled, 1);
+  }
+  ASSERT_TRUE(mission->GameDone());
+  dtaResetAll();
+  dtaSetDataRoot(".");
 }
 
 TEST_F(PresentationTest, HiddenScoreKeepsItsValueUntilShown) {

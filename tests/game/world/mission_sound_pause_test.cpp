@@ -126,5 +126,43 @@ TEST_F(SoundPauseTest, PausedSoundsComeBackWhereTheyWereAndQuittingKeepsStreamsP
   }
 }
 
+// A paused sound stays alive while the menu ends the mission under it: the
+// pause holds a reference, which mission end and a new mission start drop.
+TEST_F(SoundPauseTest, APausedSoundIsHeldUntilMissionEndOrStart) {
+  for (bool at_end : {true, false}) {
+    SCOPED_TRACE(at_end ? "GameDone" : "GameInit");
+    if (at_end) ASSERT_TRUE(StartMission(false));
+    Y3D_sound* hum = AddSound(g_game->GetScene()->GetPrimarySector());
+    hum->Play(1, 1);
+    const int32_t refs = hum->ref_count;
+    mission->PauseSounds();
+    EXPECT_EQ(hum->ref_count, refs + 1);
+    if (at_end)
+      ASSERT_TRUE(mission->GameDone());
+    else
+      ASSERT_TRUE(StartMission(false));
+    EXPECT_EQ(hum->ref_count, refs);
+    EXPECT_TRUE(mission->paused_sounds.empty());
+    // A resume after that finds nothing to start.
+    mission->ResumeSounds(true);
+    EXPECT_FALSE(hum->IsPlaying());
+    if (!at_end) ASSERT_TRUE(mission->GameDone());
+  }
+}
+
+// A stream the script destroys while the menu is open is not started again;
+// the others are.
+TEST_F(SoundPauseTest, AStreamDestroyedWhilePausedIsSkipped) {
+  for (int32_t id : {5, 6, 7}) AddStream(id)->Play();
+  mission->PauseSounds();
+  ASSERT_EQ(mission->paused_streams.size(), 3u);
+  mission->DestroyStream(6);
+  ASSERT_EQ(mission->music_streams.size(), 2u);
+  mission->ResumeSounds(true);
+  for (const S_music_stream& s : mission->music_streams)
+    EXPECT_EQ(s.stream->GetState(), kMediaPlaying) << s.id;
+  EXPECT_TRUE(mission->paused_streams.empty());
+}
+
 }  // namespace
 }  // namespace mission_test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/human/player.h"
+#include "game/objects/bridge.h"
 #include "game/ui/hud.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
@@ -62,6 +63,18 @@ TEST_F(MissionTest, TheBigHandsCodeReachesThePlayer) {
   EXPECT_FLOAT_EQ(hand->scale.x, 1.0f);
   mission->player = nullptr;
   p->Release();
+}
+
+// "KVFLAGD" toggles its flag bit and hands the new state to every bridge.
+TEST_F(MissionTest, TheDeckFiguresCodeReachesEveryBridge) {
+  C_bridge* bridges[2] = {new C_bridge, new C_bridge};
+  for (C_bridge* b : bridges) g_game->AddActor(b, 0);
+  AddSceneActor("other");
+  for (uint8_t expected : {1, 0}) {
+    EXPECT_TRUE(Type(mission, "KVFLAGD"));
+    EXPECT_EQ(mission->flags, expected ? 0x8u : 0u);
+    for (C_bridge* b : bridges) EXPECT_EQ(b->deck_figures, expected);
+  }
 }
 
 TEST_F(MissionTest, HealthRefillRunsOncePerMissionRun) {
