@@ -22,24 +22,11 @@
 #include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/combat_twin.h"
+#include "tests/support/hit_recorder.h"
 
 namespace {
 
-// A person that keeps the hits it takes.
-class HitRecorder : public C_human {
-public:
-  bool Hit(int32_t kind, const S_vector*, const S_vector*, const S_vector*, float amount, C_actor*,
-           int32_t part, Y3D_frame*) override {
-    hits.push_back({kind, amount, part});
-    return true;
-  }
-  struct S_hit {
-    int32_t kind;
-    float amount;
-    int32_t part;
-  };
-  std::vector<S_hit> hits;
-};
+using fixtures::HitRecorder;
 
 constexpr uint32_t kMaterial31 = 31u << 24;
 constexpr uint32_t kMaterial40 = 40u << 24;

@@ -14,25 +14,12 @@
 #include "game/vehicle/truck.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/game/script/command_fixture.h"
+#include "tests/support/hit_recorder.h"
 #include "tests/support/vector_expect.h"
 
 namespace human_commands_test {
 
-// A human that records the hits it is handed.
-class C_hit_probe : public C_human {
-public:
-  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
-           float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override {
-    (void)dir, (void)point, (void)normal, (void)attacker, (void)hit_frame;
-    hits++;
-    last_kind = kind;
-    last_amount = amount;
-    last_part = part;
-    return true;
-  }
-  int32_t hits = 0, last_kind = 0, last_part = 0;
-  float last_amount = 0.0f;
-};
+using C_hit_probe = fixtures::HitRecorder;
 
 class HumanCommands : public fixtures::CommandTest {
 protected:
@@ -63,15 +50,15 @@ protected:
 TEST_F(HumanCommands, ZeroEnergyLeavesOneAndDeliversAHit) {
   Run("HUMAN_SETPROPERTY 0, 0, Energy\nEND\n");
   EXPECT_EQ(human->live[1], 1.0f);
-  EXPECT_EQ(human->hits, 1);
-  EXPECT_EQ(human->last_kind, 6) << "on foot";
-  EXPECT_EQ(human->last_amount, 10.0f);
-  EXPECT_EQ(human->last_part, 5);
+  ASSERT_EQ(human->hits.size(), 1u);
+  EXPECT_EQ(human->hits[0].kind, 6) << "on foot";
+  EXPECT_EQ(human->hits[0].amount, 10.0f);
+  EXPECT_EQ(human->hits[0].part, 5);
   // Already below 0.01: only the value is stored.
   human->live[1] = 0.005f;
   Run("HUMAN_SETPROPERTY 0, 0, Energy\nEND\n");
   EXPECT_EQ(human->live[1], 0.0f);
-  EXPECT_EQ(human->hits, 1);
+  EXPECT_EQ(human->hits.size(), 1u);
   // Percentages of the maximum, read back; a dead human's energy reads 0.
   human->params[7] = 4.0f;
   C_program& p =

@@ -12,6 +12,7 @@
 #include "platform/y3d_light.h"
 #include "platform/y3d_sector.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
+#include "tests/support/hit_recorder.h"
 
 namespace {
 
@@ -52,21 +53,7 @@ protected:
   std::vector<C_human*> humans_;
 };
 
-// A person that keeps the hits it takes.
-class HitRecorder : public C_human {
-public:
-  bool Hit(int32_t kind, const S_vector*, const S_vector*, const S_vector*, float amount, C_actor*,
-           int32_t part, Y3D_frame*) override {
-    hits.push_back({kind, amount, part});
-    return true;
-  }
-  struct S_hit {
-    int32_t kind;
-    float amount;
-    int32_t part;
-  };
-  std::vector<S_hit> hits;
-};
+using fixtures::HitRecorder;
 
 }  // namespace
 
