@@ -31,19 +31,27 @@ protected:
     g_recorder.AdvanceTime(dt);
     g_recorder.Tick(dt);
   }
+  // A talking head: a model whose "base" is a head morph, on a plain actor
+  // in the game.
+  C_actor* TalkingHead(Y3D_morph** morph_out) {
+    Y3D_frame* head = AddFrame(Y3DFRAME_MODEL, "head");
+    auto* morph = static_cast<Y3D_morph*>(Y3DNewVisual(Y3DVISUAL_SINGLEMORPH));
+    *morph_out = morph;  // the head holds it
+    morph->SetCounts(3, 5);
+    morph->SetName("base");
+    morph->LinkTo(head, 0);
+    morph->Release();
+    auto* plain = new C_actor;
+    plain->type = kActorPlain;
+    plain->frame = head;
+    return plain;
+  }
 };
 
 TEST_F(RecorderSpeechTest, SpeechAndMorphEventsBindSpeakTheLineAndFadeTheFace) {
-  // A talking head: a model whose "base" is a head morph, on a plain actor.
-  Y3D_frame* head = AddFrame(Y3DFRAME_MODEL, "head");
-  auto* morph = static_cast<Y3D_morph*>(Y3DNewVisual(Y3DVISUAL_SINGLEMORPH));
-  morph->SetCounts(3, 5);
-  morph->SetName("base");
-  morph->LinkTo(head, 0);
-  morph->Release();
-  auto* plain = new C_actor;
-  plain->type = kActorPlain;
-  plain->frame = head;
+  Y3D_morph* morph = nullptr;
+  C_actor* plain = TalkingHead(&morph);
+  Y3D_frame* head = plain->frame;
   plain->GameInit();
   g_game->AddActor(plain, 0);
   // A person with its two markers, and the frame they are shown at.
@@ -102,15 +110,9 @@ TEST_F(RecorderSpeechTest, SpeechAndMorphEventsBindSpeakTheLineAndFadeTheFace) {
 // Talk binds a slot to an actor's frame and says a line in it: a person with
 // its markers, any other actor by its frame; nothing without a slot or frame.
 TEST_F(RecorderSpeechTest, TalkBindsTheSlotToTheActorAndSaysTheLine) {
-  Y3D_frame* head = AddFrame(Y3DFRAME_MODEL, "head");
-  auto* morph = static_cast<Y3D_morph*>(Y3DNewVisual(Y3DVISUAL_SINGLEMORPH));
-  morph->SetCounts(3, 5);
-  morph->SetName("base");
-  morph->LinkTo(head, 0);
-  morph->Release();
-  auto* radio = new C_actor;
-  radio->type = kActorPlain;
-  radio->frame = head;
+  Y3D_morph* morph = nullptr;
+  C_actor* radio = TalkingHead(&morph);
+  Y3D_frame* head = radio->frame;
   g_game->AddActor(radio, 0);
   Y3D_frame* body = AddFrame(Y3DFRAME_MODEL, "hero");
   Y3D_frame* target_e = AddFrame(Y3DFRAME_DUMMY, "targetE", body);
