@@ -91,7 +91,7 @@ bool C_human::PushBodyOutOfWalls(Y3D_frame* frame, const S_vector* points, int32
   const S_vector origin = frame->GetWorldPos() + S_vector(0.0f, 0.1f, 0.0f);
   bool found = false;
   float best = 0.0f;
-  S_vector best_hit, best_point;
+  S_vector best_hit(0.0f, 0.0f, 0.0f), best_point(0.0f, 0.0f, 0.0f);
   for (int32_t i = count - 1; i >= 0; --i) {
     const S_vector w = SettleWorldPoint(frame, points[i]);
     S_vector hit, normal;

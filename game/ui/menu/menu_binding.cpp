@@ -160,7 +160,7 @@ int32_t C_binding_wait_screen::OnOpen() {
 
 void C_binding_wait_screen::OnTick(int32_t) {
   // Mouse look is bound by moving the mouse; every other action ignores its movement.
-  const uint32_t mode = (action == 18 || action == 19) ? 0 : kDetectNoMouseMove;
+  const uint32_t mode = (action == 18 || action == 19) ? 0u : uint32_t{kDetectNoMouseMove};
   const S_binding* detected = g_controls.DetectInput(mode, false);
   if (!detected || (detected->kind == kBindKeyboard && detected->code == 0)) return;
   const S_binding b = *detected;
