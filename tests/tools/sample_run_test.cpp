@@ -267,10 +267,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
+                         // The wheel the demo plugs in took the steering as he
+                         // sat down: the car drove its force-feedback effects
+                         // until the mission freed them.
+                         "ReleaseCarForceFeedback: the driving effects freed after 101 frames at "
+                         "the wheel, 4 starts",
                          // The drive ended far west of the square (the brake's last
                          // frame at a standstill puts the automatic box in reverse:
                          // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.73, 0.11, -17.55), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
                          "-0.00, -0.09), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
