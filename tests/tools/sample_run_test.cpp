@@ -313,6 +313,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
                          "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
                          "at 3000 rpm",
+                         // The car encyclopedia over the showroom: the sedan's
+                         // page, its model posed on the turntable (hubs let down,
+                         // wheels in axle pairs), turned by itself and by the
+                         // mouse, and left with Escape.
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                         "GameMain: mission \"autosalon\" loaded",
+                         "C_carcyclopedia_screen: sedan00.y3d posed on the turntable, 2 axle "
+                         "pairs",
+                         "C_carcyclopedia_screen: 1 car to show",
+                         "C_carcyclopedia_screen: left with the car turned to 52 degrees",
+                         "RunMenu(carcyclopedia): answer -1",
                          // The credits roll until a key ends it.
                          "GameMain: main menu result 23 (credits)",
                          "ShowCredits: 5 lines, 3 frames, ended by a key",
