@@ -118,7 +118,7 @@ int32_t C_carcyclopedia_screen::OnOpen() {
     scene_camera->Update();
   }
   SetInfoMode(0);
-  dbgPrintf("C_carcyclopedia_screen: %zu cars to show", cars.size());
+  dbgPrintf("C_carcyclopedia_screen: %zu car%s to show", cars.size(), cars.size() == 1 ? "" : "s");
   return 0;
 }
 
@@ -149,8 +149,10 @@ void C_carcyclopedia_screen::ShowCar() {
     CarcFaceX(model);
     model->Update();
     model->SetName("CarcCar");
-    SetupCarViewModel(model);
+    const int32_t pairs = SetupCarViewModel(model);
     SetFrameTreeVisible(model, roof_hidden != 0);
+    dbgPrintf("C_carcyclopedia_screen: %s posed on %s, %d axle pairs", file[0] ? file : "no model",
+              turntable ? "the turntable" : "the floor", static_cast<int>(pairs));
   }
   SetControlInt(kCarcList, entry);
 }
@@ -284,6 +286,7 @@ void C_carcyclopedia_screen::OnTick(int32_t ms) {
 }
 
 int32_t C_carcyclopedia_screen::OnClose() {
+  dbgPrintf("C_carcyclopedia_screen: left with the car turned to %.0f degrees", angle);
   if (car_info_taken_) {
     g_game_tables.FreeCarInfo();
     car_info_taken_ = false;

@@ -10,6 +10,7 @@
 #include "game/presentation/force_feedback.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct S_car_ff_state {
   float overall = 1.0f, conditions = 1.0f, jolt = 1.0f, road = 1.0f, engine = 1.0f;
   S_vector previous_velocity{0, 0, 0};
   float last_jolt = 0.0f, last_weight = 0.0f, last_pull = 0.0f, last_offset = 0.0f;
+  // For the mission's log: frames the player's car drove the effects, effects started.
+  uint32_t frames = 0, starts = 0;
 };
 S_car_ff_state g_car_ff;
 
@@ -35,7 +38,7 @@ bool CarFfPlaying(C_force_feedback& ff, int32_t id) {
 }
 
 void CarFfStartIdle(C_force_feedback& ff, int32_t id) {
-  if (!CarFfPlaying(ff, id)) ff.Start(id);
+  if (!CarFfPlaying(ff, id) && ff.Start(id)) ++g_car_ff.starts;
 }
 
 // The roughness the road effect feels on a surface material.
@@ -65,6 +68,7 @@ void CreateCarForceFeedback() {
   C_force_feedback* ff = CarFeedback();
   if (!ff) return;
   int32_t* ids = g_car_ff.ids;
+  g_car_ff.frames = g_car_ff.starts = 0;
   const S_joy_condition zero = {};
   ids[kFfWeight] = ff->Create(10, 0.0f, 0, 1.0f, 10, false);
   ff->SetCondition(ids[kFfWeight], &zero, &zero);
@@ -83,6 +87,12 @@ void CreateCarForceFeedback() {
 
 void ReleaseCarForceFeedback() {
   C_force_feedback* ff = CarFeedback();
+  if (g_car_ff.frames > 0)
+    dbgPrintf(
+        "ReleaseCarForceFeedback: the driving effects freed after %u frames at the wheel, "
+        "%u starts",
+        static_cast<unsigned>(g_car_ff.frames), static_cast<unsigned>(g_car_ff.starts));
+  g_car_ff.frames = g_car_ff.starts = 0;
   for (int32_t& id : g_car_ff.ids) {
     if (ff && id != -1) ff->Delete(id);
     // Ids restart with every mission: an old one would name another effect.
@@ -122,6 +132,7 @@ void C_car::UpdateForceFeedback(uint32_t dt) {
     StopCarForceFeedback();
     return;
   }
+  ++s.frames;
   for (uint32_t& timer : s.timers) timer += dt;
   const float speed = m.speed;
 

@@ -82,8 +82,8 @@ void ViewModelSquareHub(Y3D_frame* hub, const S_vector& up) {
 
 }  // namespace
 
-void SetupCarViewModel(Y3D_frame* model) {
-  if (!model) return;
+int32_t SetupCarViewModel(Y3D_frame* model) {
+  if (!model) return 0;
   const std::string m = model->GetName();
   const size_t l = m.size();
 
@@ -101,7 +101,7 @@ void SetupCarViewModel(Y3D_frame* model) {
         !hub ||
         !(ViewModelStartsWith(hub->GetName(), right_hub) ||
           ViewModelStartsWith(hub->GetName(), left_hub)))
-      return;
+      return 0;
   }
 
   // Pairs from the front: left, right, left, ... each the foremost left.
@@ -122,7 +122,7 @@ void SetupCarViewModel(Y3D_frame* model) {
         best = i;
       }
     }
-    if (best == wheels.size()) return;  // this side has no wheel left to pair
+    if (best == wheels.size()) return 0;  // this side has no wheel left to pair
     taken[best] = true;
     sorted.push_back(wheels[best]);
   }
@@ -201,4 +201,5 @@ void SetupCarViewModel(Y3D_frame* model) {
   }
   for (const S_view_rod& rod : side) rod.frame->Update();
   for (const S_view_rod& rod : centre) rod.frame->Update();
+  return pairs;
 }

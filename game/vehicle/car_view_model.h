@@ -14,5 +14,5 @@ inline constexpr int32_t kViewModelMaxPairs = 20;
 
 // Poses a loaded and placed model. A wheel that is not below a ".DWHR" or
 // ".DWHL" hub, or a side that runs out of wheels while sorting, ends the pose
-// there (the lamps stay off).
-void SetupCarViewModel(Y3D_frame* model);
+// there (the lamps stay off). The axle pairs posed; 0 when the pose ended early.
+int32_t SetupCarViewModel(Y3D_frame* model);

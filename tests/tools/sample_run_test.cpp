@@ -267,10 +267,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
+                         // The wheel the demo plugs in took the steering as he
+                         // sat down: the car drove its force-feedback effects
+                         // until the mission freed them.
+                         "ReleaseCarForceFeedback: the driving effects freed after 101 frames at "
+                         "the wheel, 4 starts",
                          // The drive ended far west of the square (the brake's last
                          // frame at a standstill puts the automatic box in reverse:
                          // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.73, 0.11, -17.55), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
                          "-0.00, -0.09), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
@@ -308,6 +313,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
                          "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
                          "at 3000 rpm",
+                         // The car encyclopedia over the showroom: the sedan's
+                         // page, its model posed on the turntable (hubs let down,
+                         // wheels in axle pairs), turned by itself and by the
+                         // mouse, and left with Escape.
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                         "GameMain: mission \"autosalon\" loaded",
+                         "C_carcyclopedia_screen: sedan00.y3d posed on the turntable, 2 axle "
+                         "pairs",
+                         "C_carcyclopedia_screen: 1 car to show",
+                         "C_carcyclopedia_screen: left with the car turned to 52 degrees",
+                         "RunMenu(carcyclopedia): answer -1",
                          // The credits roll until a key ends it.
                          "GameMain: main menu result 23 (credits)",
                          "ShowCredits: 5 lines, 3 frames, ended by a key",

@@ -7,6 +7,7 @@
 #include "game/presentation/force_feedback.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 
 namespace {
@@ -145,4 +146,9 @@ TEST_F(CarFeedback, NothingIsSentWithoutDirectSteeringOrAPlayerAtTheWheel) {
   car.drive.player_driving = 1;
   Step(231, S_vector(0, 0, 0));
   EXPECT_EQ(Condition(0)->axes[0].positive_coefficient, 0.0f);
+  // Only the frames that drove the effects count (no device here: none starts).
+  debug_log::Clear();
+  ReleaseCarForceFeedback();
+  EXPECT_TRUE(debug_log::Contains(
+      "ReleaseCarForceFeedback: the driving effects freed after 2 frames at the wheel, 0 starts"));
 }

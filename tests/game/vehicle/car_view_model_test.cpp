@@ -66,7 +66,7 @@ TEST_F(ViewModel, WheelsPairFromTheFrontAndRodsAimAtThemWithTheirOffsets) {
   Y3D_model* m = Model(ViewParts(
       3, {Rod("AXISL0", "[10 0 -5"), Rod("AXISR0", "[10 0 -5"), Rod("AXISL1"), Rod("AXISR1"),
           Rod("AXISL2"), Rod("AXISR2"), Rod("AXIS00", "[0 10 0]", {0.5f, 0.3f, 1.3f})}));
-  SetupCarViewModel(m);
+  EXPECT_EQ(SetupCarViewModel(m), 3);
   EXPECT_FALSE(Part("LIGHTIN0")->IsOn());
   EXPECT_NEAR(m->GetPos().y, 0.13f, 1e-6f);
   // Front left, front right, then the pairs behind (hubs at z 1.3, -1.2, -3.7).
@@ -129,7 +129,7 @@ TEST_F(ViewModel, BrokenNamesAndUnpairedWheelsStopThePoseSafely) {
   };
   for (const Case& c : cases) {
     Y3D_model* m = Model(c.parts);
-    SetupCarViewModel(m);
+    EXPECT_EQ(SetupCarViewModel(m), c.posed ? 2 : 0) << c.what;
     EXPECT_FALSE(Part("LIGHTIN0")->IsOn()) << c.what;
     EXPECT_NEAR(Part("DWHL0")->GetPos().y, c.posed ? kHubY : fixtures::kTestWheelRadius, 1e-6f)
         << c.what;
@@ -142,7 +142,7 @@ TEST_F(ViewModel, BrokenNamesAndUnpairedWheelsStopThePoseSafely) {
 
 TEST_F(ViewModel, RodsOfPairsBeyondTwentyAreLeftAlone) {
   Y3D_model* m = Model(ViewParts(21, {Rod("AXISL19"), Rod("AXISL20"), Rod("AXISR20")}));
-  SetupCarViewModel(m);
+  EXPECT_EQ(SetupCarViewModel(m), kViewModelMaxPairs);
   ExpectNear(RodEnd(Part("AXISL19")), S_vector(-0.8f, kHubY, 1.3f - 2.5f * 19), "pair 19");
   EXPECT_EQ(Part("AXISL20")->scale, S_vector(1, 1, 1));
   EXPECT_EQ(Part("AXISR20")->scale, S_vector(1, 1, 1));
