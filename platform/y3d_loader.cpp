@@ -10,6 +10,9 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
@@ -26,6 +29,13 @@
 namespace {
 
 // ======================= text to statement tree =======================
+
+// The characters that end a word.
+constexpr auto kWordEnd = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {'{', '}', ';', '"', '#', '\n', ' ', '\t', '\r', '\0'}) t[c] = true;
+  return t;
+}();
 
 // Tokens are views: into the text, or for a string with escapes into the
 // lexer's buffer, valid until the next token is scanned.
@@ -60,17 +70,35 @@ public:
   // Takes a plain decimal number when one comes next (nothing peeked): most
   // values are, and they skip the token and a second pass over the word.
   bool TakeNumber(double& out);
+  // After TakeNumber found none: whether a line end or ';' comes next (left
+  // for Next), the common end of a statement, without scanning it as a token.
+  bool AtEnd() const {
+    return !has_peek_ && pos_ < s_.size() && (s_[pos_] == '\n' || s_[pos_] == ';');
+  }
+  // Passes statement ends and comments (nothing peeked): a statement list only
+  // skips them.
+  void SkipEnds() {
+    if (has_peek_) return;
+    const char* const data = s_.data();
+    const size_t size = s_.size();
+    while (pos_ < size) {
+      const char c = data[pos_];
+      if (c == '\n') {
+        ++line_;
+        ++pos_;
+      } else if (c == ';' || Blank(static_cast<unsigned char>(c))) {
+        ++pos_;
+      } else if (c == '#') {
+        const void* nl = std::memchr(data + pos_, '\n', size - pos_);
+        pos_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+      } else {
+        break;
+      }
+    }
+  }
 
 private:
-  // The characters that end a word.
-  static bool Special(unsigned char c) {
-    static constexpr auto kTable = [] {
-      std::array<bool, 256> t{};
-      for (unsigned char c : {'{', '}', ';', '"', '#', '\n', ' ', '\t', '\r', '\0'}) t[c] = true;
-      return t;
-    }();
-    return kTable[c];
-  }
+  static bool Special(unsigned char c) { return kWordEnd[c]; }
 
   Token Make(Token::Type t, std::string_view text = {}) { return Token{t, text, line_}; }
 
@@ -229,6 +257,69 @@ bool DecimalPrefix(const char*& p, const char* const end, double& out) {
   return true;
 }
 
+#if defined(__SSE2__)
+// Up to eight digits at q, len of them (0..8), as a number; reads the eight
+// bytes at q whatever len is.
+inline uint64_t ShortDigits(const char* q, unsigned len) {
+  uint64_t v;
+  std::memcpy(&v, q, 8);
+  // The digits to the top bytes, zeros (leading zero digits) below them; in
+  // two steps, as len 0 shifts by 64.
+  const unsigned shift = 8 * (8 - len);
+  v = (v << (shift / 2)) << (shift - shift / 2);
+  v = (v & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFu) * 42949672960001u >> 32;
+}
+
+inline uint64_t Digits(const char* q, unsigned len) {
+  if (len <= 8) return ShortDigits(q, len);
+  return ShortDigits(q, len - 8) * 100000000u + ShortDigits(q + len - 8, 8);
+}
+
+constexpr auto kPow10 = [] {
+  std::array<uint64_t, 16> t{};
+  uint64_t p = 1;
+  for (uint64_t& x : t) {
+    x = p;
+    p *= 10;
+  }
+  return t;
+}();
+
+// A short plain decimal ("-0.610000014", "1280", ".5") whose word ends within
+// the 16 bytes at p, with 32 bytes of text there to read: the word's extent,
+// its point and its digits found together, without a test per byte. Leaves p
+// after the number; false (p as it was) for anything else, for DecimalPrefix.
+bool ShortDecimal(const char*& p, double& out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned digit = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+      _mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+  const unsigned point =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+  const unsigned negative = *p == '-';
+  const unsigned run = (digit | point) >> negative;
+  const unsigned n = static_cast<unsigned>(std::countr_one(run));  // the word after the sign
+  if (negative + n >= 16) return false;
+  const unsigned char after = static_cast<unsigned char>(p[negative + n]);
+  const unsigned points = (point >> negative) & ((1u << n) - 1);
+  if (!kWordEnd[after] || (points & (points - 1)) != 0) return false;
+  const unsigned whole = points ? static_cast<unsigned>(std::countr_zero(points)) : n;
+  const unsigned fraction = points ? n - whole - 1 : 0;
+  if (whole + fraction == 0) return false;
+  const char* const first = p + negative;
+  // At most 15 digits: below 2^53, as is their power of ten; one division
+  // rounds as strtod does.
+  const uint64_t mantissa =
+      Digits(first, whole) * kPow10[fraction] + Digits(first + whole + 1, fraction);
+  double d = static_cast<double>(static_cast<int64_t>(mantissa));
+  if (mantissa != 0) d /= kExactPow10[fraction];
+  out = negative ? -d : d;
+  p = first + n;
+  return true;
+}
+#endif
+
 bool ExactDecimal(std::string_view w, double& out) {
   const char* p = w.data();
   const char* const end = p + w.size();
@@ -244,7 +335,13 @@ bool Lexer::TakeNumber(double& out) {
   if (p == end) return false;
   const char c = *p;
   if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
-  // The number must be the whole word, as ClassifyWord would read it.
+    // The number must be the whole word, as ClassifyWord would read it.
+#if defined(__SSE2__)
+  if (end - p >= 32 && ShortDecimal(p, out)) {
+    pos_ = static_cast<size_t>(p - data);
+    return true;
+  }
+#endif
   if (!DecimalPrefix(p, end, out) || (p != end && !Special(static_cast<unsigned char>(*p))))
     return false;
   pos_ = static_cast<size_t>(p - data);
@@ -332,6 +429,7 @@ private:
 
   Y3DRESULT Statements(std::vector<S_y3d_node>& out, uint32_t depth, bool in_block) {
     while (true) {
+      lex_.SkipEnds();
       Token t = lex_.Next();
       switch (t.type) {
         case Token::kError: return Fail(t.line, t.text);
@@ -355,6 +453,7 @@ private:
           node.args.emplace_back().number = number;
           continue;
         }
+        if (lex_.AtEnd()) break;
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
           ClassifyWord(p.text, node.args.emplace_back());

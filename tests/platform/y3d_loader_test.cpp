@@ -1,6 +1,7 @@
 // The ".y3d" format: models, scenes, animation sets and shadow templates
 // written with the writer and loaded through the archive layer; malformed
 // files (broken statements, truncations, random damage) refused cleanly.
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -449,6 +450,61 @@ TEST_F(Y3DLoader, DecimalWordsReadExactlyAsStrtod) {
     if (!std::isfinite(expected) || (expected != 0 && std::fabs(expected) < DBL_MIN)) continue;
     ASSERT_EQ(v.kind, S_y3d_value::kNumber) << words[i];
     ASSERT_EQ(std::memcmp(&v.number, &expected, sizeof expected), 0) << words[i];
+  }
+}
+
+// Tricky words, read bit for bit as strtod reads them wherever they stand: with
+// much text after them and at the very end, before every character that ends a
+// word, and with the neighbouring bytes in the way (a point, a sign, a letter).
+TEST_F(Y3DLoader, TrickyNumbersReadAsStrtodWhateverFollows) {
+  std::vector<std::string> words;
+  for (const char* group :
+       {"0 -0 -0.0 0. -0. .0 -.0 .5 -.5 5. 007 -007.500",
+        "0.1 0.3 0.2999999999999999 0.100000001 -0.610000014 14.0600004 2.5 0.125 4.35",
+        "16777217 16777216.5 1.17549435 3.40282347 .00000000000001 0.000000000000001",
+        "123456789012345 -123456789012345 1234567890123456 12345678901234567890",
+        "99999999.9999999 12345678.1234567 1.23456789012345 00000000000000.1 9007199254740993",
+        "1e5 1.5e-05 -1.5E+3 1234567890.12345e2 1.2.3 1..2 --1 - . -. 1-2 1.5x +1 0x10"}) {
+    for (const char* w = group; *w;) {
+      const char* space = std::strchr(w, ' ');
+      const size_t n = space ? static_cast<size_t>(space - w) : std::strlen(w);
+      words.emplace_back(w, n);
+      w += space ? n + 1 : n;
+    }
+  }
+  // What follows the word, up to the end of the block the statement is in.
+  const char* const enders[] = {"\n}",   " \n}", "\t\n}",    "\r\n}",  ";}",
+                                "#c\n}", "}",    "\"s\"\n}", "{\n}\n}"};
+  const std::string padding(40, ' ');
+  for (const std::string& w : words) {
+    char* end = nullptr;
+    errno = 0;
+    const double expected = std::strtod(w.c_str(), &end);
+    const bool number = *end == '\0' && errno == 0 && std::isfinite(expected);
+    for (bool padded : {true, false}) {
+      for (const char* e : enders) {
+        SCOPED_TRACE(w + " before \"" + e + "\"" + (padded ? " with text after" : ""));
+        std::string text = "y3d 1 model\nblock {\nv " + w + e;
+        if (padded) text += "\n#" + padding + "\n";
+        S_y3d_doc doc;
+        ASSERT_EQ(Y3DParseText(text, doc), Y3D_OK);
+        ASSERT_FALSE(doc.body.at(0).children.empty());
+        const S_y3d_value& v = doc.body[0].children[0].args.at(0);
+        if (number) {
+          ASSERT_EQ(v.kind, S_y3d_value::kNumber);
+          ASSERT_EQ(std::memcmp(&v.number, &expected, sizeof expected), 0) << v.number;
+        } else {
+          ASSERT_EQ(v.kind, S_y3d_value::kWord);
+          EXPECT_EQ(v.text, w);
+        }
+      }
+      // A zero byte right after the word fails the text.
+      std::string text = "y3d 1 model\nv " + w;
+      text += '\0';
+      if (padded) text += padding;
+      S_y3d_doc doc;
+      EXPECT_EQ(Y3DParseText(text, doc), Y3DERR_FILECORRUPTED) << w;
+    }
   }
 }
 
