@@ -312,9 +312,10 @@ bool ShortDecimal(const char*& p, double& out) {
   // rounds as strtod does.
   const uint64_t mantissa =
       Digits(first, whole) * kPow10[fraction] + Digits(first + whole + 1, fraction);
-  double d = static_cast<double>(static_cast<int64_t>(mantissa));
-  if (mantissa != 0) d /= kExactPow10[fraction];
-  out = negative ? -d : d;
+  // No branch on a zero mantissa or on the sign, which follow no pattern (0
+  // divided stays +0; the sign bit gives -0 for "-0").
+  const double d = static_cast<double>(static_cast<int64_t>(mantissa)) / kExactPow10[fraction];
+  out = std::bit_cast<double>(std::bit_cast<uint64_t>(d) | uint64_t{negative} << 63);
   p = first + n;
   return true;
 }

@@ -12,14 +12,18 @@
 
 #include "platform/y3d_types.h"
 
+// Both have constructors of their own so that a vector makes one in place
+// without first zeroing it (a reader makes millions).
 struct S_y3d_value {
   enum Kind : uint8_t { kNumber, kString, kWord };
+  S_y3d_value() {}
   Kind kind = kNumber;
   double number = 0;
   std::string text;  // string or word
 };
 
 struct S_y3d_node {
+  S_y3d_node() {}
   std::string key;
   std::vector<S_y3d_value> args;
   bool block = false;  // a statement with { ... }
