@@ -1,5 +1,6 @@
 #include "platform/y3d_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -65,6 +66,7 @@ public:
     return peek_;
   }
   uint32_t Line() const { return line_; }
+  size_t Remaining() const { return s_.size() - pos_; }
   // Takes the token Peek returned (its text stays valid until the next scan).
   void Drop() { has_peek_ = false; }
   // Takes a plain decimal number when one comes next (nothing peeked): most
@@ -469,8 +471,17 @@ private:
           Token open = lex_.Next();
           if (depth + 1 >= kY3DMaxDepth) return Fail(open.line, "nested too deep");
           node.block = true;
-          Y3DRESULT r = Statements(node.children, depth + 1, true);
+          // Blocks at one depth come in runs of one size too (a model's
+          // meshes): room for as many statements as the last one had, which
+          // saves moving a large block's statements each time it grows. The
+          // guess is no more than the rest of the text holds (a statement
+          // takes two bytes at least), and one far too large is given back.
+          std::vector<S_y3d_node>& children = node.children;
+          children.reserve(std::min(last_block_size_[depth + 1], lex_.Remaining() / 2 + 1));
+          Y3DRESULT r = Statements(children, depth + 1, true);
           if (Y3D_FAILED(r)) return r;
+          last_block_size_[depth + 1] = children.size();
+          if (children.capacity() > 2 * children.size()) children.shrink_to_fit();
           const Token& after = lex_.Peek();
           if (after.type != Token::kEnd && after.type != Token::kEof &&
               after.type != Token::kRBrace)
@@ -489,7 +500,8 @@ private:
   Lexer lex_;
   std::string* error_;
   size_t statements_ = 0;
-  size_t last_arg_count_ = 0;  // the values of the statement read last
+  size_t last_arg_count_ = 0;                  // the values of the statement read last
+  size_t last_block_size_[kY3DMaxDepth] = {};  // by depth: the block read last
 };
 
 // ======================= statement tree to objects =======================

@@ -508,6 +508,38 @@ TEST_F(Y3DLoader, TrickyNumbersReadAsStrtodWhateverFollows) {
   }
 }
 
+// Blocks of one depth in runs of very different sizes, nested and at the end of
+// the text: each keeps exactly its own statements, and a small block after a
+// large one does not keep the large one's room.
+TEST_F(Y3DLoader, BlocksOfChangingSizesKeepTheirOwnStatements) {
+  const size_t sizes[] = {3000, 1, 0, 2000, 2000, 5, 4000};
+  std::string text = "y3d 1 model\n";
+  for (size_t b = 0; b < std::size(sizes); ++b) {
+    text += "b " + std::to_string(b) + " {\n";
+    for (size_t i = 0; i < sizes[b]; ++i) text += "s " + std::to_string(i) + "\n";
+    text += "inner {\n";
+    for (size_t i = 0; i < sizes[std::size(sizes) - 1 - b]; ++i) text += "t\n";
+    text += "}\n}\n";
+  }
+  text += "last { x }";
+  S_y3d_doc doc;
+  ASSERT_EQ(Y3DParseText(text, doc), Y3D_OK);
+  ASSERT_EQ(doc.body.size(), std::size(sizes) + 1);
+  for (size_t b = 0; b < std::size(sizes); ++b) {
+    SCOPED_TRACE(b);
+    const std::vector<S_y3d_node>& children = doc.body[b].children;
+    ASSERT_EQ(children.size(), sizes[b] + 1);
+    EXPECT_LE(children.capacity(), 2 * children.size());
+    for (size_t i = 0; i < sizes[b]; ++i) ASSERT_EQ(children[i].args.at(0).number, double(i));
+    const S_y3d_node& inner = children.back();
+    EXPECT_EQ(inner.key, "inner");
+    EXPECT_EQ(inner.children.size(), sizes[std::size(sizes) - 1 - b]);
+    EXPECT_LE(inner.children.capacity(), 2 * inner.children.size());
+  }
+  ASSERT_EQ(doc.body.back().children.size(), 1u);
+  EXPECT_EQ(doc.body.back().children[0].key, "x");
+}
+
 // Strings are read whole across escapes, and the length limit holds with and
 // without them.
 TEST_F(Y3DLoader, StringsWithAndWithoutEscapes) {
