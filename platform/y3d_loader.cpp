@@ -91,8 +91,7 @@ public:
       } else if (c == ';' || Blank(static_cast<unsigned char>(c))) {
         ++pos_;
       } else if (c == '#') {
-        const void* nl = std::memchr(data + pos_, '\n', size - pos_);
-        pos_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+        SkipComment(data, size);
       } else {
         break;
       }
@@ -103,6 +102,12 @@ private:
   static bool Special(unsigned char c) { return kWordEnd[c]; }
 
   Token Make(Token::Type t, std::string_view text = {}) { return Token{t, text, line_}; }
+
+  // From '#' to the end of its line (the line end stays).
+  void SkipComment(const char* data, size_t size) {
+    const void* nl = std::memchr(data + pos_, '\n', size - pos_);
+    pos_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+  }
 
   static bool Blank(unsigned char c) {
     static constexpr auto kTable = [] {
@@ -121,8 +126,7 @@ private:
       if (Blank(static_cast<unsigned char>(c))) {
         ++pos_;
       } else if (c == '#') {
-        const void* nl = std::memchr(data + pos_, '\n', size - pos_);
-        pos_ = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : size;
+        SkipComment(data, size);
       } else {
         break;
       }
