@@ -762,6 +762,12 @@ private:
   void PlaceOutOfCar(C_car& car);
   // At the seat's point facing ahead, the frame linked to the car's.
   void PlaceInSeat(C_car& car);
+  // The frame into the primary sector at pos facing dir; with file_sector
+  // the scene files it by the body's base joint.
+  void PlaceInWorld(bool file_sector);
+  // What every seat change starts with: taxi passengers let go, the overlay,
+  // aim, look and fire ended, the body's volumes out of the grid.
+  void EndFootActivityForSeat(C_car* car);
   // The player's HUD bits and camera byte for the seat taken.
   void SetDriverHud(C_car& car, bool player);
   // Leaves the seat at the world point with the facing, without animation:

@@ -152,14 +152,7 @@ void C_human::LeaveSeatAt(C_car& c, const S_vector& point, const S_vector& facin
   car.transfer = 0;
   pos = point;
   dir = facing;
-  if (frame) {
-    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-    frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
-    SetFramePos(frame, pos);
-    frame->SetDir(dir, 0.0f);
-    frame->Update();
-    if (scene && body.base_joint) scene->SetFrameSector(frame, body.base_joint->GetWorldPos());
-  }
+  PlaceInWorld(true);
   if (mission && mission->running) {
     FileVolumes(0);
     frame_effect = frame && mission->AttachFrameEffect(frame, 0, 0, nullptr, nullptr) ? 1 : 0;

@@ -135,13 +135,7 @@ void C_human::EnterCar(C_car* c, int32_t n, bool slide_over) {
                          0xffffff);
   }
   car.pending_seat_action = slide_over ? 1 : 0;
-  ReleaseTaxiPassengers(c);
-  anim.anim_player.StopOverlay(4.0f);
-  weapon.weapon_ready = 0;
-  ResetLook();
-  UpdateLook(1000);
-  UnfileVolumes(false);
-  weapon.fire_held = 0;
+  EndFootActivityForSeat(c);
   car.pending_vehicle = car.last_vehicle = c;
   pos = start;
   S_vector facing(motion.x, 0.0f, motion.z);
@@ -260,13 +254,28 @@ void C_human::PlaceOutOfCar(C_car& c) {
     dir = dir.RotateByMatrix(m);
     dir.Normalize();
   }
+  PlaceInWorld(true);
+}
+
+void C_human::PlaceInWorld(bool file_sector) {
   if (!frame) return;
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
   frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
   SetFramePos(frame, pos);
   frame->SetDir(dir, 0.0f);
   frame->Update();
-  if (scene && body.base_joint) scene->SetFrameSector(frame, body.base_joint->GetWorldPos());
+  if (file_sector && scene && body.base_joint)
+    scene->SetFrameSector(frame, body.base_joint->GetWorldPos());
+}
+
+void C_human::EndFootActivityForSeat(C_car* car) {
+  ReleaseTaxiPassengers(car);
+  anim.anim_player.StopOverlay(4.0f);
+  weapon.weapon_ready = 0;
+  ResetLook();
+  UpdateLook(1000);
+  UnfileVolumes(false);
+  weapon.fire_held = 0;
 }
 
 void C_human::PlaceInSeat(C_car& c) {
@@ -594,13 +603,7 @@ void C_human::RideTruck(C_actor* actor, bool board) {
     truck->GetWorldDir(&dir);
     exit.y += GroundOffset(exit);
     pos = exit;
-    if (frame) {
-      Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-      frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
-      SetFramePos(frame, pos);
-      frame->SetDir(dir, 0.0f);
-      frame->Update();
-    }
+    PlaceInWorld(false);
     truck->RemoveRider(this);
     if (mission) {
       for (size_t i = body.volumes.size(); i-- > 0;)

@@ -508,13 +508,9 @@ void C_human::FallFromTruck(const S_vector& impact_dir, float damage) {
   if (frame) {
     const S_vector at = frame->GetWorldPos();
     const S_vector facing = frame->GetWorldDir();
-    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-    frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
     pos = at;
     dir = S_vector(facing.x, 0.0f, facing.z);
-    SetFramePos(frame, pos);
-    frame->SetDir(dir, 0.0f);
-    frame->Update();
+    PlaceInWorld(false);
   }
   car.vehicle = car.pending_vehicle = nullptr;
   truck->RemoveRider(this);

@@ -52,13 +52,7 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   const bool player = IsMissionPlayer(this);
   anim.root_moved = 0;
   if (player) CheckTaxiCar(c);
-  ReleaseTaxiPassengers(c);
-  anim.anim_player.StopOverlay(4.0f);
-  weapon.weapon_ready = 0;
-  ResetLook();
-  UpdateLook(1000);
-  UnfileVolumes(false);
-  weapon.fire_held = 0;
+  EndFootActivityForSeat(c);
   anim.req_anim_state = SeatPose(*c, new_seat);
   SetAnimState(0.0f, 1, 0);
   anim.anim_player.Update(500);
@@ -134,14 +128,7 @@ void C_human::LeaveCarAt(Y3D_frame* place) {
   S_vector z = place->GetWorldMatrix().GetRow(2);
   z.Normalize();
   dir = z;
-  if (frame) {
-    Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-    frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr, 0);
-    SetFramePos(frame, pos);
-    frame->SetDir(dir, 0.0f);
-    frame->Update();
-    if (body.base_joint && scene) scene->SetFrameSector(frame, body.base_joint->GetWorldPos());
-  }
+  PlaceInWorld(true);
   if (player) g_input_mode &= ~(0x2u | 0x100u | 0x10000u | 0x80000u);
   c->SetSeatOccupant(nullptr, car.seat, 0.0f);
   car.seat = -1;
