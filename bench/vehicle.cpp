@@ -43,6 +43,7 @@
 #include "platform/y3d_particle.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -126,38 +127,12 @@ constexpr float kYardHalf = 500.0f;  // a 1 km square floor
 constexpr float kYardQuad = 10.0f;   // in quads of 10 m
 
 // A car model of dummies: body, centre box, a seat, four wheels under their
-// hubs and the two reference points.
+// hubs, the two reference points and two exhausts.
 Y3D_model* MakeBenchCar(const std::string& name) {
-  auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
-  model->SetName(name.c_str());
-  auto add = [&](const char* part, Y3D_frame* parent, const S_vector& pos, const S_vector& lo,
-                 const S_vector& hi) {
-    Y3D_frame* f = Y3DNewFrame(Y3DFRAME_DUMMY);
-    f->SetName((name + "." + part).c_str());
-    SetFramePos(f, pos);
-    f->box = {lo, hi};
-    f->LinkTo(parent ? parent : model);
-    model->AddPart(f);
-    f->Release();
-    return f;
-  };
-  const S_vector none(0, 0, 0);
-  add("BODY", nullptr, none, none, none);
-  add("CENTRE", nullptr, none, S_vector(-0.9f, 0.3f, -2.1f), S_vector(0.9f, 1.4f, 2.1f));
-  add("SEAT0", nullptr, S_vector(-0.4f, 0.7f, -0.1f), none, none);
-  const float r = 0.33f;
-  const char* hubs[] = {"DWHL0", "DWHR0", "DWHL1", "DWHR1"};
-  const char* wheels[] = {"WHL0", "WHR0", "WHL1", "WHR1"};
-  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.3f, 1.3f, -1.3f, -1.3f};
-  for (int i = 0; i < 4; ++i) {
-    Y3D_frame* hub = add(hubs[i], nullptr, S_vector(xs[i], r, zs[i]), none, none);
-    add(wheels[i], hub, none, S_vector(-0.1f, -r, -r), S_vector(0.1f, r, r));
-  }
-  add("AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
-  add("AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
-  add("EXHAUST1", nullptr, S_vector(0.4f, 0.3f, -2.2f), none, none);
-  add("EXHAUST2", nullptr, S_vector(-0.4f, 0.3f, -2.2f), none, none);
-  return model;
+  std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
+  parts.push_back({"dummy", "EXHAUST1", "", S_vector(0.4f, 0.3f, -2.2f)});
+  parts.push_back({"dummy", "EXHAUST2", "", S_vector(-0.4f, 0.3f, -2.2f)});
+  return fixtures::MakeTestCarModel(name.c_str(), parts);
 }
 
 // The game with a mission whose collision tree is one flat floor, and cars

@@ -28,6 +28,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -74,49 +75,26 @@ Y3D_mesh_object* CrashPanelMesh() {
 // The bench car of bench/vehicle.cpp with a collision box, four contact
 // spheres of 0.5 m at its corners and a deformable front panel.
 Y3D_model* MakeCrashCar() {
-  const std::string name = "crash";
-  auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
-  model->SetName(name.c_str());
-  auto link = [&](Y3D_frame* f, const char* part, Y3D_frame* parent, const S_vector& pos) {
-    f->SetName((name + "." + part).c_str());
-    SetFramePos(f, pos);
-    f->LinkTo(parent ? parent : model);
-    model->AddPart(f);
-    f->Release();
-    return f;
-  };
-  auto add = [&](const char* part, Y3D_frame* parent, const S_vector& pos, const S_vector& lo,
-                 const S_vector& hi) {
-    Y3D_frame* f = Y3DNewFrame(Y3DFRAME_DUMMY);
-    f->box = {lo, hi};
-    return link(f, part, parent, pos);
-  };
-  const S_vector none(0, 0, 0);
-  add("BODY", nullptr, none, none, none);
-  add("CENTRE", nullptr, none, S_vector(-0.9f, 0.3f, -2.1f), S_vector(0.9f, 1.4f, 2.1f));
-  add("SEAT0", nullptr, S_vector(-0.4f, 0.7f, -0.1f), none, none);
-  const float r = 0.33f;
-  const char* hubs[] = {"DWHL0", "DWHR0", "DWHL1", "DWHR1"};
-  const char* wheels[] = {"WHL0", "WHR0", "WHL1", "WHR1"};
-  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.3f, 1.3f, -1.3f, -1.3f};
-  for (int i = 0; i < 4; ++i) {
-    Y3D_frame* hub = add(hubs[i], nullptr, S_vector(xs[i], r, zs[i]), none, none);
-    add(wheels[i], hub, none, S_vector(-0.1f, -r, -r), S_vector(0.1f, r, r));
-  }
-  add("AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
-  add("AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
-  Y3D_frame* box = add("BODYCOLB0", nullptr, S_vector(0, 0.65f, 0), S_vector(-0.9f, -0.35f, -2.1f),
-                       S_vector(0.9f, 0.35f, 2.1f));
+  std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
+  parts.push_back({"dummy", "BODYCOLB0", "", S_vector(0, 0.65f, 0), S_vector(-0.9f, -0.35f, -2.1f),
+                   S_vector(0.9f, 0.35f, 2.1f)});
   const S_vector half(0.5f, 0.5f, 0.5f);
   const char* spheres[] = {"SPH0", "SPH1", "SPH2", "SPH3"};
   const float sx[] = {-0.4f, 0.4f, -0.4f, 0.4f}, sz[] = {1.6f, 1.6f, -1.6f, -1.6f};
-  for (int i = 0; i < 4; ++i) add(spheres[i], box, S_vector(sx[i], 0, sz[i]), -half, half);
+  for (int i = 0; i < 4; ++i)
+    parts.push_back({"dummy", spheres[i], "BODYCOLB0", S_vector(sx[i], 0, sz[i]), -half, half});
+  Y3D_model* model = fixtures::MakeTestCarModel("crash", parts);
+  // The deformable panel has a mesh of its own.
   auto* panel = static_cast<Y3D_visual*>(Y3DNewFrame(Y3DFRAME_VISUAL));
   Y3D_mesh_object* mesh = CrashPanelMesh();
   panel->SetMeshObject(mesh);
   mesh->Release();
   panel->SetUserText("[DEFORM BODY]");
-  link(panel, "PANEL", nullptr, S_vector(0, 0, 2.1f));
+  panel->SetName("crash.PANEL");
+  SetFramePos(panel, S_vector(0, 0, 2.1f));
+  panel->LinkTo(model);
+  model->AddPart(panel);
+  panel->Release();
   return model;
 }
 
