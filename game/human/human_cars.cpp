@@ -622,6 +622,7 @@ std::vector<S_coll_volume*>* C_human::TruckRiderVolumes(C_actor* actor) {
   C_truck* truck = AsTruck(actor);
   return truck ? &truck->rider_volumes : nullptr;
 }
-// Least forms until the cars' racing flag and the door option exist.
+// A racing car is the race manager's to mark (a least form until racing
+// drives cars); no option turns the door animation off, so doors always move.
 bool C_human::IsRacingCar(const C_actor*) { return false; }
 bool C_human::CarDoorsAnimated() { return true; }
