@@ -12,8 +12,7 @@
 # A crash, a sanitizer report or an input that takes longer than one second
 # fails the run; the input is left in build/fuzz/artifacts/. KAVRA_JOBS targets
 # run side by side (default 1). KAVRA_PCH=OFF builds without precompiled
-# headers (clang names them by absolute path on the command line, so a build in
-# a fresh clone would miss ccache on every file that uses one).
+# headers.
 # KAVRA_FUZZ_BUILD names a build that already holds the targets (the one
 # "KAVRA_FUZZ=1 tools/test.sh" makes, as CI does): it is used as it stands.
 set -euo pipefail
@@ -28,7 +27,8 @@ jobs=${KAVRA_JOBS:-1}
 echo "fuzz: building in $dir (output in build.log)"
 configure=(CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
            -DKAVRA_FUZZ=ON -DKAVRA_TESTS=OFF -DKAVRA_BENCH=OFF -DKAVRA_TEST_CODE_FLAGS=-O0
-           -DKAVRA_PCH="${KAVRA_PCH:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+           -DKAVRA_PCH="${KAVRA_PCH:-ON}" -DKAVRA_SHARED=ON
+           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 [ -n "${KAVRA_FUZZ_BUILD:-}" ] && configure=(true)
 if ! { env "${configure[@]}" &&
        cmake --build "$dir" -j "${KAVRA_BUILD_JOBS:-$(nproc)}" --target fuzz_all; } >"$dir/build.log" 2>&1; then

@@ -16,9 +16,9 @@ jobs=${KAVRA_JOBS:-$(nproc)}
 # tests' and tools' own code not at all. Unity batches (KAVRA_UNITY=OFF builds
 # file by file) read the shared headers once per batch. Benchmarks are built
 # by the developer build, not here. clang compiles the tests in about 60% of
-# the time g++ takes; its precompiled headers are named by absolute path, which
-# would keep a build in another clone from hitting the compiler cache, so it
-# builds without them.
+# the time g++ takes. The common headers are precompiled (KAVRA_PCH=OFF builds
+# without), and the game's libraries are shared objects, so the seventy-odd
+# test, tool and fuzz executables link in a fraction of a second each.
 if [ "$san" = ON ]; then
   flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DKAVRA_TEST_CODE_FLAGS=-O0)
 else
@@ -32,7 +32,7 @@ if [ "$fuzz" = 1 ]; then
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKAVRA_SANITIZE=$san -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} -DKAVRA_UNITY=${KAVRA_UNITY:-ON} \
-  -DKAVRA_PCH=${KAVRA_PCH:-OFF} "${flags[@]}" >/dev/null
+  -DKAVRA_PCH=${KAVRA_PCH:-ON} -DKAVRA_SHARED=ON "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "$@"
