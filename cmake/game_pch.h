@@ -1,20 +1,13 @@
-// Precompiled for the game library (CMakeLists.txt): the standard headers and
-// the game's headers that most of its source files include, directly or
-// through others.
+// Precompiled for the game library (CMakeLists.txt): the platform layer's
+// common headers and the game's headers that most of its source files include,
+// directly or through others.
 #pragma once
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "cmake/platform_pch.h"
 
 #include "game/framework/actor.h"
+#include "game/framework/resource_cache.h"
+#include "game/ui/hud.h"
+#include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "platform/math3d.h"

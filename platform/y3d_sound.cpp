@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<Y3D_sound*>& Registry() {
+std::vector<Y3D_sound*>& SoundRegistry() {
   // Never destroyed: objects released while the program's statics go (a
   // world not shut down before exit) still find it.
   static auto* sounds = new std::vector<Y3D_sound*>;
@@ -20,12 +20,12 @@ std::vector<Y3D_sound*>& Registry() {
 
 Y3D_sound::Y3D_sound() : Y3D_frame(Y3DFRAME_SOUND) {
   flags &= ~Y3DFF_ON;  // a new sound is silent until switched on
-  Registry().push_back(this);
+  SoundRegistry().push_back(this);
 }
 
 Y3D_sound::~Y3D_sound() {
   DropVoice();
-  auto& reg = Registry();
+  auto& reg = SoundRegistry();
   reg.erase(std::remove(reg.begin(), reg.end(), this), reg.end());
 }
 
@@ -83,8 +83,8 @@ void Y3D_sound::Advance(int32_t dt_ms) {
 }
 
 void Y3D_sound::AdvanceAll(int32_t dt_ms) {
-  for (Y3D_sound* s : Registry()) s->Advance(dt_ms);
-  for (Y3D_sound* s : Registry()) s->SyncVoice();
+  for (Y3D_sound* s : SoundRegistry()) s->Advance(dt_ms);
+  for (Y3D_sound* s : SoundRegistry()) s->SyncVoice();
 }
 
 Y3DRESULT Y3D_sound::CopyContents(const Y3D_frame* source) {

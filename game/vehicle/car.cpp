@@ -12,6 +12,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
 #include "game/ui/hud.h"
+#include "game/vehicle/model_frames.h"
 #include "game/vehicle/truck.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -41,13 +42,6 @@ void TakeOut(Y3D_frame* model, Y3D_frame* marker) {
   if (model && model->GetType() == Y3DFRAME_MODEL)
     static_cast<Y3D_model*>(model)->RemovePart(marker);
   marker->Release();
-}
-
-// The frame's local position through a frame's local matrix.
-S_vector Through(Y3D_frame* frame, const S_vector& p) {
-  if (!frame) return p;
-  SyncFrameMatrix(frame);
-  return p * frame->local_matrix;
 }
 
 float YScale(Y3D_frame* frame) {
@@ -113,8 +107,8 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
   Y3D_frame* rear = new_frame->FindChildFrame("AI01", Y3DMASK_DUMMY);
   if ((!front || !rear) && !(vehicle.vehicle_options & kVehicleAnyModel)) return false;
   if (front && rear) {
-    contact.front_point = Through(vehicle.body_frame, front->GetPos());
-    contact.rear_point = Through(vehicle.body_frame, rear->GetPos());
+    contact.front_point = model_frames::Through(vehicle.body_frame, front->GetPos());
+    contact.rear_point = model_frames::Through(vehicle.body_frame, rear->GetPos());
     TakeOut(new_frame, front);
     TakeOut(new_frame, rear);
   }
@@ -136,7 +130,7 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
       seat.exists = 1;
       // A mark right below the model is in the model's own coordinates.
       seat.point = mark->GetParent() == new_frame ? mark->GetPos()
-                                                  : Through(mark->GetParent(), mark->GetPos());
+                                                  : model_frames::Through(mark->GetParent(), mark->GetPos());
       seat.variant = variant;
       TakeOut(new_frame, mark);
     }

@@ -16,7 +16,7 @@ namespace {
 const uint32_t kBoxTag = MenuTag("tbox");
 
 // An invisible container kind for the trees of these tests.
-class C_test_box : public C_menu_control {
+class C_file_test_box : public C_menu_control {
 public:
   using C_menu_control::C_menu_control;
   uint32_t GetTag() const override { return kBoxTag; }
@@ -46,7 +46,7 @@ protected:
     return ids;
   }
 
-  S_menu_factory box_kind_{CreateMenuKind<C_test_box>, CloneMenuKind<C_test_box>, nullptr, kBoxTag};
+  S_menu_factory box_kind_{CreateMenuKind<C_file_test_box>, CloneMenuKind<C_file_test_box>, nullptr, kBoxTag};
 };
 
 TEST_F(MnuFileTest, RecordsRoundTripFieldByField) {
