@@ -129,8 +129,9 @@ bool C_car::SetFrame(Y3D_frame* new_frame) {
     if (mark) {
       seat.exists = 1;
       // A mark right below the model is in the model's own coordinates.
-      seat.point = mark->GetParent() == new_frame ? mark->GetPos()
-                                                  : model_frames::Through(mark->GetParent(), mark->GetPos());
+      seat.point = mark->GetParent() == new_frame
+                       ? mark->GetPos()
+                       : model_frames::Through(mark->GetParent(), mark->GetPos());
       seat.variant = variant;
       TakeOut(new_frame, mark);
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_folders.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,7 +25,7 @@ struct S_include {
 std::vector<S_include> IncludesBelow(const std::string& folder) {
   static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<S_include> out;
-  const fs::path root(KAVRA_SOURCE_DIR);
+  const fs::path root(SourceFolder());
   for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;

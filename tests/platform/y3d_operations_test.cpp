@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/build_folders.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,7 +102,7 @@ bool IsSlotName(const std::string& name) {
 }  // namespace
 
 TEST(Y3DOperations, ListAndHeadersAgree) {
-  const fs::path root = KAVRA_SOURCE_DIR;
+  const fs::path root = SourceFolder();
   std::map<std::string, ClassInfo> classes;
   std::set<std::string> free;
   for (const auto& e : fs::directory_iterator(root / "platform")) {

@@ -22,6 +22,7 @@
 
 #include "game/ui/menu/menu_control.h"
 #include "platform/named_lock.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ class GameRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* program : {"Game", "setup"}) {
-      const fs::path built = fs::path(KAVRA_BINARY_DIR) / program;
+      const fs::path built = fs::path(BuildFolder()) / program;
       ASSERT_TRUE(fs::exists(built)) << built << " is not built";
       fs::copy_file(built, prog_.Path() / program);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/ui/menu/mnu_file.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ protected:
     return records;
   }
 
-  const fs::path tool_ = fs::path(KAVRA_BINARY_DIR) / "make_mnu";
+  const fs::path tool_ = fs::path(BuildFolder()) / "make_mnu";
   TempFolder dir_{"makemnu"};
 };
 

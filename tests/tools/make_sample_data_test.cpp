@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ class MakeSampleDataTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(tool_)) << tool_ << " is not built";
-    fs::copy(fs::path(KAVRA_SOURCE_DIR) / "tools" / "sample_data", desc_.Path(),
+    fs::copy(fs::path(SourceFolder()) / "tools" / "sample_data", desc_.Path(),
              fs::copy_options::recursive);
   }
 
@@ -52,7 +53,7 @@ protected:
     return s.str();
   }
 
-  const fs::path tool_ = fs::path(KAVRA_BINARY_DIR) / "make_sample_data";
+  const fs::path tool_ = fs::path(BuildFolder()) / "make_sample_data";
   TempFolder desc_{"sampledesc"};
   TempFolder work_{"samplework"};
 };

@@ -23,6 +23,7 @@
 #include "platform/vorpak_writer.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ class SampleRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* program : {"Game", "setup", "make_sample_data"}) {
-      const fs::path built = fs::path(KAVRA_BINARY_DIR) / program;
+      const fs::path built = fs::path(BuildFolder()) / program;
       ASSERT_TRUE(fs::exists(built)) << built << " is not built";
       fs::copy_file(built, prog_.Path() / program);
     }
@@ -47,7 +48,7 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Play(const std::string& output) {
-    return Run(std::string("'") + KAVRA_SOURCE_DIR + "/tools/play_sample.sh' .", output);
+    return Run(std::string("'") + SourceFolder() + "/tools/play_sample.sh' .", output);
   }
   std::string Read(const std::string& file) const { return prog_.Read(file); }
 
@@ -371,7 +372,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
 }
 
 TEST_F(SampleRunTest, TheSampleSedanBindsFullyAndTakesEachOfItsLevels) {
-  const std::string desc = std::string(KAVRA_SOURCE_DIR) + "/tools/sample_data";
+  const std::string desc = std::string(SourceFolder()) + "/tools/sample_data";
   ASSERT_EQ(Run("./make_sample_data '" + desc + "' .", "make.out"), 0) << Read("make.out");
   dtaResetAll();
   for (int i = 0; i < kArchiveCount; ++i) {

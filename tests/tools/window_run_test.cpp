@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/png_file.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ class WindowRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* program : {"Game", "setup", "make_sample_data"}) {
-      const fs::path built = fs::path(KAVRA_BINARY_DIR) / program;
+      const fs::path built = fs::path(BuildFolder()) / program;
       ASSERT_TRUE(fs::exists(built)) << built << " is not built";
       fs::copy_file(built, prog_.Path() / program);
     }
@@ -49,7 +50,7 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Tool(const char* name) const {
-    return std::string("'") + KAVRA_SOURCE_DIR + "/tools/" + name + "'";
+    return std::string("'") + SourceFolder() + "/tools/" + name + "'";
   }
 
   TempFolder prog_{"windowrun"};
@@ -166,7 +167,7 @@ TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   EXPECT_LT(empty, argb.size() / 4) << "the scene should cover the picture";
   EXPECT_GT(std::set<uint32_t>(argb.begin(), argb.end()).size(), 1000u);
 
-  const fs::path reference = fs::path(KAVRA_SOURCE_DIR) / "docs" / "freeride.png";
+  const fs::path reference = fs::path(SourceFolder()) / "docs" / "freeride.png";
   if (const char* update = std::getenv("KAVRA_UPDATE_SHOT"); update && *update == '1') {
     ASSERT_TRUE(WritePngFile(reference.string(), w, h, argb, error)) << error;
     GTEST_SKIP() << "wrote " << reference;

@@ -14,6 +14,7 @@
 #include "game/framework/text_db.h"
 #include "platform/debug_print.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/support/build_folders.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(PlayerMessages, TheTextDatabaseWinsOverTheBuiltInEnglish) {
 }
 
 TEST(PlayerMessages, TheBuiltInEnglishIsTheSampleDataSets) {
-  std::ifstream in(std::string(KAVRA_SOURCE_DIR) + "/tools/sample_data/texts_en.txt");
+  std::ifstream in(std::string(SourceFolder()) + "/tools/sample_data/texts_en.txt");
   ASSERT_TRUE(in);
   std::stringstream whole;
   whole << in.rdbuf();

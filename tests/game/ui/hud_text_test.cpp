@@ -10,6 +10,7 @@
 
 #include "game/ui/hud/font_atlas.h"
 #include "tests/game/ui/ui_fixture.h"
+#include "tests/support/build_folders.h"
 #include "tests/support/hud_fonts.h"
 
 namespace ui_test {
@@ -306,7 +307,7 @@ TEST_F(HudTextTest, AStringDrawnWithAGeneratedFontLandsWhereItWasPlaced) {
   const fixtures::S_picture atlas{font.width, font.height, font.argb};
   const fixtures::S_picture pic =
       fixtures::RasteriseDraws(g_ygraph->Calls(), 320, 80, {{"font0.tga", &atlas}});
-  std::ofstream(std::string(KAVRA_BINARY_DIR) + "/hud_text.ppm", std::ios::binary)
+  std::ofstream(std::string(BuildFolder()) + "/hud_text.ppm", std::ios::binary)
       << fixtures::PpmOf(pic);
 
   const float width = g_hud.MeasureText(text, size, 0);
