@@ -46,7 +46,8 @@ protected:
     return ids;
   }
 
-  S_menu_factory box_kind_{CreateMenuKind<C_file_test_box>, CloneMenuKind<C_file_test_box>, nullptr, kBoxTag};
+  S_menu_factory box_kind_{CreateMenuKind<C_file_test_box>, CloneMenuKind<C_file_test_box>, nullptr,
+                           kBoxTag};
 };
 
 TEST_F(MnuFileTest, RecordsRoundTripFieldByField) {
