@@ -520,14 +520,7 @@ void C_human::FinishRailTransition(bool boarding) {
       const S_matrix& to_world = place->GetWorldMatrix();
       pos = pos * to_world;
       dir = dir.RotateByMatrix(to_world);
-      Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
-      frame->LinkTo(scene ? scene->GetPrimarySector() : nullptr);
-      SetFramePos(frame, pos);
-      frame->SetDir(dir, 0.0f);
-      frame->Update();
-      if (scene)
-        if (Y3D_frame* base = frame->FindChildFrame("base", Y3DMASK_ANY))
-          scene->SetFrameSector(frame, base->GetWorldPos());
+      PlaceInWorld(true);
       anim.anim_player.Transform(to_world);
     }
     if (world) {

@@ -15,7 +15,6 @@
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
-#include "game/world/mission_context.h"
 #include "platform/debug_print.h"
 #include "platform/y3d.h"
 #include "platform/y3d_model.h"
@@ -57,23 +56,6 @@ void MoveEmit(uint32_t effect, const S_vector& at, const S_vector& dir) {
   if (g_game && g_game->GetEffects()) g_game->GetEffects()->Emit(effect, &at, &dir, 0, nullptr);
 }
 
-// A one-shot sound of the table at a point of the parent's space (the
-// world's without a parent); a negative volume keeps the table's.
-void MoveOneShot(C_mission* mission, int32_t id, const S_vector& at, float volume,
-                 Y3D_frame* parent) {
-  Y3D_frame* sound = NewMissionFrame(Y3DFRAME_SOUND);
-  if (!sound) return;
-  if (!mission->combat->ConstructSound(sound, id)) {
-    sound->Release();
-    return;
-  }
-  if (volume >= 0.0f) static_cast<Y3D_sound*>(sound)->SetVolume(volume);
-  SetFramePos(sound, at);
-  if (parent) sound->LinkTo(parent, 0);
-  sound->Update();
-  mission->AddOneShotSound(sound);
-}
-
 }  // namespace
 
 // Touching ground of material 31 kills, once.
@@ -89,7 +71,7 @@ void C_human::OnDeadlyGround(bool hud) {
     const S_vector at = frame ? frame->GetWorldPos() : pos;
     if ((camera->GetWorldPos() - at).LengthSquared() <=
         kMoveDeadlySoundRange * kMoveDeadlySoundRange)
-      MoveOneShot(mission, kMoveDeadlySound, at, 0.6f, nullptr);
+      mission->PlaySoundId(at, kMoveDeadlySound, 0.6f);
   }
   move.deadly_ground = 1;
   live[1] = 0.0f;
@@ -321,7 +303,7 @@ void C_human::UpdateMovement(int32_t dt_ms) {
           m->GetPoliceManager()->SetSuspectArmed(this, false, false);
           m->GetCamera()->SetLookFlag(false, false);
           // The sound of the finished action, a metre up, going with the person.
-          if (frame) MoveOneShot(m, kMoveUseDoneSound, S_vector(0.0f, 1.0f, 0.0f), -1.0f, frame);
+          if (frame) m->PlaySoundId(S_vector(0.0f, 1.0f, 0.0f), kMoveUseDoneSound, -1.0f, frame);
         }
         if (weapon.weapon_model) weapon.weapon_model->SetOn(true);
         if (weapon.weapon_model2) weapon.weapon_model2->SetOn(true);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr float kSeatedPi = 3.14159265f;
 // The driver shuts open doors between these speeds (m/s).
 constexpr float kSeatedDoorsMinSpeed = 0.5f;
 constexpr float kSeatedDoorsMaxSpeed = 3.0f;
@@ -98,7 +97,7 @@ void C_human::UpdateSeated(int32_t dt_ms) {
         const S_vector to_aim = weapon.aim_point - weapon.muzzle_frame->GetWorldPos();
         const S_vector forward = frame ? frame->GetWorldDir() : dir;
         target = to_aim.Length() < kSeatedAimMinDistance ? car.seat_aim_blend
-                                                         : forward.AngleTo(to_aim) / kSeatedPi;
+                                                         : forward.AngleTo(to_aim) / kMathPi;
       }
       const float step = static_cast<float>(dt_ms) * kSeatedAimRate;
       car.seat_aim_blend += std::clamp(target - car.seat_aim_blend, -step, step);

@@ -591,8 +591,11 @@ public:
                  int32_t strength, bool damages);
   // The scorch mark of explosions and fires.
   Y3D_visual* AddBlastMark(const S_vector* centre);
-  // A one-shot sound of the sound table at a world point: its id, or -1.
-  int32_t PlaySoundId(const S_vector& at, int32_t sound_id);
+  // A one-shot sound of the sound table at a point of the parent's space (the
+  // world's without one), at the table's volume unless one of 0 or more is
+  // given: its id, or -1.
+  int32_t PlaySoundId(const S_vector& at, int32_t sound_id, float volume = -1.0f,
+                      Y3D_frame* parent = nullptr);
   // Shell cases and grenades (mission_thrown.cpp).
   void EjectShellCase(Y3D_frame** ejection_frame, const S_vector* direction, bool second_pool,
                       bool use_direction);

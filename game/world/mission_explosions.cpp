@@ -18,6 +18,7 @@
 #include "game/world/mission.h"
 #include "game/world/mission_context.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_sound.h"
 
 namespace {
 
@@ -186,14 +187,17 @@ Y3D_visual* C_mission::AddBlastMark(const S_vector* centre) {
                  nullptr);
 }
 
-int32_t C_mission::PlaySoundId(const S_vector& at, int32_t sound_id) {
+int32_t C_mission::PlaySoundId(const S_vector& at, int32_t sound_id, float volume,
+                               Y3D_frame* parent) {
   Y3D_frame* sound = NewMissionFrame(Y3DFRAME_SOUND);
   if (!sound) return -1;
-  SetFramePos(sound, at);
-  sound->Update();
   if (!combat->ConstructSound(sound, sound_id)) {
     sound->Release();
     return -1;
   }
+  if (volume >= 0.0f) static_cast<Y3D_sound*>(sound)->SetVolume(volume);
+  SetFramePos(sound, at);
+  if (parent) sound->LinkTo(parent, 0);
+  sound->Update();
   return AddOneShotSound(sound);
 }
