@@ -33,6 +33,7 @@
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_writer.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -185,8 +186,7 @@ void BM_PlayerOnFoot(benchmark::State& state) {
   Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
   auto* player = new C_player;
   player->SetFrame(model);
-  player->SetOwnsFrame(1);
-  model->Release();
+  player->SetOwnsFrame(1);  // its one reference goes with the player
   player->GameInit();
   mission->player = player;
   float held[kActionCount] = {};
@@ -215,42 +215,14 @@ void BM_PlayerOnFoot(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerOnFoot);
 
-// A car of dummies for the player to drive: body, centre box, one door with
-// its seat and seat mark, four wheels under their hubs and the two reference
-// points.
+// The least car the game binds, with one door and its seat mark, for the
+// player to drive.
 Y3D_frame* NewBenchCarModel() {
-  Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
-  model->SetName("bench_car");
-  auto add = [model](uint32_t kind, const char* part, Y3D_frame* parent, const S_vector& at,
-                     const S_vector& lo, const S_vector& hi) {
-    Y3D_frame* f = Y3DNewFrame(kind);
-    f->SetName((std::string("bench_car.") + part).c_str());
-    SetFramePos(f, at);
-    f->box = {lo, hi};
-    f->LinkTo(parent ? parent : model);
-    static_cast<Y3D_model*>(model)->AddPart(f);
-    f->Release();
-    return f;
-  };
-  const S_vector none(0, 0, 0);
-  add(Y3DFRAME_DUMMY, "BODY", nullptr, none, none, none);
-  add(Y3DFRAME_DUMMY, "CENTRE", nullptr, none, S_vector(-0.9f, 0.3f, -2.1f),
-      S_vector(0.9f, 1.4f, 2.1f));
-  add(Y3DFRAME_VISUAL, "DOOR0", nullptr, S_vector(-0.9f, 0.65f, 0.1f),
-      S_vector(-0.05f, -0.3f, -0.9f), S_vector(0, 0.35f, 0));
-  add(Y3DFRAME_DUMMY, "SEAT0", nullptr, S_vector(-0.4f, 0.7f, -0.1f), none, none);
-  add(Y3DFRAME_DUMMY, "SM0", nullptr, S_vector(-0.4f, 0.5f, -0.1f), none, none);
-  const float r = 0.33f;
-  const char* hubs[] = {"DWHL0", "DWHR0", "DWHL1", "DWHR1"};
-  const char* wheels[] = {"WHL0", "WHR0", "WHL1", "WHR1"};
-  const float xs[] = {-0.8f, 0.8f, -0.8f, 0.8f}, zs[] = {1.3f, 1.3f, -1.3f, -1.3f};
-  for (int i = 0; i < 4; ++i) {
-    Y3D_frame* hub = add(Y3DFRAME_DUMMY, hubs[i], nullptr, S_vector(xs[i], r, zs[i]), none, none);
-    add(Y3DFRAME_DUMMY, wheels[i], hub, none, S_vector(-0.1f, -r, -r), S_vector(0.1f, r, r));
-  }
-  add(Y3DFRAME_DUMMY, "AI00", nullptr, S_vector(0, 0.3f, 2.0f), none, none);
-  add(Y3DFRAME_DUMMY, "AI01", nullptr, S_vector(0, 0.3f, -2.0f), none, none);
-  return model;
+  std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
+  parts.push_back({"visual", "DOOR0", "", S_vector(-0.9f, 0.65f, 0.1f),
+                   S_vector(-0.05f, -0.3f, -0.9f), S_vector(0, 0.35f, 0)});
+  parts.push_back({"dummy", "SM0", "", S_vector(-0.4f, 0.5f, -0.1f)});
+  return fixtures::MakeTestCarModel("bench_car", parts);
 }
 
 // The player at the wheel, every frame: his actions go into the car's
@@ -281,8 +253,7 @@ void BM_PlayerDriving(benchmark::State& state) {
   model->SetName("bench_driver");
   auto* player = new C_player;
   player->SetFrame(model);
-  player->SetOwnsFrame(1);
-  model->Release();
+  player->SetOwnsFrame(1);  // its one reference goes with the player
   player->GameInit();
   player->alive = 1;
   mission->player = player;
