@@ -10,6 +10,7 @@ void C_race_manager::MissionStart() {}
 void C_race_manager::MissionDone() {}
 void C_race_manager::Tick(int32_t) {}
 void C_race_manager::StartScriptRace(int32_t, int32_t, int32_t, int32_t) {}
+C_car* C_race_manager::FindCarAhead(C_car*, C_car_driver*) { return nullptr; }
 
 int32_t RunMissionRace() {
   const C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;

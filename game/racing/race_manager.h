@@ -8,6 +8,7 @@
 #include "platform/math3d.h"
 
 class C_car;
+class C_car_driver;
 
 class C_racer {
 public:
@@ -39,6 +40,10 @@ public:
   void Tick(int32_t dt_ms);
   // Creates a race manager when none exists and starts the race set-up.
   static void StartScriptRace(int32_t a, int32_t b, int32_t circuit, int32_t value);
+  // The car that the driver's car would run into first, or none; the
+  // computer drivers of racing ask it at every step. Least form: none until
+  // racing is built.
+  C_car* FindCarAhead(C_car* car, C_car_driver* driver);
 
   uint8_t first_byte = 0;
   uint8_t running = 0;       // the second byte
