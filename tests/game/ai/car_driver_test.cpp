@@ -128,4 +128,380 @@ TEST_F(DriverYard, ATrafficCarDrivesRoundALoopAndStopsAtTheStopIndex) {
   EXPECT_LT(FlatDistance(car.vehicle.motion.position, loop[3].Point()), 12.0f);
 }
 
+// ---- paths built in code ----
+
+TEST(CarDriverPath, CurveRadiiFollowTheCornersAndChaseTakesSharpCornersAsRightAngles) {
+  const float kRightAngleRadius = std::tan(1.5707964f / 2.0f - 0.0001f) * 10.0f;  // about 9.99
+  struct Case {
+    const char* name;
+    std::vector<S_vector> points;
+    float radius;
+    uint32_t mode;
+    std::vector<float> expected;
+  };
+  const Case cases[] = {
+      {"straight",
+       {{0, 0, 0}, {0, 0, 10}, {0, 0, 20}},
+       20.0f,
+       kDriveTraffic,
+       {kDriverStraightRadius, kDriverStraightRadius, kDriverStraightRadius}},
+      {"right angle",
+       {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}},
+       20.0f,
+       kDriveTraffic,
+       {kDriverStraightRadius, kRightAngleRadius, kDriverStraightRadius}},
+      {"right angle, stretch capped by the radius",
+       {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}},
+       5.0f,
+       kDriveTraffic,
+       {kDriverStraightRadius, kRightAngleRadius / 2.0f, kDriverStraightRadius}},
+      {"sharp corner in traffic",
+       {{0, 0, 0}, {0, 0, 10}, {7.0710678f, 0, 2.9289322f}},
+       20.0f,
+       kDriveTraffic,
+       {kDriverStraightRadius, std::tan(0.7853982f / 2.0f - 0.0001f) * 10.0f,
+        kDriverStraightRadius}},
+      {"sharp corner in a chase",
+       {{0, 0, 0}, {0, 0, 10}, {7.0710678f, 0, 2.9289322f}},
+       20.0f,
+       kDriveChase,
+       {kDriverStraightRadius, kRightAngleRadius, kDriverStraightRadius}},
+  };
+  for (const Case& c : cases) {
+    C_car_driver d;  // no car: the path starts along +z
+    d.mode = c.mode;
+    for (const S_vector& p : c.points) {
+      S_driver_waypoint w = Waypoint(p.x, p.z, 10.0f, c.radius);
+      for (S_vector& q : w.lane_points) q = p;
+      d.waypoints.push_back(w);
+    }
+    d.ComputeCurveRadii();
+    for (size_t i = 0; i < c.expected.size(); ++i)
+      EXPECT_NEAR(d.waypoints[i].curve_radius, c.expected[i], 0.01f) << c.name << " " << i;
+  }
+  EXPECT_NEAR(kRightAngleRadius, 9.99f, 0.01f);
+}
+
+TEST(CarDriverPath, ALightLetsCarsPassInPhasesFiveToEightOnly) {
+  for (int32_t phase = -1; phase <= 10; ++phase)
+    EXPECT_EQ(DriverLightAllows(phase), phase >= 5 && phase <= 8) << phase;
+}
+
+// ---- cars on the yard ----
+
+TEST_F(DriverYard, ARedLightHoldsTheCarAtTheWaypointUntilItTurnsGreen) {
+  int32_t phase = 0;  // red
+  std::vector<S_driver_waypoint> path = {Waypoint(0, 0, 8.0f, 4.0f), Waypoint(0, 40)};
+  path[0].traffic_light = &phase;
+  C_car& car = Car(S_vector(0, 0.2f, -40));
+  C_car_driver& d = Driver(car, path, kDriveTraffic);
+  for (int i = 0; i < 1000; ++i) Frame(d, car);
+  EXPECT_EQ(d.current_index, 0u);
+  EXPECT_LT(car.vehicle.GetSpeed(), 0.1f);
+  const float front_z = car.GetEndPoint(true)->z;
+  EXPECT_LT(front_z, 0.5f);   // not over the line
+  EXPECT_GT(front_z, -6.0f);  // but up at it
+
+  phase = 6;  // green
+  for (int i = 0; i < 300; ++i) Frame(d, car);
+  EXPECT_EQ(d.current_index, 1u);
+  EXPECT_GT(car.vehicle.motion.position.z, 5.0f);
+}
+
+TEST_F(DriverYard, TrafficStopsBehindACarInTheWayAndAChaseCarOnlyBehindItsDesignatedActor) {
+  struct Case {
+    uint32_t mode;
+    bool designated;
+    bool stops;
+  };
+  for (const Case c : {Case{kDriveTraffic, false, true}, Case{kDriveChase, false, false},
+                       Case{kDriveChase, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " designated " << c.designated);
+    C_car& parked = Car(S_vector(0, 0.2f, 10));
+    C_car& car = Car(S_vector(0, 0.2f, -30));
+    C_car_driver& d = Driver(car, {Waypoint(0, 30, 10.0f), Waypoint(0, 45, 10.0f)}, c.mode);
+    if (c.designated) d.designated_actor = &parked;
+    float gap = 100.0f;
+    bool seen = false, behind = false;
+    for (int i = 0; i < 600; ++i) {
+      Frame(d, car);
+      seen = seen || d.obstacle == &parked;
+      behind = behind || (d.secondary_flags & kDriverBehindDesignated);
+      gap = std::min(gap, parked.vehicle.motion.position.z - car.vehicle.motion.position.z);
+    }
+    EXPECT_TRUE(seen);
+    if (c.stops) {
+      EXPECT_LT(car.vehicle.GetSpeed(), 0.1f);
+      EXPECT_GT(gap, 4.6f);  // bodies 4.2 m long: a gap between them
+      EXPECT_LT(gap, 12.0f);
+      EXPECT_EQ(behind, c.designated);
+    } else {
+      EXPECT_LT(gap, 4.4f);  // drove into it
+    }
+    ReleaseCars();
+    mission->active_actors.clear();
+    drivers_.clear();
+  }
+}
+
+TEST_F(DriverYard, AnOncomingCarIsFlashedAndHonkedAtAndMutesTheThrottle) {
+  C_car& oncoming = Car(S_vector(0, 0.2f, -15), 3.1415927f);
+  C_car& car = Car(S_vector(0, 0.2f, -30));
+  C_car_driver& d = Driver(car, {Waypoint(0, 30, 10.0f), Waypoint(0, 45, 10.0f)}, kDriveTraffic);
+  car.SetSpeed(8.0f, 0);
+  d.smoothed_look_ahead = 20.0f;
+
+  GameSrand(1234);
+  ASSERT_EQ(d.Update(20), 1);
+  EXPECT_EQ(d.obstacle, &oncoming);
+  EXPECT_TRUE(d.state_flags & kDriverObstacleOncoming);
+  EXPECT_TRUE(d.state_flags & kDriverObstacleIsCar);
+  EXPECT_EQ(d.throttle_clock, -1500);
+  EXPECT_EQ(car.vehicle.controls.throttle[0], 0.0f);
+
+  // The patterns come from the generator in a fixed order: flash count, the
+  // on and off time of each flash, its tail; then the horn's.
+  GameSrand(1234);
+  const S_driver_signal_state& s = d.signals;
+  ASSERT_EQ(s.flash_count, GameRand() % 5 + 2);
+  for (int i = 0; i < s.flash_count; ++i) {
+    EXPECT_EQ(s.flash_on[i], GameRand() % 150 + 100);
+    EXPECT_EQ(s.flash_off[i], GameRand() % 150 + 100);
+  }
+  EXPECT_EQ(s.flash_tail, GameRand() % 4000 + 1000);
+  ASSERT_EQ(s.horn_count, GameRand() % 3 + 2);
+  for (int i = 0; i < s.horn_count; ++i) {
+    EXPECT_EQ(s.horn_on[i], GameRand() % 300 + 100);
+    EXPECT_EQ(s.horn_off[i], GameRand() % 300 + 100);
+  }
+  EXPECT_EQ(s.horn_tail, GameRand() % 4000 + 1000);
+
+  // The horn sounds and the headlights flash, on and off.
+  int horn_frames = 0, flash_frames = 0, dark_frames = 0;
+  for (int i = 0; i < 50; ++i) {
+    Frame(d, car);
+    horn_frames += car.vehicle.sounds.horn_on;
+    if (car.drive.headlights_scripted)
+      (car.vehicle.lights.light_word & kLightMain ? flash_frames : dark_frames) += 1;
+  }
+  EXPECT_GT(horn_frames, 0);
+  EXPECT_LT(horn_frames, 50);
+  EXPECT_GT(flash_frames, 0);
+  EXPECT_GT(dark_frames, 0);
+}
+
+TEST_F(DriverYard, BrakeLightsStayOnHalfASecondUnlessTheyFollowTheBrakeThemselves) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_car_driver& d = Driver(car, {Waypoint(0, 30)}, kDriveTraffic);
+  uint32_t& lights = car.vehicle.lights.light_word;
+  for (const bool automatic : {false, true}) {
+    lights = automatic ? kLightBrakeAuto : 0;
+    d.signals = S_driver_signal_state{};
+    d.UpdateLights(20, 0.3f);  // one tap
+    EXPECT_EQ((lights & kLightBrake) != 0, !automatic);
+    for (uint32_t t = 20; t <= kDriverBrakeLightHoldMs; t += 20) d.UpdateLights(20, 0.0f);
+    EXPECT_EQ((lights & kLightBrake) != 0, !automatic) << "held for " << kDriverBrakeLightHoldMs;
+    d.UpdateLights(20, 0.0f);
+    EXPECT_FALSE(lights & kLightBrake);
+  }
+  // A car under forced steering is kept silent.
+  d.signals.flags |= kDriverHonking;
+  d.signals.horn_count = 1;
+  d.signals.horn_on[0] = 1000;
+  d.UpdateHorn(20);
+  EXPECT_EQ(car.vehicle.sounds.horn_on, 1);
+  car.drive.forced_steering = 1;
+  d.UpdateHorn(20);
+  EXPECT_EQ(car.vehicle.sounds.horn_on, 0);
+  car.drive.forced_steering = 0;
+}
+
+TEST_F(DriverYard, AParkedCarKeepsItsEngineOffAndLeavesTheControlsAlone) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_car_driver& d = Driver(car, {Waypoint(0, 30), Waypoint(0, 60)}, kDriveTraffic);
+  d.lane_options = kLaneChangePark;
+  d.state_flags = kDriverParking;
+  C_vehicle& v = car.vehicle;
+  ASSERT_EQ(d.Update(20), 1);
+  EXPECT_TRUE(d.secondary_flags & kDriverParked);
+  for (int i = 0; i < 100; ++i) Frame(d, car);
+  EXPECT_FALSE(v.sounds.engine_running);
+  v.controls.brake = 0.25f;
+  v.controls.steer_target = 0.125f;
+  v.controls.speed_limit = 77.0f;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Update(20), 1);
+  EXPECT_EQ(v.controls.brake, 0.25f);
+  EXPECT_EQ(v.controls.steer_target, 0.125f);
+  EXPECT_EQ(v.controls.speed_limit, 77.0f);
+  EXPECT_FALSE(v.sounds.engine_running);
+  // Withdrawn, the order lets the car drive on.
+  d.lane_options = 0;
+  d.secondary_flags = 0;
+  for (int i = 0; i < 200; ++i) Frame(d, car);
+  EXPECT_FALSE(d.state_flags & kDriverParking);
+}
+
+TEST_F(DriverYard, ALaneChangeWaitsForAClearRoadAndStopsShortOfTheWaypoint) {
+  // Two lanes 3.5 m apart; the car drives in lane 0 and the next waypoint is
+  // in lane 1.
+  auto two_lanes = [](float z) {
+    S_driver_waypoint w = Waypoint(0, z);
+    w.lane_points[1] = S_vector(3.5f, 0.5f, z);
+    return w;
+  };
+  struct Case {
+    const char* name;
+    bool obstacle_known;
+    float waypoint_z;
+    bool changes;
+    bool throttle;
+  };
+  const Case cases[] = {
+      {"free", false, 0.0f, true, true},
+      {"car ahead, far", true, 0.0f, false, true},
+      {"car ahead, within 15 m", true, -18.0f, false, false},
+  };
+  C_car& other = Car(S_vector(40, 0.2f, 40));
+  C_car& car = Car(S_vector(0, 0.2f, -30));
+  for (const Case& c : cases) {
+    std::vector<S_driver_waypoint> path = {two_lanes(-40), two_lanes(c.waypoint_z), two_lanes(40)};
+    path[1].lane = 1;
+    C_car_driver& d = Driver(car, path, kDriveTraffic);
+    d.current_index = 1;
+    d.obstacle = c.obstacle_known ? &other : nullptr;
+    ASSERT_EQ(d.Update(20), 1);
+    EXPECT_EQ((d.state_flags & kDriverLaneChange) != 0, c.changes) << c.name;
+    EXPECT_EQ(d.waypoints[0].lane, c.changes ? 1 : 0) << c.name;
+    EXPECT_TRUE(d.signals.flags & kDriverWishRight) << c.name;
+    EXPECT_EQ(car.vehicle.controls.throttle[0] > 0.0f, c.throttle) << c.name;
+    if (c.changes) EXPECT_GT(d.steering, 0.0f) << c.name;  // towards the right lane
+  }
+}
+
+TEST_F(DriverYard, SteeringIsHeldToTheLockAndAnAimWithinItTakesTheCarOutOfReverse) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_vehicle& v = car.vehicle;
+  C_car_driver& d = Driver(car, {Waypoint(0, 30)}, kDriveTraffic);
+  const float lock = v.controls.steer_max;
+  ASSERT_GT(lock, 0.1f);
+  struct Case {
+    float aim_angle;  // from straight ahead, towards the right
+    float steering;
+    int32_t gear_requested;
+  };
+  const Case cases[] = {
+      {lock * 0.5f, 0.5f, 1},
+      {-lock * 0.5f, -0.5f, 1},
+      {1.5f, 1.0f, -1},  // beyond the lock: full lock, still in reverse
+  };
+  for (const Case& c : cases) {
+    v.drive.gear = v.drive.gear_requested = -1;
+    d.step.reference_point = *car.GetEndPoint(true);
+    d.step.car_direction = v.motion.axis_forward;
+    d.step.right_axis = v.motion.axis_right;
+    d.step.up_axis = v.motion.axis_up;
+    d.step.aim_point = d.step.reference_point + (v.motion.axis_forward * std::cos(c.aim_angle) +
+                                                 v.motion.axis_right * std::sin(c.aim_angle)) *
+                                                    10.0f;
+    d.ComputeSteering();
+    EXPECT_NEAR(d.steering, c.steering, 0.01f) << c.aim_angle;
+    EXPECT_EQ(v.drive.gear_requested, c.gear_requested) << c.aim_angle;
+  }
+}
+
+TEST_F(DriverYard, ASlidingRearIsSteeredIntoUnlessTheCarHasNoRearWheels) {
+  // Moving sideways to the right at 5 m/s while the aim lies ahead on the
+  // left: a car whose rear wheel slides steers into the slide with the brake
+  // off; a car of one axle has no rear wheel to ask and steers at its aim.
+  std::vector<fixtures::S_car_part> one_axle = fixtures::MinimalCarParts();
+  fixtures::RemoveCarPart(one_axle, "DWHL1");
+  fixtures::RemoveCarPart(one_axle, "DWHR1");
+  for (const bool rear_wheels : {true, false}) {
+    Y3D_model* m =
+        fixtures::MakeTestCarModel("testcar", rear_wheels ? fixtures::MinimalCarParts() : one_axle);
+    models_.push_back(m);
+    m->LinkTo(scene->GetPrimarySector());
+    SetFramePos(m, S_vector(rear_wheels ? 0.0f : 10.0f, 0.2f, 0));
+    m->Update();
+    cars_.push_back(new C_car);
+    C_car& car = *cars_.back();
+    car.vehicle.vehicle_options |= kVehicleAnyModel;  // no driven wheel needed
+    ASSERT_TRUE(car.SetFrame(m));
+    car.GameInit();
+    C_vehicle& v = car.vehicle;
+    ASSERT_EQ(v.wheels.size(), rear_wheels ? 4u : 2u);
+    C_car_driver& d = Driver(car, {Waypoint(0, 30)}, kDriveChase);
+    v.controls.steer_max = 0.5f;
+    v.motion.speed = 5.0f;
+    v.motion.velocity = S_vector(5.0f, 0, 0);
+    for (S_vehicle_wheel* w : v.wheels) w->ground_velocity = v.motion.velocity;
+    d.step.reference_point = *car.GetEndPoint(true);
+    d.step.car_direction = v.motion.axis_forward;
+    d.step.right_axis = v.motion.axis_right;
+    d.step.up_axis = v.motion.axis_up;
+    d.step.aim_point = d.step.reference_point + S_vector(-10.0f, 0, 30.0f);
+    d.step.brake = 0.5f;
+    d.ComputeSteering();
+    if (rear_wheels) {
+      EXPECT_FLOAT_EQ(d.steering, 1.0f);  // full lock into the slide
+      EXPECT_EQ(d.step.brake, 0.0f);
+    } else {
+      EXPECT_LT(d.steering, 0.0f);  // at the aim
+      EXPECT_EQ(d.step.brake, 0.5f);
+    }
+  }
+}
+
+TEST_F(DriverYard, TrafficDrawsANewSpeedFactorEveryFiveSecondsAndMarksTheNearEnd) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  C_car_driver& d = Driver(car, {Waypoint(0, 40, 10.0f), Waypoint(0, 45, 10.0f)}, kDriveTraffic);
+  EXPECT_EQ(d.near_end, 0);
+  float factor = d.random_speed_factor;
+  int changes = 0;
+  for (int second = 1; second <= 60; ++second) {
+    d.Update(1000);
+    if (second % 6 == 0) ++changes;  // the clock passes 5000 ms every sixth second
+    if (second % 6 != 0) EXPECT_EQ(d.random_speed_factor, factor) << second;
+    factor = d.random_speed_factor;
+    if (changes > 0) {
+      EXPECT_GE(factor, 0.65f);
+      EXPECT_LE(factor, 0.9965f);
+    }
+    EXPECT_FLOAT_EQ(d.target_speed, 10.0f * factor);
+  }
+  EXPECT_EQ(d.near_end, 1);  // two waypoints: the end is always near
+}
+
+TEST_F(DriverYard, AStuckChaseCarBacksOffAndDrivesPastBesideTheBlock) {
+  C_car& car = Car(S_vector(0, 0.2f, -30));
+  std::vector<S_driver_waypoint> path = {Waypoint(0, 0, 10.0f), Waypoint(0, 30, 10.0f)};
+  C_car_driver& d = Driver(car, path, kDriveChase);
+  // Pressed against something ahead, standing.
+  car.contact.contact_bytes[0] = 1;
+  ASSERT_EQ(d.Update(20), 1);
+  ASSERT_EQ(d.waypoints.size(), 4u);
+  EXPECT_TRUE(d.state_flags & kDriverReversingToPoint);
+  EXPECT_TRUE(d.secondary_flags & kDriverRecoveryPoints);
+  const S_vector back = d.waypoints[0].Point(), side = d.waypoints[1].Point();
+  EXPECT_LT(back.z, -30.0f - 2.0f - 3.0f);      // behind the rear
+  EXPECT_NEAR(std::fabs(side.x), 3.0f, 0.01f);  // beside the front
+  EXPECT_NEAR(side.y, 0.3f, 0.05f);             // on the ground
+  EXPECT_EQ(d.waypoints[0].created[0], 1);
+
+  // It reverses to the back point, then drives forward through the side
+  // point; both go out of the path again.
+  float least_z = car.vehicle.motion.position.z;
+  int i = 0;
+  for (; i < 1500 && d.waypoints.size() != 2; ++i) {
+    Frame(d, car);
+    least_z = std::min(least_z, car.vehicle.motion.position.z);
+  }
+  EXPECT_EQ(d.waypoints.size(), 2u);
+  EXPECT_LT(least_z, -31.0f);
+  EXPECT_FALSE(d.secondary_flags & kDriverRecoveryPoints);
+  EXPECT_FALSE(d.state_flags & kDriverReversingToPoint);
+  for (int k = 0; k < 300; ++k) Frame(d, car);
+  EXPECT_GT(car.vehicle.motion.position.z, -20.0f);  // on its way again
+}
+
 }  // namespace car_driver_test
