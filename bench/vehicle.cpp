@@ -5,8 +5,9 @@
 // driving on a flat yard of the mission's collision world; the per-frame
 // presentation of 50 cars: engine loops, the late step's sounds, lamps,
 // wheels, strips and particles; and a truck's late step with its shaking
-// parts and flaps; the player's car's force feedback, and a frame of a car
-// replayed from a cut-scene's track.
+// parts and flaps; the player's car's force feedback, a frame of a car
+// replayed from a cut-scene's track, and a frame of 10, 100 and 500 cars
+// driven by the computer round their loops.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/car_driver.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
@@ -525,5 +527,70 @@ void BM_CarReplayFrame(benchmark::State& state) {
   EndYardCar(car);
 }
 BENCHMARK(BM_CarReplayFrame);
+
+// ---- cars driven by the computer ----
+
+constexpr int kMaxDrivenCars = 500;
+
+// Cars on the yard 40 m apart, each with somebody at the wheel and a
+// computer driver on a 15 x 30 m loop of right turns from its start.
+struct DrivenYard {
+  std::vector<C_car*> cars;
+  std::vector<std::unique_ptr<C_car_driver>> drivers;
+
+  DrivenYard() {
+    for (int i = 0; i < kMaxDrivenCars; ++i) {
+      const S_vector at(static_cast<float>(i % 25) * 40.0f - 480.0f, 0.3f,
+                        static_cast<float>(i / 25) * 40.0f - 400.0f);
+      C_car* car = YardCar(("driven" + std::to_string(i)).c_str(), at);
+      car->vehicle.SetSeatWeight(0, 80.0f);
+      car->vehicle.controls.driver_present = 1;
+      for (int f = 0; f < 50; ++f) {  // onto its springs
+        car->Update(20);
+        car->UpdateLate(20);
+      }
+      auto d = std::make_unique<C_car_driver>();
+      d->AttachCar(car);
+      const S_vector corners[4] = {{at.x, 0.5f, at.z + 15.0f},
+                                   {at.x + 15.0f, 0.5f, at.z + 15.0f},
+                                   {at.x + 15.0f, 0.5f, at.z - 15.0f},
+                                   {at.x, 0.5f, at.z - 15.0f}};
+      for (int k = 0; k < 4; ++k) {
+        S_driver_waypoint w;
+        for (S_vector& p : w.lane_points) p = corners[k];
+        for (float& l : w.lane_lengths) l = (corners[k] - corners[(k + 3) % 4]).Length();
+        w.speed = 10.0f;
+        w.radius = 4.0f;
+        w.point_word = kWaypointOnSegment;
+        d->waypoints.push_back(w);
+      }
+      d->Restart();
+      d->final_speed = kDriverNoSpeedLimit;
+      cars.push_back(car);
+      drivers.push_back(std::move(d));
+    }
+  }
+};
+
+// A 33 ms frame of n driven cars, all of them in the mission's actor list (so
+// in each other's look-ahead sweeps): each driver's step (waypoints, corner
+// speed, the obstacle sweep, the wall line, steering, signals) and its car's
+// update and late step. Items are cars: the cost per car should stay flat.
+void BM_DrivenCarsFrame(benchmark::State& state) {
+  static DrivenYard yard;
+  const auto n = static_cast<size_t>(state.range(0));
+  std::vector<C_actor*>& listed = g_game->GetMission()->active_actors;
+  listed.insert(listed.end(), yard.cars.begin(), yard.cars.begin() + static_cast<long>(n));
+  for (auto _ : state) {
+    for (size_t i = 0; i < n; ++i) {
+      yard.drivers[i]->Update(33);
+      yard.cars[i]->Update(33);
+      yard.cars[i]->UpdateLate(33);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+  listed.resize(listed.size() - n);
+}
+BENCHMARK(BM_DrivenCarsFrame)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

@@ -459,8 +459,7 @@ bool C_car_driver::CheckTurningCircle() {
   if ((step.aim_point - c).LengthSquared() < r * r && mass > 0.0f) {
     const float limit = std::sqrt((c - step.aim_point).Length() * 0.85f * step.grip_sum / mass);
     if (speed > limit) {
-      // A lower limit already set (a stop, an obstacle) stays.
-      step.corner_speed = std::min(step.corner_speed, limit);
+      step.corner_speed = limit;
       step.aim_vector = DriverUnit(step.aim_vector) * step.stopping_distance;
       return true;
     }

@@ -288,6 +288,19 @@ TEST_F(DriverYard, AnOncomingCarIsFlashedAndHonkedAtAndMutesTheThrottle) {
   EXPECT_LT(horn_frames, 50);
   EXPECT_GT(flash_frames, 0);
   EXPECT_GT(dark_frames, 0);
+
+  // The player coming at the car silences its throttle twice as long.
+  C_car& player = Car(S_vector(20, 0.2f, -15), 3.1415927f);
+  C_car& second = Car(S_vector(20, 0.2f, -30));
+  C_car_driver& d2 =
+      Driver(second, {Waypoint(20, 30, 10.0f), Waypoint(20, 45, 10.0f)}, kDriveTraffic);
+  second.SetSpeed(8.0f, 0);
+  d2.smoothed_look_ahead = 20.0f;
+  player.type = kActorPlayer;
+  d2.Update(20);
+  player.type = kActorCar;
+  EXPECT_EQ(d2.obstacle, &player);
+  EXPECT_EQ(d2.throttle_clock, -3000);
 }
 
 TEST_F(DriverYard, BrakeLightsStayOnHalfASecondUnlessTheyFollowTheBrakeThemselves) {
@@ -502,6 +515,58 @@ TEST_F(DriverYard, AStuckChaseCarBacksOffAndDrivesPastBesideTheBlock) {
   EXPECT_FALSE(d.state_flags & kDriverReversingToPoint);
   for (int k = 0; k < 300; ++k) Frame(d, car);
   EXPECT_GT(car.vehicle.motion.position.z, -20.0f);  // on its way again
+}
+
+TEST_F(DriverYard, ARedLightTheCarHasOvershotIsPassed) {
+  int32_t red = 0;
+  std::vector<S_driver_waypoint> path = {Waypoint(0, -20), Waypoint(0, -3), Waypoint(0, 30)};
+  path[1].traffic_light = &red;
+  C_car& car = Car(S_vector(0, 0.2f, 0));  // its front 2 m past the light
+  C_car_driver& d = Driver(car, path, kDriveTraffic);
+  d.current_index = 1;
+  ASSERT_EQ(d.Update(20), 1);
+  EXPECT_EQ(d.current_index, 2u);
+  EXPECT_GT(car.vehicle.controls.throttle[0], 0.0f);
+}
+
+TEST_F(DriverYard, AStuckRacingCarLooksForRoomBesideTheBlockLeftFirst) {
+  struct Case {
+    const char* name;
+    float wall_x0, wall_x1;  // a wall 1 m ahead of the bumper
+    int side;                // -1 left, 1 right, 0 none: the car stays
+  };
+  const Case cases[] = {
+      {"narrow block", -1.0f, 1.0f, -1},
+      {"open on the right", -8.0f, 1.0f, 1},
+      {"blocked on both sides", -8.0f, 8.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TreeKlzBuilder b;
+    b.Floor(-50, -50, 50, 50, 0);
+    b.WallFacingMinusZ(c.wall_x0, c.wall_x1, 3.1f, 0.0f, 2.0f);
+    Load(b.Bytes(5, 10));
+    C_car& car = Car(S_vector(0, 0.2f, 0));
+    C_car_driver& d = Driver(car, {Waypoint(0, 30, 20.0f), Waypoint(0, 45, 20.0f)}, kDriveRacing);
+    car.contact.contact_bytes[2] = 1;  // pressed against the wall
+    ASSERT_EQ(d.Update(20), 1);
+    EXPECT_FALSE(d.state_flags & kDriverBackingUp);  // it faces its aim
+    if (c.side == 0) {
+      EXPECT_EQ(d.waypoints.size(), 2u);
+      EXPECT_FALSE(d.state_flags & kDriverReversingToPoint);
+      // Still stuck next time: still nothing.
+      car.contact.contact_bytes[2] = 1;
+      d.Update(20);
+      EXPECT_EQ(d.waypoints.size(), 2u);
+    } else {
+      ASSERT_EQ(d.waypoints.size(), 4u);
+      EXPECT_NEAR(d.waypoints[1].Point().x, 3.0f * static_cast<float>(c.side), 0.05f);
+      EXPECT_TRUE(d.state_flags & kDriverReversingToPoint);
+    }
+    ReleaseCars();
+    mission->active_actors.clear();
+    drivers_.clear();
+  }
 }
 
 }  // namespace car_driver_test
