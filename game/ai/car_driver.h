@@ -5,6 +5,7 @@
 // clutch, handbrake, speed limit) and signals (indicators, brake lights,
 // flashes, horn). It holds the car without a reference and never frees it; an
 // actor that goes away is dropped through ForgetActor. Metres, m/s, ms.
+// docs/car-driver.md tells owners how to use it.
 #pragma once
 
 #include <cstdint>
