@@ -3,6 +3,7 @@
 // circle, the end of the path), where it steers, and the controls it hands
 // to the vehicle.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "game/ai/car_driver.h"
@@ -39,7 +40,9 @@ uint8_t C_car_driver::Update(uint32_t dt) {
   step.count = static_cast<uint32_t>(waypoints.size());
   if (step.count == 0 || current_index >= step.count) return 0;
 
-  throttle_clock += static_cast<int32_t>(dt);
+  // Saturates: it only has to stay above 0 once the car may give throttle.
+  const int64_t clock = static_cast<int64_t>(throttle_clock) + dt;
+  throttle_clock = clock > INT32_MAX ? INT32_MAX : static_cast<int32_t>(clock);
   v.SetHandbrake(false);
   close_flags = 0;
   step.braking_horizon_index = 0;
