@@ -465,6 +465,41 @@ TEST_F(DriverYard, ASlidingRearIsSteeredIntoUnlessTheCarHasNoRearWheels) {
   }
 }
 
+TEST_F(DriverYard, CornerSpeedsComeFromTheGripOrTheWaypointSpeedByMode) {
+  C_car& car = Car(S_vector(0, 0.2f, 0));
+  const float mass = car.vehicle.motion.mass;
+  const float grip = 20000.0f;
+  const float grip_speed = std::sqrt(grip * 20.0f / mass);  // on a 20 m curve
+  ASSERT_GT(grip_speed, 12.0f);
+  struct Case {
+    const char* name;
+    uint32_t mode;
+    uint8_t all_modes;
+    float speed, radius, expected;
+  };
+  const Case cases[] = {
+      {"traffic keeps the waypoint speed", kDriveTraffic, 0, 8.0f, 20.0f, 8.0f},
+      {"a chase car the grip", kDriveChase, 0, 8.0f, 20.0f, grip_speed},
+      {"a chase car told to keep waypoint speeds", kDriveChase, 1, 8.0f, 20.0f, 8.0f},
+      {"a racer without a limit the grip", kDriveRacing, 0, 1000.0f, 20.0f, grip_speed},
+      {"a racer a realistic waypoint speed", kDriveRacing, 0, 12.0f, 20.0f, 12.0f},
+      {"a tight corner at walking pace", kDriveRacing, 0, 1000.0f, 4.0f, 5.0f},
+  };
+  for (const Case& c : cases) {
+    C_car_driver& d =
+        Driver(car, {Waypoint(0, 10, c.speed), Waypoint(0, 20, c.speed), Waypoint(0, 30)}, c.mode);
+    d.waypoint_speeds_all_modes = c.all_modes;
+    for (S_driver_waypoint& w : d.waypoints) w.curve_radius = c.radius;
+    d.step.count = 3;
+    d.step.grip_sum = grip;
+    d.step.look_ahead_index = 1;
+    d.step.aim_vector = S_vector(0, 0, 5);
+    d.smoothed_look_ahead = 20.0f;
+    d.ComputeCornerSpeed();
+    EXPECT_NEAR(d.step.corner_speed, c.expected, 0.001f) << c.name;
+  }
+}
+
 TEST_F(DriverYard, TrafficDrawsANewSpeedFactorEveryFiveSecondsAndMarksTheNearEnd) {
   C_car& car = Car(S_vector(0, 0.2f, 0));
   C_car_driver& d = Driver(car, {Waypoint(0, 40, 10.0f), Waypoint(0, 45, 10.0f)}, kDriveTraffic);
