@@ -46,10 +46,11 @@ void C_ai_voice::Fill(S_voice_channel& c, int32_t group, uint32_t interval, uint
 int32_t C_ai_voice::Say(int32_t group, uint32_t interval, uint32_t spread, uint32_t delay,
                         uint32_t delay_spread, int32_t chance, uint32_t flags) {
   const int32_t priority = static_cast<int32_t>(flags);
-  // 1. The group has a channel (one that was never filled has no group).
+  // 1. The group has a channel: one that runs or has spoken (one never
+  // filled holds no group, though its word reads 0).
   for (int32_t i = 0; i < 4; ++i) {
     S_voice_channel& c = channels[i];
-    if (c.flags == 0 || c.group != group) continue;
+    if (c.group != group || !((c.flags & kVoiceActive) || c.line != 0)) continue;
     c.flags |= kVoiceAskedAgain;
     if (c.flags & kVoiceExpiring) c.flags &= ~(kVoiceOneLine | kVoiceExpiring);
     const bool refill =
