@@ -10,6 +10,7 @@
 #include "game/script/opcodes.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_sound.h"
 
@@ -36,12 +37,16 @@ void C_enemy::Block(bool hide) {
   state.main_state += kEnemyBlockedState;
   Stop();
   Y3D_frame* model = GetFrame();
-  if (!hide || !model || !model->IsOn() || !alive || (rec_flags & 0x5u)) return;
-  state.behaviour_flags |= kEnemyHiddenByBlock;
-  model->SetOn(false);
-  if (C_mission* mission = StatesMission()) mission->DetachFrameEffect(model, 0);
-  frame_effect = 0;
-  if (sounds.speech_sound) static_cast<Y3D_sound*>(sounds.speech_sound)->Play(0, 1);
+  const bool hides = hide && model && model->IsOn() && alive && !(rec_flags & 0x5u);
+  if (hides) {
+    state.behaviour_flags |= kEnemyHiddenByBlock;
+    model->SetOn(false);
+    if (C_mission* mission = StatesMission()) mission->DetachFrameEffect(model, 0);
+    frame_effect = 0;
+    if (sounds.speech_sound) static_cast<Y3D_sound*>(sounds.speech_sound)->Play(0, 1);
+  }
+  dbgPrintf("C_enemy::Block(%s): state %u, the AI stops%s", model ? model->GetName() : "",
+            state.main_state, hides ? ", hidden" : "");
 }
 
 void C_enemy::Unblock() {
@@ -54,12 +59,15 @@ void C_enemy::Unblock() {
       frame_effect = mission->AttachFrameEffect(model, 0, 0, nullptr, nullptr) ? 1 : 0;
     state.behaviour_flags &= ~kEnemyHiddenByBlock;
   }
-  if (state.main_state < kEnemyBlockedState) {
+  const bool runs = state.main_state < kEnemyBlockedState;
+  if (runs) {
     SetCrouch(false);
     ResetLook();
     trail.Clear();
   }
   voice.BeginFrame();
+  dbgPrintf("C_enemy::Unblock(%s): state %u, %s", GetFrame() ? GetFrame()->GetName() : "",
+            state.main_state, runs ? "the AI runs again" : "still blocked");
 }
 
 void C_enemy::Enable(bool on) {
