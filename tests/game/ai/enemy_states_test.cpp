@@ -108,6 +108,21 @@ TEST_F(EnemyStatesTest, ForcingTheScriptBackClearsTheStateAndTheQueue) {
   }
 }
 
+// ENEMY_FORCESCRIPT puts a fighting enemy back under its script.
+TEST_F(EnemyStatesTest, TheForceScriptCommandReturnsTheEnemyToItsScript) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0), kScript);
+  e->state.main_state = kEnemyFight;
+  e->actions.PushMain(e->actions.NewWaitAction(0, 0, 0));
+  C_program p;
+  p.DimAct(1);
+  p.SetAct(0, e);
+  ASSERT_EQ(p.CompileText("ENEMY_FORCESCRIPT 0\nEND\n"), 0);
+  p.Restart();
+  EXPECT_EQ(e->state.main_state, kEnemyScript);
+  EXPECT_TRUE(e->actions.Empty());
+  EXPECT_EQ(e->pc, static_cast<uint32_t>(HandlerLine(*e, kEventEnemyToScript)));
+}
+
 TEST_F(EnemyStatesTest, AScriptInALabelWaitGotoLoopIsIdle) {
   struct Case {
     const char* script;
