@@ -337,6 +337,22 @@ S_ai_action_ptr C_action_queue::NewCoverStepAction(int32_t type, C_actor* actor,
   return Make(type, std::move(p), 16, true, owner);
 }
 
+S_ai_action_ptr C_action_queue::NewCoverAimAction(C_actor* actor, uint32_t word_a, uint32_t word_b,
+                                                  uint32_t word_c, uint32_t owner) {
+  return NewCoverStepAction(kActionCoverAim, actor, word_a, word_b, word_c, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewCoverShootAction(C_actor* actor, uint32_t word_a,
+                                                    uint32_t word_b, uint32_t word_c,
+                                                    uint32_t owner) {
+  return NewCoverStepAction(kActionCoverShoot, actor, word_a, word_b, word_c, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewCoverPeekAction(C_actor* actor, uint32_t word_a, uint32_t word_b,
+                                                   uint32_t word_c, uint32_t owner) {
+  return NewCoverStepAction(kActionCoverPeek, actor, word_a, word_b, word_c, owner);
+}
+
 S_ai_action_ptr C_action_queue::NewCoverFightAction(C_actor* target, const S_ai_cover& cover,
                                                     uint32_t owner) {
   auto p = std::make_unique<S_cover_fight_params>();
@@ -468,13 +484,23 @@ S_ai_action_ptr C_action_queue::NewDodgeCarsAction(uint32_t word, uint32_t owner
   return Make(kActionDodgeCars, std::move(p), 16, true, owner);
 }
 
-S_ai_action_ptr C_action_queue::NewBackOffAction(bool side, C_actor* actor, uint32_t word,
-                                                 const S_vector& position, uint32_t owner) {
+S_ai_action_ptr C_action_queue::NewBackOff(int32_t type, C_actor* actor, uint32_t word,
+                                           const S_vector& position, uint32_t owner) {
   auto p = std::make_unique<S_back_off_params>();
   p->position = position;
   p->word = word;
   p->actor = actor;
-  return Make(side ? kActionBackOffSide : kActionBackOff, std::move(p), 32, true, owner);
+  return Make(type, std::move(p), 32, true, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewBackOffAction(C_actor* actor, uint32_t word,
+                                                 const S_vector& position, uint32_t owner) {
+  return NewBackOff(kActionBackOff, actor, word, position, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewBackOffSideAction(C_actor* actor, uint32_t word,
+                                                     const S_vector& position, uint32_t owner) {
+  return NewBackOff(kActionBackOffSide, actor, word, position, owner);
 }
 
 S_ai_action_ptr C_action_queue::NewPhoneCallAction(int32_t telephone, uint32_t call_time,

@@ -427,8 +427,12 @@ public:
                                   uint32_t owner);
   S_ai_action_ptr NewJumpAction(uint32_t word, uint32_t owner);
   S_ai_action_ptr NewCoverAction(C_actor* actor, S_ai_sub_object* cover_point, uint32_t owner);
-  // Types 25, 26 and 27.
-  S_ai_action_ptr NewCoverStepAction(int32_t type, C_actor* actor, uint32_t word_a, uint32_t word_b,
+  // The aiming, shooting and peeking steps of the cover actions.
+  S_ai_action_ptr NewCoverAimAction(C_actor* actor, uint32_t word_a, uint32_t word_b,
+                                    uint32_t word_c, uint32_t owner);
+  S_ai_action_ptr NewCoverShootAction(C_actor* actor, uint32_t word_a, uint32_t word_b,
+                                      uint32_t word_c, uint32_t owner);
+  S_ai_action_ptr NewCoverPeekAction(C_actor* actor, uint32_t word_a, uint32_t word_b,
                                      uint32_t word_c, uint32_t owner);
   S_ai_action_ptr NewCoverFightAction(C_actor* target, const S_ai_cover& cover, uint32_t owner);
   // Types 29 and 30: the shooter calls out when it perceives the target.
@@ -447,9 +451,11 @@ public:
   S_ai_action_ptr NewLookAroundAction(C_enemy* enemy, uint32_t word,
                                       const std::vector<C_actor*>& actors, uint32_t owner);
   S_ai_action_ptr NewDodgeCarsAction(uint32_t word, uint32_t owner);
-  // Types 38 (side false) and 39.
-  S_ai_action_ptr NewBackOffAction(bool side, C_actor* actor, uint32_t word,
-                                   const S_vector& position, uint32_t owner);
+  // Backing off while aiming: straight back (38) or to the side (39).
+  S_ai_action_ptr NewBackOffAction(C_actor* actor, uint32_t word, const S_vector& position,
+                                   uint32_t owner);
+  S_ai_action_ptr NewBackOffSideAction(C_actor* actor, uint32_t word, const S_vector& position,
+                                       uint32_t owner);
   S_ai_action_ptr NewPhoneCallAction(int32_t telephone, uint32_t call_time, uint32_t mode,
                                      uint32_t owner);
   S_ai_action_ptr NewSidestepAction(C_actor* actor, uint32_t word, uint32_t owner);
@@ -504,6 +510,10 @@ public:
   std::vector<S_ai_action_ptr> look;
 
 private:
+  S_ai_action_ptr NewCoverStepAction(int32_t type, C_actor* actor, uint32_t word_a, uint32_t word_b,
+                                     uint32_t word_c, uint32_t owner);
+  S_ai_action_ptr NewBackOff(int32_t type, C_actor* actor, uint32_t word, const S_vector& position,
+                             uint32_t owner);
   S_ai_action_ptr Make(int32_t type, std::unique_ptr<S_ai_action_params> params, int32_t size,
                        bool clock_start, uint32_t owner);
 
