@@ -150,9 +150,9 @@ void C_enemy::SetState(uint32_t new_state, int32_t sub_state, uint32_t flags,
   // 1. The script leads (an unordered priority counts as leading).
   if (!(GetAIPriority() < kEnemyScriptLeads)) return;
   const uint32_t old_state = state.main_state;
-  // 2. Leaving the script drops what the hand holds and ends the speech.
+  // 2. Leaving the script drops the box the hands hold and ends the speech.
   if (old_state == kEnemyScript && new_state != kEnemyScript) {
-    if (inventory.GetRightHandItem() != 0) DropHandItem();
+    if (carry.carried_box) PutDownBox();
     if (!(state.behaviour_flags & kEnemyHandlerRunning))
       if (C_mission* mission = StatesMission()) mission->StopSpeechOf(this);
   }
