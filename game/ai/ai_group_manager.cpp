@@ -8,7 +8,16 @@ S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
     if (groups[i].id == id) return &groups[i];
   return nullptr;
 }
-void C_ai_group_manager::ForgetActor(C_actor*) {}
+void S_ai_group::Alarm(C_actor*, C_actor* about, float value) {
+  last_alarm_about = about;
+  last_alarm_value = value;
+  ++alarms;
+}
+
+void C_ai_group_manager::ForgetActor(C_actor* actor) {
+  for (S_ai_group& g : groups)
+    if (g.last_alarm_about == actor) g.last_alarm_about = nullptr;
+}
 void C_ai_group_manager::GameInit() {}
 void C_ai_group_manager::GameDone() {
   groups.clear();

@@ -13,6 +13,12 @@ struct S_ai_group {
   int32_t id = 0;
   std::vector<C_actor*> members;
   std::vector<C_actor*> cars;
+  // A member tells the group of the actor with an alarm value. Least form
+  // until the groups are built: the last alarm is kept.
+  void Alarm(C_actor* from, C_actor* about, float value);
+  C_actor* last_alarm_about = nullptr;
+  float last_alarm_value = 0.0f;
+  int32_t alarms = 0;
 };
 
 class C_ai_group_manager {

@@ -16,7 +16,10 @@ C_mission* EnemyMission() { return g_game ? g_game->GetMission() : nullptr; }
 
 }  // namespace
 
-C_enemy::C_enemy() { C_human::type = kActorEnemy; }
+C_enemy::C_enemy() {
+  C_human::type = kActorEnemy;
+  voice.Init(this);
+}
 
 C_enemy::~C_enemy() = default;
 

@@ -5,8 +5,12 @@
 #include <cstdint>
 
 #include "game/ai/action_queue.h"
+#include "game/ai/ai_event.h"
+#include "game/ai/ai_obstacles.h"
 #include "game/ai/ai_senses.h"
+#include "game/ai/ai_voice.h"
 #include "game/human/human.h"
+#include "game/navigation/path_planner.h"
 #include "game/script/program.h"
 
 // Added to the main state word while the enemy is blocked.
@@ -30,12 +34,69 @@ struct S_coll_volume;
 // operations live in their own file (enemy_<area>.cpp). The fields other
 // subsystems use so far; the full set joins its area as the AI is built.
 
-// Events and state switches of the state machine (enemy_states.cpp).
+// Main states.
+enum : uint32_t {
+  kEnemyScript = 0,
+  kEnemyHostile = 2,
+  kEnemyFight = 3,
+  kEnemyPanic = 4,
+  kEnemyHunt = 6,
+};
+// State flags.
+enum : uint32_t {
+  kEnemyStateFinished = 0x8,
+  kEnemyStateLeftFireLine = 0x10,
+  kEnemyStateInFireLine = 0x20,
+};
+// Behaviour flags.
+enum : uint32_t {
+  kEnemyWalkRuns = 0x4,
+  kEnemyTurnPending = 0x8,
+  kEnemyMoveEnded = 0x10,
+  kEnemyHiddenByBlock = 0x20000,
+  kEnemyHandlerRunning = 0x200,
+  kEnemyHandlerGotPriority = 0x400,
+  kEnemyHandler800 = 0x800,
+  kEnemyFollowHolds = 0x1000,
+  kEnemyFollowSkip = 0x2000,
+  kEnemyKeptOnHold = 0x1C000,
+  kEnemyPanicLock = 0x40000,
+};
+// Script priorities from this on keep the state where it is.
+inline constexpr float kEnemyScriptLeads = 0.75f;
+
+// The fourth argument of SetState: a value (a speed, a distance) or an actor.
+struct S_enemy_state_argument {
+  float value = 0.0f;
+  C_actor* actor = nullptr;
+};
+
+// Events and state switches of the state machine (enemy_states.cpp,
+// enemy_events.cpp) and the script's walk and turn (enemy_scripted_move.cpp).
 struct S_enemy_state {
-  uint32_t main_state = 0;
-  uint32_t enemy_flags = 0;  // bit 0 disabled, bit 1 leaving
-  // Until the event handler is built: the last code OnEvent took and how
-  // many it took.
+  uint32_t main_state = 0;   // 666 and above: blocked
+  int32_t sub_state = 0;     // meaning per main state
+  uint32_t state_flags = 0;  // kEnemyState*
+  S_enemy_state_argument argument;
+  float state_priority = 0.0f;  // against the program's AI priority
+  int32_t kind = 0;             // the side, 0..6
+  uint32_t enemy_flags = 0;     // bit 0 disabled, bit 1 leaving
+  uint32_t behaviour_flags = 0;
+  int32_t hunt_parameter = 0;
+  int32_t group_id = 0;  // 0: none
+  C_actor* fight_target = nullptr;
+  C_actor* panic_source = nullptr;
+  // The script's walk (mode 1) or turn (mode 0) and its path.
+  int32_t move_mode = 0;
+  uint32_t replan_time = 0;  // mission ms
+  S_vector look_target{0.0f, 0.0f, 0.0f};
+  S_vector walk_target{0.0f, 0.0f, 0.0f};
+  S_ai_path_ptr scripted_path;
+  // Refreshed every frame from the head.
+  S_vector view_direction{0.0f, 0.0f, 1.0f};
+  S_vector eye_position{0.0f, 0.0f, 0.0f};
+  // Until the perception memory is built: the last code it heard and how
+  // many it heard.
   int32_t last_event = 0;
   int32_t events_taken = 0;
 };
@@ -46,10 +107,13 @@ struct S_enemy_perception {
   float hearing = 0.0f;
 };
 
-// Bump lists of the steering code.
+// Bump lists of the steering code, and the passages the path planner avoids
+// for the enemy (enemy_obstacles.cpp).
 struct S_enemy_obstacles {
   // The volume the enemy steers round; borrowed, dropped when it leaves the world.
   const S_coll_volume* obstacle_volume = nullptr;
+  C_ai_obstacles bumps;
+  std::vector<S_blocked_link> avoid;
 };
 
 // Cars the enemy's program locked (CAR_LOCK) or fully locked (CAR_LOCK_ALL);
@@ -81,21 +145,56 @@ public:
   void CreateUseArea();
   // Out of the mission's list again.
   void RemoveUseArea();
-  // ---- events and state switches (enemy_states.cpp) ----
+  // ---- state switches (enemy_states.cpp) ----
+  // Suspend and resume while the mission hides its actors: the state word
+  // grows by 666 and the AI stops; with hide a visible living enemy is
+  // hidden and silenced until Unblock.
   void Block(bool hide);
   void Unblock();
   void Enable(bool on);
-  // Back to the scripted state: event 60003 and the actions cleared.
-  void ForceScript(int32_t flags);
-  // The handler of events from other actors (21: pulled out of its car by
-  // the sender).
-  void OnEvent(C_actor* sender, int32_t code, int32_t value);
+  // Back under the script: false when refused (disabled panic, idle script).
+  // keep: an enemy already in state 0 stays untouched.
+  bool ForceScript(bool keep);
+  // The script has nothing to do: past its end, or standing in a loop of
+  // LABEL x, WAIT, GOTO x.
+  bool IsScriptIdle();
   void ResetState();
   void SetLeaving(bool on);
-  void SetState(uint32_t state);
+  // Does nothing while the script's priority is 0.75 or more or the panic
+  // lock holds.
+  void SetState(uint32_t new_state, int32_t sub_state, uint32_t flags,
+                S_enemy_state_argument argument = {});
   // The main state word as the script reads it: 10000 taken off once when above
   // 9999, then reduced modulo 666.
   uint32_t GetScriptState() const;
+  // Hands the lead between the script and the state layer in state 0.
+  void UpdateScriptPriority();
+  void OnEventState(int32_t phase) override;
+  float GetSightDistance() const;
+  void GetViewDirection(S_vector* out) const { *out = state.view_direction; }
+  void GetEyePosition(S_vector* out) const { *out = state.eye_position; }
+  // Pointers of the state, the queue and the bump list to the actor go.
+  void ForgetStateActor(const C_actor* actor);
+  // ---- AI events (enemy_events.cpp) ----
+  // The memory hears every event; codes below 28 get their reaction.
+  void OnEvent(C_actor* source, int32_t code, S_ai_event_data data = {});
+  // ---- the script's walk and turn (enemy_scripted_move.cpp) ----
+  void UpdateScriptedMove(int32_t dt_ms);
+  // ---- bump and avoid lists (enemy_obstacles.cpp) ----
+  // A passage already listed is not added again.
+  void AddAvoidEntry(const S_blocked_link& record);
+  // ---- what the events need of the senses, memory, tactics and hunts
+  // (enemy_ai_links.cpp) ----
+  void MemoryOnEvent(C_actor* source, int32_t code, const S_ai_event_data& data);
+  // The memory's relation to the actor (1 hostile), -1 without an entry.
+  int32_t MemoryRelation(const C_actor* actor) const;
+  // The weight of the memory's relation to the actor, 1.0 without an entry.
+  float RelationWeight(const C_actor* actor) const;
+  bool Perceives(const C_actor* actor) const;
+  void AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time);
+  float TacticBias(int32_t tactic) const;
+  float SightSkill() const;
+  void StartHunting(C_actor* target, int32_t mode, int32_t a, int32_t b, int32_t parameter);
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);
   float GetHearing() const { return perception.hearing; }
@@ -117,10 +216,15 @@ public:
   S_enemy_perception perception;
   // The action queue is its area's record.
   C_action_queue actions;
+  C_ai_voice voice;
   S_enemy_obstacles obstacles;
   S_enemy_car_locks car_locks;
   S_enemy_use_area use_ab;
 };
+
+// Some enemy of the mission's tick list has a fight, hunt-down or fire action
+// on the actor in its main list.
+bool IsTargetOfAnyEnemy(const C_actor* actor);
 
 // The actor as an AI-driven human (type 27), or null.
 inline C_enemy* AsEnemy(C_actor* actor) {

@@ -43,10 +43,20 @@ void C_enemy_path_follower::UseActor(C_actor* actor, int32_t action) {
   enemy_.UseActor(actor, action, 0, false);
 }
 
-void C_enemy_path_follower::RememberObstacle(C_actor*, bool, uint32_t, float) {}
+void C_enemy_path_follower::RememberObstacle(C_actor* obstacle, S_coll_volume* touched, bool whole,
+                                             uint32_t ms, float weight) {
+  const uint32_t expiry = AiClock() + ms;
+  if (whole)
+    enemy_.obstacles.bumps.AddAll(obstacle, expiry, weight);
+  else
+    enemy_.obstacles.bumps.Add(obstacle, touched, expiry, weight);
+}
 
-void C_enemy_path_follower::SendEvent(C_actor*, int32_t, C_actor*) {}
+void C_enemy_path_follower::SendEvent(C_actor* to, int32_t event, C_actor* other) {
+  if (C_enemy* enemy = AsEnemy(to)) enemy->OnEvent(other, event);
+}
 
 void C_enemy_path_follower::QueueFreeAction() {
-  enemy_.actions.actions.push_back({kActionGetFree, nullptr});
+  C_action_queue& q = enemy_.actions;
+  q.PushMain(q.NewSidestepAction(nullptr, 0, 0));
 }

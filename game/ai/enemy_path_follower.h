@@ -1,8 +1,8 @@
 // The enemy as the follower of a C_ai_path: path following reaches the
 // person's position, movement ratio, contact element, volumes and action
 // queue through it; it walks and climbs as the person does, and a door in
-// the way is used as the person uses it. The obstacle list and events answer
-// nothing until the enemy's state machine has them.
+// the way is used as the person uses it. What it bumps into goes into the
+// enemy's bump list; blocking and being in the way are the enemy's events.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@
 #include "game/navigation/ai_path.h"
 
 class C_enemy;
-
-// Action the enemy queues to get free of a wall it is stuck against.
-inline constexpr int32_t kActionGetFree = 41;
 
 class C_enemy_path_follower : public C_path_follower {
 public:
@@ -30,7 +27,8 @@ public:
               bool cut) override;
   bool TryClimb() override;
   void UseActor(C_actor* actor, int32_t action) override;
-  void RememberObstacle(C_actor* obstacle, bool whole, uint32_t ms, float weight) override;
+  void RememberObstacle(C_actor* obstacle, S_coll_volume* touched, bool whole, uint32_t ms,
+                        float weight) override;
   void SendEvent(C_actor* to, int32_t event, C_actor* other) override;
   void QueueFreeAction() override;
 

@@ -1,11 +1,34 @@
 // Least form until the hunts are built: no hunt runs.
 #include "game/ai/hunt_manager.h"
 
+#include <algorithm>
+
 void C_hunt_manager::GameInit() { counter = 0; }
-void C_hunt_manager::GameDone() { counter = 0; }
+void C_hunt_manager::GameDone() {
+  counter = 0;
+  hunt_list.clear();
+}
 void C_hunt_manager::Tick(int32_t) {}
 void C_hunt_manager::RemoveHuntCars() {}
 bool C_hunt_manager::WasSeenRecently(const C_actor*) const { return false; }
 bool C_hunt_manager::IsInHunt(const C_actor*) const { return false; }
 
 void C_hunt_manager::UpdateTargetSighting(C_actor*, C_actor*, int32_t) { ++sightings_updated; }
+
+S_hunt* C_hunt_manager::FindHuntOfMember(const C_actor* actor) {
+  for (size_t i = hunt_list.size(); i-- > 0;)
+    for (const C_actor* m : hunt_list[i].members)
+      if (m == actor) return &hunt_list[i];
+  return nullptr;
+}
+
+void C_hunt_manager::ReopenHunt(S_hunt& hunt) { hunt.state = 1; }
+void C_hunt_manager::SetChaseCarMaxLevel(bool) { ++max_level_calls; }
+
+void C_hunt_manager::ForgetActor(const C_actor* actor) {
+  for (S_hunt& h : hunt_list) {
+    std::erase(h.members, actor);
+    if (h.target == actor) h.target = nullptr;
+    if (h.car == actor) h.car = nullptr;
+  }
+}

@@ -2,8 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class C_actor;
+
+// Hunt states and flags the enemies' events read.
+inline constexpr int32_t kHuntEnded = 7;
+inline constexpr uint32_t kHuntPulledOut = 0x2;
+inline constexpr uint32_t kHuntGiveUpStanding = 0x4;
+
+// One hunt: its members chase the target, on foot or in the hunt's car.
+struct S_hunt {
+  int32_t state = 0;
+  uint32_t flags = 0;
+  C_actor* target = nullptr;
+  C_actor* car = nullptr;
+  std::vector<C_actor*> members;
+};
 
 class C_hunt_manager {
 public:
@@ -13,6 +28,16 @@ public:
   bool IsIdle() const { return counter == 0; }
   bool GetPoliceItch() const { return police_itch != 0; }
   void RemoveHuntCars();
+  // The hunt the actor is a member of, or null.
+  S_hunt* FindHuntOfMember(const C_actor* actor);
+  // Members, targets and cars that go leave every hunt.
+  void ForgetActor(const C_actor* actor);
+  // An ended hunt runs again.
+  void ReopenHunt(S_hunt& hunt);
+  // The chase cars go to their top level. Least form until the hunts are
+  // built: counted.
+  void SetChaseCarMaxLevel(bool on);
+  int32_t max_level_calls = 0;
   // A member of a hunt on the actor perceived it within the last 2000 ms.
   bool WasSeenRecently(const C_actor* actor) const;
   // Some hunt includes the actor (a locked player still takes hits then).
@@ -25,4 +50,5 @@ public:
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;
   int32_t counter = 0;  // busy time, ms (capped at 12000 by the hunts); 0 when idle
+  std::vector<S_hunt> hunt_list;
 };

@@ -254,7 +254,8 @@ struct S_human_body_state {
   std::vector<Y3D_frame*> volume_frames;
   uint8_t volumes_filed = 0;
   uint8_t volumes_partial = 0;
-  std::vector<Y3D_frame*> extra_ignores;
+  // Volumes of others the body tests skip (an AI person's bump list).
+  std::vector<S_coll_volume*> extra_ignores;
   std::vector<S_coll_volume*> ignore_list;
   Y3D_frame* base_joint = nullptr;
   Y3D_frame* target_e = nullptr;

@@ -294,8 +294,8 @@ bool C_human::PullOutOccupant(C_car* c, int32_t seat) {
   if (occupant && (occupant->type == kActorPlayer || occupant->type == kActorEnemy)) {
     if (C_mission* mission = HumanMission()) mission->chase.RemoveCar(c);
     if (C_enemy* enemy = AsEnemy(occupant)) {
-      enemy->ForceScript(0);
-      enemy->OnEvent(this, 21, 0);
+      enemy->ForceScript(false);
+      enemy->OnEvent(this, kAiEventPulledOut);
     }
     occupant->BeThrownOut();
     if (occupant->alive) occupant->Say(161 + RandomInt(7));
@@ -354,7 +354,7 @@ void C_human::PullOutTrafficDriver(C_car& c, int32_t seat, Y3D_frame* driver_mod
     enemy->speech.speech_priority = priority;
   }
   enemy->BeThrownOut();
-  enemy->OnEvent(this, 21, 0);
+  enemy->OnEvent(this, kAiEventPulledOut);
   c.riders.locked = 0;
   mission->GetPoliceManager()->AddDisposableActor(enemy);
   if (driver_dead) return;

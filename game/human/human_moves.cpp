@@ -96,11 +96,9 @@ void C_human::ApplyCollisionIgnores() {
   if (!world) return;
   body.ignore_list.clear();
   for (size_t i = body.volumes.size(); i-- > 0;) body.ignore_list.push_back(body.volumes[i]);
-  // Extra frames to skip: the volumes filed on them.
-  for (size_t i = body.extra_ignores.size(); i-- > 0;) {
-    for (S_coll_volume* v : body.volumes)
-      if (v->frame == body.extra_ignores[i]) body.ignore_list.push_back(v);
-  }
+  // Others' volumes the person may pass through (an AI person's bump list).
+  for (size_t i = body.extra_ignores.size(); i-- > 0;)
+    body.ignore_list.push_back(body.extra_ignores[i]);
   world->SetIgnoredFrames(body.ignore_list.data(), static_cast<uint32_t>(body.ignore_list.size()),
                           nullptr);
 }
@@ -495,7 +493,7 @@ void C_human::MoveStep(int32_t dt_ms) {
         other->OnContact(this, touched, push * 10.0f, dir, impact, 0);
       } else if (C_enemy* enemy = AsEnemy(other); enemy && IsMissionPlayer(this)) {
         // The player walked into an AI person.
-        enemy->OnEvent(this, 8, 0);
+        enemy->OnEvent(this, kAiEventInTheWay);
       }
     }
   }

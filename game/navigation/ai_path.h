@@ -42,9 +42,11 @@ public:
                       bool cut) = 0;
   virtual bool TryClimb() = 0;
   virtual void UseActor(C_actor* actor, int32_t action) = 0;
-  // Into the enemy's obstacle list for ms milliseconds with the weight;
-  // whole: every element of the actor.
-  virtual void RememberObstacle(C_actor* obstacle, bool whole, uint32_t ms, float weight) = 0;
+  // Into the enemy's obstacle list for ms milliseconds with the weight (a
+  // squared distance it may move): the volume touched (may be null), or
+  // with whole every volume of the actor.
+  virtual void RememberObstacle(C_actor* obstacle, S_coll_volume* touched, bool whole, uint32_t ms,
+                                float weight) = 0;
   // Event 7 or 8 to an enemy with the other actor.
   virtual void SendEvent(C_actor* to, int32_t event, C_actor* other) = 0;
   // Queues the enemy's action 41 (getting free of a wall).

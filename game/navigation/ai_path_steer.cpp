@@ -27,10 +27,14 @@ void C_ai_path::FollowStep(uint32_t dt, C_path_follower* h, bool run, bool cut) 
     const bool done = last || !((pos - zone_centre).LengthSquared() < zone_radius_sq);
     if (done) {
       if (current_corner >= 0 && current_corner < static_cast<int32_t>(corners.size())) {
-        C_actor* o = corners[static_cast<size_t>(current_corner)].obstacle;
-        if (o && o->type == kActorCar) h->RememberObstacle(o, false, 500, 0.09f);
-        if (o && o->type == kActorDoor) h->RememberObstacle(o, false, 800, 0.25f);
-        if (o && o->type == kActorEnemy) h->RememberObstacle(o, true, 2000, 1.0f);
+        const S_path_corner& c = corners[static_cast<size_t>(current_corner)];
+        C_actor* o = c.obstacle;
+        S_coll_volume* touched = c.hit && CollHitIsVolume(c.hit)
+                                     ? static_cast<S_coll_volume*>(const_cast<void*>(c.hit))
+                                     : nullptr;
+        if (o && o->type == kActorCar) h->RememberObstacle(o, touched, false, 500, 0.09f);
+        if (o && o->type == kActorDoor) h->RememberObstacle(o, touched, false, 800, 0.25f);
+        if (o && o->type == kActorEnemy) h->RememberObstacle(o, touched, true, 2000, 1.0f);
       }
       if (h->WalkTo(target, dt, run, stuck_counter, false, true)) return;
       if (!InPointCorridor(pos)) {
@@ -88,7 +92,9 @@ void C_ai_path::Steer(C_path_follower* f) {
     } else if (type == kActorCar) {
       if (stuck_counter > 50) {
         stuck_counter = 0;
-        f->RememberObstacle(owner, false, 1000, 0.09f);
+        f->RememberObstacle(owner,
+                            const_cast<S_coll_volume*>(static_cast<const S_coll_volume*>(contact)),
+                            false, 1000, 0.09f);
       }
     } else if (type == kActorDoor) {
       if (stuck_counter > 0) {

@@ -349,7 +349,7 @@ S_command_end C_program::ExecuteFlow(int32_t opcode, S_script_args* args) {
       return S_command_end::Advance();
     }
     case OP_ENEMY_FORCESCRIPT: {
-      if (C_enemy* enemy = AsEnemy(GetAct(args->a[0].i))) enemy->ForceScript(0);
+      if (C_enemy* enemy = AsEnemy(GetAct(args->a[0].i))) enemy->ForceScript(false);
       return S_command_end::Advance();
     }
     case OP_EVENT:

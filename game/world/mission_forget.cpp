@@ -98,8 +98,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
       fires.pop_back();
     }
   }
-  // 6. The AI groups, car crews and car trips, the clusters' actor spots; the
-  // collision world's query.
+  // 6. The hunts, AI groups, car crews and car trips, the clusters' actor
+  // spots; the collision world's query.
+  hunts.ForgetActor(actor);
   ai_groups.ForgetActor(actor);
   car_crews.ForgetActor(actor);
   car_trips.ForgetActor(actor);

@@ -346,6 +346,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_3): body health 65 of 100, 1 parts worn, 0 "
                          "broken off, 2 tyres flat",
                      });
+  // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
+  // fountain stops and goes on before it takes the sedan's wheel.
+  ExpectInOrder(log, {
+                         "C_enemy::Block(walker_1): state 666, the AI stops",
+                         "C_enemy::Unblock(walker_1): state 0, the AI runs again",
+                         "C_human::SitInCar(walker_1): seat 0 of sedan_1",
+                     });
   EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
             std::string::npos)
       << first;

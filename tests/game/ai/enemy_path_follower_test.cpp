@@ -129,7 +129,7 @@ TEST_F(EnemyPathFollowerTest, StuckAgainstALowBoxTheEnemyClimbs) {
     follower.SetContactElement(&ground);
     e->move.move_ratio = 0.0f;
     for (int frame = 0; frame < 6; ++frame) path->Steer(&follower);
-    EXPECT_EQ(e->actions.actions.empty(), c.climbs) << c.what;
+    EXPECT_EQ(e->actions.main.empty(), c.climbs) << c.what;
     EXPECT_EQ(e->anim.req_anim_state == 104, c.climbs) << c.what;
   }
 }
@@ -161,8 +161,8 @@ TEST_F(EnemyPathFollowerTest, StuckAgainstAWallQueuesTheGetFreeAction) {
   EXPECT_NE(enemy.move.contact_element, &ground);
   EXPECT_NE(enemy.move.contact_element, nullptr);
   EXPECT_EQ(path->nudged, 1);
-  ASSERT_EQ(enemy.actions.actions.size(), 1u);
-  EXPECT_EQ(enemy.actions.actions[0].type, kActionGetFree);
+  ASSERT_EQ(enemy.actions.main.size(), 1u);
+  EXPECT_EQ(enemy.actions.Top()->type, kActionSidestep);
 }
 
 }  // namespace

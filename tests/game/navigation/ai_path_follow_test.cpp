@@ -44,7 +44,7 @@ public:
     used = a;
     use_action = action;
   }
-  void RememberObstacle(C_actor*, bool, uint32_t, float) override {}
+  void RememberObstacle(C_actor*, S_coll_volume*, bool, uint32_t, float) override {}
   void SendEvent(C_actor* to, int32_t event, C_actor* other) override {
     events.push_back({to, event, other});
   }

@@ -1,0 +1,113 @@
+// What each enemy's AI does every frame beside the state machine: its four
+// voice channels asked again and updated, and its bump list (four persons it
+// passes through) checked for expiry and movement; one frame of 16 ms per
+// iteration over 10, 100 and 500 enemies, so the cost per enemy shows flat.
+// Beside it the query whether any enemy fights an actor (the car trips ask
+// it), over the same numbers of enemies each holding a fight action.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "game/ai/enemy.h"
+#include "game/framework/engine_handles.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/vorpak.h"
+#include "platform/y3d.h"
+#include "platform/y3d_frame.h"
+
+namespace {
+
+constexpr int kBenchBumps = 4;
+
+// N enemies 3 m apart on their own models, each with a fight action on
+// nobody in particular.
+std::vector<C_enemy*> BenchEnemies(int count) {
+  std::vector<C_enemy*> enemies;
+  for (int i = 0; i < count; ++i) {
+    Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);
+    for (const char* part : {"base", "back1", "back2", "neck"}) {
+      Y3D_frame* joint = Y3DNewFrame(Y3DFRAME_JOINT);
+      joint->SetName(part);
+      joint->LinkTo(model);
+      joint->Release();
+    }
+    SetFramePos(model, S_vector(static_cast<float>(i % 20) * 3.0f, 0, (i / 20) * 3.0f));
+    model->Update();
+    auto* e = new C_enemy;
+    e->SetFrame(model);
+    e->SetOwnsFrame(1);
+    e->GameInit();
+    e->alive = 1;
+    enemies.push_back(e);
+  }
+  return enemies;
+}
+
+void FreeBenchEnemies(std::vector<C_enemy*>& enemies) {
+  for (C_enemy* e : enemies) {
+    e->GameDone();
+    e->Release();
+  }
+  enemies.clear();
+}
+
+void StartBenchGame() {
+  dtaResetAll();
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_game->Init();
+}
+
+void EndBenchGame() {
+  g_game->CloseMission();
+  g_game->Done();
+}
+
+void BM_EnemyVoiceAndBumps(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  const size_t n = enemies.size();
+  for (size_t i = 0; i < n; ++i) {
+    for (int k = 1; k <= kBenchBumps; ++k)
+      enemies[i]->obstacles.bumps.AddAll(enemies[(i + k) % n], 0xFFFFFFFFu, 1.0f);
+  }
+  size_t entries = 0;
+  for (const C_enemy* e : enemies) entries += e->obstacles.bumps.entries.size();
+  state.counters["bump_entries"] = static_cast<double>(entries);
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    const uint32_t now = mission->time_ms;
+    for (C_enemy* e : enemies) {
+      e->voice.BeginFrame();
+      for (int32_t group = 7; group < 11; ++group) e->voice.Say(group, 3000, 1000, 0, 0, 0, 0);
+      e->voice.Update();
+      e->obstacles.bumps.changed = 1;
+      e->obstacles.bumps.Update(now, e);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_EnemyVoiceAndBumps)->Arg(10)->Arg(100)->Arg(500);
+
+void BM_IsTargetOfAnyEnemy(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  C_actor target;
+  for (C_enemy* e : enemies) {
+    C_action_queue& q = e->actions;
+    q.PushMain(q.NewRangeFightAction(e, e, 20.0f, 0, 0));
+    mission->active_actors.push_back(e);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(IsTargetOfAnyEnemy(&target));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(enemies.size()));
+  mission->active_actors.clear();
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_IsTargetOfAnyEnemy)->Arg(10)->Arg(100)->Arg(500);
+
+}  // namespace

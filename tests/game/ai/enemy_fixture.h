@@ -1,0 +1,60 @@
+// Enemies on their models in the world of one test, with their script
+// compiled from a text; the mission clock at 10 s.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/ai/enemy.h"
+#include "game/script/opcodes.h"
+#include "game/world/mission.h"
+#include "platform/y3d.h"
+#include "platform/y3d_frame.h"
+#include "tests/support/world_fixture.h"
+
+namespace fixtures {
+
+class EnemyTest : public WorldTest {
+protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    mission->time_ms = 10000;
+  }
+  void TearDown() override {
+    for (C_enemy* e : enemies) {
+      e->GameDone();
+      e->Release();
+    }
+    WorldTest::TearDown();
+  }
+  // A living enemy standing at the point, running the script.
+  C_enemy* Enemy(const S_vector& at = S_vector(0, 0, 0), const char* script = "WAIT 100000\n") {
+    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(enemies.size())).c_str());
+    SetFramePos(model, at);
+    model->Update();
+    for (const char* part : {"base", "back1", "back2", "neck"})
+      AddFrame(Y3DFRAME_JOINT, part, model);
+    auto* e = new C_enemy;
+    enemies.push_back(e);
+    EXPECT_TRUE(e->SetFrame(model));
+    e->GameInit();
+    e->alive = 1;
+    e->UpdateLate(0);
+    EXPECT_EQ(e->CompileText(script), 0) << script;
+    return e;
+  }
+  // The index of the script's EVENT line of the number, -1 without one.
+  static int32_t HandlerLine(const C_enemy& e, int32_t event) {
+    for (size_t i = 0; i < e.commands.size(); ++i)
+      if (e.commands[i].opcode == OP_EVENT && e.commands[i].args &&
+          e.commands[i].args->a[0].i == event)
+        return static_cast<int32_t>(i);
+    return -1;
+  }
+
+  std::vector<C_enemy*> enemies;
+};
+
+}  // namespace fixtures
