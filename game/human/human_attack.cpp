@@ -264,7 +264,7 @@ void C_human::Fire() {
   if (in_car_seat) {
     // 4. From a car seat: one side only.
     if (car.seat_timer_ms >= 0 || car.seat_state != 2) return;
-    if (weapon.fire_target) weapon.fire_target->GetWorldPos(&weapon.aim_point);
+    if (Y3D_frame* target = weapon.fire_target) weapon.aim_point = target->GetWorldPos();
     const S_vector forward = AttackForward(*this);
     const S_vector to_aim = weapon.aim_point - muzzle_pos;
     float side = AngleBetween2D(S_vector2(forward.x, forward.z), S_vector2(to_aim.x, to_aim.z));
@@ -291,7 +291,7 @@ void C_human::Fire() {
       RestartItemActions();
       return;
     }
-    if (weapon.fire_target) weapon.fire_target->GetWorldPos(&weapon.aim_point);
+    if (Y3D_frame* target = weapon.fire_target) weapon.aim_point = target->GetWorldPos();
     const S_vector d = weapon.aim_point - muzzle_pos;
     if (!weapon.fire_behind && AttackForward(*this).AngleTo(d) > kAttackHalfPi) return;
   }
