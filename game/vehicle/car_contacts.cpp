@@ -585,7 +585,7 @@ void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_f
     line.Normalize();
     if ((tank - point).Cross(line).Length() < d.tank_half_height && d.tank_hits_left-- == 1) {
       d.burning = 1;
-      d.burn_limit = GameRand() % 6000 + 10000;  // burns 10 to 16 s, as an exhausted engine
+      d.burn_limit = GameRand() % 100;  // a burst tank blows up within a tenth of a second
     }
   }
   m.keep_awake = 1;
