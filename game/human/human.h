@@ -837,3 +837,16 @@ inline C_human* AsHuman(C_actor* actor) {
 inline const C_human* AsHuman(const C_actor* actor) {
   return actor && IsHumanType(actor->type) ? static_cast<const C_human*>(actor) : nullptr;
 }
+
+// The actor as a person in play, or null: the player (2) or a computer-
+// controlled person (27), never a bare C_human (3). This is the one question
+// the scripts, the camera, shots, blows and seats ask of "a human".
+inline bool IsPlayerOrEnemyType(int32_t type) {
+  return type == kActorPlayer || type == kActorEnemy;
+}
+inline C_human* AsPlayerOrEnemy(C_actor* actor) {
+  return actor && IsPlayerOrEnemyType(actor->type) ? static_cast<C_human*>(actor) : nullptr;
+}
+inline const C_human* AsPlayerOrEnemy(const C_actor* actor) {
+  return actor && IsPlayerOrEnemyType(actor->type) ? static_cast<const C_human*>(actor) : nullptr;
+}

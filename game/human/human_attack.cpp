@@ -329,8 +329,8 @@ void C_human::Fire() {
   }
   bool taken = false;
   if (!in_car_seat && on_rail) {
-    C_railway* train = static_cast<C_railway*>(car.vehicle);
-    if (Y3D_frame* wagon = train->GetWagonFrame(car.rail_place)) {
+    C_railway* train = AsRailway(car.vehicle);
+    if (Y3D_frame* wagon = train ? train->GetWagonFrame(car.rail_place) : nullptr) {
       const S_vector back = -shot;
       taken = train->Hit(0, &shot, &origin, &back, row.F32(item_field::kDamage), this, 0, wagon);
     }
@@ -436,8 +436,8 @@ C_human* C_human::FindMeleeVictim() {
   for (size_t i = actors.size(); i-- > 0;) {
     C_actor* a = actors[i];
     if (a == this || a->mode != kModeActive) continue;
-    if (a->type != kActorPlayer && a->type != kActorEnemy) continue;
-    C_human* h = static_cast<C_human*>(a);
+    C_human* h = AsPlayerOrEnemy(a);
+    if (!h) continue;
     if (h->move.crouched || !AttackCanBeFinished(*h) || !h->frame) continue;
     if (h->live[1] <= 10.0f * live[0]) continue;
     const S_vector d = h->frame->GetWorldPos() - here;
