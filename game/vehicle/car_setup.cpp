@@ -44,8 +44,6 @@ bool C_car::SetLevel(int32_t level) {
   if (static_cast<uint32_t>(level) >= setup.levels.size()) return false;
   S_car_level& l = setup.levels[static_cast<size_t>(level)];
   vehicle.UnregisterSounds();
-  // The level's idle torque follows the torque the engine has on its flat part now.
-  l.setup.idle_torque = vehicle.drive.torque_peak - 1.0f;
   const bool applied = vehicle.ApplyParams(l.setup, C_vehicle::kApplyReloadSounds);
   vehicle.RegisterSounds();
   if (!applied) return false;

@@ -233,9 +233,7 @@ TEST_F(CarTest, GameInitLoadsTheLevelsAppliesTheFirstAndStartsTheCar) {
   C_car* car = Started(Model());
   ASSERT_EQ(car->GetLevelCount(), 2);
   EXPECT_EQ(car->GetLevel(), 0);
-  S_car_setup applied = first;
-  applied.idle_torque = car->vehicle.setup.idle_torque;  // from the peak in force before
-  EXPECT_TRUE(car->vehicle.setup == applied);
+  EXPECT_TRUE(car->vehicle.setup == first);
   EXPECT_FLOAT_EQ(car->damage.body.body_divisor, 10000.0f);
   EXPECT_FLOAT_EQ(car->damage.body.body_threshold, 2000.0f);
   EXPECT_EQ(car->damage.body.body_health, 90.0f);  // the level's maximum
@@ -277,9 +275,7 @@ TEST_F(CarTest, GameInitLoadsTheLevelsAppliesTheFirstAndStartsTheCar) {
   EXPECT_EQ(car->vehicle.lights.light_word & kLightModeMask, 0u);
 }
 
-// A level is applied with its idle torque just below the peak torque in
-// force before it: the engine pulls from idle as it did on its flat part.
-TEST_F(CarTest, ALevelTakesItsIdleTorqueFromThePeakInForce) {
+TEST_F(CarTest, ALevelIsAppliedAsStoredWhateverLevelCameBefore) {
   S_car_setup first = Setup(1000.0f), second = Setup(1500.0f), refused = Setup(1200.0f);
   first.idle_torque = 70.0f;
   first.peak_torque = 300.0f;
@@ -294,12 +290,9 @@ TEST_F(CarTest, ALevelTakesItsIdleTorqueFromThePeakInForce) {
   const C_vehicle& v = car->vehicle;
   for (int32_t level : {0, 1, 0, 1, 1}) {
     SCOPED_TRACE(level);
-    const float peak_before = v.drive.torque_peak;
     ASSERT_TRUE(car->SetLevel(level));
-    S_car_setup wanted = level == 0 ? first : second;
-    wanted.idle_torque = peak_before - 1.0f;
+    const S_car_setup& wanted = level == 0 ? first : second;
     EXPECT_EQ(v.drive.torque_idle, wanted.idle_torque);
-    EXPECT_EQ(v.drive.torque_peak, wanted.peak_torque);
     EXPECT_TRUE(car->setup.levels[static_cast<size_t>(level)].setup == wanted);
     EXPECT_TRUE(v.setup == wanted);
     // First-gear force per kilogram at the peak torque, on the driven wheels.
@@ -307,10 +300,9 @@ TEST_F(CarTest, ALevelTakesItsIdleTorqueFromThePeakInForce) {
                     14.0f * wanted.peak_torque / (wanted.mass * fixtures::kTestWheelRadius));
   }
   // A level the vehicle refuses leaves the one in force.
-  const S_car_setup in_force = v.setup;
   EXPECT_FALSE(car->SetLevel(2));
   EXPECT_EQ(car->GetLevel(), 1);
-  EXPECT_TRUE(v.setup == in_force);
+  EXPECT_TRUE(v.setup == second);
 }
 
 TEST_F(CarTest, WithoutTablesOrShadowTheCarStartsWithNoLevels) {
