@@ -363,9 +363,7 @@ int32_t C_anim_player::Update(int32_t dt) {
       if (overlay_weight <= overlay_target) {
         model->StopAnimation(2);
         overlay_on = overlay_ramping = 0;
-        if (C_human* human = AsHuman(actor);
-            human && (actor->GetType() == kActorEnemy || actor->GetType() == kActorPlayer) &&
-            human->weapon.putting_away)
+        if (C_human* human = AsPlayerOrEnemy(actor); human && human->weapon.putting_away)
           human->UpdateWeaponModel();  // the put-away is over
       } else {
         model->SetAnimWeight(2, overlay_weight);

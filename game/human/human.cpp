@@ -495,19 +495,21 @@ void C_human::OnModeChange() {
 
 void C_human::ForgetActor(const C_actor* actor) {
   if (!actor) return;
-  for (C_actor** p : {&car.vehicle, &car.pending_vehicle, &car.last_vehicle, &car.counted_car,
-                      &car.used_car, &car.no_fuel_car, &weapon.fire_target, &body.last_attacker,
-                      &move.use_object, &carry.carried_corpse})
+  for (C_actor** p :
+       {&car.vehicle, &car.pending_vehicle, &car.last_vehicle, &car.counted_car, &car.used_car,
+        &car.no_fuel_car, &body.last_attacker, &move.use_object, &carry.carried_corpse})
     if (*p == actor) *p = nullptr;
   if (carry.carried_box == actor) carry.carried_box = nullptr;
   if (carry.carried_body == actor) carry.carried_body = nullptr;
   // A look target inside the actor's model goes with it.
-  if (Y3D_frame* target = look.look_target_frame; target && actor->GetFrame())
-    for (const Y3D_frame* f = target; f; f = f->GetParent())
-      if (f == actor->GetFrame()) {
-        look.look_target_frame = nullptr;
-        break;
-      }
+  // A look or fire target inside the actor's model goes with it.
+  for (Y3D_frame_handle* held : {&look.look_target_frame, &weapon.fire_target})
+    if (Y3D_frame* target = *held; target && actor->GetFrame())
+      for (const Y3D_frame* f = target; f; f = f->GetParent())
+        if (f == actor->GetFrame()) {
+          *held = nullptr;
+          break;
+        }
   if (carry.carried_corpse == nullptr) carry.carry_release_ms = -1;
 }
 

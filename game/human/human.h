@@ -222,7 +222,7 @@ struct S_human_weapon_state {
   float part_rate = 0.0f;
   int32_t pump_ms = -1;
   Y3D_frame* clip_in_hand = nullptr;  // one reference
-  C_actor* fire_target = nullptr;
+  Y3D_frame_handle fire_target;       // its world position is aimed at; none when unset
   float shots_fired = 1.0f;
   float hits_scored = 1.0f;
   float shots_window = 1.0f;
@@ -393,7 +393,7 @@ public:
     hud_indicator = a;
     hud_indicator_value = b;
   }
-  void SetFireTarget(C_actor* actor) { weapon.fire_target = actor; }
+  void SetFireTarget(Y3D_frame* frame) { weapon.fire_target = frame; }
   void SetShutUp(bool on) { speech.shut_up = on ? 1 : 0; }
   // ---- animation (human_anim.cpp) ----
   // Applies req_anim_state (variants, pose families, overrides, root motion).
@@ -837,4 +837,17 @@ inline C_human* AsHuman(C_actor* actor) {
 }
 inline const C_human* AsHuman(const C_actor* actor) {
   return actor && IsHumanType(actor->type) ? static_cast<const C_human*>(actor) : nullptr;
+}
+
+// The actor as a person in play, or null: the player (2) or a computer-
+// controlled person (27), never a bare C_human (3). This is the one question
+// the scripts, the camera, shots, blows and seats ask of "a human".
+inline bool IsPlayerOrEnemyType(int32_t type) {
+  return type == kActorPlayer || type == kActorEnemy;
+}
+inline C_human* AsPlayerOrEnemy(C_actor* actor) {
+  return actor && IsPlayerOrEnemyType(actor->type) ? static_cast<C_human*>(actor) : nullptr;
+}
+inline const C_human* AsPlayerOrEnemy(const C_actor* actor) {
+  return actor && IsPlayerOrEnemyType(actor->type) ? static_cast<const C_human*>(actor) : nullptr;
 }

@@ -264,7 +264,7 @@ void C_human::Fire() {
   if (in_car_seat) {
     // 4. From a car seat: one side only.
     if (car.seat_timer_ms >= 0 || car.seat_state != 2) return;
-    if (weapon.fire_target) weapon.fire_target->GetWorldPos(&weapon.aim_point);
+    if (Y3D_frame* target = weapon.fire_target) weapon.aim_point = target->GetWorldPos();
     const S_vector forward = AttackForward(*this);
     const S_vector to_aim = weapon.aim_point - muzzle_pos;
     float side = AngleBetween2D(S_vector2(forward.x, forward.z), S_vector2(to_aim.x, to_aim.z));
@@ -291,7 +291,7 @@ void C_human::Fire() {
       RestartItemActions();
       return;
     }
-    if (weapon.fire_target) weapon.fire_target->GetWorldPos(&weapon.aim_point);
+    if (Y3D_frame* target = weapon.fire_target) weapon.aim_point = target->GetWorldPos();
     const S_vector d = weapon.aim_point - muzzle_pos;
     if (!weapon.fire_behind && AttackForward(*this).AngleTo(d) > kAttackHalfPi) return;
   }
@@ -329,8 +329,8 @@ void C_human::Fire() {
   }
   bool taken = false;
   if (!in_car_seat && on_rail) {
-    C_railway* train = static_cast<C_railway*>(car.vehicle);
-    if (Y3D_frame* wagon = train->GetWagonFrame(car.rail_place)) {
+    C_railway* train = AsRailway(car.vehicle);
+    if (Y3D_frame* wagon = train ? train->GetWagonFrame(car.rail_place) : nullptr) {
       const S_vector back = -shot;
       taken = train->Hit(0, &shot, &origin, &back, row.F32(item_field::kDamage), this, 0, wagon);
     }
@@ -436,8 +436,8 @@ C_human* C_human::FindMeleeVictim() {
   for (size_t i = actors.size(); i-- > 0;) {
     C_actor* a = actors[i];
     if (a == this || a->mode != kModeActive) continue;
-    if (a->type != kActorPlayer && a->type != kActorEnemy) continue;
-    C_human* h = static_cast<C_human*>(a);
+    C_human* h = AsPlayerOrEnemy(a);
+    if (!h) continue;
     if (h->move.crouched || !AttackCanBeFinished(*h) || !h->frame) continue;
     if (h->live[1] <= 10.0f * live[0]) continue;
     const S_vector d = h->frame->GetWorldPos() - here;

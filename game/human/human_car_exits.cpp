@@ -291,7 +291,7 @@ bool C_human::PullOutOccupant(C_car* c, int32_t seat) {
   if (C_mission* mission = HumanMission())
     mission->GetPoliceManager()->SetSuspectArmed(this, true, true);
   C_human* occupant = c->GetSeatOccupant(seat);
-  if (occupant && (occupant->type == kActorPlayer || occupant->type == kActorEnemy)) {
+  if (AsPlayerOrEnemy(occupant)) {
     if (C_mission* mission = HumanMission()) mission->chase.RemoveCar(c);
     if (C_enemy* enemy = AsEnemy(occupant)) {
       enemy->ForceScript(false);

@@ -68,9 +68,7 @@ bool C_human::TryClimb() {
   const S_vector e = w - origin;
   // 2. People are not climbed.
   if (CollHitIsVolume(wall)) {
-    const C_actor* owner = static_cast<S_coll_volume*>(wall)->owner;
-    if (owner && (owner->GetType() == kActorPlayer || owner->GetType() == kActorEnemy))
-      return false;
+    if (AsPlayerOrEnemy(static_cast<S_coll_volume*>(wall)->owner)) return false;
   }
   // 3. Too high.
   if (JumpLine(*this, pos + S_vector(0.0f, 1.2f, 0.0f), ahead, nullptr, nullptr, true))

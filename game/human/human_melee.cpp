@@ -97,8 +97,7 @@ void C_human::MeleeHitTest(int32_t) {
                type == kActorMassObject)
         sound = MeleeMaterialSound(other->GetMaterial(volume->frame), item);
       float damage = MeleeDamageOf(item);
-      if (type == kActorPlayer || type == kActorEnemy) {
-        C_human* victim = static_cast<C_human*>(other);
+      if (C_human* victim = AsPlayerOrEnemy(other)) {
         if (!CanHurt(this, victim)) continue;
         if (!combat->LimbHitTest(victim, &from, &swing, FLT_MAX)) continue;
         damage *= live[0];

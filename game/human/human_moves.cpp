@@ -242,6 +242,10 @@ void C_human::UpdateMovement(int32_t dt_ms) {
             step.kind = 0;
             return;
           }
+          // The animation plays from this frame on: the next entry runs at the
+          // next call, or once a motion that moves the body has ended.
+          ++move.reaction_index;
+          return;
         } else if (step.kind == 2) {
           move.move_state = kMoveWounded;
           anim.req_anim_state = body.death_variant + 149;

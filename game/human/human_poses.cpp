@@ -218,8 +218,8 @@ bool IsVehicleUsedByHuman(const C_actor* object) {
   const std::vector<C_actor*>& actors = mission->registered_actors;
   for (auto it = actors.rbegin(); it != actors.rend(); ++it) {
     const C_actor* a = *it;
-    if (!a || (a->type != kActorPlayer && a->type != kActorEnemy)) continue;
-    const C_human* h = static_cast<const C_human*>(a);
+    const C_human* h = AsPlayerOrEnemy(a);
+    if (!h) continue;
     if (h->move.use_object == object || h->car.vehicle == object ||
         h->car.pending_vehicle == object)
       return true;

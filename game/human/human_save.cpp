@@ -404,7 +404,8 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
     car.vehicle = nullptr;
   }
   // 5. A transfer was saved: getting in ends seated, getting out beside the car.
-  if (C_car* transfer_car = AsCar(car.pending_vehicle)) {
+  C_car* const transfer_car = AsCar(car.pending_vehicle);
+  if (transfer_car) {
     car.pending_vehicle = nullptr;
     if (car.transfer == 1) {
       car.vehicle = transfer_car;
@@ -444,7 +445,10 @@ bool C_human::LoadFromBuffer(ByteReader& in) {
     UnfileVolumes(false);
   else if (mode == kModeActive && !body.volumes_filed)
     FileVolumes(0);
-  // 10.
-  if (AsCar(car.vehicle)) g_profile.SetLastStolenCar(car.vehicle);
+  // 10. The car the person was in, or was getting into or out of.
+  if (AsCar(car.vehicle))
+    g_profile.SetLastStolenCar(car.vehicle);
+  else if (transfer_car)
+    g_profile.SetLastStolenCar(transfer_car);
   return true;
 }

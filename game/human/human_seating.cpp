@@ -64,7 +64,9 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   if (new_seat == 0) {
     v.SetEngineOn(true, false);
     v.SetSpeedLimit(car.speed_limited ? 16.0f : 1000.0f);
-    c->riders.ai_driver = player ? 0 : 1;
+    // The player leaves the helper on unless he chose the manual gearbox.
+    const C_player* p = player ? AsPlayer(this) : nullptr;
+    c->riders.ai_driver = p ? (p->drive.manual_gearbox ? 0 : 1) : 1;
   }
   if (mission && frame) mission->DetachFrameEffect(frame, 0);
   frame_effect = 0;

@@ -303,7 +303,12 @@ void C_player::StartBreakIn(C_car* c, int32_t seat) {
   if (mission) mission->GetCamera()->SetLookFlag(true, true);
   move.velocity = S_vector(0.0f, 0.0f, 0.0f);
   move.speed_blend = 0.0f;
-  if (mission) move.voice_sound = mission->PlaySoundId(pos + S_vector(0.0f, 1.0f, 0.0f), 134);
+  // The break-in's noise goes with the player and loops until the use ends.
+  if (mission && frame) {
+    move.voice_sound = mission->PlaySoundId(S_vector(0.0f, 1.0f, 0.0f), 134, -1.0f, frame);
+    for (S_one_shot_sound& one : mission->one_shot_sounds)
+      if (one.id == move.voice_sound && one.sound) one.sound->SetLooping(1);
+  }
   if (mission) mission->GetPoliceManager()->SetSuspectArmed(this, true, false);
 }
 

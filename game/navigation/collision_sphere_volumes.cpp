@@ -50,18 +50,15 @@ void Record(S_coll_sphere_query& q, float t, const S_vector& contact_vec, S_coll
 }
 
 // A character sphere touched at travel t: the contact vector loses any
-// downward part, so a character never holds a mover up. Landing straight
-// on top leaves nothing to push aside: no contact.
-bool RecordCharacter(S_coll_sphere_query& q, float t, const S_vector& centre, S_coll_volume* v) {
+// downward part, so a character never pushes a mover up. Landing straight on
+// top leaves a zero vector, which the query's normalisation turns into a
+// plane the fall stops on.
+void RecordCharacter(S_coll_sphere_query& q, float t, const S_vector& centre, S_coll_volume* v) {
   const S_vector at = q.start + q.dir * t;
   S_vector vec = centre - at;
-  if (vec.y < 0) {
-    vec.y = 0;
-    if (vec.LengthSquared() < 1e-8f) return false;
-  }
+  if (vec.y < 0) vec.y = 0;
   q.contact_centre = at;
   Record(q, t, vec, v);
-  return true;
 }
 
 // A box volume swept in its own space; scale is the uniform scale of
@@ -116,7 +113,8 @@ bool C_collision_world::SweepVolume(S_coll_volume* v, S_coll_sphere_query& q, bo
         }
       }
       if (!SphereTravel(v->centre, reach, q, grid_walk, t)) return false;
-      return RecordCharacter(q, t, v->centre, v);
+      RecordCharacter(q, t, v->centre, v);
+      return true;
     }
     case kVolumeSphere:
       if (!SphereTravel(v->centre, q.radius + v->radius, q, grid_walk, t)) return false;

@@ -39,10 +39,6 @@ constexpr uint32_t kActorCmdDisabledColl = 0x20;
 // The frame name that makes FINDACTOR beep (a leftover debugging aid).
 constexpr const char* kActorCmdBeepFrame = "chcipnuti chlapka";
 
-bool ActorCmdIsHuman(const C_actor* actor) {
-  return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy);
-}
-
 bool ActorCmdNameIs(const C_actor* actor, const char* name) {
   return actor && actor->GetFrame() && std::strcmp(actor->GetFrame()->GetName(), name) == 0;
 }
@@ -174,12 +170,9 @@ void ActorCmdSetPlacement(C_program& p, const S_script_args& args) {
   C_actor* actor = p.GetAct(args.a[0].i);
   Y3D_frame* target = p.GetFrm(args.a[1].i);
   if (!actor || !target) return;
-  if (ActorCmdIsHuman(actor)) {
-    C_human* human = static_cast<C_human*>(actor);
-    if (human->GetCar()) {
-      human->LeaveCarAt(target);
-      return;
-    }
+  if (C_human* human = AsPlayerOrEnemy(actor); human && human->GetCar()) {
+    human->LeaveCarAt(target);
+    return;
   }
   Y3D_frame* frame = actor->GetFrame();
   if (!frame) return;
@@ -194,8 +187,7 @@ void ActorCmdSetPlacement(C_program& p, const S_script_args& args) {
     car->GetVehicle().SyncToFrame(0);
     car->AfterPlacement();
   }
-  if (ActorCmdIsHuman(actor)) {
-    C_human* human = static_cast<C_human*>(actor);
+  if (C_human* human = AsPlayerOrEnemy(actor)) {
     human->anim.root_moved = 0;
     human->anim.anim_player.Reset();
   }

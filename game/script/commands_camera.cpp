@@ -24,13 +24,6 @@ constexpr float kCameraCmdRadToDeg = 57.295776f;
 // tick that puts it back.
 constexpr uint32_t kCameraCmdLockSaveTicks = 6;
 
-// The humans the camera commands accept: the player and the enemies.
-C_human* CameraCmdHuman(C_actor* actor) {
-  return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy)
-             ? static_cast<C_human*>(actor)
-             : nullptr;
-}
-
 Y3D_camera* CameraCmdScene() {
   Y3D_scene* scene = CommandScene();
   return scene ? scene->GetCamera() : nullptr;
@@ -51,7 +44,7 @@ void CameraCmdDialogBegin(const C_program& p, C_mission& mission, const S_script
   if (count < 1 || !p.IsActIndex(first) || !p.IsActIndex(first + count - 1)) return;
   std::vector<C_actor*> actors;
   for (int32_t i = first; i < first + count; ++i) {
-    if (!CameraCmdHuman(p.GetAct(i))) return;
+    if (!AsPlayerOrEnemy(p.GetAct(i))) return;
     actors.push_back(p.GetAct(i));
   }
   mission.GetCamera()->DialogBegin(actors.data(), count);
@@ -120,8 +113,8 @@ S_command_end ExecCameraCommand(C_program& program, int32_t opcode, S_script_arg
       if (mission) CameraCmdDialogEnd(*mission);
       break;
     case OP_DIALOG_CAMSWITCH: {
-      C_actor* a = CameraCmdHuman(p.GetAct(args->a[0].i));
-      C_actor* b = CameraCmdHuman(p.GetAct(args->a[1].i));
+      C_actor* a = AsPlayerOrEnemy(p.GetAct(args->a[0].i));
+      C_actor* b = AsPlayerOrEnemy(p.GetAct(args->a[1].i));
       if (mission && a && b && mission->GetCamera()->IsDialog())
         mission->GetCamera()->DialogSwitch(a, b);
       break;

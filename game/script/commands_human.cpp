@@ -35,12 +35,7 @@ constexpr float kHumanCmdForcedFall = 0.1f;
 // The animation id of the playing state, without its variant bits.
 constexpr int32_t kHumanCmdAnimIdMask = 0x1FF;
 
-C_human* HumanCmdHuman(C_program& p, int32_t index) {
-  C_actor* actor = p.GetAct(index);
-  return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy)
-             ? static_cast<C_human*>(actor)
-             : nullptr;
-}
+C_human* HumanCmdHuman(C_program& p, int32_t index) { return AsPlayerOrEnemy(p.GetAct(index)); }
 
 void SetHumanCmdResult(C_program& p, int32_t index, float value) {
   if (p.IsFltIndex(index)) p.flt[index] = value;

@@ -40,8 +40,10 @@ C_car* CarOf(const C_actor* actor) {
   return human ? AsCar(human->car.vehicle) : nullptr;
 }
 
-S_command_end EndOfMission(C_mission& mission, const S_script_args& args) {
-  if (!g_hud.IsFadeDone()) return S_command_end::Stay();
+// A program inside a command block (one started by a named event) runs to
+// its END in one call, in which the fade never ages: it does not wait for it.
+S_command_end EndOfMission(const C_program& p, C_mission& mission, const S_script_args& args) {
+  if (!g_hud.IsFadeDone() && !p.command_block) return S_command_end::Stay();
   if (!g_hud.GetFadeState()) {
     // First phase: fade out with the game-over music.
     g_hud.FadeScreen(true, kEndFadeMs, 0);
@@ -189,7 +191,8 @@ S_command_end ExecMissionCommand(C_program& program, int32_t opcode, S_script_ar
   C_program& p = program;
   C_mission* mission = CommandMission();
   switch (opcode) {
-    case OP_ENDOFMISSION: return mission ? EndOfMission(*mission, *args) : S_command_end::Advance();
+    case OP_ENDOFMISSION:
+      return mission ? EndOfMission(p, *mission, *args) : S_command_end::Advance();
     case OP_CHANGE_MISSION:
       return mission ? ChangeMissionCommand(p, *mission, *args) : S_command_end::Advance();
     case OP_LOADCOLLTREE: {

@@ -299,9 +299,8 @@ S_command_end ExecWeaponCommand(C_program& program, int32_t opcode, S_script_arg
       break;
     case OP_HUMAN_HOLSTER: human->Holster(); break;
     case OP_HUMAN_SETFIRETARGET:
-      // The human keeps the actor whose frame it is; a frame of no actor
-      // clears the target.
-      human->SetFireTarget(GetFrameActor(program.GetFrm(a[1].i)));
+      // Any frame; a missing or invalid one clears the target.
+      human->SetFireTarget(program.GetFrm(a[1].i));
       break;
     case OP_INVENTORY_PUSH:
       if (C_mission* mission = CommandMission()) mission->PushInventory(human);

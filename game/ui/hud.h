@@ -414,9 +414,8 @@ public:
     speaker.value = value;
   }
   void FadeScreen(bool to_colour, uint32_t ms, uint32_t colour);
-  // Still true at once: a program run by a named event runs to its end in one
-  // call and cannot wait for the fade to age (ENDOFMISSION in an init event).
-  bool IsFadeDone() const { return true; }
+  // True once the screen fade has no time left, or no screen fade is shown.
+  bool IsFadeDone() const { return fades.screen.remaining_ms == 0 || !IsShown(kHudScreenFade); }
   bool IsFadeRunning() const { return fades.screen.remaining_ms != 0 && IsShown(kHudScreenFade); }
   bool GetFadeState() const { return IsShown(kHudScreenFade); }
   void SetOverlayTint(float alpha, uint32_t colour);

@@ -77,7 +77,7 @@ bool GetContactBody(void*, const S_coll_hit* element, const S_vector& point, con
   if (ContactIsHuman(type, true)) return answer(80.0f, -1.0f, 0);
   switch (type) {
     case kActorCar: {
-      const C_vehicle& v = static_cast<C_car*>(other)->vehicle;
+      const C_vehicle& v = AsCar(other)->vehicle;
       float m = 0.0f;
       v.GetContactTerms(point, normal, offset, velocity, &m, inertia);
       return answer(m, -1.2f, 1);
@@ -122,8 +122,7 @@ void ApplyContactImpulse(void* owner, const S_coll_hit* element, const S_vector&
     other->OnContact(car, point, car->vehicle.motion.velocity, normal, mass,
                      static_cast<const S_coll_volume*>(element)->shape);
   } else if (other) {
-    if (other->GetType() == kActorCar) {
-      auto* rammed = static_cast<C_car*>(other);
+    if (C_car* rammed = AsCar(other)) {
       if (pursued || car->drive.player_driving) {
         // The closing speed, as far as it runs along the normal.
         const S_vector& v = car->vehicle.motion.velocity;
@@ -178,7 +177,7 @@ bool IsRigidContact(void* owner, const S_coll_hit* element, int32_t) {
     case kActorRailway:
     case kActorAirplane:
     case kActorElevatedTrain: return true;
-    case kActorCar: return static_cast<C_car*>(other)->vehicle.IsFrozen();
+    case kActorCar: return AsCar(other)->vehicle.IsFrozen();
     default: return false;
   }
 }
@@ -585,7 +584,7 @@ void C_car::HitByShot(const S_vector& dir, const S_vector& point, float s, Y3D_f
     line.Normalize();
     if ((tank - point).Cross(line).Length() < d.tank_half_height && d.tank_hits_left-- == 1) {
       d.burning = 1;
-      d.burn_limit = GameRand() % 6000 + 10000;  // burns 10 to 16 s, as an exhausted engine
+      d.burn_limit = GameRand() % 100;  // a burst tank blows up within a tenth of a second
     }
   }
   m.keep_awake = 1;

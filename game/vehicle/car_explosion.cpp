@@ -272,8 +272,7 @@ bool C_car::Explode(int32_t) {
   // 8. Occupants burn with the car.
   for (size_t i = seating.seats.size(); i-- > 0;) {
     C_human* occupant = seating.seats[i].occupant;
-    if (occupant && (occupant->type == kActorPlayer || occupant->type == kActorEnemy))
-      occupant->BurnInCar(wreck);
+    if (AsPlayerOrEnemy(occupant)) occupant->BurnInCar(wreck);
   }
 
   // 9. Dead, the engine stopped at once.

@@ -44,6 +44,9 @@ bool C_car::SetLevel(int32_t level) {
   if (static_cast<uint32_t>(level) >= setup.levels.size()) return false;
   S_car_level& l = setup.levels[static_cast<size_t>(level)];
   vehicle.UnregisterSounds();
+  // The level's idle torque is applied as stored: taking it from the peak
+  // torque in force makes the engine pull at idle so that a braking car
+  // creeps on, and makes a level depend on the one applied before it.
   const bool applied = vehicle.ApplyParams(l.setup, C_vehicle::kApplyReloadSounds);
   vehicle.RegisterSounds();
   if (!applied) return false;

@@ -62,13 +62,13 @@ enum : uint32_t {
   kWheelLocked = 0x20,
   kWheelBumpStop = 0x40,  // on the bump stop: its impulse was applied
   kWheelSpinning = 0x80,
-  kWheelHardSlide = 0x100,          // more than 0.6 sideways at over 15 m/s
-  kWheelCountedDriven = 0x200,      // counted as driven by the drive train
-  kWheelDamagedThisFrame = 0x2000,  // health lost in this frame; the late step clears it
+  kWheelHardSlide = 0x100,      // more than 0.6 sideways at over 15 m/s
+  kWheelCountedDriven = 0x200,  // counted as driven by the drive train
+  kWheelTrackOn = 0x2000,       // a tyre track is being laid
   kWheelRollingForward = 0x10000,
-  kWheelPlatform = 0x1000000,   // stands on a platform element
-  kWheelTrackOn = 0x10000000,   // a tyre track is being laid
-  kWheelRestHeld = 0x20000000,  // held on its last ground plane by the resting projection
+  kWheelPlatform = 0x1000000,           // stands on a platform element
+  kWheelDamagedThisFrame = 0x10000000,  // health lost in this frame; the late step clears it
+  kWheelRestHeld = 0x20000000,          // held on its last ground plane by the resting projection
   kWheelLost = 0x40000000,
   kWheelPunctured = 0x80000000,
 };

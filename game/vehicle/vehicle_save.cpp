@@ -325,7 +325,14 @@ bool C_vehicle::CheckState(ByteReader in) {
     const uint32_t b = blob.U32();
     if (!fits(a, 4) || !fits(b, 4)) return false;
   }
-  if (!fits(seat_count, kSaveSeatEntry) || !fits(wheel_count, kSaveWheelEntry)) return false;
+  if (!blob.Ok() || seat_count > blob.Remaining() / kSaveSeatEntry) return false;
+  // A seat's load is a mass: a negative or broken one would spoil the centre of mass.
+  for (uint32_t i = 0; i < seat_count; ++i) {
+    const float load = blob.F32();
+    if (!(load >= 0.0f) || !std::isfinite(load)) return false;
+    blob.Skip(kSaveSeatEntry - 4);
+  }
+  if (!fits(wheel_count, kSaveWheelEntry)) return false;
   return blob.Ok() && blob.AtEnd();
 }
 

@@ -86,7 +86,7 @@ void C_mission::AddDetectorEffect(Y3D_frame* frame) {
   if (sound) {
     auto* s = static_cast<Y3D_sound*>(sound);
     ConstructSound(&g_sound_table, sound, kPaneSoundId);
-    s->SetSoundType(1);  // a point in the world
+    s->SetLooping(1);  // the pane hums for as long as it stands
     SetFramePos(sound, p);
     sound->Update();
     sound->SetOn(true);

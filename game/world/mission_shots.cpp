@@ -32,10 +32,6 @@ constexpr size_t kMaxSkipped = 64;
 constexpr int32_t kSoundHitPerson = 25;
 constexpr int32_t kSoundHitCar = 26;
 
-bool IsHumanShooter(const C_actor* actor) {
-  return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy);
-}
-
 bool IsBulletHole(const Y3D_frame* frame) {
   return frame && EqualNoCase(frame->GetName(), kBulletHoleName);
 }
@@ -158,7 +154,7 @@ void C_mission::UpdateShots(int32_t dt) {
     const S_vector step = now - old;
     const bool reached = (now - shot.origin).LengthSquared() + 1.0f > segment2;
 
-    C_human* shooter_human = IsHumanShooter(shooter()) ? AsHuman(shooter()) : nullptr;
+    C_human* shooter_human = AsPlayerOrEnemy(shooter());
     skipped.clear();
     S_vector point(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
     C_actor* owner = nullptr;
@@ -192,8 +188,7 @@ void C_mission::UpdateShots(int32_t dt) {
       Y3D_frame* element_frame = hit->frame;
       const int32_t type = owner->type;
       bool result = false;
-      if (type == kActorPlayer || type == kActorEnemy) {
-        C_human* target = AsHuman(owner);
+      if (C_human* target = AsPlayerOrEnemy(owner)) {
         if (reached && (now - point).LengthSquared() <= 1.0f) {
           owner = nullptr;
           break;

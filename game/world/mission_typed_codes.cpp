@@ -36,6 +36,8 @@ enum : int32_t {
   kCodeFarCamera = 6,  // city missions: far camera and wide cache ranges, or back
 };
 constexpr float kTypedFarCameraRange = 600.0f;
+// A tick long enough that the city cache updates whatever it waited for.
+constexpr uint32_t kTypedCacheTickNow = 268435455u;
 
 // The texts are stored inverted only; the zero byte ends each text.
 #define KAVRA_INV(c) static_cast<uint8_t>(~static_cast<uint8_t>(c))
@@ -137,6 +139,8 @@ void C_mission::RunTypedCodeAction(int32_t action) {
   } else if (action == kCodeFarCamera) {
     if (!game || !game->city_cache.IsEnabled()) return;
     flags ^= kMissionWideCacheFlag;
+    // The sectors of the new ranges come and go now, not at the next update.
+    game->city_cache.Tick(kTypedCacheTickNow);
     Y3D_scene* scene = game->GetScene();
     Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
     if (!camera) return;

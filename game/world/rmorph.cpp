@@ -23,7 +23,11 @@ constexpr float kRmorphPi = 3.14159265f;
 Y3D_morph* MorphVisualOf(Y3D_frame* frame) {
   if (!frame || frame->GetType() != Y3DFRAME_VISUAL) return nullptr;
   auto* visual = static_cast<Y3D_visual*>(frame);
-  return visual->GetVisualType() == Y3DVISUAL_MORPH ? static_cast<Y3D_morph*>(visual) : nullptr;
+  // Scene morphs are 'SMMR' visuals; plain 'MRPH' morphs (as the sample scenes
+  // make them) move the same way.
+  const uint32_t type = visual->GetVisualType();
+  return type == Y3DVISUAL_SINGLEMORPH || type == Y3DVISUAL_MORPH ? static_cast<Y3D_morph*>(visual)
+                                                                  : nullptr;
 }
 
 uint32_t MorphRandomBelow(uint32_t range) {

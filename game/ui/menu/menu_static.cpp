@@ -327,7 +327,8 @@ void C_menu_text_box::SetText(const char* value) {
 }
 
 void C_menu_text_box::SetTextId(int32_t new_id) {
-  Wrap(g_text_db.FindText(static_cast<uint32_t>(new_id)));
+  // An id without a text leaves the box showing what it showed.
+  if (const char* text = g_text_db.FindText(static_cast<uint32_t>(new_id))) Wrap(text);
 }
 
 void C_menu_text_box::Wrap(const char* source) {

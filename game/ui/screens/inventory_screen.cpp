@@ -133,8 +133,9 @@ void C_inventory_screen::DropFocused() {
   int32_t kind = 0;
   uint32_t index = 0;
   if (!focus || !InvButtonSlot(focus->id, kind, index)) return;
-  // The focused slot itself leaves, not the first copy of its item elsewhere;
-  // the spare slot's item drops like any other.
+  // The first slot that holds the focused item leaves (with two copies of an
+  // item, the first one). The spare slot, which that search never reaches,
+  // drops its own item.
   S_inventory_item* slot = nullptr;
   switch (kind) {
     case kSlotHand: slot = &inventory->hand; break;
@@ -146,11 +147,12 @@ void C_inventory_screen::DropFocused() {
                                                                      : nullptr;
   }
   if (!slot || slot->item == kItemNone) return;
-  if (dropped) dropped->push_back(*slot);
-  if (kind == kSlotSpare)
+  if (kind == kSlotSpare) {
+    if (dropped) dropped->push_back(*slot);
     *slot = {};
-  else
-    inventory->ClearSlot(index, kind);
+  } else {
+    inventory->RemoveItem(*slot, dropped);
+  }
   CloseAll(-1, -1);
 }
 

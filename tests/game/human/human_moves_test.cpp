@@ -13,6 +13,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
+#include "game/human/motion_cache.h"
 #include "game/human/player.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/truck.h"
@@ -23,6 +24,7 @@
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/combat_twin.h"
 #include "tests/support/hit_recorder.h"
+#include "tests/support/tck_builder.h"
 
 namespace {
 
@@ -892,6 +894,90 @@ TEST_F(HumanMovesTest, ThePlayerWalkingIntoAnAiPersonSendsItEvent8) {
     other->UpdateLate(50);
   }
   EXPECT_EQ(enemy->state.events_taken, taken);
+}
+
+}  // namespace
+
+namespace {
+
+// A knock-down and a panic pose play each animation for its time: a fall
+// whose track carries the body runs to its end before the person stands up
+// or lies dead, and a panic pose lies down and then holds the lying pose.
+TEST_F(HumanMovesTest, KnockDownsAndPanicPosesPlayForTheirTime) {
+  g_anim_cache.AddDir("Anims");
+  auto anim = [&](const char* stem, bool moves) {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {1000});
+    data_.Write(std::string("Anims/") + stem + ".y3d", w.Text());
+    if (!moves) return;
+    fixtures::TckBuilder b;
+    b.Line(S_vector(0, 0, 0), S_vector(0, 0, 1), 5).Interval(250);  // 1 m in 1000 ms
+    const std::vector<uint8_t> bytes = b.Bytes();
+    const std::string track = std::string(stem) + ".tck";
+    data_.Write("anims/" + track,
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_GE(LoadMotionFile(track.c_str()), 0);
+  };
+  anim("stand", false);
+  anim("fall", true);
+  anim("fallen", true);
+  anim("liedown", true);
+  anim("lying", false);
+  std::vector<S_anim_table_entry> rows = {
+      {"stand.y3d", 1},    {"fallen.y3d", 112}, {"fallen.y3d", 113},     {"fall.y3d", 114},
+      {"liedown.y3d", 67}, {"lying.y3d", 68},   {nullptr, kAnimTableEnd}};
+  g_anim_table = rows.data();
+  BuildAnimIndex();
+
+  // Blown over from behind (alive) or killed outright: the fall forward plays
+  // for its second, then the person stands up or lies as a corpse.
+  struct Case {
+    int32_t kind;
+    float damage;
+    bool dies;
+  } cases[] = {{2, 110.0f, false}, {7, 0.0f, true}};
+  float x = -15.0f;
+  for (const Case& c : cases) {
+    C_human* h = Person(S_vector(x += 5.0f, 0, -15));
+    h->live[1] = h->params[1] = 500.0f;
+    const S_vector along(0, 0, 1), point = h->pos + S_vector(0, 1, 0);
+    const float start_z = h->pos.z;
+    ASSERT_TRUE(h->Hit(c.kind, &along, &point, nullptr, c.damage, nullptr, 0, nullptr));
+    const int32_t fall = h->anim.anim_state & 0x1FF;
+    EXPECT_EQ(fall, c.dies ? (fall == 112 ? 112 : 113) : 114) << c.kind;
+    Run(h, 20);  // 400 ms in: still falling, carried by the track
+    EXPECT_EQ(h->move.move_state, kMoveRootMotion) << c.kind;
+    EXPECT_EQ(h->anim.anim_state & 0x1FF, fall) << c.kind;
+    EXPECT_GT(h->pos.z, start_z + 0.2f) << c.kind;
+    Run(h, 45);  // past its end, and down from the lift the landing fit gave it
+    if (c.dies) {
+      EXPECT_EQ(h->move.move_state, kMoveCorpse);
+      EXPECT_EQ(h->alive, 0);
+    } else {
+      EXPECT_EQ(h->move.move_state, kMoveStanding);
+      EXPECT_EQ(h->anim.anim_state & 0x1FF, 1);
+      EXPECT_NEAR(h->pos.y, 0.0f, 0.05f) << "on its feet on the floor";
+    }
+  }
+
+  // Lying down in panic: the motion plays whole, then the lying pose holds.
+  C_human* p = Person(S_vector(5, 0, -15));
+  p->anim.pose_mode = kPosePanic;
+  p->StartPanicPose(2);
+  Run(p, 1);
+  EXPECT_EQ(p->anim.anim_state & 0x1FF, 67);
+  EXPECT_EQ(p->move.move_state, kMoveRootMotion);
+  Run(p, 25);
+  EXPECT_EQ(p->anim.anim_state & 0x1FF, 67) << "still lying down half way";
+  Run(p, 30);
+  EXPECT_EQ(p->anim.anim_state & 0x1FF, 68);
+  EXPECT_EQ(p->move.move_state, kMoveStanding);
+  Run(p, 50);
+  EXPECT_EQ(p->anim.anim_state & 0x1FF, 68) << "the lying pose holds";
+  p->StopPanicPose();
+  EXPECT_EQ(p->anim.anim_state & 0x1FF, 69);
+  g_anim_table = nullptr;
+  BuildAnimIndex();
 }
 
 }  // namespace

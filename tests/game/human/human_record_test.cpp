@@ -10,6 +10,7 @@
 
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
+#include "game/framework/profile.h"
 #include "game/framework/rec_track.h"
 #include "game/human/human.h"
 #include "game/presentation/recorder.h"
@@ -322,8 +323,10 @@ TEST_F(HumanRecordTest, SavedGettingInSitsAndSavedGettingOutStandsBesideTheCar) 
     h->car.pending_vehicle = nullptr;
     C_human* back = Person(("q" + std::to_string(transfer)).c_str());
     ByteReader in(out.Data().data(), out.Size());
+    g_profile.SetLastStolenCar(nullptr);
     ASSERT_TRUE(back->LoadFromBuffer(in));
     EXPECT_EQ(back->car.pending_vehicle, nullptr);
+    EXPECT_EQ(g_profile.GetLastStolenCar(), car) << "the car taken counts as stolen";
     if (transfer == 1) {
       EXPECT_EQ(back->car.vehicle, car);
       EXPECT_EQ(back->car.seat, 0);
@@ -334,6 +337,7 @@ TEST_F(HumanRecordTest, SavedGettingInSitsAndSavedGettingOutStandsBesideTheCar) 
       EXPECT_NEAR(back->pos.x, 3.0f + side, 1e-5f);
     }
   }
+  g_profile.SetLastStolenCar(nullptr);
 }
 
 TEST_F(HumanRecordTest, TheDumpNameStaysInTheDebugFolder) {

@@ -109,7 +109,7 @@ TEST_F(HumanCarTest, ThePlayerAtTheWheelSetsTheHudAndTheCamera) {
   EXPECT_EQ(car.riders.camera_view, 1);
   EXPECT_EQ(car.vehicle.sounds.camera_inside, 1);  // the sounds hear the view
   EXPECT_EQ(g_input_mode & 0x80022u, 0x80002u);
-  EXPECT_EQ(car.riders.ai_driver, 0);
+  EXPECT_EQ(car.riders.ai_driver, 1) << "the automatic gearbox the player left on";
   EXPECT_EQ(car.drive.player_driving, 1);
   EXPECT_EQ(mission->GetCamera()->links.car, &car);
   Y3D_frame* place = AddFrame(Y3DFRAME_DUMMY, "place");
@@ -117,6 +117,11 @@ TEST_F(HumanCarTest, ThePlayerAtTheWheelSetsTheHudAndTheCamera) {
   player->LeaveCarAt(place);
   EXPECT_EQ(g_input_mode & 0x80002u, 0u);
   EXPECT_EQ(mission->GetCamera()->links.car, nullptr);
+  // With the manual gearbox chosen the car's helper byte stays clear.
+  player->drive.manual_gearbox = 1;
+  player->SitInCar(&car, 0);
+  EXPECT_EQ(car.riders.ai_driver, 0);
+  player->LeaveCarAt(place);
   mission->player = nullptr;
   g_input_mode = 0;
 }

@@ -505,7 +505,6 @@ TEST_F(HumanTest, EveryReferencedActorGoesAwayWithoutADanglingPointer) {
       {"counted_car", &h->car.counted_car},
       {"used_car", &h->car.used_car},
       {"no_fuel_car", &h->car.no_fuel_car},
-      {"fire_target", &h->weapon.fire_target},
       {"last_attacker", &h->body.last_attacker},
       {"use_object", &h->move.use_object},
       {"carried_corpse", &h->carry.carried_corpse},
@@ -518,11 +517,13 @@ TEST_F(HumanTest, EveryReferencedActorGoesAwayWithoutADanglingPointer) {
     mission->AddActor(other);
     *s.field = other;
     h->SetLookTarget(body->FindChildFrame("neck"));
+    h->SetFireTarget(body);
     // The mission's removal at the end of a tick: forgotten, done, freed.
     mission->RemoveActorLater(other);
     mission->DestroyQueuedActor(other);
     EXPECT_EQ(*s.field, nullptr) << s.name;
     EXPECT_EQ(static_cast<Y3D_frame*>(h->look.look_target_frame), nullptr) << s.name;
+    EXPECT_EQ(static_cast<Y3D_frame*>(h->weapon.fire_target), nullptr) << s.name;
     // The person goes on using its slots.
     h->UpdateVolumes();
     h->OnAnimNote(22);

@@ -103,8 +103,18 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   Choose({SeatEntry(0, 2004)}, kPickupChosen);
   EXPECT_EQ(player->move.move_state, kMoveStanding);
   EXPECT_EQ(player->car.transfer, 0);
+  fixtures::CombatTwin twin;
+  mission->combat = &twin;
   Choose({SeatEntry(0, 2003), SeatEntry(1, 2004)}, kPickupChosen);
   EXPECT_EQ(player->move.move_state, kMoveUseAction);
+  // The break-in's noise loops a metre above the player, going along.
+  ASSERT_FALSE(mission->one_shot_sounds.empty());
+  const S_one_shot_sound& noise = mission->one_shot_sounds.back();
+  EXPECT_EQ(noise.id, player->move.voice_sound);
+  EXPECT_EQ(twin.sounds.back(), 134);
+  EXPECT_EQ(noise.sound->GetParent(), player->GetFrame());
+  EXPECT_FLOAT_EQ(noise.sound->GetPos().y, 1.0f);
+  EXPECT_EQ(noise.sound->loop, 1);
   EXPECT_EQ(player->move.use_object, car);
   EXPECT_EQ(player->move.timed_move_ms, 15000) << "a model the car table does not list";
   EXPECT_EQ(player->move.use_total, 15000);
@@ -117,8 +127,6 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   // The break-in runs its time, its progress on the HUD; the car is open
   // after it, with sound 135 a metre above the player going along, and the
   // mark gone.
-  fixtures::CombatTwin twin;
-  mission->combat = &twin;
   for (int i = 0; i < 375; ++i) player->UpdateLate(20);
   EXPECT_NEAR(g_hud.status.action_progress, 0.5f, 0.01f);
   for (int i = 0; i < 760 && player->move.move_state == kMoveUseAction; ++i) player->UpdateLate(20);

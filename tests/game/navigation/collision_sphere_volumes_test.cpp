@@ -103,7 +103,13 @@ TEST_F(SphereVolumes, CharactersPushAMoverAsideAndNeverHoldItUp) {
        {0.1f, 1.6928203f, 0},
        {1, 0, 0},
        1.7087182f},
-      {"landing straight on top: nothing to push aside", {0, 3, 0}, {0, -3, 0}, false, {}, {}, 0},
+      {"landing straight on top: it stops there",
+       {0, 3, 0},
+       {0, -3, 0},
+       true,
+       {0, 1.7f, 0},
+       {0, -1, 0},
+       1.69f},
       {"from below: a ceiling", {0, -2, 0}, {0, 3, 0}, true, {0, 0.3f, 0}, {0, -1, 0}, 5.29f},
   };
   ExpectCases(World(), grid, std::size(grid), 0.3f, nullptr, &body);
@@ -125,9 +131,15 @@ TEST_F(SphereVolumes, CharactersPushAMoverAsideAndNeverHoldItUp) {
        {0.1f, 1.6928203f, 0},
        {1, 0, 0},
        1.7087182f},
-      {"landing straight on top", {0, 3, 0}, {0, -3, 0}, false, {}, {}, 0},
+      {"landing straight on top", {0, 3, 0}, {0, -3, 0}, true, {0, 1.7f, 0}, {0, -1, 0}, 1.69f},
   };
   ExpectCases(World(), listed, std::size(listed), 0.3f, &list, &body);
+
+  // A body falling straight onto the person comes to rest on top, not inside.
+  S_vector rest;
+  EXPECT_EQ(World().MoveSphere({0, 3, 0}, {0, -3, 0}, 0.3f, rest, nullptr, 0, 0), &body);
+  EXPECT_NEAR(rest.y, 1.7f, 0.02f);
+  EXPECT_NEAR(rest.x, 0.0f, 1e-4f);
 
   // Whatever the sweep, a character never pushes a mover up.
   fixtures::Lcg rng(11);

@@ -72,6 +72,14 @@ TEST_F(MissionCommands, EndOfMissionFadesOutThenEnds) {
   ASSERT_EQ(mission->stream_fades.size(), 1u);
   EXPECT_EQ(mission->stream_fades[0].duration, 1000);
   EXPECT_FLOAT_EQ(mission->stream_fades[0].end, 1.0f);
+  // The end waits while the fade still has time to run.
+  g_hud.FadeScreen(true, 1000, 0);
+  detector.program.Run(30);
+  g_hud.Tick(500);
+  detector.program.Run(30);
+  EXPECT_EQ(detector.program.pc, 0u);
+  EXPECT_EQ(mission->end_state, 0);
+  Steps(detector, 1);  // the fade has ended by this step's HUD frame
   Steps(detector, 1);
   EXPECT_EQ(detector.program.pc, 1u);
   EXPECT_EQ(mission->end_state, 1);

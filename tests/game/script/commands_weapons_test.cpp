@@ -232,18 +232,28 @@ TEST_F(WeaponCommands, SnapshotsFireTargetAndHolster) {
   Run("INVENTORY_CLEAR 0\nINVENTORY_POP 0\nCHARACTER_POP 0\nEND\n");
   EXPECT_EQ(human->inventory.hand.item, 0);
   EXPECT_EQ(human->live[1], 40.0f);
-  // The fire target: the actor of the frame, cleared by a missing frame.
+  // The fire target: any frame, an actor's or not; a missing frame clears it.
   auto* target = new C_human;
   Y3D_frame* frame = AddFrame(Y3DFRAME_MODEL, "target");
   target->SetFrame(frame);
   LinkFrameToActor(frame, target);
-  C_program& p = RunMission("DIM_ACT 1\nDIM_FRM 1\nEND\n");
+  Y3D_frame* post = AddFrame(Y3DFRAME_DUMMY, "post");
+  C_program& p = RunMission("DIM_ACT 1\nDIM_FRM 2\nEND\n");
   p.SetAct(0, human);
   p.SetFrm(0, frame);
-  RunKeeping(p, "HUMAN_SETFIRETARGET 0, 0\nEND\n");
-  EXPECT_EQ(human->weapon.fire_target, target);
-  RunKeeping(p, "HUMAN_SETFIRETARGET 0\nEND\n");
-  EXPECT_EQ(human->weapon.fire_target, nullptr);
+  p.SetFrm(1, post);
+  struct Case {
+    const char* line;
+    Y3D_frame* target;
+  } cases[] = {{"HUMAN_SETFIRETARGET 0, 0\nEND\n", frame},
+               {"HUMAN_SETFIRETARGET 0, 1\nEND\n", post},
+               {"HUMAN_SETFIRETARGET 0\nEND\n", nullptr},
+               {"HUMAN_SETFIRETARGET 0, 7\nEND\n", nullptr}};
+  for (const Case& c : cases) {
+    human->SetFireTarget(frame);
+    RunKeeping(p, c.line);
+    EXPECT_EQ(static_cast<Y3D_frame*>(human->weapon.fire_target), c.target) << c.line;
+  }
   UnlinkFrameActor(frame);
   target->Release();
 }

@@ -130,6 +130,20 @@ TEST_F(InventoryScreenTest, KeysChooseDropOrClose) {
     while (g_menu_top) delete g_menu_top;
   }
   EXPECT_EQ(inv.belt[0].item, kKnife);  // closing changed nothing
+
+  // Two copies of a weapon: dropping the second drops the first one found.
+  inv.Clear();
+  dropped.clear();
+  inv.belt[0] = Item(kSmg, 30, 1);
+  inv.belt[1] = Item(kSmg, 5, 0);
+  C_menu_screen::PushScreen(new C_inventory_screen(&inv, &dropped), 0);
+  g_menu_top->SetFocusExact(259);
+  Frame(45);
+  ASSERT_EQ(dropped.size(), 1u);
+  EXPECT_EQ(dropped[0].ammo, 30u);
+  EXPECT_EQ(inv.belt[0].item, kSmg);
+  EXPECT_EQ(inv.belt[0].ammo, 5u);
+  while (g_menu_top) delete g_menu_top;
 }
 
 TEST_F(InventoryScreenTest, ACommandSelectsTheSlotAndAChildResultGivesAnItem) {

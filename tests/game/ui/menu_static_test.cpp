@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "game/framework/table_writer.h"
+#include "game/framework/text_db.h"
 #include "game/ui/menu/menu_item.h"
 #include "game/ui/menu/menu_static.h"
 #include "platform/texture_writer.h"
@@ -351,6 +353,14 @@ TEST_F(MenuStaticTest, ATextBoxWrapsToItsWidth) {
   }
   C_menu_text_box none(Rec(MenuTag("stxb"), 1, 0, 0, 50, 10), nullptr);
   EXPECT_EQ(none.line_count, 0);
+  // A text id is wrapped the same way; an id without a text changes nothing.
+  ASSERT_TRUE(g_text_db.Parse(BuildTextDb({{12, "aaa bbb"}})));
+  none.SetTextId(12);
+  EXPECT_STREQ(none.wrapped, "aaa~bbb~");
+  none.SetTextId(13);
+  EXPECT_STREQ(none.wrapped, "aaa~bbb~");
+  EXPECT_EQ(none.line_count, 2);
+  g_text_db.Free();
 
   // Longer than the buffer: only whole lines within 3000 bytes.
   C_menu_text_box big(Rec(MenuTag("stxb"), 1, 0, 0, 50, 10), nullptr);

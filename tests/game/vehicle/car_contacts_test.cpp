@@ -520,7 +520,7 @@ TEST_F(CarContacts, AShotAtAWheelPuncturesTheTyreOrDamagesTheHub) {
   }
 }
 
-TEST_F(CarContacts, ShotsCloseToTheTankSetItOnFireAfterTheCountedHits) {
+TEST_F(CarContacts, ShotsCloseToTheTankBlowTheCarUpAfterTheCountedHits) {
   C_car& car = Car();
   S_car_damage_state& d = car.damage;
   d.tank_point = S_vector(0, 0.5f, -1.5f);
@@ -538,8 +538,12 @@ TEST_F(CarContacts, ShotsCloseToTheTankSetItOnFireAfterTheCountedHits) {
   car.Hit(0, &dir, &close, nullptr, 0.001f, nullptr, 0, body);
   EXPECT_EQ(d.tank_hits_left, 0);
   EXPECT_EQ(d.burning, 1);
-  EXPECT_GE(d.burn_limit, 10000);
-  EXPECT_LT(d.burn_limit, 16000);
+  EXPECT_LT(d.burn_limit, 100);
+  // The burst tank blows the car up within a tenth of a second.
+  car.drive.freshly_initialised = 0;
+  car.UpdateLate(50);
+  car.UpdateLate(51);
+  EXPECT_EQ(car.dead, 1);
 }
 
 TEST_F(CarContacts, ABlowCostsTheBodyOncePerFrameAndFireBurnsTheRestAway) {

@@ -2,6 +2,8 @@
 // of a model.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/y3d_frame.h"
 #include "tests/game/vehicle/vehicle_fixture.h"
 
@@ -41,6 +43,21 @@ TEST_F(VehicleLoads, SeatLoadsMoveTheCentreOfMassAndRaiseTheInertia) {
   v.SetSeatWeight(2, 500.0f);
   v.SetSeatWeight(-1, 500.0f);
   EXPECT_EQ(v.motion.com_local, before);
+  // A load that would cancel the others out, or is no number, is refused:
+  // the centre of mass and the inertia stay finite and as they were.
+  for (float bad : {-80.0f, std::nanf(""), INFINITY}) {
+    v.SetSeatWeight(1, bad);
+    EXPECT_EQ(v.motion.com_local, before) << bad;
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(v.motion.inv_inertia[k])) << bad;
+  }
+  // A negative ballast that cancels the seats leaves the load point in place.
+  v.loads.ballast.push_back(S_vehicle_ballast{});
+  v.loads.ballast.back().position = S_vector(0, 0, 2);
+  v.loads.ballast.back().weight = -160.0f;
+  v.SetSeatWeight(0, 80.0f);
+  EXPECT_TRUE(std::isfinite(v.motion.com_local.x) && std::isfinite(v.motion.com_local.z));
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(v.motion.inv_inertia[k]));
+  v.loads.ballast.pop_back();
 }
 
 TEST_F(VehicleLoads, PackedPointsRoundTripWithinAQuantum) {

@@ -530,8 +530,10 @@ TEST_F(VehicleSave, DamagedBlobsAreRefusedWithTheVehicleUntouched) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     return b;
   };
-  // The bumper's A lies at 369 + 12 + 18 + 10.
+  // The bumper's A lies at 369 + 12 + 18 + 10; the seats lie before the wheels.
   const size_t bumper_a = 369 + 12 + 18 + 10;
+  const size_t seat0 = good.size() - 18 * a.loads.seats.size() - 100 * a.wheels.size();
+  ASSERT_FALSE(a.loads.seats.empty());
   struct Case {
     const char* what;
     std::vector<uint8_t> blob;
@@ -550,6 +552,8 @@ TEST_F(VehicleSave, DamagedBlobsAreRefusedWithTheVehicleUntouched) {
       {"vertex count lies", put(good, bumper_a, 0x3FFFFFFF)},
       {"gear past the table", put(good, 245, 11)},
       {"requested gear below reverse", put(good, 249, static_cast<uint32_t>(-2))},
+      {"negative seat load", put(good, seat0, 0xC2A00000u)},  // -80 kg
+      {"seat load not a number", put(good, seat0, 0x7FC00000u)},
   };
   C_vehicle& b = Place(S_vector(10, 0.2f, 10), 0.0f, SaveGoldenParts());
   const S_vector before = b.model->GetPos();

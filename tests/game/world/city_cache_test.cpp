@@ -200,6 +200,29 @@ TEST_F(CityCacheTest, SectorsShowNearTheCameraAndStayUpToTheHideDistance) {
   mission->flags &= ~0x200u;
 }
 
+// The far-camera code brings the far sectors in at once, and takes them away.
+TEST_F(CityCacheTest, TheFarCameraCodeShowsFarSectorsAtOnce) {
+  const std::vector<uint8_t> bytes =
+      WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d"})});
+  data_.Write("missions/m/cache.bin",
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  C_chunk_file file;
+  ASSERT_TRUE(file.Open("missions\\m\\cache.bin"));
+  C_city_cache& cache = g_game->city_cache;
+  ASSERT_EQ(cache.Load(&file, scene), 0);
+  CameraAt(5, 400);
+  cache.Tick(1);
+  ASSERT_FALSE(cache.sectors[0].shown);
+  const auto type = [&] {
+    for (char c : std::string("kvfar")) mission->MatchTypedCode(c);
+  };
+  type();
+  EXPECT_TRUE(cache.sectors[0].shown);
+  type();
+  EXPECT_FALSE(cache.sectors[0].shown);
+  cache.Clear();
+}
+
 TEST_F(CityCacheTest, ACameraJumpUpdatesAtOnceAndFinishesTheFades) {
   ASSERT_EQ(Load(WriteCityCacheFile({CacheSquare("block_a", 0, 0, {"lamp.y3d"})})), 0);
   CameraAt(5, 350);

@@ -50,7 +50,7 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     m->diff_programs.push_back(&diff_program);
     player.car.vehicle = &car;
     enemy.car.vehicle = &car;
-    enemy.weapon.fire_target = &car;
+    enemy.body.last_attacker = &car;
     m->player = &player;
     m->view_actor = &car;
     m->taxi_passenger = &car;
@@ -68,7 +68,7 @@ TEST_F(MissionForget, AForgottenActorLeavesNoReference) {
     }
     EXPECT_EQ(player.car.vehicle, nullptr);
     EXPECT_EQ(enemy.car.vehicle, nullptr);
-    EXPECT_EQ(enemy.weapon.fire_target, nullptr);
+    EXPECT_EQ(enemy.body.last_attacker, nullptr);
     EXPECT_EQ(m->player, &player);
     EXPECT_EQ(m->view_actor, nullptr);
     EXPECT_EQ(m->taxi_passenger, nullptr);

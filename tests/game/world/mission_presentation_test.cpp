@@ -126,6 +126,7 @@ TEST_F(PresentationTest, PaneEffectsStartOnlyNearTheCameraAtFullDetail) {
   EXPECT_EQ(mission->detector_effects[0].covered, 0);
   ASSERT_NE(mission->detector_effects[0].sound, nullptr);
   EXPECT_EQ(mission->detector_effects[0].sound->GetPos(), S_vector(150, 0, 0));
+  EXPECT_EQ(mission->detector_effects[0].sound->loop, 1) << "the pane's hum loops";
   g_game->GetOptions().detail_level3 = 1;
   mission->AddDetectorEffect(pane);
   EXPECT_EQ(mission->detector_effects.size(), 1u);

@@ -269,13 +269,13 @@ TEST_F(MissionTest, FailureScreenFollowsDeathOrDrowningAfterTheDelayAndTheFade) 
     int32_t end_state;
   };
   // dt 500: the 7000 ms of a death run out at tick 15, the fade starts at
-  // tick 16 and the screen follows once the screen is faded out.
+  // tick 16 and the screen follows once its second has run out (tick 18).
   // Restart (1277) has the focus first; Right moves to leave (1275).
   const char* const kLeave = "frame key=RIGHT\nframe key=ENTER\n";
   const char* const kRestart = "frame key=ENTER\n";
   const Case cases[] = {
-      {"death", false, true, false, kLeave, 16, 17, kEndLeave},
-      {"drowning", false, false, true, kRestart, 1, 2, kEndReload},
+      {"death", false, true, false, kLeave, 16, 18, kEndLeave},
+      {"drowning", false, false, true, kRestart, 1, 3, kEndReload},
       {"death in a race", true, true, false, kLeave, 0, 0, kEndNone},
       {"drowning in a race", true, false, true, kLeave, 0, 0, kEndNone},
   };

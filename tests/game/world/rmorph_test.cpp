@@ -84,8 +84,9 @@ protected:
     WorldTest::SetUp();
     GameSrand(7);
   }
-  Y3D_morph* Morph(const char* name, uint32_t channels, uint32_t targets) {
-    auto* v = static_cast<Y3D_morph*>(driver->CreateVisual(Y3DVISUAL_MORPH));
+  Y3D_morph* Morph(const char* name, uint32_t channels, uint32_t targets,
+                   uint32_t type = Y3DVISUAL_MORPH) {
+    auto* v = static_cast<Y3D_morph*>(driver->CreateVisual(type));
     v->SetName(name);
     v->SetCounts(channels, targets);
     v->LinkTo(scene->GetPrimarySector());
@@ -159,21 +160,27 @@ TEST_F(RmorphTest, AnEasedBlendReachesItsFirstMixAfterOnePeriod) {
   EXPECT_NEAR(m.weights[0][0], 0.0f, 1e-6f);
 }
 
+// Both kinds of morph visual a scene holds ('SMMR' and 'MRPH') are driven.
 TEST_F(RmorphTest, RotationHandsEachTargetTheWeightOfTheOneBefore) {
-  Y3D_morph* flag = Morph("flag", 2, 3);
-  Load({MorphFileGroup({"flag"}, -1, 400)});
-  morph_.Tick(1);
-  morph_.Tick(400);  // one period: target 0's weight has moved to target 1
-  EXPECT_NEAR(flag->GetWeight(0, 0), 0.0f, 1e-6f);
-  EXPECT_NEAR(flag->GetWeight(0, 1), 1.0f, 1e-6f);
-  EXPECT_NEAR(flag->GetWeight(1, 1), 1.0f, 1e-6f);
-  morph_.Tick(200);  // half-way on to target 2, linearly
-  EXPECT_NEAR(flag->GetWeight(0, 1), 0.5f, 1e-6f);
-  EXPECT_NEAR(flag->GetWeight(0, 2), 0.5f, 1e-6f);
-  // Nothing happens for no time.
-  morph_.Tick(0);
-  morph_.Tick(-5);
-  EXPECT_EQ(morph_.groups[0].time, 200u);
+  for (uint32_t type : {Y3DVISUAL_SINGLEMORPH, Y3DVISUAL_MORPH}) {
+    morph_.Clear();
+    const std::string name = "flag" + std::to_string(type);
+    Y3D_morph* flag = Morph(name.c_str(), 2, 3, type);
+    Load({MorphFileGroup({name.c_str()}, -1, 400)});
+    ASSERT_EQ(morph_.groups.size(), 1u) << name;
+    morph_.Tick(1);
+    morph_.Tick(400);  // one period: target 0's weight has moved to target 1
+    EXPECT_NEAR(flag->GetWeight(0, 0), 0.0f, 1e-6f);
+    EXPECT_NEAR(flag->GetWeight(0, 1), 1.0f, 1e-6f);
+    EXPECT_NEAR(flag->GetWeight(1, 1), 1.0f, 1e-6f);
+    morph_.Tick(200);  // half-way on to target 2, linearly
+    EXPECT_NEAR(flag->GetWeight(0, 1), 0.5f, 1e-6f);
+    EXPECT_NEAR(flag->GetWeight(0, 2), 0.5f, 1e-6f);
+    // Nothing happens for no time.
+    morph_.Tick(0);
+    morph_.Tick(-5);
+    EXPECT_EQ(morph_.groups[0].time, 200u);
+  }
 }
 
 TEST_F(RmorphTest, TheMissionsFileIsReadThroughTheArchives) {
