@@ -109,7 +109,8 @@ void BM_PreadEveryFile(benchmark::State& state) {
     }
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) all.insert(all.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+      all.insert(all.end(), chunk, chunk + n);
     std::fclose(in);
   }
   ByteReader head(all.data(), all.size());

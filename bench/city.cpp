@@ -35,9 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kCityHalf = 400.0f;   // an 800 m square floor
-constexpr float kCityQuad = 10.0f;    // in quads of 10 m
-constexpr int kCitySectors = 4;       // 4 x 4 sectors of 200 m, each with a yard inside
+constexpr float kCityHalf = 400.0f;    // an 800 m square floor
+constexpr float kCityQuad = 10.0f;     // in quads of 10 m
+constexpr int kCitySectors = 4;        // 4 x 4 sectors of 200 m, each with a yard inside
 constexpr float kCitySpacing = 10.0f;  // between neighbours in a crowd
 
 struct City {
@@ -86,8 +86,8 @@ struct City {
       people.push_back(h);
     }
     for (int i = 0; i < n; ++i) {
-      Y3D_model* model =
-          fixtures::MakeTestCarModel(("car" + std::to_string(i)).c_str(), fixtures::MinimalCarParts());
+      Y3D_model* model = fixtures::MakeTestCarModel(("car" + std::to_string(i)).c_str(),
+                                                    fixtures::MinimalCarParts());
       model->LinkTo(scene->GetPrimarySector());
       SetFramePos(model, CarStart(i));
       model->Update();
@@ -255,10 +255,52 @@ void BM_CityFrame(benchmark::State& state) {
     walked += (city.people[i]->GetFrame()->GetWorldPos() - before[i]).Length() > 0.1f ? 1 : 0;
   state.counters["cars_moving"] = moving;
   state.counters["people_walked"] = walked;
-  state.counters["per_pair"] = benchmark::Counter(static_cast<double>(n),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_pair"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CityFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityFrame)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame with every car looking 8 m ahead of where it goes (as a
+// computer driver does) after the tick: each sweep asks the actors near it.
+void BM_CityFrameWithSweeps(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  City city(n);
+  int frame = 0;
+  for (; frame < 300; ++frame) {
+    city.Controls(frame);
+    city.mission->Tick(16);
+  }
+  int64_t sweeps = 0, hits = 0;
+  for (auto _ : state) {
+    city.Controls(frame++);
+    city.mission->Tick(16);
+    for (C_car* car : city.cars) {
+      const S_vehicle_motion_state& m = car->vehicle.motion;
+      S_vector ahead = m.axis_forward * 8.0f;
+      S_vector point;
+      C_actor* hit = nullptr;
+      if (car->TestActors(m.position, ahead, 1.5f, &point, &hit)) ++hits;
+      ++sweeps;
+    }
+  }
+  state.counters["hits_per_sweep"] = sweeps ? double(hits) / double(sweeps) : 0.0;
+  state.counters["per_pair"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CityFrameWithSweeps)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -122,8 +122,8 @@ void Y3D_sector_index::Build(Y3D_sector* root) {
     // About two cells a sector, square where the ground allows.
     const float ex = std::max(max_x - min_x, 1e-3f), ez = std::max(max_z - min_z, 1e-3f);
     float cell = std::sqrt(ex * ez / static_cast<float>(2 * n));
-    cell = std::max({cell, ex / static_cast<float>(kMaxCells - 1),
-                     ez / static_cast<float>(kMaxCells - 1)});
+    cell = std::max(
+        {cell, ex / static_cast<float>(kMaxCells - 1), ez / static_cast<float>(kMaxCells - 1)});
     origin_x_ = min_x;
     origin_z_ = min_z;
     cell_x_ = cell_z_ = cell;

@@ -138,9 +138,8 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
         }
       }
     found_.insert(found_.end(), anywhere_.begin(), anywhere_.end());
-    std::sort(found_.begin(), found_.end(), [this](uint32_t a, uint32_t b) {
-      return entries_[a].order < entries_[b].order;
-    });
+    std::sort(found_.begin(), found_.end(),
+              [this](uint32_t a, uint32_t b) { return entries_[a].order < entries_[b].order; });
   }
   out_.clear();
   for (uint32_t slot : found_)

@@ -38,8 +38,8 @@ public:
 private:
   struct S_entry {
     C_actor* actor = nullptr;
-    uint32_t order = 0;  // in the walk over the lists
-    uint8_t reach = 0;   // kReachNone, kReachBox, kReachAnywhere
+    uint32_t order = 0;                        // in the walk over the lists
+    uint8_t reach = 0;                         // kReachNone, kReachBox, kReachAnywhere
     int32_t c0 = 0, r0 = 0, c1 = -1, r1 = -1;  // the cells filed in
     uint32_t stamp = 0;
   };

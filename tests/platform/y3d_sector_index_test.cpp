@@ -126,9 +126,8 @@ TEST_F(SectorIndex, AnswersAsTheWalkOverEveryFrame) {
   ExpectSameAnswers("moved");
   sectors_[5]->LinkTo(nullptr);
   ExpectSameAnswers("unlinked");
-  Y3D_sector* front =
-      Sector(scene_->GetPrimarySector(), S_vector(100, 0, 100), S_vector(0, -10, 0),
-             S_vector(60, 30, 60));
+  Y3D_sector* front = Sector(scene_->GetPrimarySector(), S_vector(100, 0, 100), S_vector(0, -10, 0),
+                             S_vector(60, 30, 60));
   front->SetName("front");
   ExpectSameAnswers("added");
   // A box written directly is told to the index.
@@ -165,12 +164,12 @@ TEST_F(SectorIndex, EmptyAndOddScenes) {
     S_vector point;
     Y3D_sector* expect;
   } cases[] = {
-      {{5, 0, 5}, flat},   {{5, 0.1f, 5}, primary}, {{6, 6, 6}, dot},
-      {{10, 0, 10}, flat}, {{6, 6, 6.01f}, primary},
-      {{std::nanf(""), 0, 0}, primary},
+      {{5, 0, 5}, flat},   {{5, 0.1f, 5}, primary},  {{6, 6, 6}, dot},
+      {{10, 0, 10}, flat}, {{6, 6, 6.01f}, primary}, {{std::nanf(""), 0, 0}, primary},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(scene_->FindSector(c.point), c.expect) << c.point.x << " " << c.point.y << " " << c.point.z;
+    EXPECT_EQ(scene_->FindSector(c.point), c.expect)
+        << c.point.x << " " << c.point.y << " " << c.point.z;
     EXPECT_EQ(Y3D_sector_index::FindByWalk(primary, c.point), c.expect);
   }
 }

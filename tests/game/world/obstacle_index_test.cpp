@@ -87,7 +87,8 @@ protected:
   }
   // Every sweep answered alike; the number that hit something.
   int ExpectSameAnswers(std::minstd_rand& rng, int sweeps) {
-    std::uniform_real_distribution<float> at(-150.0f, 150.0f), step(-12.0f, 12.0f), radius(0.3f, 2.0f);
+    std::uniform_real_distribution<float> at(-150.0f, 150.0f), step(-12.0f, 12.0f),
+        radius(0.3f, 2.0f);
     int hits = 0;
     for (int i = 0; i < sweeps; ++i) {
       const S_vector s(at(rng), 0.5f, at(rng)), m(step(rng), 0.0f, step(rng));
