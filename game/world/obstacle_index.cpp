@@ -103,13 +103,19 @@ void C_obstacle_index::Build(C_mission& mission) {
   time_ = mission.GetTime();
   active_size_ = active.size();
   idle_size_ = idle.size();
+  active_back_ = active.empty() ? nullptr : active.back();
+  idle_back_ = idle.empty() ? nullptr : idle.back();
 }
 
 const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_actor* mover,
                                                           const S_vector& s, const S_vector& m,
                                                           float r) {
+  const std::vector<C_actor*>& active = mission.active_actors;
+  const std::vector<C_actor*>& idle = mission.idle_actors;
   if (!built_ || mission_ != &mission || time_ != mission.GetTime() ||
-      active_size_ != mission.active_actors.size() || idle_size_ != mission.idle_actors.size())
+      active_size_ != active.size() || idle_size_ != idle.size() ||
+      active_back_ != (active.empty() ? nullptr : active.back()) ||
+      idle_back_ != (idle.empty() ? nullptr : idle.back()))
     Build(mission);
   found_.clear();
   if (++stamp_ == 0) {

@@ -2,7 +2,7 @@
 // where their obstacle test can reach (C_actor::ObstacleReach), so a sweep
 // asks the actors near it and not the whole mission. It is made from the
 // mission's tick lists at the first sweep of a frame (and again when the
-// lists grow or shrink); an actor that moves by its own tick later in the
+// lists change); an actor that moves by its own tick later in the
 // frame is filed anew. The actors come out in the order of the walk over the
 // lists (ticked actors last to first, then idle cars last to first), so of
 // two equal hits the same one wins as in that walk.
@@ -54,7 +54,11 @@ private:
   bool built_ = false;
   const C_mission* mission_ = nullptr;
   uint32_t time_ = 0;
+  // The lists as the index was made from them: a list that changed (an
+  // actor added, removed or swapped for another) makes it again.
   size_t active_size_ = 0, idle_size_ = 0;
+  const C_actor* active_back_ = nullptr;
+  const C_actor* idle_back_ = nullptr;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, uint32_t> slot_of_;
   std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
