@@ -199,7 +199,8 @@ std::string Key(std::string_view normalised) {
 }
 
 void LowerInPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // ASCII only, as std::tolower folds in the "C" locale the game keeps.
+  for (char& c : text) c = LowerAscii(c);
 }
 
 std::optional<std::string> Resolve(const std::string& root, std::string_view name) {
