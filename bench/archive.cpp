@@ -1,6 +1,9 @@
 // Baseline for the archive library: a packed archive of a few thousand small
-// files, opened and read file by file the way the game reads its tables.
+// files, opened and read file by file the way the game reads its tables, and
+// beside it the same bytes read by a plain pread loop at offsets known in
+// advance (the floor the archive's per-file overhead is measured against).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/vorpak.h"
+#include "platform/vorpak_format.h"
 #include "platform/vorpak_writer.h"
 
 namespace {
@@ -90,5 +95,49 @@ void BM_OpenAndReadEveryFile(benchmark::State& state) {
   dtaResetAll();
 }
 BENCHMARK(BM_OpenAndReadEveryFile)->Unit(benchmark::kMillisecond);
+
+// The floor: the entries' offsets and sizes taken from the archive's table
+// once, then every file read with one pread of the open archive.
+void BM_PreadEveryFile(benchmark::State& state) {
+  Fixture& f = Data();
+  std::vector<uint8_t> all;
+  {
+    FILE* in = std::fopen(f.archive.c_str(), "rb");
+    if (!in) {
+      state.SkipWithError("archive missing");
+      return;
+    }
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+      all.insert(all.end(), chunk, chunk + n);
+    std::fclose(in);
+  }
+  ByteReader head(all.data(), all.size());
+  head.Skip(12);
+  const uint32_t count = head.U32();
+  head.Skip(12);
+  std::vector<std::pair<uint64_t, uint32_t>> entries;
+  for (uint32_t i = 0; i < count && head.Ok(); ++i) {
+    const uint64_t offset = head.U64();
+    const uint32_t size = head.U32();
+    head.CString(vorpak_format::kMaxNameLength);
+    entries.emplace_back(offset, size);
+  }
+  const int fd = ::open(f.archive.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<uint8_t> buf;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const auto& [offset, size] : entries) {
+      buf.resize(size);
+      const ssize_t got = ::pread(fd, buf.data(), size, static_cast<off_t>(offset));
+      bytes += got > 0 ? got : 0;
+    }
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries.size()));
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_PreadEveryFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

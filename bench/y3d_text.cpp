@@ -1,7 +1,15 @@
 // The .y3d text reader: a model of 40 meshes of 1,600 vertices each (about
-// 4 MB of text), parsed into its statement tree and built into a model.
+// 4 MB of text), parsed into its statement tree and built into a model. The
+// cold parse hands the heap back to the system before each parse, as a game
+// that loads one file between frames finds it, and counts the heap the
+// parsed document holds against the text's size; beside it the floor, a
+// tokenizer that reads every number of the same text with strtod.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +64,57 @@ void BM_ParseY3DText(benchmark::State& state) {
   state.counters["MB"] = double(text.size()) / 1e6;
 }
 BENCHMARK(BM_ParseY3DText)->Unit(benchmark::kMillisecond);
+
+// Bytes of heap in use now.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+void BM_ParseY3DTextCold(benchmark::State& state) {
+  const std::string& text = Text();
+  size_t held = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);  // the pages go back: the parse faults them in again
+    const size_t before = HeapInUse();
+    state.ResumeTiming();
+    S_y3d_doc doc;
+    if (Y3DParseText(text, doc) != Y3D_OK) {
+      state.SkipWithError("the text did not parse");
+      break;
+    }
+    state.PauseTiming();
+    held = HeapInUse() - before;
+    benchmark::DoNotOptimize(doc.body.size());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["heap_per_text"] = double(held) / double(text.size());
+}
+BENCHMARK(BM_ParseY3DTextCold)->Unit(benchmark::kMillisecond);
+
+// The floor: every number of the text read with strtod, every word skipped.
+void BM_StrtodTokenizer(benchmark::State& state) {
+  const std::string& text = Text();
+  for (auto _ : state) {
+    double sum = 0;
+    const char* p = text.c_str();
+    while (*p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (std::isdigit(c) || c == '-' || c == '.') {
+        char* end = nullptr;
+        sum += std::strtod(p, &end);
+        p = end > p ? end : p + 1;
+      } else {
+        ++p;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_StrtodTokenizer)->Unit(benchmark::kMillisecond);
 
 void BM_BuildY3DModel(benchmark::State& state) {
   const std::string& text = Text();

@@ -155,22 +155,52 @@ void ForgetFolder(const std::string& dir) {
 
 }  // namespace
 
-std::optional<std::string> Normalise(std::string_view name) {
-  bool refused;
-  auto parts = SplitElements(name, refused);
-  if (refused) return std::nullopt;
-  std::string out;
-  for (const auto& p : parts) {
-    if (!out.empty()) out.push_back('/');
-    out += p;
+bool NormaliseInto(std::string_view name, std::string& out) {
+  out.clear();
+  if (name.empty()) return false;
+  if (name[0] == '\\' || name[0] == '/') return false;   // absolute
+  if (name.size() >= 2 && name[1] == ':') return false;  // drive letter
+  size_t start = 0;  // of the element being read, in out
+  auto flush = [&] {
+    const std::string_view elem(out.data() + start, out.size() - start);
+    if (elem.empty() || elem == ".") {
+      out.resize(start);
+      return true;
+    }
+    if (elem == "..") return false;
+    out.push_back('/');
+    start = out.size();
+    return true;
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      if (!flush()) return false;
+    } else if (c == '\0') {
+      return false;
+    } else {
+      out.push_back(c);
+    }
   }
+  if (!flush() || out.empty()) return false;
+  out.pop_back();  // the separator after the last element
+  return true;
+}
+
+std::optional<std::string> Normalise(std::string_view name) {
+  std::string out;
+  if (!NormaliseInto(name, out)) return std::nullopt;
   return out;
 }
 
 std::string Key(std::string_view normalised) {
   std::string k(normalised);
-  for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  LowerInPlace(k);
   return k;
+}
+
+void LowerInPlace(std::string& text) {
+  // ASCII only, as std::tolower folds in the "C" locale the game keeps.
+  for (char& c : text) c = LowerAscii(c);
 }
 
 std::optional<std::string> Resolve(const std::string& root, std::string_view name) {

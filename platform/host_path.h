@@ -20,8 +20,13 @@ namespace host_path {
 // an empty name or one that would leave the root.
 std::optional<std::string> Normalise(std::string_view name);
 
+// Normalise into a caller's string (no allocation once it has room); false
+// where Normalise answers nullopt.
+bool NormaliseInto(std::string_view name, std::string& out);
+
 // Lower-case key of a normalised name, for hash look-ups.
 std::string Key(std::string_view normalised);
+void LowerInPlace(std::string& text);
 
 // Finds an existing file or folder below root whose path matches the name
 // without regard to case (an exact match is preferred at every level).

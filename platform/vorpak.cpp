@@ -407,9 +407,11 @@ vorpak_archive* dtaCreateMemoryFolder(const char* name,
 int32_t dtaOpen(const char* name, uint32_t flags) {
   (void)flags;  // 0 or 1: both read the same way here
   if (!name) return -1;
-  auto norm = host_path::Normalise(name);
-  if (!norm) return -1;
-  const std::string key = host_path::Key(*norm);
+  // The key is made in a buffer kept between calls: opening a packed file
+  // allocates nothing but its handle slot.
+  static thread_local std::string key;
+  if (!host_path::NormaliseInto(name, key)) return -1;
+  host_path::LowerInPlace(key);
   for (vorpak_archive* a : S().archives) {
     Contents& impl = *a->impl_->contents;
     if (impl.folder) {
@@ -430,7 +432,7 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
     if (it == impl.packed.end()) continue;
     if (!impl.unlocked) {
       dbgPrintf("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(),
-                norm->c_str());
+                host_path::Normalise(name)->c_str());
       return -1;
     }
     Handle h;
@@ -439,7 +441,7 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
     h.size = it->second.size;
     return NewHandle(std::move(h));
   }
-  auto path = host_path::Resolve(S().root, *norm);
+  auto path = host_path::Resolve(S().root, name);
   if (!path) return -1;
   return OpenHostFile(*path);
 }

@@ -1,6 +1,7 @@
 #include "platform/y3d_frame.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/y3d_sector.h"
 
@@ -67,7 +68,17 @@ bool Y3DNameMatch(std::string_view text, std::string_view pattern) {
 
 // ---- construction ----
 
-Y3D_frame::Y3D_frame(uint32_t kind) : kind_(kind) { flags = Y3DFF_ON | kAllValid; }
+namespace {
+uint64_t g_sector_layout_serial = 1;
+}  // namespace
+
+uint64_t Y3D_frame::SectorLayoutSerial() { return g_sector_layout_serial; }
+void Y3D_frame::SectorLayoutChanged() { ++g_sector_layout_serial; }
+
+Y3D_frame::Y3D_frame(uint32_t kind) : kind_(kind) {
+  flags = Y3DFF_ON | kAllValid;
+  if (kind == Y3DFRAME_SECTOR) sectors_below_ = 1;
+}
 
 Y3D_frame::~Y3D_frame() {
   if (life_) *life_ = nullptr;
@@ -76,8 +87,10 @@ Y3D_frame::~Y3D_frame() {
     bound_ = nullptr;
     b->Release();
   }
+  if (sectors_below_) SectorLayoutChanged();
   if (parent_) {
     // Only reachable after an over-release: keep the parent's list sane.
+    for (Y3D_frame* p = parent_; p; p = p->parent_) p->sectors_below_ -= sectors_below_;
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
@@ -159,7 +172,13 @@ S_vector Y3D_frame::GetWorldDir() {
 
 void Y3D_frame::RecomputeWorld() {
   SyncFrameMatrix(this);
-  world_matrix = parent_ ? local_matrix * parent_->world_matrix : local_matrix;
+  if (kind_ == Y3DFRAME_SECTOR) {
+    const S_matrix before = world_matrix;
+    world_matrix = parent_ ? local_matrix * parent_->world_matrix : local_matrix;
+    if (!(before == world_matrix)) SectorLayoutChanged();
+  } else {
+    world_matrix = parent_ ? local_matrix * parent_->world_matrix : local_matrix;
+  }
   flags |= Y3DFF_WORLD_OK;
   // Every child's world depends on this one.
   for (Y3D_frame* c : children_) c->flags &= ~Y3DFF_WORLD_OK;
@@ -171,11 +190,20 @@ void Y3D_frame::UpdateWMatrixProc() {
   for (Y3D_frame* f = this; f; f = f->parent_)
     if (!(f->flags & Y3DFF_WORLD_OK)) top = f;
   if (!top) return;
-  // Recompute from the highest stale frame down to this one.
-  std::vector<Y3D_frame*> chain;
-  for (Y3D_frame* f = this; f != top; f = f->parent_) chain.push_back(f);
-  chain.push_back(top);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->RecomputeWorld();
+  // Recompute from the highest stale frame down to this one; a chain of the
+  // usual depth is kept without allocating.
+  Y3D_frame* near[32];
+  size_t n = 0;
+  std::vector<Y3D_frame*> deep;
+  for (Y3D_frame* f = this;; f = f->parent_) {
+    if (n < std::size(near))
+      near[n++] = f;
+    else
+      deep.push_back(f);
+    if (f == top) break;
+  }
+  for (size_t i = deep.size(); i-- > 0;) deep[i]->RecomputeWorld();
+  while (n-- > 0) near[n]->RecomputeWorld();
 }
 
 void Y3D_frame::UpdateSubtree(bool parent_changed) {
@@ -263,7 +291,9 @@ Y3DRESULT Y3D_frame::LinkTo(Y3D_frame* parent, uint32_t link_flags) {
   if (keep_world) world = GetWorldMatrix();
 
   Y3D_frame* old = parent_;
+  if (sectors_below_) SectorLayoutChanged();
   if (old) {
+    for (Y3D_frame* p = old; p; p = p->parent_) p->sectors_below_ -= sectors_below_;
     auto& sib = old->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     old->MarkBoundsStale();
@@ -273,6 +303,7 @@ Y3DRESULT Y3D_frame::LinkTo(Y3D_frame* parent, uint32_t link_flags) {
     AddRef();  // the new link's reference
     parent->children_.push_back(this);
     parent_ = parent;
+    for (Y3D_frame* p = parent; p; p = p->parent_) p->sectors_below_ += sectors_below_;
     parent->MarkBoundsStale();
   }
 
@@ -351,6 +382,7 @@ Y3DRESULT Y3D_frame::Duplicate(const Y3D_frame* source) {
       Y3DFF_ON | Y3DFF_LOCKED | Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_POS_OK;
   flags = (flags & ~(copied | Y3DFF_WORLD_OK)) | (source->flags & copied);
   MarkBoundsStale();
+  if (kind_ == Y3DFRAME_SECTOR) SectorLayoutChanged();  // a new box
   return Y3D_OK;
 }
 

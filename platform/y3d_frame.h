@@ -59,6 +59,13 @@ public:
   // The sector the frame is filed in: itself when it is a sector, else the
   // nearest sector above it; none outside every sector.
   Y3D_sector* GetSector() const;
+  // Sectors in the frame's subtree, the frame itself included.
+  uint32_t SectorsBelow() const { return sectors_below_; }
+  // Changes whenever a sector is linked, unlinked or placed anew anywhere, so
+  // that an index of sectors knows when to be made again. Whoever writes a
+  // linked sector's box directly calls SectorLayoutChanged.
+  static uint64_t SectorLayoutSerial();
+  static void SectorLayoutChanged();
 
   bool IsOn() const { return (flags & Y3DFF_ON) != 0; }
   // Switches the frame on or off (a sound starts or stops with it).
@@ -163,6 +170,7 @@ private:
   void UpdateSubtree(bool parent_changed);
   bool RefreshBounds();
   bool hr_valid_ = false;
+  uint32_t sectors_below_ = 0;
   // Read by weak handles; cleared when the frame is destroyed. Made on the
   // first handle only.
   std::shared_ptr<Y3D_frame*> life_;

@@ -1589,7 +1589,9 @@ Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t ope
   S_y3d_doc doc;
   Y3DRESULT r = LoadDoc(file_name, "scene", doc);
   if (Y3D_FAILED(r)) return r;
-  return Y3DBuildScene(scene, doc, open_flags, callback, context);
+  r = Y3DBuildScene(scene, doc, open_flags, callback, context);
+  Y3D_frame::SectorLayoutChanged();  // the sectors' boxes were written as they came
+  return r;
 }
 
 Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,

@@ -12,6 +12,7 @@
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
 #include "platform/y3d_sector.h"
+#include "platform/y3d_sector_index.h"
 #include "platform/y3d_visual.h"
 
 namespace {
@@ -239,32 +240,7 @@ Y3D_frame* Y3D_scene::FindFrame(const char* name_pattern, uint32_t mask) {
   return nullptr;
 }
 
-namespace {
-
-// The nearest sectors below f (not looking inside them) that hold the point.
-Y3D_sector* SectorBelow(Y3D_frame* f, const S_vector& point) {
-  for (Y3D_frame* c : f->Children()) {
-    if (c->GetType() == Y3DFRAME_SECTOR) {
-      auto* s = static_cast<Y3D_sector*>(c);
-      if (s->IsPointInside(point)) return s;
-    } else if (Y3D_sector* s = SectorBelow(c, point)) {
-      return s;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-Y3D_sector* Y3D_scene::FindSector(const S_vector& point) {
-  Y3D_sector* s = primary_;
-  for (int guard = 0; guard < 256; ++guard) {
-    Y3D_sector* deeper = SectorBelow(s, point);
-    if (!deeper) break;
-    s = deeper;
-  }
-  return s;
-}
+Y3D_sector* Y3D_scene::FindSector(const S_vector& point) { return sectors_.Find(primary_, point); }
 
 void Y3D_scene::SetFrameSector(Y3D_frame* frame, const S_vector& point) {
   if (!frame || frame == this || frame->GetType() == Y3DFRAME_SECTOR || frame == secondary_) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/y3d_frame.h"
+#include "platform/y3d_sector_index.h"
 
 struct S_y3d_render_stats {
   uint32_t renders = 0;    // Render calls so far
@@ -80,7 +81,10 @@ public:
   void SetFrameSector(Y3D_frame* frame, const S_vector& point);
   // SetFrameSector with the frame's fresh world position.
   void UpdateFrame(Y3D_frame* frame);
-  // The deepest sector holding the point (the primary sector at least).
+  // The deepest sector holding the point (the primary sector at least); the
+  // first of overlapping siblings in the order of the frames. Asks the
+  // scene's sector index, so a frame that stays in its sector costs a few
+  // comparisons however many frames the scene holds.
   Y3D_sector* FindSector(const S_vector& point);
 
   // Casts a ray from `from` along `dir` (its length is the ray's length)
@@ -143,4 +147,5 @@ private:
   int32_t viewport_[4] = {0, 0, 800, 600};
   bool viewport_set_ = false;
   S_y3d_render_stats stats_;
+  Y3D_sector_index sectors_;
 };

@@ -4,12 +4,14 @@
 # (SDL2, the OpenGL loader epoxy, OpenAL Soft, libsndfile, zlib for the PNG
 # screenshots) with Xvfb, xauth and Mesa's software OpenGL for the window tests.
 # "deps.sh fuzz" installs what the fuzz build adds (clang and its libFuzzer
-# and sanitizer runtimes).
+# and sanitizer runtimes); "deps.sh profile" the profiler the benchmarks'
+# README uses (valgrind's callgrind).
 set -euo pipefail
 pkgs=(cmake ninja-build clang libclang-rt-dev g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ccache lld
       libsdl2-dev libepoxy-dev libopenal-dev libsndfile1-dev zlib1g-dev
       xvfb xauth libgl1-mesa-dri)
 if [ "${1:-}" = fuzz ]; then pkgs=(cmake ninja-build ccache clang libclang-rt-dev); fi
+if [ "${1:-}" = profile ]; then pkgs=(valgrind); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

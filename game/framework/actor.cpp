@@ -344,6 +344,8 @@ bool C_actor::TestObstacle(C_actor*, float, float, float, float, float, float, f
                            C_actor**) {
   return false;
 }
+// An actor of a kind that answers sweeps its own way is asked by each.
+uint8_t C_actor::ObstacleReach(S_vector&, S_vector&) { return kReachAnywhere; }
 std::vector<S_command>* C_actor::GetProgram() { return nullptr; }
 void C_actor::OnSpecialVolume(S_coll_volume*) {}
 void C_actor::Signal(int32_t) {}
@@ -382,6 +384,7 @@ void C_actor::Tick(int32_t dt_ms) {
       Update(dt_ms);
   }
   UpdateLate(dt_ms);
+  if (C_actor_world* world = ActorWorld()) world->NoteActorMoved(this);
   if (!alive && !dead) {
     dead = 1;
     alive = 0;

@@ -96,6 +96,9 @@ enum : int32_t {
 inline constexpr int32_t kActorBaseBlobSize = 13;
 inline constexpr uint8_t kActorBlobVersion = 3;
 
+// What C_actor::ObstacleReach answers.
+enum : uint8_t { kReachNone = 0, kReachBox = 1, kReachAnywhere = 2 };
+
 class C_actor {
 public:
   C_actor();
@@ -154,6 +157,11 @@ public:
                             float mz, float r, float* out_f, C_actor** out_hit);  // 33
   // Appends the (x, z) ground outline for path planning; the frame is unused.
   virtual bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* unused);  // 34
+  // Where TestObstacle can meet a sweep, for the index that picks the actors
+  // a sweep asks: kReachBox with a box that a sweep, grown by its radius,
+  // must touch to be blocked; kReachNone when it blocks nothing now;
+  // kReachAnywhere (every sweep asks) for an actor that cannot say.
+  virtual uint8_t ObstacleReach(S_vector& lo, S_vector& hi);
   // The command array of an embedded script program (Detector, Enemy), else null.
   virtual std::vector<S_command>* GetProgram();         // 35
   virtual void OnSpecialVolume(S_coll_volume* volume);  // 36

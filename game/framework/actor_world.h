@@ -41,6 +41,8 @@ public:
   }
   // The object reported for obstacles that are no actor (the crowd), or none.
   virtual C_actor* ObstacleStandIn() { return nullptr; }
+  // An actor's tick moved it: sweeps later in the frame find it where it is.
+  virtual void NoteActorMoved(C_actor* actor) { (void)actor; }
 };
 
 // A point swept from s along m against a sphere of radius r_total at centre:

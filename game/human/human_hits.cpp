@@ -1,5 +1,6 @@
 // Hits, damage and death of a person: the damage by hit kind and body part,
 // death, and the reaction queued for movement state 6.
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/enemy.h"
@@ -661,6 +662,20 @@ void C_human::OnDeath() {
   if (C_car* used = AsCar(car.used_car)) used->GetVehicle().ChangeUseCount(false);
   car.used_car = nullptr;
   dead = 1;
+}
+
+// The body's centre and the step it takes along dir while the sweep runs.
+uint8_t C_human::ObstacleReach(S_vector& lo, S_vector& hi) {
+  if (car.vehicle) return kReachNone;
+  const S_vector from = pos + S_vector(0.0f, 1.0f, 0.0f);
+  const S_vector to = from + dir * 0.1f;
+  lo = S_vector(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)) -
+       S_vector(0.7f, 0.7f, 0.7f);
+  hi = S_vector(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)) +
+       S_vector(0.7f, 0.7f, 0.7f);
+  const bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) &&
+                      std::isfinite(hi.x) && std::isfinite(hi.y) && std::isfinite(hi.z);
+  return finite ? kReachBox : kReachAnywhere;
 }
 
 bool C_human::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float my, float mz,

@@ -152,14 +152,15 @@ bool C_collision_world::GridRange(const float rect[4], int32_t& c0, int32_t& c1,
 }
 
 bool C_collision_world::PassesCoarse(const S_coll_volume* v, const S_coll_query& q) const {
+  // The rectangle first: it turns most volumes of the cells away at less cost.
+  const S_vector& c = v->centre;
+  const float r = v->radius;
+  if (c.x + r < q.rect[0] || c.x - r > q.rect[2] || c.z + r < q.rect[1] || c.z - r > q.rect[3])
+    return false;
   float distance = -1e16f;
   if (q.length_sq >= 1e-8f)
     distance = std::sqrt((v->centre - q.origin).Cross(q.dir).LengthSquared() / q.length_sq);
-  if (distance > v->radius) return false;
-  const S_vector& c = v->centre;
-  const float r = v->radius;
-  return !(c.x + r < q.rect[0] || c.x - r > q.rect[2] || c.z + r < q.rect[1] ||
-           c.z - r > q.rect[3]);
+  return !(distance > v->radius);
 }
 
 bool C_collision_world::TestLineVolume(S_coll_volume* v, S_coll_query& q) {
@@ -189,7 +190,7 @@ bool C_collision_world::TestLineCellObjects(S_coll_query& q) {
       // By index: a special volume's actor may re-file volumes meanwhile.
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
-        if ((v->kind_bits & q.object_mask) || IsIgnored(v) || !PassesCoarse(v, q)) continue;
+        if ((v->kind_bits & q.object_mask) || !PassesCoarse(v, q) || IsIgnored(v)) continue;
         if (v->shape == kVolumeSpecial) {
           if (querying_actor) querying_actor->OnSpecialVolume(v);
           continue;
@@ -211,7 +212,7 @@ bool C_collision_world::TestLineCellObjectsAndPush(S_coll_query& q) {
       if (!record) continue;
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
-        if ((v->kind_bits & q.object_mask) || IsIgnored(v) || !PassesCoarse(v, q)) continue;
+        if ((v->kind_bits & q.object_mask) || !PassesCoarse(v, q) || IsIgnored(v)) continue;
         if (v->shape == kVolumeChainPusher) {
           if (v->owner && v->owner->type == kActorHangingChain)
             static_cast<C_hanging_chain*>(v->owner)->Push(v, q);
@@ -531,7 +532,7 @@ int32_t C_collision_world::CollectObjectsOnLine(const S_vector* from, const S_ve
           grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(col)];
       if (!record) continue;
       for (S_coll_volume* v : record->objects) {
-        if ((v->kind_bits & q.object_mask) || IsIgnored(v) || !PassesCoarse(v, q)) continue;
+        if ((v->kind_bits & q.object_mask) || !PassesCoarse(v, q) || IsIgnored(v)) continue;
         q.best = 1.0f;  // every crossed volume counts, not only the nearest
         bool crossed = false;
         switch (v->shape) {

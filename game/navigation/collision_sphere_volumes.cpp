@@ -163,15 +163,16 @@ bool C_collision_world::SweepGridVolumes(S_coll_sphere_query& q) {
       if (!record) continue;
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
-        if (IsIgnored(v) || (v->kind_bits & q.object_mask)) continue;
+        // The rectangle first: it turns most volumes of the cells away at less cost.
         const S_vector& c = v->centre;
+        if (c.x + v->radius < q.min_x || c.x - v->radius > q.max_x || c.z + v->radius < q.min_z ||
+            c.z - v->radius > q.max_z)
+          continue;
+        if ((v->kind_bits & q.object_mask) || IsIgnored(v)) continue;
         if (motion_sq >= 1e-8f) {
           const float off = std::sqrt((c - q.start).Cross(q.motion).LengthSquared() / motion_sq);
           if (off > q.radius + v->radius) continue;
         }
-        if (c.x + v->radius < q.min_x || c.x - v->radius > q.max_x || c.z + v->radius < q.min_z ||
-            c.z - v->radius > q.max_z)
-          continue;
         hit |= SweepVolume(v, q, true);
       }
     }

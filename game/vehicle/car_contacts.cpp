@@ -750,6 +750,40 @@ bool C_car::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float
   return t >= 0.0f;
 }
 
+namespace {
+
+// Grows the box by a sphere of radius r moving from a along d.
+void ReachAlong(S_vector& lo, S_vector& hi, const S_vector& a, const S_vector& d, float r) {
+  const S_vector b = a + d;
+  lo = S_vector(std::min({lo.x, a.x - r, b.x - r}), std::min({lo.y, a.y - r, b.y - r}),
+                std::min({lo.z, a.z - r, b.z - r}));
+  hi = S_vector(std::max({hi.x, a.x + r, b.x + r}), std::max({hi.y, a.y + r, b.y + r}),
+                std::max({hi.z, a.z + r, b.z + r}));
+}
+
+}  // namespace
+
+// Every point TestObstacle sweeps against, with its look ahead.
+uint8_t C_car::ObstacleReach(S_vector& lo, S_vector& hi) {
+  const C_vehicle& v = vehicle;
+  if (v.params.brake_total < 0.0001f) return kReachNone;
+  const S_vehicle_motion_state& m = v.motion;
+  S_vector dir = m.velocity;
+  dir.Normalize();
+  const S_vector look = dir * (6.0f * m.speed + 0.1f);
+  const S_vector none(0, 0, 0);
+  lo = hi = m.position;
+  if (contact.obstacle_flag) ReachAlong(lo, hi, contact.obstacle_flag_point, none, 0.9f);
+  if (contact.obstacle_point.y > -100000.0f) ReachAlong(lo, hi, contact.obstacle_point, look, 1.2f);
+  const S_matrix world = v.model ? v.model->GetWorldMatrix() : S_matrix::MakeIdentity();
+  ReachAlong(lo, hi, contact.front_point * world, none, 0.9f);
+  ReachAlong(lo, hi, m.position, look, 0.9f);
+  ReachAlong(lo, hi, contact.rear_point * world, look, 0.9f);
+  const bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) &&
+                      std::isfinite(hi.x) && std::isfinite(hi.y) && std::isfinite(hi.z);
+  return finite ? kReachBox : kReachAnywhere;
+}
+
 // ---- a point ahead of the car ----
 
 C_car* C_car::IsPointAhead(const S_vector& point, float distance) {

@@ -160,6 +160,7 @@ public:
   Y3D_frame* ActorCurrentSector() override { return current_sector_; }
   Y3D_scene* ActorScene() override { return scene_; }
   void NoteActorModeChange() override;
+  void NoteActorMoved(C_actor* actor) override;
   void RegisterRecordedActor(C_actor* actor, uint32_t size1, uint32_t size2,
                              uint32_t size3) override;
   void UnregisterRecordedActor(C_actor* actor) override;

@@ -1,5 +1,5 @@
-// The world's part of an actor's look-ahead sweep: the mission's actors, the
-// crowd and the police road blocks.
+// The world's part of an actor's look-ahead sweep: the mission's actors near
+// it, the crowd and the police road blocks.
 #include <vector>
 
 #include "game/city/crowd.h"
@@ -9,6 +9,7 @@
 #include "game/navigation/road_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/obstacle_index.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ bool GameObstacleAsk(C_actor* actor, C_actor* mover, const S_vector& s, const S_
 
 }  // namespace
 
+void C_game::NoteActorMoved(C_actor* actor) {
+  if (C_mission* mission = GetMission()) mission->obstacle_index->ActorMoved(actor);
+}
+
 C_actor* C_game::ObstacleStandIn() {
   C_mission* mission = GetMission();
   return mission ? static_cast<C_actor*>(mission->crowd) : nullptr;
@@ -39,15 +44,10 @@ bool C_game::SweepObstacles(C_actor* mover, const S_vector& s, const S_vector& m
   C_mission* mission = GetMission();
   if (!mission) return false;
   bool any = false;
-  const std::vector<C_actor*>& active = mission->active_actors;
-  for (size_t i = active.size(); i-- > 0;)
-    if (active[i] && active[i] != mover && GameObstacleAsk(active[i], mover, s, m, r, best, hit))
-      any = true;
-  const std::vector<C_actor*>& idle = mission->idle_actors;
-  for (size_t i = idle.size(); i-- > 0;)
-    if (idle[i] && idle[i] != mover && idle[i]->type == kActorCar &&
-        GameObstacleAsk(idle[i], mover, s, m, r, best, hit))
-      any = true;
+  // The ticked actors and the idle cars near the sweep, in the order of the
+  // walk over those lists.
+  for (C_actor* actor : mission->obstacle_index->Candidates(*mission, mover, s, m, r))
+    if (GameObstacleAsk(actor, mover, s, m, r, best, hit)) any = true;
   C_actor* crowd = ObstacleStandIn();
   if (crowd) {
     C_actor* ignored = nullptr;

@@ -30,6 +30,7 @@
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission_trace.h"
+#include "game/world/obstacle_index.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -57,7 +58,9 @@ C_actor* HitOwner(void* hit) {
 
 }  // namespace
 
-C_mission::C_mission() { noise.clock = &time_ms; }
+C_mission::C_mission() : obstacle_index(std::make_unique<C_obstacle_index>()) {
+  noise.clock = &time_ms;
+}
 
 C_mission::~C_mission() {
   inventory_stack.clear();

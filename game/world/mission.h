@@ -49,6 +49,7 @@ class C_fire_effect;
 class C_game;
 class C_grenade;
 class C_human;
+class C_obstacle_index;
 class C_program;
 class C_shell_case;
 class C_stone;
@@ -758,6 +759,8 @@ public:
   C_actor* view_actor = nullptr;
   std::vector<C_actor*> active_actors;  // tick list 0: mode 0, ticked
   std::vector<C_actor*> idle_actors;    // tick list 1: mode 1
+  // The actors near a look-ahead sweep (game/world/obstacle_index.h).
+  std::unique_ptr<C_obstacle_index> obstacle_index;
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference

@@ -25,6 +25,7 @@
 #include "game/world/fire_effect.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/obstacle_index.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -51,6 +52,7 @@ bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
 // that a later subsystem adds gets its line in this list.
 void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
+  obstacle_index->Forget(actor);
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);
 

@@ -1,0 +1,171 @@
+#include "game/world/obstacle_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/framework/actor.h"
+#include "game/world/mission.h"
+
+namespace {
+
+// Rounding in the actors' own tests stays inside this (m).
+constexpr float kObstacleReachSlack = 0.05f;
+
+int32_t CellOf(float v) {
+  const float c = std::floor(v / C_obstacle_index::kCell);
+  if (!(c == c)) return 0;  // not a number: the caller goes by its own test
+  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
+}
+
+}  // namespace
+
+void C_obstacle_index::Clear() {
+  built_ = false;
+  mission_ = nullptr;
+  entries_.clear();
+  slot_of_.clear();
+  cells_.clear();
+  anywhere_.clear();
+}
+
+void C_obstacle_index::Unfile(uint32_t slot) {
+  S_entry& e = entries_[slot];
+  if (e.reach == kReachAnywhere) {
+    auto it = std::find(anywhere_.begin(), anywhere_.end(), slot);
+    if (it != anywhere_.end()) anywhere_.erase(it);
+  }
+  for (int32_t row = e.r0; row <= e.r1; ++row)
+    for (int32_t column = e.c0; column <= e.c1; ++column) {
+      auto cell = cells_.find(CellKey(column, row));
+      if (cell == cells_.end()) continue;
+      std::vector<uint32_t>& list = cell->second;
+      auto it = std::find(list.begin(), list.end(), slot);
+      if (it != list.end()) {
+        *it = list.back();
+        list.pop_back();
+      }
+    }
+  e.c0 = e.r0 = 0;
+  e.c1 = e.r1 = -1;
+  e.reach = kReachNone;
+}
+
+void C_obstacle_index::File(uint32_t slot) {
+  S_entry& e = entries_[slot];
+  S_vector lo, hi;
+  e.reach = e.actor->ObstacleReach(lo, hi);
+  if (e.reach == kReachBox) {
+    e.c0 = CellOf(lo.x - kObstacleReachSlack);
+    e.r0 = CellOf(lo.z - kObstacleReachSlack);
+    e.c1 = CellOf(hi.x + kObstacleReachSlack);
+    e.r1 = CellOf(hi.z + kObstacleReachSlack);
+    if (e.c1 - e.c0 >= kMaxSpan || e.r1 - e.r0 >= kMaxSpan) {
+      e.reach = kReachAnywhere;
+      e.c0 = e.r0 = 0;
+      e.c1 = e.r1 = -1;
+    }
+  }
+  if (e.reach == kReachAnywhere) {
+    anywhere_.push_back(slot);
+    return;
+  }
+  if (e.reach != kReachBox) return;
+  for (int32_t row = e.r0; row <= e.r1; ++row)
+    for (int32_t column = e.c0; column <= e.c1; ++column)
+      cells_[CellKey(column, row)].push_back(slot);
+}
+
+void C_obstacle_index::Build(C_mission& mission) {
+  entries_.clear();
+  slot_of_.clear();
+  for (auto& cell : cells_) cell.second.clear();
+  // A city's worth of cells stays; a grid left behind by another place goes.
+  if (cells_.size() > 4096) cells_.clear();
+  anywhere_.clear();
+  uint32_t order = 0;
+  auto add = [&](C_actor* actor) {
+    if (!actor || slot_of_.count(actor)) return;
+    const auto slot = static_cast<uint32_t>(entries_.size());
+    S_entry e;
+    e.actor = actor;
+    e.order = order++;
+    entries_.push_back(e);
+    slot_of_.emplace(actor, slot);
+    File(slot);
+  };
+  const std::vector<C_actor*>& active = mission.active_actors;
+  for (size_t i = active.size(); i-- > 0;) add(active[i]);
+  const std::vector<C_actor*>& idle = mission.idle_actors;
+  for (size_t i = idle.size(); i-- > 0;)
+    if (idle[i] && idle[i]->type == kActorCar) add(idle[i]);
+  built_ = true;
+  mission_ = &mission;
+  time_ = mission.GetTime();
+  active_size_ = active.size();
+  idle_size_ = idle.size();
+  active_back_ = active.empty() ? nullptr : active.back();
+  idle_back_ = idle.empty() ? nullptr : idle.back();
+}
+
+const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_actor* mover,
+                                                          const S_vector& s, const S_vector& m,
+                                                          float r) {
+  const std::vector<C_actor*>& active = mission.active_actors;
+  const std::vector<C_actor*>& idle = mission.idle_actors;
+  if (!built_ || mission_ != &mission || time_ != mission.GetTime() ||
+      active_size_ != active.size() || idle_size_ != idle.size() ||
+      active_back_ != (active.empty() ? nullptr : active.back()) ||
+      idle_back_ != (idle.empty() ? nullptr : idle.back()))
+    Build(mission);
+  found_.clear();
+  if (++stamp_ == 0) {
+    for (S_entry& e : entries_) e.stamp = 0;
+    stamp_ = 1;
+  }
+  const S_vector e = s + m;
+  const float grow = (std::isfinite(r) ? std::max(r, 0.0f) : 0.0f) + kObstacleReachSlack;
+  const int32_t c0 = CellOf(std::min(s.x, e.x) - grow), c1 = CellOf(std::max(s.x, e.x) + grow);
+  const int32_t r0 = CellOf(std::min(s.z, e.z) - grow), r1 = CellOf(std::max(s.z, e.z) + grow);
+  const bool finite = std::isfinite(s.x) && std::isfinite(s.z) && std::isfinite(e.x) &&
+                      std::isfinite(e.z) && std::isfinite(r);
+  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
+    // A sweep across the town: every actor filed.
+    for (uint32_t slot = 0; slot < entries_.size(); ++slot)
+      if (entries_[slot].reach != kReachNone) found_.push_back(slot);
+  } else {
+    for (int32_t row = r0; row <= r1; ++row)
+      for (int32_t column = c0; column <= c1; ++column) {
+        auto cell = cells_.find(CellKey(column, row));
+        if (cell == cells_.end()) continue;
+        for (uint32_t slot : cell->second) {
+          if (entries_[slot].stamp == stamp_) continue;
+          entries_[slot].stamp = stamp_;
+          found_.push_back(slot);
+        }
+      }
+    found_.insert(found_.end(), anywhere_.begin(), anywhere_.end());
+    std::sort(found_.begin(), found_.end(),
+              [this](uint32_t a, uint32_t b) { return entries_[a].order < entries_[b].order; });
+  }
+  out_.clear();
+  for (uint32_t slot : found_)
+    if (entries_[slot].actor != mover) out_.push_back(entries_[slot].actor);
+  return out_;
+}
+
+void C_obstacle_index::ActorMoved(C_actor* actor) {
+  if (!built_ || !mission_ || time_ != mission_->GetTime()) return;
+  auto it = slot_of_.find(actor);
+  if (it == slot_of_.end()) return;
+  Unfile(it->second);
+  File(it->second);
+}
+
+void C_obstacle_index::Forget(C_actor* actor) {
+  auto it = slot_of_.find(actor);
+  if (it == slot_of_.end()) return;
+  Unfile(it->second);
+  entries_[it->second].actor = nullptr;
+  slot_of_.erase(it);
+  built_ = false;  // made again at the next sweep
+}
