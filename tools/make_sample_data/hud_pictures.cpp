@@ -218,7 +218,9 @@ void InterfaceAtlas(S_canvas& c) {
   static const char* const kGears[] = {"R", "N", "1", "2", "3", "4", "5", "6"};
   for (int p = -1; p <= 6; ++p) {
     const float centre = 101.5f + 11.0f * static_cast<float>(p);
-    Text(c, kGears[p + 1], 230, centre - 4, 2.4f, 1, p < 0 ? 0xFFFF6040u : kWhite, true);
+    // Bold: the window shows the drum at about half a pixel a unit.
+    const uint32_t ink = p < 0 ? 0xFFFF6040u : kWhite;
+    for (float dx : {-0.6f, 0.6f}) Text(c, kGears[p + 1], 230 + dx, centre - 5, 3, 1.25f, ink, true);
   }
 }
 
