@@ -69,3 +69,31 @@ std::vector<uint8_t> WriteBmp24(uint32_t width, uint32_t height, std::span<const
   }
   return w.Take();
 }
+
+std::vector<uint8_t> WriteBmp32(uint32_t width, uint32_t height, std::span<const uint32_t> argb) {
+  if (!Fits(width, height, argb)) return {};
+  const uint32_t pixels = width * 4 * height;
+  ByteWriter w;
+  w.U8('B');
+  w.U8('M');
+  w.U32(14 + 40 + pixels);
+  w.U32(0);
+  w.U32(14 + 40);
+  w.U32(40);
+  w.S32(static_cast<int32_t>(width));
+  w.S32(static_cast<int32_t>(height));
+  w.U16(1);
+  w.U16(32);
+  w.U32(0);  // uncompressed: blue, green, red, alpha
+  w.U32(pixels);
+  w.U32(2835);
+  w.U32(2835);
+  w.U32(0);
+  w.U32(0);
+  for (uint32_t y = height; y-- > 0;)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t p = argb[static_cast<size_t>(y) * width + x];
+      w.U32(p);
+    }
+  return w.Take();
+}

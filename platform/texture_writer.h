@@ -14,3 +14,7 @@ std::vector<uint8_t> WriteTga32(uint32_t width, uint32_t height, std::span<const
 // An uncompressed 24-bit BMP (alpha dropped; a "+" companion carries it),
 // rows stored from the bottom and padded to four bytes. Empty as above.
 std::vector<uint8_t> WriteBmp24(uint32_t width, uint32_t height, std::span<const uint32_t> argb);
+
+// An uncompressed 32-bit BMP whose top byte is the alpha, for pictures of the
+// ".bmp" names that need see-through parts without a "+" companion.
+std::vector<uint8_t> WriteBmp32(uint32_t width, uint32_t height, std::span<const uint32_t> argb);

@@ -329,6 +329,7 @@ void SetupDialog::Start() {
     Autodetect();
   }
   if (!EnumAdapters()) FatalError(CodeString(36));
+  if (!record_found_) FitNewRecordBelowDesktop();
   RefreshControls();
 }
 

@@ -192,6 +192,10 @@ public:
   bool FillDepthAndAA(int index);
   void ReleaseD3D();
   void Autodetect();
+  // A record made on this run (none was stored) asks for a window of the
+  // largest resolution below the display's largest mode, the desktop's
+  // size, so the first run does not take over the whole screen.
+  void FitNewRecordBelowDesktop();
   void EnableControls();
   void ToggleExpert();
   void FatalError(const std::string& text);

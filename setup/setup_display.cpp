@@ -59,6 +59,26 @@ void SetupDialog::Autodetect() {
   record_.lightmap_truecolor = row->lightmap_truecolor;
 }
 
+void SetupDialog::FitNewRecordBelowDesktop() {
+  const S_mode_entry* desktop = nullptr;
+  for (const S_mode_entry& m : modes_)
+    if (!desktop || int64_t{m.width} * m.height > int64_t{desktop->width} * desktop->height)
+      desktop = &m;
+  if (!desktop) return;
+  record_.fullscreen = 0;
+  auto below = [&](int64_t w, int64_t h) { return w < desktop->width && h < desktop->height; };
+  if (below(record_.width, record_.height)) return;
+  const S_mode_entry* best = nullptr;
+  for (const S_mode_entry& m : modes_)
+    if (below(m.width, m.height) &&
+        (!best || int64_t{m.width} * m.height > int64_t{best->width} * best->height))
+      best = &m;
+  // Nothing below it: the desktop's own size, never more.
+  if (!best) best = desktop;
+  record_.width = static_cast<uint32_t>(best->width);
+  record_.height = static_cast<uint32_t>(best->height);
+}
+
 void SetupDialog::ReleaseD3D() {
   if (d3d_open_) display_.Close();
   d3d_open_ = false;

@@ -1,3 +1,5 @@
 #include "game/human/input_mode.h"
 
-uint32_t g_input_mode = 0;
+#include "game/ui/hud.h"
+
+uint32_t& g_input_mode = g_hud.show_flags;

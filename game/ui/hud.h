@@ -67,6 +67,17 @@ enum : uint32_t {
 };
 
 inline constexpr int kHudFontCount = 4;
+
+// World x, z to the map picture "0mapar.bmp": u = x * kHudMapUScale +
+// kHudMapUOrigin, v = -z * kHudMapVScale + kHudMapVOrigin (the data tool
+// draws the picture of the city with the same numbers).
+inline constexpr float kHudMapUScale = 0.00022986f, kHudMapUOrigin = 0.7346424f;
+inline constexpr float kHudMapVScale = 0.00050728f, kHudMapVOrigin = 0.470246f;
+
+// The odometer's digit column in the dial picture: its left and right
+// edges (u), the digits 0..9 stacked 13 pixels apart upwards from row 130.
+// It sits at the picture's right edge, beside the speedometer's face.
+inline constexpr float kHudOdometerU0 = 244.0f / 256, kHudOdometerU1 = 1.0f;
 // One DrawText call draws at most this many glyph quads; the shared index
 // table covers two more for the HUD's own quads.
 inline constexpr int kMaxTextQuads = 100;

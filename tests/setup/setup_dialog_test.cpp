@@ -45,7 +45,7 @@ TEST(SetupRecordIn, InvalidStoredValueStartsFromDefaultsAndDetection) {
     S_setup_record expected = DefaultSetupRecord();
     expected.width = 1280;  // 128 MB
     expected.height = 1024;
-    expected.fullscreen = 1;
+    expected.fullscreen = 0;  // a window below the desktop
     expected.tex_compressed = 0;
     expected.tex_truecolor = 1;
     EXPECT_EQ(Bytes(d.Record()), Bytes(expected));

@@ -54,7 +54,7 @@ TEST(SetupDetection, RowsByVideoMemoryRoundedUpToAPowerOfTwo) {
     EXPECT_EQ(r.tex_compressed, c.compressed);
     EXPECT_EQ(r.tex_truecolor, c.truecolor);
     EXPECT_EQ(r.lightmap_truecolor, c.lightmap_truecolor);
-    EXPECT_EQ(r.fullscreen, 1);
+    EXPECT_EQ(r.fullscreen, 0);  // a new record asks for a window
     EXPECT_EQ(r.hw_tnl, 1);
     EXPECT_EQ(r.suspend_inactive, 1);
     EXPECT_EQ(r.refresh, 0u);
@@ -312,7 +312,8 @@ TEST(SetupModes, AntialiasingOffersWhatTheModeSupports) {
 
 TEST(SetupModes, ResolutionWithoutEntryLeavesDepthEmpty) {
   SetupFixture f(MakeTable({MakeAdapter("A", {{800, 600, 60, kFormatX8R8G8B8}})}, 256));
-  SetupDialog& d = f.Open();  // detection asks for 1280 x 1024
+  f.store.PutRecord(Found(1280, 1024, 32));  // a record of another display
+  SetupDialog& d = f.Open();
   EXPECT_EQ(d.Record().width, 1280u);
   EXPECT_EQ(d.SelectedText(kIdResolution), "");
   EXPECT_TRUE(ItemTexts(d, kIdDepth).empty());
@@ -342,3 +343,49 @@ TEST(SetupWBuffer, WithoutTheCapabilityTheBoxIsClearedAndDisabled) {
     EXPECT_EQ((*f.store.Stored())[38], c.supported ? 1 : 0);
   }
 }
+
+// A record made on a fresh machine asks for a window below the desktop (the
+// display's largest mode), so a first run does not take the whole screen;
+// the Autodetect button still asks for the full screen at the detected size.
+TEST(SetupDetection, ANewRecordAsksForAWindowBelowTheDesktop) {
+  struct Case {
+    uint32_t desktop_w, desktop_h;
+    uint32_t w, h;  // the new record's window
+  };
+  const Case cases[] = {
+      {1600, 1200, 1280, 1024},  // the detected size fits: kept
+      {1280, 1024, 1152, 864},   // the detected size is the desktop's: the next below
+      {1024, 768, 800, 600},
+      {640, 480, 640, 480},  // nothing below: the desktop's own size
+  };
+  const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},
+                               {1152, 864},  {1280, 1024}, {1600, 1200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.desktop_w) + "x" + std::to_string(c.desktop_h));
+    std::vector<DisplayMode> modes;
+    for (const auto& sz : sizes)
+      if (sz[0] <= c.desktop_w && sz[1] <= c.desktop_h)
+        modes.push_back({sz[0], sz[1], 60, kFormatX8R8G8B8});
+    SetupFixture f(MakeTable({MakeAdapter("desk", modes)}, 128));
+    SetupDialog& d = f.Open();
+    EXPECT_EQ(d.Record().fullscreen, 0);
+    EXPECT_EQ(d.Record().width, c.w);
+    EXPECT_EQ(d.Record().height, c.h);
+    EXPECT_FALSE(f.Checked(kIdFullscreen));
+
+    ASSERT_TRUE(d.UserClick(kIdAutodetect));
+    EXPECT_EQ(d.Record().fullscreen, 1);
+    EXPECT_EQ(d.Record().width, 1280u);
+  }
+
+  // A stored record is taken as it is.
+  SetupFixture stored;
+  S_setup_record r = DefaultSetupRecord();
+  r.width = 1600;
+  r.height = 1200;
+  r.fullscreen = 1;
+  stored.store.PutRecord(r);
+  EXPECT_EQ(stored.Open().Record().fullscreen, 1);
+  EXPECT_EQ(stored.dialog->Record().width, 1600u);
+}
+

@@ -71,7 +71,7 @@ TEST(SetupProgram, ScriptedSaveOnAFreshMachineStoresTheDetectedRecord) {
   S_setup_record r = p.Stored();
   EXPECT_EQ(r.width, 1280u);
   EXPECT_EQ(r.height, 1024u);
-  EXPECT_EQ(r.fullscreen, 1);
+  EXPECT_EQ(r.fullscreen, 0);
   EXPECT_NE(p.err.str().find("settings saved"), std::string::npos);
 
   // The next run finds it and leaves at once.
@@ -84,7 +84,8 @@ TEST(SetupProgram, ScriptedSaveOnAFreshMachineStoresTheDetectedRecord) {
 TEST(SetupProgram, ScriptFromAFileDrivesTheControls) {
   TempFolder dir("setup");
   auto file = dir.Write("settings.txt",
-                        "# 32 MB card\n"
+                        "# 32 MB card, and a new record asks for a window\n"
+                        "fullscreen on\n"
                         "resolution 1024 x 768\n"
                         "depth 16\n"
                         "resolution 1024x768\n"
@@ -185,13 +186,14 @@ TEST(SetupProgram, FailuresGiveTheirExitCodesAndStoreNothing) {
 
 TEST(SetupProgram, ScriptEndingWithoutSaveClosesTheDialog) {
   Program p;
-  EXPECT_EQ(p.Run({"--scripted", "vsync on"}), 0);  // close box, discard: yes
+  // A new record asks for a window: vsync needs the full screen.
+  EXPECT_EQ(p.Run({"--scripted", "fullscreen on; vsync on"}), 0);  // close box, discard: yes
   EXPECT_FALSE(p.store.Stored());
   EXPECT_NE(p.err.str().find("Discard changes ?! -> yes"), std::string::npos);
 
   // A script read from standard input.
   Program q;
-  EXPECT_EQ(q.Run({"--scripted", "-"}, "depth 16\nsave\n"), 0);
+  EXPECT_EQ(q.Run({"--scripted", "-"}, "fullscreen on\ndepth 16\nsave\n"), 0);
   EXPECT_EQ(q.Stored().bpp, 16u);
 }
 

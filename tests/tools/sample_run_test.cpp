@@ -170,9 +170,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
                          "ground material 1 at 0.00",
-                         // The walk's and the left front get-in's tracks, of all
-                         // the animation table's.
-                         "C_mission::GameInit: motion preload, 2 of 578 tracks in the cache, 2 "
+                         // The walk's and the front seats' get-in and get-out
+                         // tracks, of all the animation table's.
+                         "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
                          "kept",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
@@ -261,10 +261,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 302 frames",
                          "left from the pause menu",
-                         // The HUD drew the status panel, the clock of TIMERON, the
+                         // The HUD drew the dashboard and the radar while he was at
+                         // the wheel, the status panel, the clock of TIMERON, the
                          // wingman of WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
-                         " frames drawn with status panel, clock, wingmen, timed texts\n",
+                         " frames drawn with dashboard, status panel, clock, radar, wingmen, "
+                         "timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",

@@ -104,6 +104,10 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       LanguageRecord(src, n);
     } else if (n.key == "texture") {
       Texture(src, n);
+    } else if (n.key == "hudpicture") {
+      HudPicture(src, n);
+    } else if (n.key == "mappicture") {
+      MapPicture(src, n);
     } else if (n.key == "tyres") {
       Tyres(src, n);
     } else if (n.key == "vehicles") {

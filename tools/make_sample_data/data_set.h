@@ -5,7 +5,7 @@
 // their scenes), scene_objects.cpp (scene object files), road_graph.cpp (road
 // graphs), walk_graph.cpp (walk graphs), ai_clusters.cpp (AI clusters),
 // collision_tree.cpp (collision trees), fonts.cpp (fonts, language records), media.cpp
-// (textures), differences.cpp (difference files), morph_groups.cpp (morph groups), city_cache.cpp
+// (textures), hud_pictures.cpp (the HUD's pictures and maps), differences.cpp (difference files), morph_groups.cpp (morph groups), city_cache.cpp
 // (city caches), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), effects.cpp
 // (effects.tbl, effects.bin), animations.cpp (animation sets), tracks.cpp (motion tracks),
 // menus.cpp (menus) and archives.cpp (archives, placing and writing).
@@ -71,6 +71,10 @@ private:
   void Font(const S_source& src, const S_y3d_node& n);
   void LanguageRecord(const S_source& src, const S_y3d_node& n);
   void Texture(const S_source& src, const S_y3d_node& n);
+  // "hudpicture" and "mappicture": the HUD's pictures and the maps drawn from
+  // a mission's scene (hud_pictures.cpp).
+  void HudPicture(const S_source& src, const S_y3d_node& n);
+  void MapPicture(const S_source& src, const S_y3d_node& n);
   void Sound(const S_source& src, const S_y3d_node& n);
   // "lipsync": a line's mouth table (sounds.cpp).
   void LipSync(const S_source& src, const S_y3d_node& n);
@@ -109,6 +113,9 @@ private:
       files_;  // lower name -> name, bytes
   std::set<std::string> included_;
   std::set<std::string> models_;
+  // Each texture's colour before its patterns, by lower-case name (the maps
+  // colour a material by its texture).
+  std::map<std::string, uint32_t> texture_colours_;
   // Each model's statements by lower-case name, for models made as copies.
   std::map<std::string, std::vector<S_y3d_node>> model_bodies_;
   std::set<std::string> text_languages_;

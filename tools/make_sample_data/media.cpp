@@ -131,6 +131,7 @@ void C_data_set::Texture(const S_source& src, const S_y3d_node& n) {
   const uint32_t w = static_cast<uint32_t>(a.Whole(1, 1, 1024));
   const uint32_t h = static_cast<uint32_t>(a.Whole(2, 1, 1024));
   AddFile(name, Encode(a, name, Picture(src, n, w, h, a.U32(3), "pattern")), Where(src, n));
+  texture_colours_[LowerName(name)] = a.U32(3);
   const S_y3d_node* alpha = nullptr;
   for (const S_y3d_node& s : n.children) {
     C_args sa(src, s);

@@ -167,3 +167,9 @@ S_generated_font MakeFont(const S_font_style& style) {
   }
   return f;
 }
+
+const uint8_t* GlyphRows(uint8_t glyph) {
+  for (const S_shape& s : kShapes)
+    if (s.glyph == glyph) return s.rows;
+  return nullptr;
+}

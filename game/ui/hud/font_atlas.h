@@ -31,3 +31,8 @@ inline constexpr uint32_t kFontCellColumns = 8;
 inline constexpr uint32_t kFontCellRows = 10;
 
 S_generated_font MakeFont(const S_font_style& style);
+
+// The eight rows of a glyph's shape, top first, bit 4 the leftmost of five
+// columns; null for a glyph that has none. Pictures that write with the
+// fonts' letters (the data tool's HUD pictures) draw from it.
+const uint8_t* GlyphRows(uint8_t glyph);

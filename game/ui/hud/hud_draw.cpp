@@ -45,9 +45,9 @@ constexpr S_police_symbol kPoliceSymbols[4] = {
     {58, 77, {0.5078125f, 0.2421875f, 0.9609375f, 0.54296875f}},
 };
 
-// The odometer cells show a window of this column of the dial texture once
-// the car's distance is known: the digits 0..9 stacked 13 pixels apart.
-constexpr float kOdometerU0 = 184.0f / 256, kOdometerU1 = 196.0f / 256;
+// The odometer cells show a window of the dial texture's digit column once
+// the car's distance is known.
+constexpr float kOdometerU0 = kHudOdometerU0, kOdometerU1 = kHudOdometerU1;
 constexpr float kOdometerCell = 12.0f;
 
 constexpr float kArmLength = 10.0f;

@@ -28,9 +28,8 @@ constexpr uint32_t kRadarClipColour = 0x01000000u;
 constexpr uint32_t kTargetCrossColour = 0xFFFF0000u;
 constexpr uint32_t kPathColour = 0x7FFFFF7Fu;
 
-// World x, z to the map texture "0mapar.bmp".
-constexpr float kMapUScale = 0.00022986f, kMapUOrigin = 0.7346424f;
-constexpr float kMapVScale = 0.00050728f, kMapVOrigin = 0.470246f;
+constexpr float kMapUScale = kHudMapUScale, kMapUOrigin = kHudMapUOrigin;
+constexpr float kMapVScale = kHudMapVScale, kMapVOrigin = kHudMapVOrigin;
 constexpr float kMapWindowU = 0.4f, kMapWindowV = 0.55f;
 constexpr uint32_t kMapColour = 0x7FFFFFFFu;
 constexpr uint32_t kArrowColour = 0xFFFFFF3Fu;

@@ -73,7 +73,8 @@ TEST_F(RecorderCommands, AFullRecordingTakesTheScreenUntilUnloaded) {
   g_hud.SetShowFlags(0x11);
   RunMission("RECLOADFULL \"scene\"\nEND");
   EXPECT_EQ(g_full_recording, 1);
-  EXPECT_EQ(g_hud.show_flags, 0x4000u);
+  // The cinema bars, and the mission's elements hidden by the recording (0x800).
+  EXPECT_EQ(g_hud.show_flags, 0x4800u);
   EXPECT_TRUE(g_hud.InCinemaMode());
   EXPECT_GE(g_game->GetSkipFrames(), 1);
 

@@ -192,7 +192,8 @@ TEST_F(MissionChangeTest, CarriedCarEntersTheNextMission) {
   EXPECT_EQ(car_->GetSeatOccupant(0), player_);
   EXPECT_EQ(car_->GetSeatOccupant(1), nullptr);
   EXPECT_EQ(player_->inventory.hand.item, 3);
-  EXPECT_EQ(g_input_mode, 0x80002u | 0x100u);
+  // The word is the HUD's: the driver's bits beside the new mission's status panel (0x4).
+  EXPECT_EQ(g_input_mode, 0x80002u | 0x100u | 0x4u);
 
   C_mission* m = g_game->GetMission();
   EXPECT_EQ(m->player, player_);
@@ -258,7 +259,8 @@ TEST_F(MissionChangeTest, PlayerOnFootIsCarried) {
            "C_human::InsertCollisionVolumes 0", "C_hud::SetAmmo 6 12", "C_hud::SetHealth 1"}));
   EXPECT_TRUE(Near(player_->pos, S_vector(12.0f, 0.0f, 19.0f)));
   EXPECT_TRUE(Near(player_->dir, S_vector(1.0f, 0.0f, 0.0f)));
-  EXPECT_EQ(g_input_mode, 0u);  // the old mission's GameDone cleared the word
+  // The old mission's GameDone cleared the word; the new one shows the status panel.
+  EXPECT_EQ(g_input_mode, 0x4u);
   EXPECT_EQ(player_->owns_frame, 1);
   EXPECT_EQ(g_game->GetMission()->temporary_actors, std::vector<C_actor*>({player_}));
 }
