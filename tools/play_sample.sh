@@ -53,10 +53,11 @@ status=0
 XDG_RUNTIME_DIR="$runtime" "$prog/Game" --headless --input "$root/tools/demo_input.txt" \
   --log "$log" "$@" || status=$?
 [ -f "$log" ] && cat "$log"
-if [ $status -ne 0 ] || ! grep -q '^GameShutdown: done' "$log" 2>/dev/null; then
+# Each log line starts with its time and level, then the message.
+if [ $status -ne 0 ] || ! grep -Eq '^[0-9: .-]+ info +GameShutdown: done' "$log" 2>/dev/null; then
   echo "play_sample: the game did not run to its end (exit code $status)" >&2
   exit 1
 fi
 # The game's last line counts what it played: "... after 2 missions and 302 frames of play".
-played=$(sed -n 's/^GameMain: the game ended after \(.* of play\)$/\1/p' "$log" | tail -n 1)
+played=$(sed -n 's/^.* GameMain: the game ended after \(.* of play\)$/\1/p' "$log" | tail -n 1)
 echo "The demo ended${played:+ after $played} (the log above is $log)."

@@ -219,7 +219,12 @@ TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
   EXPECT_EQ(prog_.Read("second.out"),
             "Game: another copy of the game is already running (exit code 4); the log: " +
                 prog_.Str() + "/Game.log\n");
-  EXPECT_EQ(prog_.Read("Game.log"), "GameMain: another copy of the game is already running\n");
+  // One line, after its time and level.
+  const std::string log = prog_.Read("Game.log");
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+  EXPECT_NE(log.find(" info    GameMain: another copy of the game is already running\n"),
+            std::string::npos)
+      << log;
   // Nothing of the first copy's was touched.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
   EXPECT_EQ(fs::file_size(RecordPath()), 63u);
