@@ -23,12 +23,13 @@ constexpr char kMenuMission[] = "00menu";
 // when it does not load: the player is told and the main menu comes back.
 bool EnterMission(C_shell_services& s, const char* mission) {
   s.CloseMission();
-  if (s.LoadMission(mission, 0, 1) != 0) {
-    dbgPrintf("GameMain: mission \"%s\" failed to load", mission);
+  // A damaged collision tree refuses the mission as a damaged scene does:
+  // played without it, everyone would fall through the street.
+  if (s.LoadMission(mission, 0, 1) != 0 || s.LoadTree(MissionTreePath(mission).c_str(), 1) != 0) {
+    dbgError("GameMain: mission \"%s\" failed to load", mission);
     TellMissionNotLoaded("GameMain", mission);
     return false;
   }
-  s.LoadTree(MissionTreePath(mission).c_str(), 1);
   s.ClearMissionCounters();
   dbgPrintf("GameMain: mission \"%s\" loaded", mission);
   return true;
@@ -127,7 +128,7 @@ bool RunMainMenu() {
       if (reload) {
         // Without the menu mission there is no menu to come back to.
         if (s.LoadMission(kMenuMission, 0, 1) != 0) {
-          dbgPrintf("GameMain: mission \"%s\" failed to load", kMenuMission);
+          dbgError("GameMain: mission \"%s\" failed to load", kMenuMission);
           TellMissionNotLoaded("GameMain", nullptr);
           GameShutdown();
           return false;

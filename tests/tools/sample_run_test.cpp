@@ -518,7 +518,8 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
        {"C_load_game_screen: save slot 0 chosen", "GameMain: main menu result 19",
         "LoadGame: savegame\\kavra000.000 could not be loaded", "GameMain: main menu result 24",
         "GameMain: settings written back", "GameShutdown: done"},
-       {"The saved game savegame\\kavra000.000 could not be loaded: it is missing or damaged."},
+       {"The saved game savegame\\kavra000.000 could not be loaded: the mission block at byte 80 "
+        "is cut short. The game goes on as it was."},
        [](const fs::path& prog) {
          EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.000"), 100u);
        }},
