@@ -156,7 +156,9 @@ TEST(EntryOptions, HelpSaysWhereTheLogGoesAndWhatExitCodesMean) {
                            "Game.log.1 to Game.log.3", "exit codes: 0 a normal end"})
     EXPECT_NE(std::string(kEntryUsage).find(said), std::string::npos) << said;
   EXPECT_STREQ(ExitCodeMeaning(kExitAlreadyRunning), "another copy of the game is already running");
-  EXPECT_STREQ(ExitCodeMeaning(kExitBadOption), "a bad option");
+  EXPECT_STREQ(ExitCodeMeaning(kExitBadOption),
+               "a bad option, an input script or log file that cannot be used, or a screenshot "
+               "that could not be saved");
   EXPECT_STREQ(ExitCodeMeaning(77), "an unknown exit code");
 }
 

@@ -112,6 +112,20 @@ int ChannelGap(uint32_t a, uint32_t b, int shift) {
 // picture is compared with docs/freeride.png (the shot at half size) by the
 // mean difference of its colour channels, loose enough for another Mesa
 // version's rounding. KAVRA_UPDATE_SHOT=1 writes the new picture there.
+// A screenshot asked for and not saved is no normal end: without a display
+// the run goes on headless, then says the picture was not saved, and why.
+TEST_F(WindowRunTest, AScreenshotThatCannotBeSavedIsToldWithExitCode2) {
+  EXPECT_EQ(
+      Run("env -u DISPLAY -u WAYLAND_DISPLAY",
+          Tool("play_sample.sh") + " . --window --screenshot shot.png --frames 0", "shot.out"),
+      1);
+  const std::string out = prog_.Read("shot.out");
+  EXPECT_NE(out.find("Game: the screenshot shot.png was not saved: no window ("), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("(exit code 2)"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(prog_.Path() / "shot.png"));
+}
+
 TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   const char* display = std::getenv("KAVRA_TEST_DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
