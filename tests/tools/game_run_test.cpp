@@ -261,9 +261,9 @@ TEST_F(GameRunTest, MissingArchiveEndsWithItsMessageAndExitCode) {
 }
 
 TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
-  // This test plays the first copy: it holds the single-instance lock in the
-  // runtime folder that the game it starts uses too.
-  FileNamedLocks first;
+  // This test plays the first copy: it holds the single-instance lock of the
+  // program folder.
+  FileNamedLocks first(prog_.Str());
   ASSERT_EQ(first.Acquire("Kavra Launcher Super Mutex Shit"), LockResult::kAcquired);
   ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
   prog_.Write("savegame/.kavra-tmp-99999999-1", "the first copy's");
@@ -278,6 +278,17 @@ TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
   EXPECT_NE(log.find(" info    GameMain: another copy of the game is already running\n"),
             std::string::npos)
       << log;
+  // A runtime folder of its own changes nothing: the lock is the program folder's.
+  fs::create_directories(prog_.Path() / "runtime");
+  EXPECT_EQ(Run("XDG_RUNTIME_DIR='" + prog_.Str() +
+                "/runtime' ./Game --frames 5 </dev/null "
+                ">third.out 2>&1"),
+            4);
+  // Nor does the demo script disturb it: it ends before it touches the folder.
+  EXPECT_EQ(Run(std::string("'") + SourceFolder() + "/tools/play_sample.sh' . >demo.out 2>&1"), 4);
+  EXPECT_NE(prog_.Read("demo.out").find("a copy of the game is running in " + prog_.Str()),
+            std::string::npos)
+      << prog_.Read("demo.out");
   // Nothing of the first copy's was touched.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
   EXPECT_EQ(fs::file_size(RecordPath()), 63u);
