@@ -224,7 +224,10 @@ int GameMain(InstanceHandle instance) {
     return kExitMissionFailed;
   }
   const bool written = WriteBackSetup();
-  dbgPrintf("GameMain: settings %s", written ? "written back" : "could not be written back");
+  if (written)
+    dbgPrintf("GameMain: settings written back");
+  else
+    dbgError("GameMain: settings could not be written back");
   GameShutdown();
   LogPlayTotals();
   return kExitOk;

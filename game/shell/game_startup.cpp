@@ -12,6 +12,7 @@
 #include "platform/debug_print.h"
 #include "platform/engine_result.h"
 #include "platform/host_path.h"
+#include "platform/sound_output.h"
 #include "platform/vorpak.h"
 
 const char* const kArchiveNames[kArchiveCount] = {
@@ -272,7 +273,14 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
       }
     }
   }
-  dbgPrintf("GameStartup: sound %s", g_ysnd_driver ? "on" : "off");
+  // The driver runs without an output device as well: then nothing is heard,
+  // and the line says so rather than "on".
+  if (!g_ysnd_driver)
+    dbgPrintf("GameStartup: sound off");
+  else if (!SoundOutputFailure().empty())
+    dbgPrintf("GameStartup: sound silent (no sound output: %s)", SoundOutputFailure().c_str());
+  else
+    dbgPrintf("GameStartup: sound on");
 
   // 3D driver and its render states.
   g_y3d_driver = s.Y3dGetDriver();

@@ -290,7 +290,7 @@ bool C_profile::SaveGame(bool full) {
   // The mission's blob first: the block before it carries its size.
   ByteWriter mission_blob;
   if (!mission->SaveState(mission_blob, full)) {
-    dbgPrintf("SaveGame: the mission state could not be saved");
+    dbgError("SaveGame: the mission state could not be saved");
     return false;
   }
   ByteWriter group_blob, trips_blob;

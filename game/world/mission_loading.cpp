@@ -101,8 +101,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
           dbgPrintf("C_game::LoadMission(%s): walk graph: %u nodes, %u links", name,
                     walk_graph_->GetNodeCount(), walk_graph_->GetLinkCount());
         else
-          dbgPrintf("C_game::LoadMission(%s): %s\\check.bin is damaged or not a walk graph", name,
-                    folder.c_str());
+          dbgError("C_game::LoadMission(%s): %s\\check.bin is damaged or not a walk graph", name,
+                   folder.c_str());
       }
       file.Close();
     }
@@ -115,8 +115,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
           dbgPrintf("C_game::LoadMission(%s): road graph: %zu nodes, %zu points", name,
                     road_graph_->nodes.size(), road_graph_->points.size());
         else
-          dbgPrintf("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
-                    folder.c_str());
+          dbgError("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
+                   folder.c_str());
       }
       file.Close();
     }

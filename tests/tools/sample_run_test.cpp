@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,24 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
             63u);
 
   const std::string log = Read("run.log");
+  // Every line of the log has its time and level; what a demo that goes well
+  // does is told at the level info, and nothing of it as an error.
+  {
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (info|warning|error) +\S.*)");
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+      EXPECT_EQ(m[1], "info") << l;
+    }
+  }
+  // A mission without placed effects (the menu, the tutorial, the showroom)
+  // simply has no effects.bin.
+  EXPECT_NE(log.find("C_effects::LoadMissionEffects(missions\\00menu\\effects.bin): no file, the "
+                     "mission places no effects"),
+            std::string::npos);
   // The car particle table: row 0 empty, dust and smoke made from their model.
+  EXPECT_EQ(log.find("has no emission interval"), std::string::npos) << log;
   EXPECT_NE(log.find("LoadCarParticles: 3 entries, 2 emitters"), std::string::npos) << log;
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
