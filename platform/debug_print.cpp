@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 constexpr size_t kMaxLines = 20000;
 
 struct DebugLog {
   std::vector<std::string> lines;
+  std::vector<LogLevel> levels;
   bool echo = false;
   FILE* file = nullptr;
   std::string path;
@@ -23,32 +27,78 @@ DebugLog& Log() {
 }
 }  // namespace
 
-void dbgVPrintf(const char* format, va_list args) {
+void dbgVLog(LogLevel level, const char* format, va_list args) {
   char buf[2048];
   vsnprintf(buf, sizeof buf, format, args);
   std::string line(buf);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   DebugLog& log = Log();
-  if (log.lines.size() >= kMaxLines)
+  if (log.lines.size() >= kMaxLines) {
     log.lines.erase(log.lines.begin(), log.lines.begin() + kMaxLines / 2);
+    log.levels.erase(log.levels.begin(), log.levels.begin() + kMaxLines / 2);
+  }
   log.lines.push_back(line);
-  if (log.echo) std::fprintf(stderr, "%s\n", line.c_str());
+  log.levels.push_back(level);
+  if (!log.echo && !log.file) return;
+  const std::string prefix = debug_log::LinePrefix(level);
+  if (log.echo) std::fprintf(stderr, "%s%s\n", prefix.c_str(), line.c_str());
   if (log.file) {
-    std::fprintf(log.file, "%s\n", line.c_str());
+    std::fprintf(log.file, "%s%s\n", prefix.c_str(), line.c_str());
     std::fflush(log.file);
   }
 }
 
+void dbgVPrintf(const char* format, va_list args) { dbgVLog(LogLevel::kInfo, format, args); }
+
 void dbgPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  dbgVPrintf(format, args);
+  dbgVLog(LogLevel::kInfo, format, args);
+  va_end(args);
+}
+
+void dbgWarn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  dbgVLog(LogLevel::kWarning, format, args);
+  va_end(args);
+}
+
+void dbgError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  dbgVLog(LogLevel::kError, format, args);
   va_end(args);
 }
 
 namespace debug_log {
 const std::vector<std::string>& Lines() { return Log().lines; }
-void Clear() { Log().lines.clear(); }
+const std::vector<LogLevel>& Levels() { return Log().levels; }
+const char* LevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::kInfo: return "info";
+    case LogLevel::kWarning: return "warning";
+    case LogLevel::kError: return "error";
+  }
+  return "info";
+}
+std::string LinePrefix(LogLevel level) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  char out[64];
+  std::snprintf(out, sizeof out, "%s.%03d %-8s", stamp, static_cast<int>(ms), LevelName(level));
+  return out;
+}
+void Clear() {
+  Log().lines.clear();
+  Log().levels.clear();
+}
 bool Contains(const std::string& text) {
   for (const auto& l : Log().lines)
     if (l.find(text) != std::string::npos) return true;
@@ -64,8 +114,19 @@ bool SetFile(const std::string& path) {
   log.path.clear();
   if (path.empty()) return true;
   log.file = std::fopen(path.c_str(), "a");
-  if (log.file) log.path = path;
-  return log.file != nullptr;
+  if (!log.file) return false;
+  // A file that opens but takes nothing (a full disk, /dev/full) would lose
+  // the whole run's log without a word: its first line must reach it.
+  const bool written =
+      std::fprintf(log.file, "%slog opened\n", LinePrefix(LogLevel::kInfo).c_str()) > 0 &&
+      std::fflush(log.file) == 0;
+  if (!written) {
+    std::fclose(log.file);
+    log.file = nullptr;
+    return false;
+  }
+  log.path = path;
+  return true;
 }
 
 bool StartRotatedFile(const std::string& path, int keep) {

@@ -29,8 +29,9 @@ const char kEntryUsage[] =
     "                    ~/.local/state/kavra/Game.log), the three before kept as\n"
     "                    Game.log.1 to Game.log.3\n"
     "  --echo            the game's messages also go to standard error\n"
-    "exit codes: 0 a normal end, 1 start-up failed, 2 a bad option, 3 a mission the run\n"
-    "  needs did not load, 4 another copy is running, 5 no settings: setup was started\n";
+    "exit codes: 0 a normal end, 1 start-up failed, 2 a bad option, input script or log\n"
+    "  file, or a screenshot not saved, 3 a mission the run needs did not load, 4 another\n"
+    "  copy is running, 5 no settings record (setup is started to make one)\n";
 
 bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
                        std::string& error) {
@@ -102,7 +103,7 @@ bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   SetSoundOutputFactory(options.window || options.sound ? CreateOpenAlOutput : nullptr);
   SetRealJoysticks(options.window);
   if (!options.log_path.empty() && !debug_log::SetFile(options.log_path)) {
-    error = "cannot open log file '" + options.log_path + "'";
+    error = "cannot write to the log file '" + options.log_path + "'";
     return false;
   }
   S_input_script script;
@@ -173,14 +174,23 @@ std::string StartDefaultLog(const std::vector<std::string>& folders) {
   return {};
 }
 
+namespace {
+std::string g_exit_note;
+}  // namespace
+
+void SetExitNote(const std::string& note) { g_exit_note = note; }
+const std::string& ExitNote() { return g_exit_note; }
+
 const char* ExitCodeMeaning(int code) {
   switch (code) {
     case kExitOk: return "the game ended normally";
     case kExitStartFailed: return "start-up failed";
-    case kExitBadOption: return "a bad option";
+    case kExitBadOption:
+      return "a bad option, an input script or log file that cannot be used, or a screenshot "
+             "that could not be saved";
     case kExitMissionFailed: return "a mission the run needs did not load";
     case kExitAlreadyRunning: return "another copy of the game is already running";
-    case kExitNoSettings: return "no valid settings record: setup was started instead";
+    case kExitNoSettings: return "no valid settings record";
   }
   return "an unknown exit code";
 }

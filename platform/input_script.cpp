@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -418,6 +419,12 @@ bool ParseInputScript(std::string_view text, S_input_script& out, std::string& e
 }
 
 bool LoadInputScript(const std::string& host_path, S_input_script& out, std::string& error) {
+  // A folder opens for reading here and reads as an empty script.
+  std::error_code ec;
+  if (std::filesystem::is_directory(host_path, ec)) {
+    error = "input script '" + host_path + "' is a folder, not a file";
+    return false;
+  }
   std::ifstream in(host_path, std::ios::binary);
   if (!in) {
     error = "cannot open input script '" + host_path + "'";

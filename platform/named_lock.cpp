@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/program_folder.h"
+
 namespace {
 
 constexpr size_t kMaxFileName = 255;
@@ -58,10 +60,26 @@ LockResult FileNamedLocks::Acquire(const std::string& name) {
   if (held_.count(name)) return LockResult::kAlreadyExists;
   std::string file = LockFileName(name);
   if (name.empty() || file.size() > kMaxFileName) return LockResult::kFailed;
-  std::string folder = folder_.empty() ? RuntimeFolder() : folder_;
-  if (folder.empty()) return LockResult::kFailed;
-  std::string path = folder + "/" + file;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = -1;
+  if (!folder_.empty()) {
+    fd = ::open((folder_ + "/" + file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  } else {
+    // The program folder itself: copies started with other runtime folders
+    // still share its saves, settings and log. A folder that cannot take the
+    // file (read-only) is stood for by the runtime folder, under a name kept
+    // apart by the folder's identity.
+    const std::string& program = GetProgramFolder();
+    fd = ::open((program + "/" + file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat st;
+    if (fd < 0 && ::stat(program.c_str(), &st) == 0) {
+      const std::string runtime = RuntimeFolder();
+      const std::string keyed = file.substr(0, file.size() - 5) + "-" + std::to_string(st.st_dev) +
+                                "-" + std::to_string(st.st_ino) + ".lock";
+      if (!runtime.empty() && keyed.size() <= kMaxFileName)
+        fd = ::open((runtime + "/" + keyed).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                    0600);
+    }
+  }
   if (fd < 0) return LockResult::kFailed;
   int rc;
   do {

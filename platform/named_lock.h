@@ -21,15 +21,20 @@ public:
   virtual void Release(const std::string& name) = 0;
 };
 
-// flock on a lock file per name in a per-user runtime folder: $XDG_RUNTIME_DIR
-// when set, else /tmp/kavra-<uid> (created private to the user, and refused
-// when another user owns it or others can write to it). The name becomes the
-// file name "kavra-<name>.lock", characters other than letters, digits, '_',
-// '-' and '.' stored as %XX. Lock files stay in place; the flock is the lock.
-// Lock descriptors are not inherited by programs this process starts.
+// flock on a lock file per name in a folder: by default the program folder,
+// so that a lock keeps one copy per program folder (whose saves, settings and
+// log it would share) whatever else differs between the two starts. Where the
+// program folder cannot take the file, the per-user runtime folder stands in
+// ($XDG_RUNTIME_DIR when set, else /tmp/kavra-<uid>, created private to the
+// user and refused when another user owns it or others can write to it), the
+// file's name then carrying the program folder's device and inode. The name
+// becomes the file name "kavra-<name>.lock", characters other than letters,
+// digits, '_', '-' and '.' stored as %XX. Lock files stay in place; the flock
+// is the lock. Lock descriptors are not inherited by programs this process
+// starts.
 class FileNamedLocks final : public NamedLocks {
 public:
-  // An empty folder means the per-user runtime folder.
+  // An empty folder means the program folder.
   explicit FileNamedLocks(std::string folder = {});
   ~FileNamedLocks() override;
   FileNamedLocks(const FileNamedLocks&) = delete;

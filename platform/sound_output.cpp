@@ -8,18 +8,21 @@ namespace {
 SoundOutputFactory g_output_factory = nullptr;
 std::unique_ptr<SoundOutput> g_output;
 uint32_t g_generation = 1;
+std::string g_failure;
 }  // namespace
 
 void SetSoundOutputFactory(SoundOutputFactory factory) { g_output_factory = factory; }
 
 bool OpenSoundOutput() {
   if (g_output) return true;
+  g_failure.clear();
   if (!g_output_factory) return false;
   std::unique_ptr<SoundOutput> output = g_output_factory();
   std::string why = "no sound output";
   if (!output || !output->Open(why)) {
     std::fprintf(stderr, "Game: no sound (%s), the game runs silent\n", why.c_str());
-    dbgPrintf("YSnd: no sound (%s), the game runs silent", why.c_str());
+    dbgWarn("YSnd: no sound (%s), the game runs silent", why.c_str());
+    g_failure = why;
     return false;
   }
   g_output = std::move(output);
@@ -35,6 +38,7 @@ void CloseSoundOutput() {
 }
 
 SoundOutput* GetSoundOutput() { return g_output.get(); }
+const std::string& SoundOutputFailure() { return g_failure; }
 uint32_t SoundOutputGeneration() { return g_generation; }
 
 SoundOutput* OutputStream::Live() const {

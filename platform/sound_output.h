@@ -63,6 +63,9 @@ bool OpenSoundOutput();
 void CloseSoundOutput();
 // The open output; null when silent.
 SoundOutput* GetSoundOutput();
+// Why the last OpenSoundOutput found no output ("no audio device"); empty
+// after one that opened, and when no output was asked for (headless).
+const std::string& SoundOutputFailure();
 // Changes whenever an output opens or closes: voices and streams of another
 // generation are gone.
 uint32_t SoundOutputGeneration();

@@ -371,7 +371,7 @@ vorpak_archive* dtaCreate(const char* name) {
     why = "neither a file nor a folder";
   }
   if (!ok) {
-    dbgPrintf("vorpak: archive %s refused: %s", path.c_str(), why.c_str());
+    dbgError("vorpak: archive %s refused: %s", path.c_str(), why.c_str());
     S().last_refusal = why.empty() ? "unreadable" : why;
     return nullptr;
   }
@@ -384,7 +384,7 @@ vorpak_archive* dtaCreateInMemory(const char* name, std::vector<uint8_t> image) 
   impl->image = std::make_shared<const std::vector<uint8_t>>(std::move(image));
   std::string why;
   if (!ParsePacked(*impl, why)) {
-    dbgPrintf("vorpak: archive %s refused: %s", impl->path.c_str(), why.c_str());
+    dbgError("vorpak: archive %s refused: %s", impl->path.c_str(), why.c_str());
     return nullptr;
   }
   return Register(new vorpak_archive, std::move(impl));
@@ -431,8 +431,8 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
     auto it = impl.packed.find(key);
     if (it == impl.packed.end()) continue;
     if (!impl.unlocked) {
-      dbgPrintf("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(),
-                host_path::Normalise(name)->c_str());
+      dbgError("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(),
+               host_path::Normalise(name)->c_str());
       return -1;
     }
     Handle h;

@@ -80,3 +80,6 @@ WindowBackEndFactory GetWindowBackEndFactory();
 // Where the window's picture is saved as PNG when it closes: the last frame
 // shown before the run was asked to quit. Empty: none is saved.
 void SetScreenshotFile(const std::string& host_path);
+// Why the screenshot asked for was not saved (no window opened, no frame
+// shown, the file not written); empty when it was, or when none was asked for.
+std::string ScreenshotFailure();

@@ -1376,14 +1376,23 @@ Y3DRESULT Y3DReadFile(const char* file_name, std::string& out) {
 
 namespace {
 
-Y3DRESULT LoadDoc(const char* file_name, const char* kind, S_y3d_doc& doc) {
+Y3DRESULT LoadDoc(const char* file_name, const char* kind, S_y3d_doc& doc,
+                  std::string* error = nullptr) {
   std::string text;
   Y3DRESULT r = Y3DReadFile(file_name, text);
+  if (Y3D_FAILED(r)) {
+    if (error)
+      *error = r == Y3DERR_NOFILE ? "the file is missing" : "the file cannot be read whole";
+    return r;
+  }
+  r = Y3DParseText(text, doc, error);
   if (Y3D_FAILED(r)) return r;
-  r = Y3DParseText(text, doc);
-  if (Y3D_FAILED(r)) return r;
-  return doc.kind == kind ? Y3D_OK : Y3DERR_FILECORRUPTED;
+  if (doc.kind == kind) return Y3D_OK;
+  if (error) *error = "line 1: the file holds a " + doc.kind + ", not a " + kind;
+  return Y3DERR_FILECORRUPTED;
 }
+
+std::string g_last_scene_error;
 
 void ClearModel(Y3D_model* model) {
   // The frames that hang below the model go with its old contents.
@@ -1586,13 +1595,21 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
 Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags,
                            Y3D_LOAD_CALLBACK callback, void* context) {
   if (!scene) return Y3DERR_INVALIDPARAM;
+  g_last_scene_error.clear();
   S_y3d_doc doc;
-  Y3DRESULT r = LoadDoc(file_name, "scene", doc);
-  if (Y3D_FAILED(r)) return r;
-  r = Y3DBuildScene(scene, doc, open_flags, callback, context);
-  Y3D_frame::SectorLayoutChanged();  // the sectors' boxes were written as they came
+  std::string why;
+  Y3DRESULT r = LoadDoc(file_name, "scene", doc, &why);
+  if (Y3D_SUCCEEDED(r)) {
+    r = Y3DBuildScene(scene, doc, open_flags, callback, context, &why);
+    Y3D_frame::SectorLayoutChanged();  // the sectors' boxes were written as they came
+  }
+  if (Y3D_FAILED(r))
+    g_last_scene_error = std::string(file_name ? file_name : "") +
+                         " is damaged: " + (why.empty() ? "the file cannot be used" : why);
   return r;
 }
+
+const std::string& Y3DLastSceneError() { return g_last_scene_error; }
 
 Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
                           std::string* error) {

@@ -56,6 +56,10 @@ Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t ope
                            Y3D_LOAD_CALLBACK callback, void* context);
 Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t open_flags,
                            Y3D_LOAD_CALLBACK callback, void* context);
+// Why the last Y3DLoadSceneFile failed: the file and what of it could not be
+// read ("missions\\freeride\\scene.y3d: line 12: frame: expected a number");
+// empty after a scene that loaded.
+const std::string& Y3DLastSceneError();
 Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t open_flags,
                              Y3D_LOAD_CALLBACK callback, void* context);
 Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t open_flags,

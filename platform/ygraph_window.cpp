@@ -26,6 +26,8 @@ constexpr uint32_t kClipFrameMs = 40;
 
 WindowBackEndFactory g_window_factory = nullptr;
 std::string g_screenshot_file;
+bool g_screenshot_saved = false;
+std::string g_screenshot_failure;  // why the screenshot asked for was not saved
 WindowBackEnd* g_open_window = nullptr;
 
 struct S_shot {
@@ -82,7 +84,15 @@ S_screen_vertex Corner(float x, float y, uint32_t colour, float u, float v) {
 
 void SetWindowBackEndFactory(WindowBackEndFactory factory) { g_window_factory = factory; }
 WindowBackEndFactory GetWindowBackEndFactory() { return g_window_factory; }
-void SetScreenshotFile(const std::string& host_path) { g_screenshot_file = host_path; }
+void SetScreenshotFile(const std::string& host_path) {
+  g_screenshot_file = host_path;
+  g_screenshot_saved = false;
+  g_screenshot_failure.clear();
+}
+std::string ScreenshotFailure() {
+  if (g_screenshot_file.empty() || g_screenshot_saved) return {};
+  return g_screenshot_failure.empty() ? "no window was opened" : g_screenshot_failure;
+}
 
 void YGraph::OpenWindow() {
   if (window_ || !g_window_factory) return;
@@ -97,6 +107,7 @@ void YGraph::OpenWindow() {
   std::string why = "no window back end";
   if (!backend || !backend->Open(request, why)) {
     Notice("no window (" + why + "), drawing headless");
+    g_screenshot_failure = "no window (" + why + ")";
     return;
   }
   window_ = std::move(backend);
@@ -111,12 +122,16 @@ void YGraph::CloseWindow() {
   if (!window_) return;
   if (!g_screenshot_file.empty()) {
     std::string error;
-    if (g_shot.argb.empty())
+    if (g_shot.argb.empty()) {
+      g_screenshot_failure = "no frame was shown";
       Notice("no frame was shown, so no screenshot was saved");
-    else if (!WritePngFile(g_screenshot_file, g_shot.width, g_shot.height, g_shot.argb, error))
+    } else if (!WritePngFile(g_screenshot_file, g_shot.width, g_shot.height, g_shot.argb, error)) {
+      g_screenshot_failure = error;
       Notice("screenshot: " + error);
-    else
+    } else {
+      g_screenshot_saved = true;
       dbgPrintf("YGraph: screenshot %ux%u saved", g_shot.width, g_shot.height);
+    }
   }
   window_->Close();
   Y3D_texture::SetGoneHook(nullptr);

@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     else
       args.emplace_back(argv[i]);
   }
+  // --help and a bad option are answered before the display is probed, so
+  // the sound and video libraries' own complaints do not come first.
+  if (const int code = ReadSetupOptions(args, std::cout, std::cerr);
+      code != kSetupRunTerminal && code != kSetupRunScripted)
+    return code;
   // This machine's displays; the headless table where there is none (or when asked).
   MachineDisplaySource machine;
   TableDisplaySource table(DefaultDisplayTable());

@@ -57,30 +57,38 @@ int Report(const SetupRunResult& result, std::ostream& err) {
 
 }  // namespace
 
-int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
+int ReadSetupOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     std::string* script) {
   bool scripted = false;
-  std::string script_arg;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
-      env.out << kUsage;
+      out << kUsage;
       return 0;
     }
     if (args[i] == "--scripted" && !scripted) {
       if (i + 1 >= args.size()) {
-        env.err << "setup: --scripted needs a script\n" << kUsage;
+        err << "setup: --scripted needs a script\n" << kUsage;
         return 2;
       }
       scripted = true;
-      script_arg = args[++i];
+      if (script) *script = args[i + 1];
+      ++i;
       continue;
     }
-    env.err << "setup: "
-            << (args[i] == "--scripted" ? "--scripted given twice"
-                                        : "unknown option '" + args[i] + "'")
-            << "\n"
-            << kUsage;
+    err << "setup: "
+        << (args[i] == "--scripted" ? "--scripted given twice" : "unknown option '" + args[i] + "'")
+        << "\n"
+        << kUsage;
     return 2;
   }
+  return scripted ? kSetupRunScripted : kSetupRunTerminal;
+}
+
+int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env) {
+  std::string script_arg;
+  const int read = ReadSetupOptions(args, env.out, env.err, &script_arg);
+  if (read != kSetupRunScripted && read != kSetupRunTerminal) return read;
+  const bool scripted = read == kSetupRunScripted;
 
   if (!scripted) {
     TerminalSetupHost host(env.in, env.out);

@@ -32,3 +32,12 @@ constexpr size_t kMaxSetupScriptBytes = 64 * 1024;
 // Returns the exit code: 0 saved or left normally, 1 the record could not be
 // stored or the display could not be used, 2 a bad command line or script.
 int SetupMain(const std::vector<std::string>& args, SetupEnvironment& env);
+
+// Reads the options alone, before anything is probed: the exit code of a run
+// that ends there (0 after --help's usage on out, 2 after a bad option's
+// message on err), or one of these when the run goes on (script: the
+// --scripted argument).
+inline constexpr int kSetupRunTerminal = -1;
+inline constexpr int kSetupRunScripted = -2;
+int ReadSetupOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     std::string* script = nullptr);

@@ -8,8 +8,9 @@
 #   - runs Game headless with the demo input script (tools/demo_input.txt),
 #     prints the run's log and a last line saying what the demo played.
 # Exit code 0 when the game ran to its normal end. Options after the folder
-# go to Game (its --log is the folder's run.log). The game gets a runtime
-# folder of its own (XDG_RUNTIME_DIR) for its single-instance lock.
+# go to Game (its --log is the folder's run.log). A copy of the game that
+# runs in the folder (it holds the folder's single-instance lock) is left
+# alone: the demo then changes nothing and ends with exit code 4.
 #
 #   tools/play_sample.sh PROGRAM_FOLDER [GAME OPTIONS...]
 set -euo pipefail
@@ -18,6 +19,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 prog=$(cd "$1" && pwd)
 shift
 desc="$root/tools/sample_data"
+# The game's single-instance lock lives in its program folder: while a copy
+# holds it, its data, saves and settings are in use and stay as they are.
+lock="$prog/kavra-Kavra%20Launcher%20Super%20Mutex%20Shit.lock"
+if [ -f "$lock" ] && command -v flock >/dev/null && ! flock -n "$lock" true; then
+  echo "play_sample: a copy of the game is running in $prog; the demo leaves it alone" >&2
+  exit 4
+fi
 settings="$prog/registry/Software/Varlowen Kelmtides/Kavra"
 stamp="$prog/sample_data.stamp"
 
@@ -45,18 +53,19 @@ fi
 rm -rf "$prog/savegame"
 log="$prog/run.log"
 rm -f "$log"
-# The game keeps its single-instance lock in a runtime folder of this run
-# alone, so a copy of the game running elsewhere cannot stop the demo.
-runtime=$(mktemp -d "${TMPDIR:-/tmp}/kavra-run-XXXXXX")
-trap 'rm -rf "$runtime"' EXIT
 status=0
-XDG_RUNTIME_DIR="$runtime" "$prog/Game" --headless --input "$root/tools/demo_input.txt" \
+"$prog/Game" --headless --input "$root/tools/demo_input.txt" \
   --log "$log" "$@" || status=$?
 [ -f "$log" ] && cat "$log"
-if [ $status -ne 0 ] || ! grep -q '^GameShutdown: done' "$log" 2>/dev/null; then
+if [ $status -eq 4 ]; then
+  echo "play_sample: a copy of the game is running in $prog; the demo leaves it alone" >&2
+  exit 4
+fi
+# Each log line starts with its time and level, then the message.
+if [ $status -ne 0 ] || ! grep -Eq '^[0-9: .-]+ info +GameShutdown: done' "$log" 2>/dev/null; then
   echo "play_sample: the game did not run to its end (exit code $status)" >&2
   exit 1
 fi
 # The game's last line counts what it played: "... after 2 missions and 302 frames of play".
-played=$(sed -n 's/^GameMain: the game ended after \(.* of play\)$/\1/p' "$log" | tail -n 1)
+played=$(sed -n 's/^.* GameMain: the game ended after \(.* of play\)$/\1/p' "$log" | tail -n 1)
 echo "The demo ended${played:+ after $played} (the log above is $log)."

@@ -34,5 +34,22 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
   -DKAVRA_SANITIZE=$san -DKAVRA_BENCH=${KAVRA_BENCH:-OFF} -DKAVRA_UNITY=${KAVRA_UNITY:-ON} \
   -DKAVRA_PCH=${KAVRA_PCH:-ON} -DKAVRA_SHARED=ON "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
+# The window tests draw on a display: without one given in KAVRA_TEST_DISPLAY
+# a virtual one is started for the run (Xvfb, which tools/deps.sh installs);
+# where none starts, they skip and say so.
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${KAVRA_TEST_DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    [ -e "/tmp/.X11-unix/X$n" ] && export KAVRA_TEST_DISPLAY=":$n"
+    break
+  done
+  [ -n "${KAVRA_TEST_DISPLAY:-}" ] || echo "test: Xvfb did not start; the window tests are skipped" >&2
+fi
 cd "$dir"
 ctest --output-on-failure -j "$jobs" "$@"

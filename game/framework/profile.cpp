@@ -391,21 +391,132 @@ void C_profile::DeleteProfile(int32_t i) {
   profiles_.erase(profiles_.begin() + i);
 }
 
-bool C_profile::ParseProfile(const std::vector<uint8_t>& payload) {
+namespace {
+
+// The range of every field a profile file holds; empty when all lie in theirs,
+// else the first that does not, with its byte in the file. Options that a
+// slider sets lie in 0..1; the camera modes are the ones the cameras know.
+std::string ProfileRangeError(const std::vector<uint8_t>& payload, int32_t number,
+                              const S_profile_header& h, const S_binding* bindings,
+                              const S_profile_options& o) {
+  char text[160];
+  auto at = [](size_t payload_offset) {
+    return static_cast<unsigned>(kSaveStreamHeaderSize + payload_offset);
+  };
+  if (h.number != number) {
+    std::snprintf(text, sizeof text, "the profile number at byte %u is %d, not %d", at(8),
+                  static_cast<int>(h.number), static_cast<int>(number));
+    return text;
+  }
+  if (h.word12 != 0 || h.word76 != 0) {
+    std::snprintf(text, sizeof text, "the header word at byte %u is not 0",
+                  at(h.word12 != 0 ? 12 : 76));
+    return text;
+  }
+  if (std::memchr(payload.data() + 16, 0, sizeof h.name) == nullptr) {
+    std::snprintf(text, sizeof text, "the name at byte %u has no end", at(16));
+    return text;
+  }
+  if (h.freeride_level > kMaxFreerideLevel) {
+    std::snprintf(text, sizeof text, "the free-ride level at byte %u is %u", at(68),
+                  static_cast<unsigned>(h.freeride_level));
+    return text;
+  }
+  for (int32_t n = 0; n < kBindingCount; ++n) {
+    const S_binding& b = bindings[n];
+    const bool ok = b.kind <= kBindDevice && b.direction <= 2 &&
+                    (b.kind != kBindKeyboard || b.code <= 0xFF) && b.device < kMaxBindingDevices;
+    if (!ok) {
+      std::snprintf(text, sizeof text,
+                    "binding %d at byte %u (kind %u, code %u, direction %u, device %u) is not an "
+                    "input",
+                    static_cast<int>(n), at(S_profile_header::kSize + n * S_binding::kSize),
+                    static_cast<unsigned>(b.kind), static_cast<unsigned>(b.code),
+                    static_cast<unsigned>(b.direction), static_cast<unsigned>(b.device));
+      return text;
+    }
+  }
+  const size_t options_at = S_profile_header::kSize + kBindingCount * S_binding::kSize;
+  struct S_float {
+    const char* name;
+    size_t offset;
+    float value;
+  };
+  const S_float floats[] = {
+      {"steering linearity", 0, o.steer_linearity},
+      {"screen value 1", 4, o.screen_values[0]},
+      {"screen value 2", 8, o.screen_values[1]},
+      {"screen value 3", 12, o.screen_values[2]},
+      {"screen value 4", 16, o.screen_values[3]},
+      {"control value 1", 20, o.control_values[0]},
+      {"control value 2", 24, o.control_values[1]},
+      {"control value 3", 28, o.control_values[2]},
+      {"sound volume", 32, o.sound_volume},
+      {"music volume", 36, o.music_volume},
+      {"vehicle sound level", 40, o.vehicle_sound_level},
+      {"speech volume", 44, o.speech_volume},
+      {"gamma", 56, o.gamma},
+      {"force-feedback gain 1", 60, o.ff_gains[0]},
+      {"force-feedback gain 2", 64, o.ff_gains[1]},
+      {"force-feedback gain 3", 68, o.ff_gains[2]},
+      {"force-feedback gain 4", 72, o.ff_gains[3]},
+      {"force-feedback gain 5", 76, o.ff_gains[4]},
+      {"hit and jump value", 80, o.hit_jump_value},
+  };
+  for (const S_float& f : floats)
+    if (!(f.value >= 0.0f && f.value <= 1.0f)) {
+      std::snprintf(text, sizeof text, "the option %s at byte %u is %g, outside 0 to 1", f.name,
+                    at(options_at + f.offset), static_cast<double>(f.value));
+      return text;
+    }
+  auto whole = [&](const char* name, size_t offset, int64_t value, int64_t lo, int64_t hi) {
+    if (value >= lo && value <= hi) return false;
+    std::snprintf(text, sizeof text, "the option %s at byte %u is %lld, outside %lld to %lld", name,
+                  at(options_at + offset), static_cast<long long>(value),
+                  static_cast<long long>(lo), static_cast<long long>(hi));
+    return true;
+  };
+  if (whole("on-foot camera", 48, o.foot_camera_mode, kFirstFootCamera, kLastFootCamera) ||
+      whole("car camera", 52, o.car_camera_mode, kFirstCarCamera, kLastCarCamera) ||
+      whole("crosshair", 84, o.hud_value, 0, kCrosshairCount - 1))
+    return text;
+  for (size_t i = 0; i < sizeof o.switches; ++i)
+    if (whole("switch", 88 + i, o.switches[i], 0, 1)) return text;
+  return {};
+}
+
+}  // namespace
+
+bool C_profile::ParseProfile(const std::vector<uint8_t>& payload, int32_t number,
+                             std::string& why) {
   constexpr size_t kWhole = S_profile_header::kSize + kBindingCount * S_binding::kSize +
                             S_profile_options::kSize + kProgressSize;
-  if (payload.size() != kWhole) return false;
+  if (payload.size() != kWhole) {
+    why = payload.size() < kWhole ? "the file is cut short at byte " +
+                                        std::to_string(kSaveStreamHeaderSize + payload.size())
+                                  : "bytes follow the progress block";
+    return false;
+  }
   ByteReader in(payload);
   S_profile_header h;
   h.Read(in);
-  if (h.magic != kProfileMagic || h.version != kProfileVersion) return false;
+  if (h.magic != kProfileMagic || h.version != kProfileVersion) {
+    why = "the header at byte " + std::to_string(kSaveStreamHeaderSize) +
+          " is not one of a profile of this version";
+    return false;
+  }
   S_binding bindings[kBindingCount];
   for (S_binding& b : bindings) b.Read(in);
   S_profile_options options;
   options.Read(in);
   std::array<uint8_t, kProgressSize> progress{};
   in.Read(progress.data(), progress.size());
-  if (!in.Ok()) return false;
+  if (!in.Ok()) {
+    why = "the file is cut short";
+    return false;
+  }
+  why = ProfileRangeError(payload, number, h, bindings, options);
+  if (!why.empty()) return false;
   std::memcpy(bindings_, bindings, sizeof bindings);
   options_ = options;
   progress_ = progress;
@@ -649,6 +760,7 @@ bool C_profile::ReadProfile() {
   const std::string file = ProfileFileName(number);
   read_found_damage_ = false;
   damaged_kept_as_.clear();
+  damage_.clear();
   bool loaded = false;
   bool keep_file = false;  // damaged: keep it before defaults are saved over it
   {
@@ -664,8 +776,9 @@ bool C_profile::ReadProfile() {
       }
       // Nothing may follow the progress block.
       uint8_t probe[4];
-      if (whole && stream.Read(probe, sizeof probe) != 0) whole = false;
-      loaded = whole && ParseProfile(payload);
+      const bool extra = whole && stream.Read(probe, sizeof probe) != 0;
+      std::string why = extra ? "bytes follow the progress block" : "";
+      loaded = whole && !extra && ParseProfile(payload, number, why);
       if (!loaded) {
         // A profile just created holds its header alone, with magic and
         // version 0: that is a new profile, not a damaged one.
@@ -675,6 +788,12 @@ bool C_profile::ReadProfile() {
         bool fresh = payload.size() == S_profile_header::kSize && h.magic == 0 && h.version == 0;
         keep_file = !fresh;
         read_found_damage_ = keep_file;
+        if (keep_file) {
+          if (why.empty())
+            why = "the file is cut short at byte " +
+                  std::to_string(kSaveStreamHeaderSize + payload.size());
+          damage_ = why;
+        }
       }
     }
   }

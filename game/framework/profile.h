@@ -30,6 +30,12 @@ inline constexpr int32_t kBindingCount = 60;
 // Bindings below this serve the character on foot, the rest driving.
 inline constexpr int32_t kFirstDrivingBinding = 33;
 inline constexpr size_t kProgressSize = 156;
+// The ranges a profile's fields are checked against on load.
+inline constexpr uint32_t kMaxFreerideLevel = 0xFFFF;  // a small number the menus compare
+inline constexpr uint32_t kMaxBindingDevices = 16;     // input devices a binding can name
+inline constexpr int32_t kFirstFootCamera = 1, kLastFootCamera = 3;
+inline constexpr int32_t kFirstCarCamera = 7, kLastCarCamera = 15;
+inline constexpr uint32_t kCrosshairCount = 3;
 
 inline constexpr uint32_t kSlotMagic = 0x47766153;
 inline constexpr uint32_t kSlotVersion = 16;
@@ -188,6 +194,9 @@ public:
   // kept as (empty when it could not be renamed).
   bool ReadFoundDamage() const { return read_found_damage_; }
   const std::string& DamagedKeptAs() const { return damaged_kept_as_; }
+  // What of that file could not be read and where ("option 9 (sound volume)
+  // at byte 856 is 3e+12, outside 0 to 1").
+  const std::string& Damage() const { return damage_; }
   // ReadProfile, then the bindings (when read), options and free-ride
   // settings take effect in the game.
   bool LoadProfile();
@@ -308,8 +317,10 @@ public:
   bool quit_from_profile_screen = false;
 
 private:
-  // The payload of a profile file; false when it is not a complete profile.
-  bool ParseProfile(const std::vector<uint8_t>& payload);
+  // The payload of a profile file; false when it is not a complete profile or
+  // a field lies outside its range, with what and at which byte of the file
+  // in why.
+  bool ParseProfile(const std::vector<uint8_t>& payload, int32_t number, std::string& why);
   // Writes the current profile to its file.
   bool WriteProfileFile(int32_t number, bool header_only);
 
@@ -334,6 +345,7 @@ private:
   uint32_t mission_name_id_ = 0;
   bool read_found_damage_ = false;
   std::string damaged_kept_as_;
+  std::string damage_;  // what of the damaged file could not be read
 };
 
 extern C_profile g_profile;

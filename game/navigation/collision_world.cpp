@@ -3,6 +3,7 @@
 #include "game/navigation/collision_world.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "game/framework/engine_handles.h"
 #include "game/navigation/tree_klz.h"
@@ -91,21 +92,28 @@ void C_collision_world::ForgetActor(const C_actor* actor) {
   }
 }
 
-void C_collision_world::LoadTree(const char* path, bool build_grid) {
+C_collision_world::TreeLoad C_collision_world::LoadTree(const char* path, bool build_grid) {
   querying_actor = nullptr;
+  load_error_.clear();
   FreeStatic();
   std::vector<uint8_t> bytes;
-  if (!path || !dtaReadWhole(path, bytes)) return;
+  if (!path || !dtaReadWhole(path, bytes)) return TreeLoad::kNoFile;
+  auto damaged = [&](const std::string& why) {
+    load_error_ = std::string(path) + " is damaged: " + why;
+    dbgError("C_collision_world::LoadTree(%s): %s; nothing loaded", path, why.c_str());
+    return TreeLoad::kDamaged;
+  };
   S_tree_klz file;
   std::string error;
   switch (ParseTreeKlz(bytes, file, &error)) {
-    case TreeKlzParse::kNotTree: return;
-    case TreeKlzParse::kDamaged:
-      dbgPrintf("C_collision_world::LoadTree(%s): %s; nothing loaded", path, error.c_str());
-      return;
+    case TreeKlzParse::kNotTree:
+      return damaged(bytes.size() < kTreeKlzHeaderSize
+                         ? "the file is shorter than its header"
+                         : "the file does not start with \"GifC\" (byte 0)");
+    case TreeKlzParse::kDamaged: return damaged(error);
     case TreeKlzParse::kOk: break;
   }
-  if (!Decode(file, path)) return;
+  if (!Decode(file, error)) return damaged(error);
 
   if (build_grid) {
     const S_coll_tree& t = *tree_;
@@ -139,9 +147,10 @@ void C_collision_world::LoadTree(const char* path, bool build_grid) {
         "C_collision_world::LoadTree(%s): %zu triangles (%zu disabled), %zu solids, %d x %d "
         "cells, no moving-object grid",
         path, tree_->triangles.size(), disabled, solids, tree_->nx, tree_->nz);
+  return TreeLoad::kLoaded;
 }
 
-bool C_collision_world::Decode(const S_tree_klz& file, const char* path) {
+bool C_collision_world::Decode(const S_tree_klz& file, std::string& error) {
   auto tree = std::make_unique<S_coll_tree>();
   S_coll_tree& t = *tree;
 
@@ -234,10 +243,11 @@ bool C_collision_world::Decode(const S_tree_klz& file, const char* path) {
       const std::vector<S_y3d_vertex>& array = mesh->Vertices();
       for (int k = 0; k < 3; ++k) {
         if (f.vertex[k] >= array.size()) {
-          dbgPrintf(
-              "C_collision_world::LoadTree(%s): triangle %zu names vertex %u of %zu of \"%s\"; "
-              "nothing loaded",
-              path, i, f.vertex[k], array.size(), file.links[f.link].name.c_str());
+          char why[160];
+          std::snprintf(why, sizeof why, "triangle %zu names vertex %u of %zu of \"%s\"", i,
+                        static_cast<unsigned>(f.vertex[k]), array.size(),
+                        file.links[f.link].name.c_str());
+          error = why;
           return false;
         }
         v[k] = &array[f.vertex[k]].pos;

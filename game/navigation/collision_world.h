@@ -271,8 +271,12 @@ public:
   // ---- the static tree ----
   // Loads tree.klz through the archives, resolving frame names in the game's
   // scene; with build_grid also makes the moving-object grid. On any failure
-  // nothing is loaded (a damaged file says why in a debug line).
-  void LoadTree(const char* path, bool build_grid);
+  // nothing is loaded; a file that is there but cannot be used is kDamaged,
+  // and LoadError says which file and what of it could not be read.
+  enum class TreeLoad { kLoaded, kNoFile, kDamaged };
+  TreeLoad LoadTree(const char* path, bool build_grid);
+  // Why the last LoadTree gave kDamaged; empty after any other result.
+  const std::string& LoadError() const { return load_error_; }
   // ClearGrid, then FreeStatic.
   void Clear();
   // Frees the tree and the moving-object grid; every filed volume is let go.
@@ -414,7 +418,7 @@ public:
 private:
   struct S_box_query;
 
-  bool Decode(const S_tree_klz& file, const char* path);
+  bool Decode(const S_tree_klz& file, std::string& error);
   S_coll_grid_cell* TakeRecord(int32_t column, int32_t row);
   // Deletes every record of the grid and the free list; with let_go the
   // volumes they hold are marked not filed first.
@@ -452,6 +456,7 @@ private:
   const S_coll_cell* last_cell_ = nullptr;
   int32_t last_cell_x_ = 0, last_cell_z_ = 0;
   std::unique_ptr<S_coll_tree> tree_;
+  std::string load_error_;
   std::unique_ptr<S_coll_grid> grid_;
   std::vector<S_coll_grid_cell*> free_cells_;
   std::vector<S_coll_grid_cell*> emptied_cells_;

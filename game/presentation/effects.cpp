@@ -82,12 +82,13 @@ void C_effects::LoadMissionEffects(const char* mission) {
   std::snprintf(path, sizeof(path), kMissionEffectsFormat, mission ? mission : "");
   C_chunk_file file;
   if (!file.Open(path)) {
-    dbgPrintf("Effects.bin - Error: could not open \"%s\"", path);
+    // Most missions place no effects and have no file: that is no error.
+    dbgPrintf("C_effects::LoadMissionEffects(%s): no file, the mission places no effects", path);
     return;
   }
   uint16_t id = 0;
   if (!file.ReadChunk(id) || id != kChunkPlacedEffects) {
-    dbgPrintf("Effects.bin - Error: different versions");
+    dbgError("Effects.bin - Error: different versions (%s)", path);
     return;
   }
   size_t added = 0;
@@ -95,7 +96,7 @@ void C_effects::LoadMissionEffects(const char* mission) {
     if (!file.ReadChunk(id)) break;
     uint8_t block[68];
     if (id != kChunkPlacedEffect || !file.Read(block, sizeof(block))) {
-      dbgPrintf("Effects.bin - Error: error in chunks..");
+      dbgError("Effects.bin - Error: error in chunks.. (%s, at byte %d)", path, file.Tell());
       break;
     }
     ByteReader r(block, sizeof(block));

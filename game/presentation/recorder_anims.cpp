@@ -92,7 +92,7 @@ bool C_recorder::LoadTCK(const char* path, S_track& out, bool* version_ok) {
   dbgPrintf("C_recorder:LoadTCK(%s)", path ? path : "");
   std::vector<uint8_t> bytes;
   if (!path || !ReadDataFile(path, bytes, kMaxTrackFileSize)) {
-    dbgPrintf("C_recorder:LoadTCK() done failed");
+    dbgError("C_recorder:LoadTCK() done failed");
     return false;
   }
   dbgPrintf("C_recorder:tck opened...");

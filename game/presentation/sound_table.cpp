@@ -114,7 +114,7 @@ bool C_sound_table::Load(const char* path) {
   ByteReader version(file);
   if (version.U32() != kSoundTableVersion || !version.Ok()) return false;
   if (!Parse(file)) {
-    dbgPrintf("C_sound_table::Load: %s is damaged", path);
+    dbgError("C_sound_table::Load: %s is damaged", path);
     return false;
   }
   dbgPrintf("C_sound_table::Load: %zu sounds", entries_.size());

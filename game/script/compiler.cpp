@@ -50,7 +50,7 @@ int32_t C_program::CompileText(const char* source, int32_t* fail_offset, int32_t
         ++failures;
         if (fail_offset) *fail_offset = static_cast<int32_t>(line - base);
         if (fail_length) *fail_length = static_cast<int32_t>(end - line);
-        dbgPrintf("C_program::Compile(%s): line %d failed: %.80s", GetName(), line_number, line);
+        dbgError("C_program::Compile(%s): line %d failed: %.80s", GetName(), line_number, line);
       }
     }
     if (terminator == 0) break;
@@ -64,8 +64,8 @@ int32_t C_program::CompileText(const char* source, int32_t* fail_offset, int32_t
   }
   // Return addresses hold 14 bits: a longer program could not jump back.
   if (compiled.size() > kMaxProgramCommands) {
-    dbgPrintf("C_program::Compile(%s): %zu commands, at most %u: program refused", GetName(),
-              compiled.size(), kMaxProgramCommands);
+    dbgError("C_program::Compile(%s): %zu commands, at most %u: program refused", GetName(),
+             compiled.size(), kMaxProgramCommands);
     failures += static_cast<int32_t>(compiled.size());
     compiled.clear();
   }

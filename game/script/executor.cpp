@@ -184,7 +184,7 @@ bool C_program::SendEvent(int32_t event) {
   // Events do not nest and are not queued.
   if (IsInEvent()) return false;
   if (return_stack.size() >= kMaxReturnStack) {
-    dbgPrintf("C_program::SendEvent(%s): return stack full, event %d refused", GetName(), event);
+    dbgError("C_program::SendEvent(%s): return stack full, event %d refused", GetName(), event);
     return false;
   }
   OnEventState(0);

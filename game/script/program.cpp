@@ -17,7 +17,7 @@ void Dim(std::vector<T>& array, int32_t count, const char* what) {
   }
   if (count < 0 || static_cast<size_t>(count) <= array.size()) return;
   if (count > kMaxScriptVariables) {
-    dbgPrintf("C_program: %s %d refused (at most %d)", what, count, kMaxScriptVariables);
+    dbgError("C_program: %s %d refused (at most %d)", what, count, kMaxScriptVariables);
     return;
   }
   std::vector<T> fresh(static_cast<size_t>(count), T{});

@@ -121,11 +121,11 @@ struct S_carried {
 bool ChangeWithoutCarrying(C_shell_services& s, const S_mission_change& mc) {
   s.MissionGameDone();
   s.CloseMission();
-  if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
-    dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
+  if (s.LoadMission(mc.next_mission, 0, 1) != 0 ||
+      s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1) != 0) {
+    dbgError("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
     return false;
   }
-  s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
   s.MissionGameInit();
   return true;
 }
@@ -165,13 +165,14 @@ void TakeOutOfOldScene(C_shell_services& s, const S_mission_change& mc, S_carrie
 bool EnterNextMission(C_shell_services& s, const S_mission_change& mc, const S_carried& c) {
   s.MissionGameDone();
   s.CloseMission();
-  if (s.LoadMission(mc.next_mission, 0, 1) != 0) {
-    dbgPrintf("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
+  // Without its collision tree everyone would fall through the new mission's street.
+  if (s.LoadMission(mc.next_mission, 0, 1) != 0 ||
+      s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1) != 0) {
+    dbgError("ChangeMission: mission \"%s\" failed to load", mc.next_mission);
     ReleaseCarried(s);
     if (c.held_frame) s.FrameRelease(c.held_frame);
     return false;
   }
-  s.LoadTree(MissionTreePath(mc.next_mission).c_str(), 1);
   DeleteNewPlayers(s);
   RenameClashingFrame(s, c.car);
   s.MissionGameInit();

@@ -11,9 +11,12 @@
 #include "game/ui/main_menu_screen.h"
 #include "game/world/game.h"
 #include "platform/debug_print.h"
+#include "platform/entry.h"
+#include "platform/program_folder.h"
 
 const char kSingleInstanceName[] = "Kavra Launcher Super Mutex Shit";
 const char kSetupProgramName[] = "setup.exe";
+const char kSetupShownName[] = "setup";
 
 namespace {
 
@@ -23,12 +26,13 @@ constexpr char kMenuMission[] = "00menu";
 // when it does not load: the player is told and the main menu comes back.
 bool EnterMission(C_shell_services& s, const char* mission) {
   s.CloseMission();
-  if (s.LoadMission(mission, 0, 1) != 0) {
-    dbgPrintf("GameMain: mission \"%s\" failed to load", mission);
+  // A damaged collision tree refuses the mission as a damaged scene does:
+  // played without it, everyone would fall through the street.
+  if (s.LoadMission(mission, 0, 1) != 0 || s.LoadTree(MissionTreePath(mission).c_str(), 1) != 0) {
+    dbgError("GameMain: mission \"%s\" failed to load", mission);
     TellMissionNotLoaded("GameMain", mission);
     return false;
   }
-  s.LoadTree(MissionTreePath(mission).c_str(), 1);
   s.ClearMissionCounters();
   dbgPrintf("GameMain: mission \"%s\" loaded", mission);
   return true;
@@ -127,7 +131,7 @@ bool RunMainMenu() {
       if (reload) {
         // Without the menu mission there is no menu to come back to.
         if (s.LoadMission(kMenuMission, 0, 1) != 0) {
-          dbgPrintf("GameMain: mission \"%s\" failed to load", kMenuMission);
+          dbgError("GameMain: mission \"%s\" failed to load", kMenuMission);
           TellMissionNotLoaded("GameMain", nullptr);
           GameShutdown();
           return false;
@@ -147,6 +151,7 @@ bool RunMainMenu() {
 
 int GameMain(InstanceHandle instance) {
   C_shell_services& s = Shell();
+  SetExitNote("");
   const LockResult lock = s.AcquireNamedLock(kSingleInstanceName);
   if (lock == LockResult::kAlreadyExists) {
     // The running copy is left alone; this one says why it ends.
@@ -173,16 +178,35 @@ int GameMain(InstanceHandle instance) {
   if (!s.ReadSettings(stored)) stored.clear();
   S_setup_record record = DefaultSetupRecord();
   if (!IsSetupRecordValid(stored) || !record.FromBytes(stored.data(), stored.size())) {
-    dbgPrintf("GameMain: no valid settings record (%u bytes), starting %s",
-              static_cast<unsigned>(stored.size()), kSetupProgramName);
+    // Setup cannot help a folder without the game's data: that is what is missing.
+    if (const char* missing = MissingDataArchive()) {
+      dbgError("GameMain: no settings record, and the data archive %s is missing", missing);
+      MissingArchiveBox(missing);
+      SetExitNote(std::string("start-up failed: the data archive ") + missing +
+                  " is not in the program folder " + GetProgramFolder());
+      return kExitStartFailed;
+    }
+    dbgWarn("GameMain: no valid settings record (%u bytes), starting %s",
+            static_cast<unsigned>(stored.size()), kSetupShownName);
     const bool started = s.StartProgram(kSetupProgramName);
     // From a terminal, setup has run in the foreground and ended by now.
     stored.clear();
-    if (!started)
-      dbgPrintf("GameMain: %s could not be started", kSetupProgramName);
-    else if (s.ReadSettings(stored) && IsSetupRecordValid(stored))
+    if (!started) {
+      dbgError("GameMain: %s could not be started from %s", kSetupShownName,
+               GetProgramFolder().c_str());
+      SetExitNote(std::string("no valid settings record, and ") + kSetupShownName +
+                  " could not be started from " + GetProgramFolder() + ": run it there");
+    } else if (s.ReadSettings(stored) && IsSetupRecordValid(stored)) {
       dbgPrintf("GameMain: %s saved the settings; the game starts at the next run",
-                kSetupProgramName);
+                kSetupShownName);
+      SetExitNote(std::string("no valid settings record: ") + kSetupShownName +
+                  " saved one, and the game starts at the next run");
+    } else {
+      dbgPrintf("GameMain: %s was started to make the settings; the game starts after it",
+                kSetupShownName);
+      SetExitNote(std::string("no valid settings record: ") + kSetupShownName +
+                  " was started to make one; start the game again after it");
+    }
     return kExitNoSettings;
   }
   g_setup = record;
@@ -200,7 +224,10 @@ int GameMain(InstanceHandle instance) {
     return kExitMissionFailed;
   }
   const bool written = WriteBackSetup();
-  dbgPrintf("GameMain: settings %s", written ? "written back" : "could not be written back");
+  if (written)
+    dbgPrintf("GameMain: settings written back");
+  else
+    dbgError("GameMain: settings could not be written back");
   GameShutdown();
   LogPlayTotals();
   return kExitOk;

@@ -12,6 +12,7 @@
 #include "platform/debug_print.h"
 #include "platform/engine_result.h"
 #include "platform/host_path.h"
+#include "platform/sound_output.h"
 #include "platform/vorpak.h"
 
 const char* const kArchiveNames[kArchiveCount] = {
@@ -39,7 +40,7 @@ const char* const kEngineErrorTexts[] = {
 };
 
 void InitErrorBox(const std::string& text) {
-  dbgPrintf("GameStartup: %s", text.c_str());
+  dbgError("GameStartup: %s", text.c_str());
   Shell().ShowBox(nullptr, text, kInitErrorCaption, BoxButtons::kOk, BoxIcon::kError);
 }
 
@@ -156,6 +157,23 @@ bool LocateDataFile(const char* name, std::string& out_path) {
   return false;
 }
 
+const char* MissingDataArchive() {
+  for (int i = kArchiveCount; i-- > 0;) {
+    if (i == kOptionalArchive) continue;
+    std::string path;
+    auto here = host_path::Resolve(dtaDataRoot(), kArchiveNames[i]);
+    std::error_code ec;
+    if (here && std::filesystem::exists(*here, ec)) continue;
+    if (i == kSecondLookArchive && LocateDataFile(kArchiveNames[i], path)) continue;
+    return kArchiveNames[i];
+  }
+  return nullptr;
+}
+
+void MissingArchiveBox(const char* name) {
+  InitErrorBox(std::string("error: #3075\r\nFile  \"") + name + "\"  not found...");
+}
+
 bool GameStartup(InstanceHandle instance, bool& quit) {
   C_shell_services& s = Shell();
   quit = false;
@@ -178,10 +196,11 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
   for (int i = kArchiveCount; i-- > 0;) {
     if (g_archives[i] || i == kOptionalArchive) continue;
     // A damaged archive is not a missing one: the player is told which.
-    InitErrorBox(refused[i].empty() ? std::string("error: #3075\r\nFile  \"") + kArchiveNames[i] +
-                                          "\"  not found..."
-                                    : std::string("error: #3075\r\nFile  \"") + kArchiveNames[i] +
-                                          "\"  is damaged (" + refused[i] + ")...");
+    if (refused[i].empty())
+      MissingArchiveBox(kArchiveNames[i]);
+    else
+      InitErrorBox(std::string("error: #3075\r\nFile  \"") + kArchiveNames[i] + "\"  is damaged (" +
+                   refused[i] + ")...");
     return false;
   }
   // The keys come with the data set; without them keyed archives stay locked
@@ -254,7 +273,14 @@ bool GameStartup(InstanceHandle instance, bool& quit) {
       }
     }
   }
-  dbgPrintf("GameStartup: sound %s", g_ysnd_driver ? "on" : "off");
+  // The driver runs without an output device as well: then nothing is heard,
+  // and the line says so rather than "on".
+  if (!g_ysnd_driver)
+    dbgPrintf("GameStartup: sound off");
+  else if (!SoundOutputFailure().empty())
+    dbgPrintf("GameStartup: sound silent (no sound output: %s)", SoundOutputFailure().c_str());
+  else
+    dbgPrintf("GameStartup: sound on");
 
   // 3D driver and its render states.
   g_y3d_driver = s.Y3dGetDriver();

@@ -43,6 +43,13 @@ extern const char kPatchVersionFile[];   // "patch\version.txt"
 // Caption of every start-up message box.
 extern const char kInitErrorCaption[];  // "Init error"
 
+// The first required data archive (looked for in start-up's order) that is
+// neither in the program folder nor, for "a1.dta", found elsewhere; null when
+// all are there. Whether they open is start-up's to find out.
+const char* MissingDataArchive();
+// The "Init error" box of a missing archive (#3075).
+void MissingArchiveBox(const char* name);
+
 // False: start-up failed and its message was shown. True with quit set: the
 // player left at the profile screen.
 bool GameStartup(InstanceHandle instance, bool& quit);

@@ -41,7 +41,7 @@ bool ShowLogos(const char* name, float native_width, float native_height) {
   if (!image) return false;
   if (image->Open(path.c_str(), 0) < 0) {
     if (!avi_first || !LocateDataFile(bik.c_str(), path) || image->Open(path.c_str(), 0) < 0) {
-      dbgPrintf("ShowLogos(%s): %s cannot be played", name, path.c_str());
+      dbgError("ShowLogos(%s): %s cannot be played", name, path.c_str());
       image->Release();
       return false;
     }

@@ -14,8 +14,7 @@ const std::vector<S_player_text>& PlayerTexts() {
        "The data archives are locked: the settings store holds no matching keys for them."},
       {kTextMenuNotLoaded, "The main menu could not be loaded, so the game ends: {1}."},
       {kTextSaveNotRead,
-       "The saved game {1} could not be loaded: it is missing or damaged. The game goes on as "
-       "it was."},
+       "The saved game {1} could not be loaded: {2}. The game goes on as it was."},
       {kTextSavedMissionNotLoaded,
        "The saved game {1} could not be loaded: its mission {2} did not load."},
       {kTextGameNotSaved,
@@ -64,7 +63,12 @@ std::string PlayerText(uint32_t id, std::initializer_list<std::string_view> valu
 
 void TellPlayer(const char* who, const std::string& text, BoxIcon icon) {
   C_shell_services& s = Shell();
-  dbgPrintf("%s: %s", who, text.c_str());
+  if (icon == BoxIcon::kError)
+    dbgError("%s: %s", who, text.c_str());
+  else if (icon == BoxIcon::kWarning)
+    dbgWarn("%s: %s", who, text.c_str());
+  else
+    dbgPrintf("%s: %s", who, text.c_str());
   char caption[64] = {};
   s.LoadString(kCaptionStringId, caption, sizeof caption);
   const void* owner = g_ygraph ? s.GraphGetHWND(g_ygraph) : nullptr;

@@ -19,7 +19,7 @@ enum : uint32_t {
   kTextMissionNotLoaded = 9101,       // mission name, why
   kTextArchivesLocked = 9102,         // added to 9101 and 9103 while archives stay locked
   kTextMenuNotLoaded = 9103,          // why
-  kTextSaveNotRead = 9104,            // save file
+  kTextSaveNotRead = 9104,            // save file, what of it could not be read
   kTextSavedMissionNotLoaded = 9105,  // save file, mission name
   kTextGameNotSaved = 9106,           // save file
   kTextProfileNotSaved = 9107,        // profile file

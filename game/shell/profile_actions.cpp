@@ -66,6 +66,7 @@ bool C_profile::LoadProfile() {
   // is found.
   if (ReadFoundDamage()) {
     const std::string file = ProfileFileName(header_.number);
+    dbgWarn("C_profile: %s does not read: %s", file.c_str(), Damage().c_str());
     TellPlayer("C_profile",
                damaged_kept_as_.empty() ? PlayerText(kTextProfileNotKept, {file})
                                         : PlayerText(kTextProfileDamaged, {file, damaged_kept_as_}),

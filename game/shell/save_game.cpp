@@ -115,38 +115,73 @@ bool ReadPiece(C_save_stream& stream, std::vector<uint8_t>& out, size_t n) {
   return out.size() == n;
 }
 
-// Reads and checks a whole save file; false for anything a load cannot use.
-bool ReadSaveFile(const std::string& path, S_save_file& f) {
+// Reads and checks a whole save file; false for anything a load cannot use,
+// with what could not be read and at which byte of the file in `why`. Every
+// actor record must read whole and the last must end the file: a save that
+// would load only some of its actors is refused.
+bool ReadSaveFile(const std::string& path, S_save_file& f, std::string& why) {
   C_save_stream stream;
-  if (!stream.OpenRead(path)) return false;
+  if (!stream.OpenRead(path)) {
+    why = "the file is missing or cannot be opened";
+    return false;
+  }
+  const uint64_t payload = stream.Remaining();
+  // The file offset of what is read next (the stream's header comes first).
+  auto at = [&] { return kSaveStreamHeaderSize + (payload - stream.Remaining()); };
+  auto fail = [&](const char* format, auto... args) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, args...);
+    why = text;
+    return false;
+  };
+  // Reads the next piece; false, saying where it began, when the file ends in it.
+  auto read = [&](std::vector<uint8_t>& out, size_t n, const char* what) {
+    const uint64_t from = at();
+    if (ReadPiece(stream, out, n)) return true;
+    return fail("%s at byte %llu is cut short", what, static_cast<unsigned long long>(from));
+  };
+  if (!stream.HeaderComplete()) return fail("the file is shorter than its 24-byte header");
   std::vector<uint8_t> piece;
-  if (!ReadPiece(stream, piece, S_slot_header::kSize)) return false;
+  if (!read(piece, S_slot_header::kSize, "the slot header")) return false;
   {
     ByteReader in(piece);
     f.header.Read(in);
   }
-  if (f.header.magic != kSlotMagic || f.header.version != kSlotVersion) return false;
-  if (!ReadPiece(stream, piece, S_slot_info::kSize)) return false;
+  if (f.header.magic != kSlotMagic || f.header.version != kSlotVersion)
+    return fail("the slot header at byte %u is not one of a save game of this version",
+                static_cast<unsigned>(kSaveStreamHeaderSize));
+  if (!read(piece, S_slot_info::kSize, "the slot details")) return false;
   {
     ByteReader in(piece);
     f.info.Read(in);
   }
-  if (!ReadPiece(stream, piece, kMissionBlockSize)) return false;
+  const uint64_t block_at = at();
+  if (!read(piece, kMissionBlockSize, "the mission block")) return false;
   {
     ByteReader in(piece);
     f.block.Read(in);
   }
   // The mission name names the mission's folders.
-  if (!IsSafeDataName(f.block.mission_name)) return false;
-  if (!ReadPiece(stream, f.mission_blob, f.block.mission_blob_size)) return false;
-  if (!C_mission::CheckSaveState(ByteReader(f.mission_blob))) return false;
-  if (f.block.group_blob_size && !ReadPiece(stream, f.group_blob, f.block.group_blob_size))
+  if (!IsSafeDataName(f.block.mission_name))
+    return fail("the mission name at byte %llu is not a mission's name",
+                static_cast<unsigned long long>(block_at));
+  const uint64_t state_at = at();
+  if (!read(f.mission_blob, f.block.mission_blob_size, "the mission state")) return false;
+  if (!C_mission::CheckSaveState(ByteReader(f.mission_blob)))
+    return fail("the mission state at byte %llu does not read",
+                static_cast<unsigned long long>(state_at));
+  if (f.block.group_blob_size &&
+      !read(f.group_blob, f.block.group_blob_size, "the AI groups' state"))
     return false;
-  if (f.block.trips_blob_size && !ReadPiece(stream, f.trips_blob, f.block.trips_blob_size))
+  if (f.block.trips_blob_size &&
+      !read(f.trips_blob, f.block.trips_blob_size, "the car trips' state"))
     return false;
-  // Records run to the end of the file; a short one ends them.
-  while (stream.Remaining() >= kActorRecordSize) {
-    if (!ReadPiece(stream, piece, kActorRecordSize)) break;
+  while (stream.Remaining() > 0) {
+    const uint64_t record_at = at();
+    const unsigned number = static_cast<unsigned>(f.actors.size() + 1);
+    if (!ReadPiece(stream, piece, kActorRecordSize))
+      return fail("actor record %u at byte %llu is cut short", number,
+                  static_cast<unsigned long long>(record_at));
     ByteReader in(piece);
     S_actor_record r;
     r.name = in.FixedString(kNameField);
@@ -154,8 +189,14 @@ bool ReadSaveFile(const std::string& path, S_save_file& f) {
     r.type = in.S32();
     uint32_t blob_size = in.U32();
     r.garage_slot = in.S32();
-    if (blob_size > stream.Remaining()) break;
-    if (!ReadPiece(stream, r.blob, blob_size)) break;
+    if (blob_size > stream.Remaining())
+      return fail(
+          "actor record %u at byte %llu holds %u bytes of state, more than the file has "
+          "left",
+          number, static_cast<unsigned long long>(record_at), blob_size);
+    if (!ReadPiece(stream, r.blob, blob_size))
+      return fail("the state of actor record %u at byte %llu is cut short", number,
+                  static_cast<unsigned long long>(record_at));
     if (!r.model.empty() && !IsSafeDataName(r.model)) r.model.clear();
     f.actors.push_back(std::move(r));
   }
@@ -249,7 +290,7 @@ bool C_profile::SaveGame(bool full) {
   // The mission's blob first: the block before it carries its size.
   ByteWriter mission_blob;
   if (!mission->SaveState(mission_blob, full)) {
-    dbgPrintf("SaveGame: the mission state could not be saved");
+    dbgError("SaveGame: the mission state could not be saved");
     return false;
   }
   ByteWriter group_blob, trips_blob;
@@ -370,9 +411,10 @@ bool C_profile::LoadGame() {
   S_save_file file;
   const std::string path =
       SaveSlotFileName(header_.number, static_cast<int32_t>(current_slot_.slot));
-  if (!mission || !ReadSaveFile(path, file)) {
-    dbgPrintf("LoadGame: %s could not be loaded", path.c_str());
-    TellPlayer("LoadGame", PlayerText(kTextSaveNotRead, {path}));
+  std::string why = "no mission is loaded";
+  if (!mission || !ReadSaveFile(path, file, why)) {
+    dbgError("LoadGame: %s could not be loaded: %s", path.c_str(), why.c_str());
+    TellPlayer("LoadGame", PlayerText(kTextSaveNotRead, {path, why}));
     return false;
   }
   S_loading_guard loading;
@@ -398,7 +440,14 @@ bool C_profile::LoadGame() {
   }
   char tree[96];
   std::snprintf(tree, sizeof tree, "missions\\%s\\tree.klz", file.block.mission_name.c_str());
-  mission->collision_world.LoadTree(tree, true);
+  if (mission->collision_world.LoadTree(tree, true) == C_collision_world::TreeLoad::kDamaged) {
+    // Without its collision tree everyone would fall through the street.
+    dbgError("LoadGame: mission \"%s\" of %s has a damaged collision tree",
+             file.block.mission_name.c_str(), path.c_str());
+    TellPlayer("LoadGame", PlayerText(kTextSavedMissionNotLoaded, {path, file.block.mission_name}) +
+                               " " + mission->collision_world.LoadError() + ".");
+    return false;
+  }
 
   g_game_tables.LoadCarInfo();
   for (int32_t i = 0; i < kGarageSlots; ++i) {

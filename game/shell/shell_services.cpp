@@ -502,8 +502,10 @@ int32_t C_shell_services::LoadTree(const char* path, int32_t flag) {
   Note("C_collision_world::LoadTree", path);
   C_mission* m = Mission();
   if (!m) return -1;
-  m->collision_world.LoadTree(path, flag != 0);
-  return m->collision_world.Tree() ? 0 : -1;
+  if (m->collision_world.LoadTree(path, flag != 0) != C_collision_world::TreeLoad::kDamaged)
+    return 0;
+  SetMissionLoadFailure(m->collision_world.LoadError());
+  return 1;
 }
 bool C_shell_services::CityCacheActive() { return g_game->city_cache.IsEnabled(); }
 void C_shell_services::CityCacheTick(int32_t dt_ms) {

@@ -176,6 +176,8 @@ public:
   virtual void MissionResumeSounds(bool resume_streams);
   virtual void MissionRefreshPlayers();
   virtual bool MissionMatchTypedCode(char typed);
+  // 0 when the tree loaded or the mission has none; not 0 when its file is
+  // damaged (nothing loaded; MissionLoadFailure says what of it).
   virtual int32_t LoadTree(const char* path, int32_t flag);
   virtual bool CityCacheActive();  // not noted
   virtual void CityCacheTick(int32_t dt_ms);

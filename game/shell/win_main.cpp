@@ -11,6 +11,6 @@ int WinMain(InstanceHandle instance, InstanceHandle, const char*, int) {
   // Every relative name (tables, saves, the setup program) is below the
   // program's folder for the whole run; the command line is not read.
   if (!EnterProgramFolder())
-    dbgPrintf("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
+    dbgError("WinMain: cannot enter the program folder %s", GetProgramFolder().c_str());
   return GameMain(instance);
 }

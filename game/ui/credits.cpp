@@ -111,7 +111,7 @@ void DrawCreditsLine(const S_credits_line& line, float scroll) {
 void ShowCredits() {
   std::vector<uint8_t> bytes;
   if (!ReadDataFile(kCreditsFile, bytes) || bytes.empty()) {
-    dbgPrintf("ShowCredits: tables\\credits.def cannot be read");
+    dbgError("ShowCredits: tables\\credits.def cannot be read");
     return;
   }
   g_hud.LoadFonts(true, 0);

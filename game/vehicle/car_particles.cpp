@@ -124,10 +124,7 @@ S_car_particle MakeCarParticle(const S_car_particle_row& row) {
   S_car_particle entry;
   // The users divide the elapsed time by the interval: an emitter without
   // one could never be used safely.
-  if (row.p0 == 0) {
-    dbgPrintf("LoadCarParticles: %s has no emission interval", row.model.c_str());
-    return entry;
-  }
+  if (row.p0 == 0) return entry;
   Y3D_frame* frame = CarParticleNewFrame(Y3DFRAME_PARTICLE);
   Y3D_frame* model = CarParticleNewFrame(Y3DFRAME_MODEL);
   if (!frame || !model) {
@@ -207,10 +204,15 @@ bool LoadCarParticles() {
     const C_def_record record = g_particle_table.Record(j);
     S_car_particle_row row;
     if (!ParseCarParticleRow(std::span<const uint8_t>(record.Data(), record.Size()), row)) {
-      dbgPrintf("LoadCarParticles: row %u is damaged", j);
+      dbgError("LoadCarParticles: row %u of the particle table is damaged", j);
       entries.emplace_back();
       continue;
     }
+    // A row without a model is an empty entry on purpose; one with a model
+    // but no interval can make no emitter.
+    if (row.p0 == 0 && !row.model.empty())
+      dbgWarn("LoadCarParticles: row %u (%s) has no emission interval, so it makes no emitter", j,
+              row.model.c_str());
     entries.push_back(MakeCarParticle(row));
   }
   size_t emitters = 0;

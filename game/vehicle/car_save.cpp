@@ -73,8 +73,8 @@ bool C_car::LoadFromBuffer(ByteReader& in) {
   for (int32_t n = 0; n < GetSeatCount(); ++n) SetSeatOccupant(nullptr, n, 0.0f);
   if (!C_actor::LoadFromBuffer(in)) return false;
   if (!vehicle.LoadState(in)) {
-    dbgPrintf("C_car::LoadFromBuffer(%s): the vehicle state is damaged, not loaded",
-              vehicle.model_name.c_str());
+    dbgError("C_car::LoadFromBuffer(%s): the vehicle state is damaged, not loaded",
+             vehicle.model_name.c_str());
     in.Fail();
     return false;
   }
@@ -84,8 +84,8 @@ bool C_car::LoadFromBuffer(ByteReader& in) {
 
   ByteReader block = in;
   if (!block.Has(kCarBlockSize) || block.U16() != kCarBlockVersion) {
-    dbgPrintf("C_car::LoadFromBuffer(%s): the car block is damaged or of another version",
-              vehicle.model_name.c_str());
+    dbgError("C_car::LoadFromBuffer(%s): the car block is damaged or of another version",
+             vehicle.model_name.c_str());
     in.Fail();
     return false;
   }

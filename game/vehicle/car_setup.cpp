@@ -23,7 +23,7 @@ bool C_car::LoadLevels() {
     case E_vehicle_table_result::kOk: break;
     case E_vehicle_table_result::kBadVersion: return false;
     case E_vehicle_table_result::kDamaged:
-      dbgPrintf("C_car::LoadLevels(%s): %s is damaged", name.c_str(), kVehicleTableFile);
+      dbgError("C_car::LoadLevels(%s): %s is damaged", name.c_str(), kVehicleTableFile);
       return false;
   }
   for (const std::vector<uint8_t>& blob : blobs) {

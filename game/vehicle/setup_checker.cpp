@@ -4,8 +4,8 @@
 #include "platform/debug_print.h"
 
 bool C_setup_checker::Fail(const char* name, float v) const {
-  dbgPrintf("C_vehicle::ApplyParams(%s): %s %g is out of range, the set-up failed to apply",
-            model_name_.c_str(), name, static_cast<double>(v));
+  dbgError("C_vehicle::ApplyParams(%s): %s %g is out of range, the set-up failed to apply",
+           model_name_.c_str(), name, static_cast<double>(v));
   return false;
 }
 

@@ -89,7 +89,7 @@ bool LoadTyres() {
   if (!ReadDataFile(kTyreTableFile, file)) return false;
   std::vector<S_tyre_type> types;
   if (!ParseTyreTable(file, types)) {
-    dbgPrintf("LoadTyres: %s is damaged or of another version", kTyreTableFile);
+    dbgError("LoadTyres: %s is damaged or of another version", kTyreTableFile);
     return false;
   }
   InstallTyreTable(types);

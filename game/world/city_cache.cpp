@@ -141,7 +141,7 @@ int32_t C_city_cache::Load(C_chunk_file* file, Y3D_scene* scene) {
     int32_t result = kLoadOk;
     if (id == cache_chunk::kSector && !ReadSector(*file, &result)) {
       if (result == kLoadDamaged)
-        dbgPrintf("C_city_cache::Load: sector %zu is damaged; the cache stays off", sectors.size());
+        dbgError("C_city_cache::Load: sector %zu is damaged; the cache stays off", sectors.size());
       return result;
     }
     while (file->Depth() > depth) file->LeaveChunk();

@@ -18,6 +18,7 @@
 #include "game/world/mission.h"
 #include "game/world/tex_scroll_list.h"
 #include "platform/debug_print.h"
+#include "platform/y3d_loader.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_visual.h"
@@ -64,6 +65,7 @@ void ResetSectorTree(Y3D_frame* frame) {
 }
 
 const std::string& LastMissionLoadFailure() { return g_last_load_failure; }
+void SetMissionLoadFailure(std::string why) { g_last_load_failure = std::move(why); }
 
 int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_loading_screen) {
   if (!name) name = "";
@@ -80,9 +82,13 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
     g_loading_screen = new C_load_progress_screen(0, 0.7f, nullptr);
 
   const std::string folder = std::string("missions\\") + name;
+  bool scene_damaged = false;
   if (scene_) {
-    scene_->Open((folder + "\\scene.y3d").c_str(), scene_flag ? 7 : 6, LoadMissionProgress,
-                 nullptr);
+    const Y3DRESULT opened = scene_->Open((folder + "\\scene.y3d").c_str(), scene_flag ? 7 : 6,
+                                          LoadMissionProgress, nullptr);
+    // A scene that is there but does not read would leave the mission without
+    // its start position, its city and its cars: it is not played.
+    scene_damaged = Y3D_FAILED(opened) && opened != Y3DERR_NOFILE;
     scene_->ResetWeather();
     scene_->SetWeatherParam(0, 0);
     ResetSectorTree(scene_->GetPrimarySector());
@@ -95,8 +101,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
           dbgPrintf("C_game::LoadMission(%s): walk graph: %u nodes, %u links", name,
                     walk_graph_->GetNodeCount(), walk_graph_->GetLinkCount());
         else
-          dbgPrintf("C_game::LoadMission(%s): %s\\check.bin is damaged or not a walk graph", name,
-                    folder.c_str());
+          dbgError("C_game::LoadMission(%s): %s\\check.bin is damaged or not a walk graph", name,
+                   folder.c_str());
       }
       file.Close();
     }
@@ -109,8 +115,8 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
           dbgPrintf("C_game::LoadMission(%s): road graph: %zu nodes, %zu points", name,
                     road_graph_->nodes.size(), road_graph_->points.size());
         else
-          dbgPrintf("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
-                    folder.c_str());
+          dbgError("C_game::LoadMission(%s): %s\\road.bin is damaged or of another version", name,
+                   folder.c_str());
       }
       file.Close();
     }
@@ -131,14 +137,17 @@ int32_t C_game::LoadMission(const char* name, uint8_t scene_flag, uint8_t show_l
   }
   volume_restore_pending_ = 1;
 
-  int32_t result = LoadScene2(folder.c_str());
+  int32_t result = scene_damaged ? 1 : LoadScene2(folder.c_str());
 
   if (g_ysnd_driver) g_ysnd_driver->SetVolume(ProfileSoundVolume());
   if (g_cache_phase == 1) g_cache_phase = 2;
   if (result != 0) {
-    g_last_load_failure = folder + "\\scene2.bin " +
-                          (result == 3 ? "is missing" : "is damaged (a chunk is cut short)");
-    dbgPrintf("C_game::LoadMission(%s): %s", name, g_last_load_failure.c_str());
+    if (scene_damaged)
+      g_last_load_failure = Y3DLastSceneError();
+    else
+      g_last_load_failure = folder + "\\scene2.bin " +
+                            (result == 3 ? "is missing" : "is damaged (a chunk is cut short)");
+    dbgError("C_game::LoadMission(%s): %s", name, g_last_load_failure.c_str());
     // The world keeps what was read, and the next close still empties it.
     partial_load_ = 1;
     return 1;

@@ -20,6 +20,9 @@ int32_t LoadMissionProgress(uint32_t event, Y3D_arg value, uint32_t phase, void*
 // Why the last C_game::LoadMission failed ("missions\freeride\scene2.bin is
 // missing"); empty after a load that succeeded.
 const std::string& LastMissionLoadFailure();
+// Replaces that reason: a mission whose files loaded but whose collision tree
+// is damaged has not loaded either.
+void SetMissionLoadFailure(std::string why);
 // Reports how far the game's own reader has come in an open file.
 void ReportChunkProgress(const C_chunk_file& file);
 // Resets the sound environment of every sector in the frame's subtree.

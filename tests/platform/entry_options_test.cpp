@@ -15,6 +15,23 @@
 
 namespace {
 
+// A log file's messages without each line's time and level.
+std::string Messages(const std::string& file_text) {
+  std::string out;
+  size_t at = 0;
+  while (at < file_text.size()) {
+    size_t end = file_text.find('\n', at);
+    if (end == std::string::npos) end = file_text.size();
+    const std::string line = file_text.substr(at, end - at);
+    // "2026-12-18 08:41:07.215 info    message"
+    const size_t level_end = line.find(' ', 24);
+    size_t message = line.find_first_not_of(' ', level_end);
+    out += (message == std::string::npos ? line : line.substr(message)) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 TEST(EntryOptions, ParsesThePlatformOptions) {
   struct Case {
     std::vector<const char*> args;
@@ -114,9 +131,9 @@ TEST(EntryOptions, TheDefaultLogKeepsThreeBeforeItAndGoesWhereItCan) {
     dbgPrintf("run %d", run);
   }
   debug_log::SetFile("");
-  EXPECT_EQ(tmp.Read("state/kavra/Game.log"), "run 5\n");
-  EXPECT_EQ(tmp.Read("state/kavra/Game.log.1"), "run 4\n");
-  EXPECT_EQ(tmp.Read("state/kavra/Game.log.3"), "run 2\n");
+  EXPECT_EQ(Messages(tmp.Read("state/kavra/Game.log")), "run 5\n");
+  EXPECT_EQ(Messages(tmp.Read("state/kavra/Game.log.1")), "run 4\n");
+  EXPECT_EQ(Messages(tmp.Read("state/kavra/Game.log.3")), "run 2\n");
   EXPECT_FALSE(std::filesystem::exists(tmp.Path() / "state/kavra/Game.log.4"));
   EXPECT_EQ(StartDefaultLog({nowhere}), "");
   EXPECT_EQ(debug_log::FilePath(), "");
@@ -130,8 +147,8 @@ TEST(EntryOptions, TheDefaultLogKeepsThreeBeforeItAndGoesWhereItCan) {
   dbgPrintf("second copy");
   debug_log::SetFile("");
   ::close(other);
-  EXPECT_EQ(tmp.Read("state/kavra/Game.log"), "run 5\nsecond copy\n");
-  EXPECT_EQ(tmp.Read("state/kavra/Game.log.1"), "run 4\n");
+  EXPECT_EQ(Messages(tmp.Read("state/kavra/Game.log")), "run 5\nsecond copy\n");
+  EXPECT_EQ(Messages(tmp.Read("state/kavra/Game.log.1")), "run 4\n");
 }
 
 TEST(EntryOptions, HelpSaysWhereTheLogGoesAndWhatExitCodesMean) {
@@ -139,7 +156,9 @@ TEST(EntryOptions, HelpSaysWhereTheLogGoesAndWhatExitCodesMean) {
                            "Game.log.1 to Game.log.3", "exit codes: 0 a normal end"})
     EXPECT_NE(std::string(kEntryUsage).find(said), std::string::npos) << said;
   EXPECT_STREQ(ExitCodeMeaning(kExitAlreadyRunning), "another copy of the game is already running");
-  EXPECT_STREQ(ExitCodeMeaning(kExitBadOption), "a bad option");
+  EXPECT_STREQ(ExitCodeMeaning(kExitBadOption),
+               "a bad option, an input script or log file that cannot be used, or a screenshot "
+               "that could not be saved");
   EXPECT_STREQ(ExitCodeMeaning(77), "an unknown exit code");
 }
 

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+
+#include "platform/program_folder.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -31,6 +34,42 @@ TEST(NamedLock, SecondHolderSeesTheLockUntilItIsReleased) {
   EXPECT_EQ(first.Acquire(""), LockResult::kFailed);
   EXPECT_EQ(first.Acquire(std::string(300, 'x')), LockResult::kFailed);
   EXPECT_EQ(FileNamedLocks((tmp.Path() / "missing").string()).Acquire(kName), LockResult::kFailed);
+}
+
+// By default the lock is the program folder's: two copies with different
+// runtime folders still exclude each other, and a folder that cannot take the
+// file is stood for in the runtime folder by its identity.
+TEST(NamedLock, TheDefaultLockIsTheProgramFolders) {
+  TempFolder program("lock_program"), runtime_a("lock_runtime_a"), runtime_b("lock_runtime_b");
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = saved ? saved : "";
+  SetProgramFolder(program.Str());
+  ::setenv("XDG_RUNTIME_DIR", runtime_a.Str().c_str(), 1);
+  FileNamedLocks first;
+  EXPECT_EQ(first.Acquire(kName), LockResult::kAcquired);
+  EXPECT_TRUE(fs::exists(program.Path() / "kavra-Kavra%20Launcher%20Super%20Mutex%20Shit.lock"));
+  ::setenv("XDG_RUNTIME_DIR", runtime_b.Str().c_str(), 1);
+  FileNamedLocks second;
+  EXPECT_EQ(second.Acquire(kName), LockResult::kAlreadyExists);
+  first.Release(kName);
+
+  fs::remove(program.Path() / "kavra-Kavra%20Launcher%20Super%20Mutex%20Shit.lock");
+  fs::permissions(program.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(program.Str().c_str(), W_OK) != 0) {  // root writes anywhere
+    FileNamedLocks read_only;
+    EXPECT_EQ(read_only.Acquire(kName), LockResult::kAcquired);
+    EXPECT_EQ(second.Acquire(kName), LockResult::kAlreadyExists);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(runtime_b.Path()))
+      files += e.path().filename().string().rfind("kavra-Kavra", 0) == 0;
+    EXPECT_EQ(files, 1u);
+  }
+  fs::permissions(program.Path(), fs::perms::owner_all);
+  SetProgramFolder("");
+  if (saved)
+    ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(NamedLock, EndOfTheHoldingProcessFreesTheLock) {

@@ -116,6 +116,7 @@ TEST_F(SoundOutputTest, MusicStreamsAreHeardAndNoOutputLeavesTheGameSilent) {
   driver = YSndGetDriver();
   EXPECT_EQ(driver->Init(nullptr, 22050, 2, 16, 0), 0) << "the driver works silent";
   EXPECT_EQ(GetSoundOutput(), nullptr);
+  EXPECT_EQ(SoundOutputFailure(), "refused");  // what start-up says in place of "sound on"
   stream = driver->CreateStream();
   ASSERT_EQ(stream->Open("sounds/tone.wav"), 0);
   EXPECT_EQ(stream->Play(), 0);

@@ -139,24 +139,29 @@ std::string ChooseSaveAndExit(const std::string& shown) {
 }  // namespace
 
 TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
-  // No record: the game starts setup (here its terminal dialog, which finds no
-  // input and closes) and ends at once without writing anything.
-  EXPECT_EQ(Run("./Game --log first.log </dev/null >first.out 2>&1"), 5);
-  EXPECT_TRUE(WaitFor("first.out", "Save and exit")) << prog_.Read("first.out");
-  EXPECT_NE(prog_.Read("first.log")
-                .find("GameMain: no valid settings record (0 bytes), starting setup.exe"),
-            std::string::npos);
-  EXPECT_EQ(prog_.Read("first.log").find("GameStartup"), std::string::npos);
-  EXPECT_FALSE(fs::exists(RecordPath()));
-
-  ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0) << prog_.Read("setup.out");
-  ASSERT_EQ(fs::file_size(RecordPath()), 63u);
-
   // A minimal data set: the required archives as folders and the language files.
   for (const char* name : kRequiredArchives)
     fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
   prog_.Write("tables/version.txt", "en");
   prog_.Write("patch/version.txt", "en");
+
+  // No record: the game starts setup (here its terminal dialog, which finds no
+  // input and closes) and ends at once without writing anything.
+  EXPECT_EQ(Run("./Game --log first.log </dev/null >first.out 2>&1"), 5);
+  EXPECT_TRUE(WaitFor("first.out", "Save and exit")) << prog_.Read("first.out");
+  EXPECT_NE(prog_.Read("first.log")
+                .find("GameMain: no valid settings record (0 bytes), starting setup\n"),
+            std::string::npos);
+  EXPECT_NE(prog_.Read("first.out")
+                .find("Game: no valid settings record: setup was started to "
+                      "make one; start the game again after it (exit code 5)"),
+            std::string::npos)
+      << prog_.Read("first.out");
+  EXPECT_EQ(prog_.Read("first.log").find("GameStartup"), std::string::npos);
+  EXPECT_FALSE(fs::exists(RecordPath()));
+
+  ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0) << prog_.Read("setup.out");
+  ASSERT_EQ(fs::file_size(RecordPath()), 63u);
   // Of the menus only the main menu's, with one entry: the profile screen
   // without its menu closes at once, and the main menu quits when the
   // script's end closes the window.
@@ -192,6 +197,54 @@ TEST_F(GameRunTest, FirstStartRunsSetupThenTheGameRunsHeadless) {
   EXPECT_NE(prog_.Read("Game.log.1").find("GameShutdown: done"), std::string::npos);
 }
 
+// Without the data, and so without settings either, the data is what is
+// missing: setup is not started, and nothing says it was.
+TEST_F(GameRunTest, AFolderWithoutTheDataSaysSoRatherThanStartingSetup) {
+  EXPECT_EQ(Run("./Game </dev/null >game.out 2>&1"), 1);
+  const std::string out = prog_.Read("game.out");
+  EXPECT_NE(out.find("File  \"ab.dta\"  not found..."), std::string::npos) << out;
+  EXPECT_NE(
+      out.find("Game: start-up failed: the data archive ab.dta is not in the program folder " +
+               prog_.Str() + " (exit code 1); the log: "),
+      std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("setup"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(RecordPath()));
+}
+
+// Every exit code but 0 ends with its one line, code 2 too; what cannot be
+// used is named.
+TEST_F(GameRunTest, OptionsThatCannotBeUsedEndWithCode2AndSaySo) {
+  fs::create_directories(prog_.Path() / "scripts");
+  const struct {
+    const char* options;
+    const char* told;
+  } cases[] = {
+      {"--bogus", "Game: a bad option: unknown option '--bogus' (exit code 2); no log was kept"},
+      {"--input scripts", "Game: input script 'scripts' is a folder, not a file (exit code 2)"},
+      {"--log /dev/full",
+       "Game: cannot write to the log file '/dev/full' (exit code 2); no log was kept"},
+      {"--screenshot x.png", "Game: a bad option: --screenshot needs --window (exit code 2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    EXPECT_EQ(Run(std::string("./Game ") + c.options + " </dev/null >game.out 2>&1"), 2);
+    const std::string out = prog_.Read("game.out");
+    EXPECT_NE(out.find(c.told), std::string::npos) << out;
+  }
+}
+
+// setup reads its options before it looks for a display, so --help and a bad
+// option are answered first and alone.
+TEST_F(GameRunTest, SetupAnswersItsOptionsBeforeProbingTheDisplay) {
+  const std::string no_display = "env -u WAYLAND_DISPLAY DISPLAY=:9999 ";
+  EXPECT_EQ(Run(no_display + "./setup --help </dev/null >help.out 2>&1"), 0);
+  EXPECT_EQ(prog_.Read("help.out").rfind("usage: setup", 0), 0u) << prog_.Read("help.out");
+  EXPECT_EQ(Run(no_display + "./setup --bogus </dev/null >bogus.out 2>&1"), 2);
+  EXPECT_EQ(prog_.Read("bogus.out").rfind("setup: unknown option '--bogus'\nusage: setup", 0), 0u)
+      << prog_.Read("bogus.out");
+}
+
 TEST_F(GameRunTest, MissingArchiveEndsWithItsMessageAndExitCode) {
   ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
   for (const char* name : kRequiredArchives)
@@ -208,9 +261,9 @@ TEST_F(GameRunTest, MissingArchiveEndsWithItsMessageAndExitCode) {
 }
 
 TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
-  // This test plays the first copy: it holds the single-instance lock in the
-  // runtime folder that the game it starts uses too.
-  FileNamedLocks first;
+  // This test plays the first copy: it holds the single-instance lock of the
+  // program folder.
+  FileNamedLocks first(prog_.Str());
   ASSERT_EQ(first.Acquire("Kavra Launcher Super Mutex Shit"), LockResult::kAcquired);
   ASSERT_EQ(Run("./setup --scripted save >setup.out 2>&1"), 0);
   prog_.Write("savegame/.kavra-tmp-99999999-1", "the first copy's");
@@ -219,7 +272,23 @@ TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
   EXPECT_EQ(prog_.Read("second.out"),
             "Game: another copy of the game is already running (exit code 4); the log: " +
                 prog_.Str() + "/Game.log\n");
-  EXPECT_EQ(prog_.Read("Game.log"), "GameMain: another copy of the game is already running\n");
+  // One line, after its time and level.
+  const std::string log = prog_.Read("Game.log");
+  EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+  EXPECT_NE(log.find(" info    GameMain: another copy of the game is already running\n"),
+            std::string::npos)
+      << log;
+  // A runtime folder of its own changes nothing: the lock is the program folder's.
+  fs::create_directories(prog_.Path() / "runtime");
+  EXPECT_EQ(Run("XDG_RUNTIME_DIR='" + prog_.Str() +
+                "/runtime' ./Game --frames 5 </dev/null "
+                ">third.out 2>&1"),
+            4);
+  // Nor does the demo script disturb it: it ends before it touches the folder.
+  EXPECT_EQ(Run(std::string("'") + SourceFolder() + "/tools/play_sample.sh' . >demo.out 2>&1"), 4);
+  EXPECT_NE(prog_.Read("demo.out").find("a copy of the game is running in " + prog_.Str()),
+            std::string::npos)
+      << prog_.Read("demo.out");
   // Nothing of the first copy's was touched.
   EXPECT_TRUE(fs::exists(prog_.Path() / "savegame/.kavra-tmp-99999999-1"));
   EXPECT_EQ(fs::file_size(RecordPath()), 63u);
@@ -229,23 +298,23 @@ TEST_F(GameRunTest, ASecondCopySaysSoAndLeavesTheFirstAlone) {
 TEST_F(GameRunTest, FirstStartInATerminalRunsSetupThereAndWaitsForIt) {
   // No record: setup's dialog takes the terminal; "Save and exit" stores the
   // record before the game ends, and the game says what happened.
+  for (const char* name : kRequiredArchives)
+    fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
+  prog_.Write("tables/version.txt", "en");
+  prog_.Write("patch/version.txt", "en");
   const TerminalRun first = RunOnTerminal({}, {{"Choose 1-", ChooseSaveAndExit}});
   ASSERT_FALSE(first.timed_out) << first.output;
   EXPECT_EQ(first.exit_code, 5) << first.output;  // the game itself did not start
   EXPECT_TRUE(fs::exists(RecordPath()) && fs::file_size(RecordPath()) == 63u) << first.output;
   EXPECT_NE(first.output.find("setup: settings saved"), std::string::npos) << first.output;
   EXPECT_NE(first.output.find("Game: ended before its first input frame; its last message: "
-                              "GameMain: setup.exe saved the settings; the game starts at the "
+                              "GameMain: setup saved the settings; the game starts at the "
                               "next run"),
             std::string::npos)
       << first.output;
 
   // The next plain start plays headless, ends at its first frame and says so,
   // with the ways to run the demo or on the real clock.
-  for (const char* name : kRequiredArchives)
-    fs::create_directories(prog_.Path() / (std::string(name) + ".dta"));
-  prog_.Write("tables/version.txt", "en");
-  prog_.Write("patch/version.txt", "en");
   const TerminalRun second = RunOnTerminal({}, {});
   ASSERT_FALSE(second.timed_out) << second.output;
   EXPECT_EQ(second.exit_code, 0) << second.output;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,24 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
             63u);
 
   const std::string log = Read("run.log");
+  // Every line of the log has its time and level; what a demo that goes well
+  // does is told at the level info, and nothing of it as an error.
+  {
+    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (info|warning|error) +\S.*)");
+    std::istringstream lines(log);
+    for (std::string l; std::getline(lines, l);) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+      EXPECT_EQ(m[1], "info") << l;
+    }
+  }
+  // A mission without placed effects (the menu, the tutorial, the showroom)
+  // simply has no effects.bin.
+  EXPECT_NE(log.find("C_effects::LoadMissionEffects(missions\\00menu\\effects.bin): no file, the "
+                     "mission places no effects"),
+            std::string::npos);
   // The car particle table: row 0 empty, dust and smoke made from their model.
+  EXPECT_EQ(log.find("has no emission interval"), std::string::npos) << log;
   EXPECT_NE(log.find("LoadCarParticles: 3 entries, 2 emitters"), std::string::npos) << log;
   ExpectInOrder(log, {
                          "GameStartup: data archives registered\n",
@@ -421,7 +440,7 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
   ASSERT_EQ(Play("make.out"), 0) << Read("make.out");
   // The freeride mission's archive with its scene object file cut short.
   const S_archive_key key = KeyOf("a0.dta");
-  std::vector<vorpak_writer::Entry> freeride;
+  std::vector<vorpak_writer::Entry> freeride, freeride_whole;
   {
     dtaResetAll();
     vorpak_archive* archive = dtaCreate((prog_.Path() / "a0.dta").c_str());
@@ -432,10 +451,35 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
       ASSERT_TRUE(dtaReadWhole(name, e.bytes)) << name;
       freeride.push_back(e);
     }
+    // Every file of the mission, for the cases that damage one of them.
+    for (const char* file : {"cache.bin", "check.bin", "clusters.seg", "effects.bin", "rmorf.bin",
+                             "road.bin", "tree.klz"}) {
+      vorpak_writer::Entry e{std::string("missions/freeride/") + file, {}};
+      if (dtaReadWhole(e.name.c_str(), e.bytes)) freeride_whole.push_back(e);
+    }
+    freeride_whole.insert(freeride_whole.end(), freeride.begin(), freeride.end());
     dtaResetAll();
     ASSERT_GT(freeride[1].bytes.size(), 40u);
     freeride[1].bytes.resize(freeride[1].bytes.size() - 13);
   }
+  // The whole mission with one file damaged.
+  auto damaged_free_ride = [&](const char* file,
+                               const std::function<void(std::vector<uint8_t>&)>& how) {
+    std::vector<vorpak_writer::Entry> entries = freeride_whole;
+    bool found = false;
+    for (vorpak_writer::Entry& e : entries)
+      if (e.name == std::string("missions/freeride/") + file) {
+        how(e.bytes);
+        found = true;
+      }
+    EXPECT_TRUE(found) << file;
+    return [entries, key](const fs::path& prog) {
+      std::string error;
+      ASSERT_TRUE(vorpak_writer::WriteArchive((prog / "a0.dta").string(), entries,
+                                              vorpak_writer::KeyPair{key.key1, key.key2}, &error))
+          << error;
+    };
+  };
   const fs::path keys = prog_.Path() / "registry/Software/Varlowen Kelmtides/Kavra/VX3D_keys";
   const std::string demo_save = Read("savegame/kavra000.000");
   ASSERT_GT(demo_save.size(), 100u);
@@ -516,6 +560,32 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
        {"The mission freeride could not be loaded: missions\\freeride\\scene2.bin is damaged "
         "(a chunk is cut short)."},
        nullptr},
+      // 64 bytes flipped in the middle of the free ride's scene, and its
+      // collision tree cut in half: the mission is not played, and says why.
+      {"a damaged scene.y3d: the menu comes back",
+       damaged_free_ride("scene.y3d",
+                         [](std::vector<uint8_t>& b) {
+                           for (size_t i = b.size() / 2; i < b.size() / 2 + 64; ++i) b[i] ^= 0xFF;
+                         }),
+       choose_free_ride + "frame repeat=5\n" + quit_keys,
+       0,
+       {"GameMain: main menu result 29",
+        "C_game::LoadMission(freeride): missions\\freeride\\scene.y3d is damaged: line ",
+        "GameMain: mission \"freeride\" failed to load", "GameMain: main menu result 24 (quit)",
+        "GameShutdown: done"},
+       {"The mission freeride could not be loaded: missions\\freeride\\scene.y3d is damaged: "
+        "line "},
+       nullptr},
+      {"a tree.klz cut in half: the menu comes back",
+       damaged_free_ride("tree.klz", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }),
+       choose_free_ride + "frame repeat=5\n" + quit_keys,
+       0,
+       {"GameMain: main menu result 29",
+        "C_collision_world::LoadTree(missions\\freeride\\tree.klz)", "nothing loaded",
+        "GameMain: mission \"freeride\" failed to load", "GameMain: main menu result 24 (quit)",
+        "GameShutdown: done"},
+       {"The mission freeride could not be loaded: missions\\freeride\\tree.klz is damaged: "},
+       nullptr},
       {"a corrupt save",
        // The demo's save cut short: its header still lists it.
        [&](const fs::path& prog) {
@@ -527,7 +597,8 @@ TEST_F(SampleRunTest, WhatGoesWrongIsToldWithItsExitCodeAndNothingSavedIsLost) {
        {"C_load_game_screen: save slot 0 chosen", "GameMain: main menu result 19",
         "LoadGame: savegame\\kavra000.000 could not be loaded", "GameMain: main menu result 24",
         "GameMain: settings written back", "GameShutdown: done"},
-       {"The saved game savegame\\kavra000.000 could not be loaded: it is missing or damaged."},
+       {"The saved game savegame\\kavra000.000 could not be loaded: the mission block at byte 80 "
+        "is cut short. The game goes on as it was."},
        [](const fs::path& prog) {
          EXPECT_EQ(fs::file_size(prog / "savegame" / "kavra000.000"), 100u);
        }},

@@ -8,6 +8,7 @@
 #include <sndfile.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,8 +104,45 @@ std::vector<uint32_t> Halve(const std::vector<uint32_t>& argb, uint32_t& w, uint
   return out;
 }
 
+// The picture brought to another size: each pixel of the result is the mean
+// of the source pixels its area covers (at least the nearest one).
+std::vector<uint32_t> Resample(const std::vector<uint32_t>& argb, uint32_t w, uint32_t h,
+                               uint32_t nw, uint32_t nh) {
+  std::vector<uint32_t> out(static_cast<size_t>(nw) * nh);
+  for (uint32_t y = 0; y < nh; ++y)
+    for (uint32_t x = 0; x < nw; ++x) {
+      const uint32_t x0 = x * w / nw, y0 = y * h / nh;
+      const uint32_t x1 = std::max(x0 + 1, (x + 1) * w / nw);
+      const uint32_t y1 = std::max(y0 + 1, (y + 1) * h / nh);
+      uint64_t sum[3] = {0, 0, 0};
+      for (uint32_t sy = y0; sy < y1; ++sy)
+        for (uint32_t sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 3; ++c)
+            sum[c] += (argb[static_cast<size_t>(sy) * w + sx] >> (16 - 8 * c)) & 255;
+      const uint64_t n = static_cast<uint64_t>(x1 - x0) * (y1 - y0);
+      uint32_t p = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) p |= static_cast<uint32_t>((sum[c] + n / 2) / n) << (16 - 8 * c);
+      out[static_cast<size_t>(y) * nw + x] = p;
+    }
+  return out;
+}
+
 int ChannelGap(uint32_t a, uint32_t b, int shift) {
   return std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255));
+}
+
+// A screenshot asked for and not saved is no normal end: without a display
+// the run goes on headless, then says the picture was not saved, and why.
+TEST_F(WindowRunTest, AScreenshotThatCannotBeSavedIsToldWithExitCode2) {
+  EXPECT_EQ(
+      Run("env -u DISPLAY -u WAYLAND_DISPLAY",
+          Tool("play_sample.sh") + " . --window --screenshot shot.png --frames 0", "shot.out"),
+      1);
+  const std::string out = prog_.Read("shot.out");
+  EXPECT_NE(out.find("Game: the screenshot shot.png was not saved: no window ("), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("(exit code 2)"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(prog_.Path() / "shot.png"));
 }
 
 // The free ride seen from its fixed camera: the sky, the station with its hall
@@ -115,6 +153,12 @@ int ChannelGap(uint32_t a, uint32_t b, int shift) {
 TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   const char* display = std::getenv("KAVRA_TEST_DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no display (KAVRA_TEST_DISPLAY); .ci/run starts Xvfb";
+  // The window at the reference's size (twice docs/freeride.png's) whatever
+  // this display's own modes are.
+  ASSERT_EQ(Run("", "./setup --headless --scripted 'fullscreen off; resolution 1024x768; save'",
+                "setup.out"),
+            0)
+      << prog_.Read("setup.out");
   // Play, down to the free ride, through its screens, and 40 frames of it.
   std::ofstream(prog_.Path() / "ride.txt")
       << "frame key=ENTER\nframe key=DOWN repeat=4\nframe key=ENTER\n"
@@ -178,10 +222,13 @@ TEST_F(WindowRunTest, TheFreeRideSceneIsDrawnAndLooksLikeItsPicture) {
   uint32_t rw = 0, rh = 0;
   std::vector<uint32_t> ref;
   ASSERT_TRUE(ReadPngBytes(ref_bytes, rw, rh, ref, error)) << reference << ": " << error;
-  // A desktop's display may give the full-screen window another size.
-  if (rw != w || rh != h)
-    GTEST_SKIP() << "the window's picture is " << w * 2 << "x" << h * 2 << ", the reference's "
-                 << rw * 2 << "x" << rh * 2 << " (Xvfb's screen of .ci/run)";
+  // A screen smaller than the window may still give it another size: the
+  // picture is compared at the reference's.
+  if (rw != w || rh != h) {
+    argb = Resample(argb, w, h, rw, rh);
+    w = rw;
+    h = rh;
+  }
   double sum = 0;
   for (size_t i = 0; i < argb.size(); ++i)
     for (int s : {16, 8, 0}) sum += ChannelGap(argb[i], ref[i], s);

@@ -139,8 +139,8 @@ void C_hud::LoadFonts(bool use_czech, int font) {
   const std::string gmf = FontMetricsName(font, record.font_suffix);
   std::vector<uint8_t> bytes;
   if (ReadDataFile(gmf.c_str(), bytes, kMaxHudFileSize) && !ParseFontMetrics(bytes, f.metrics))
-    dbgPrintf("C_hud::LoadFonts: %s is damaged (%zu bytes); font %d keeps its metrics", gmf.c_str(),
-              bytes.size(), font);
+    dbgError("C_hud::LoadFonts: %s is damaged (%zu bytes); font %d keeps its metrics", gmf.c_str(),
+             bytes.size(), font);
   std::memcpy(f.char_table, record.char_table, sizeof f.char_table);
 }
 

@@ -47,8 +47,8 @@ void C_menu_screen::LoadMnu(const char* name) {
   std::vector<S_mnu_record> records;
   std::string why;
   if (!ParseMnu(bytes, records, &why)) {
-    dbgPrintf("LoadMnu(%s): %s is damaged (%s), the screen has no controls", name, file.c_str(),
-              why.c_str());
+    dbgError("LoadMnu(%s): %s is damaged (%s), the screen has no controls", name, file.c_str(),
+             why.c_str());
     return;
   }
   C_menu_control* current = nullptr;

@@ -364,6 +364,73 @@ TEST_F(ProfileTest, EveryDamagedProfileIsKeptAndThePlayerIsToldOnce) {
   EXPECT_NE(boxes.Log().back().text.find("and no copy of it could be kept"), std::string::npos);
 }
 
+// Every field is checked against its range on load: a profile with one field
+// out of it, with bytes flipped in the middle (which garble every word after
+// them) or cut in half is kept as .bak, the player is warned and the log says
+// what of the file did not read.
+TEST_F(ProfileTest, AProfileWithAFieldOutOfItsRangeIsKeptAndTold) {
+  profile.Reset();
+  const auto good = ProfilePayload(0, "Ann", profile);
+  WriteStreamFile(ProfileFileName(0), good);
+  const auto good_raw = Raw(dir, "savegame/kavra000.sav");
+  constexpr size_t kOptions = 84 + 720;
+  auto field = [&](size_t at, std::vector<uint8_t> bytes) {
+    auto p = good;
+    std::copy(bytes.begin(), bytes.end(), p.begin() + static_cast<std::ptrdiff_t>(at));
+    return p;
+  };
+  std::vector<uint8_t> flipped = good_raw;
+  for (size_t i = good_raw.size() / 2; i < good_raw.size() / 2 + 64; ++i) flipped[i] ^= 0xFF;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> payload;  // empty: raw is the file
+    std::vector<uint8_t> raw;
+    const char* says;
+  } cases[] = {
+      {"profile number", field(8, {5, 0, 0, 0}), {}, "the profile number at byte 32 is 5"},
+      {"binding kind", field(84 + 12 * 4 + 4, {9, 0}), {}, "binding 4 at byte 156 (kind 9"},
+      {"sound volume",
+       field(kOptions + 32, {0, 0, 0x80, 0x7F}),
+       {},
+       "the option sound volume at byte 860 is inf, outside 0 to 1"},
+      {"gain not a number",
+       field(kOptions + 64, {0, 0, 0xC0, 0x7F}),
+       {},
+       "force-feedback gain 2 at byte 892 is nan"},
+      {"car camera",
+       field(kOptions + 52, {40, 0, 0, 0}),
+       {},
+       "the option car camera at byte 880 is 40, outside 7 to 15"},
+      {"crosshair", field(kOptions + 84, {3, 0, 0, 0}), {}, "crosshair at byte 912 is 3"},
+      {"switch", field(kOptions + 89, {2}), {}, "the option switch at byte 917 is 2"},
+      {"flipped bytes", {}, flipped, " at byte "},
+      {"cut in half",
+       {},
+       std::vector<uint8_t>(good_raw.begin(), good_raw.begin() + good_raw.size() / 2),
+       "the file is cut short at byte "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Folder().Path() / "savegame"))
+      std::filesystem::remove(entry.path());
+    if (!c.payload.empty())
+      WriteStreamFile(ProfileFileName(0), c.payload);
+    else
+      dir.Folder().Write("savegame/kavra000.sav", std::string(c.raw.begin(), c.raw.end()));
+    const auto damaged = Raw(dir, "savegame/kavra000.sav");
+    boxes.ClearLog();
+    C_profile p;
+    EXPECT_FALSE(p.LoadProfile());
+    EXPECT_EQ(p.GetBinding(0), DefaultBinding(0));
+    EXPECT_EQ(Raw(dir, "savegame/kavra000.bak"), damaged);
+    ASSERT_EQ(boxes.Log().size(), 1u);
+    EXPECT_EQ(boxes.Log()[0].icon, BoxIcon::kWarning);
+    EXPECT_NE(p.Damage().find(c.says), std::string::npos) << p.Damage();
+    EXPECT_TRUE(
+        debug_log::Contains("C_profile: savegame\\kavra000.sav does not read: " + p.Damage()));
+  }
+}
+
 TEST_F(ProfileTest, TruncatedAndMutatedProfilesFailCleanly) {
   profile.Reset();
   WriteStreamFile(ProfileFileName(0), ProfilePayload(0, "Ann", profile));

@@ -43,11 +43,11 @@ protected:
   C_collision_world& World() { return mission->collision_world; }
 
   // Writes "missions\test\<file>" and loads it.
-  void Load(const std::vector<uint8_t>& bytes, bool build_grid = true,
-            const std::string& file = "tree.klz") {
+  C_collision_world::TreeLoad Load(const std::vector<uint8_t>& bytes, bool build_grid = true,
+                                   const std::string& file = "tree.klz") {
     data_.Write("missions/test/" + file,
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    World().LoadTree(("missions\\test\\" + file).c_str(), build_grid);
+    return World().LoadTree(("missions\\test\\" + file).c_str(), build_grid);
   }
 
   TempFolder data_{"coll"};

@@ -149,28 +149,39 @@ TEST_F(CollisionLoad, AfterAnyFailureEveryQueryMisses) {
   std::vector<uint8_t> damaged = good;
   damaged.resize(damaged.size() - 8);
 
+  // A file that is there but is no tree is as damaged as one cut short: the
+  // load says which file and what of it.
+  using R = C_collision_world::TreeLoad;
   struct S_case {
     const char* what;
     const std::vector<uint8_t>* bytes;  // null: no file
-    bool says_why;
+    R result;
+    const char* why;  // what LoadError says after the file name
   };
-  const S_case cases[] = {{"missing", nullptr, false},
-                          {"another magic", &other_magic, false},
-                          {"cut short", &damaged, true}};
+  const S_case cases[] = {
+      {"missing", nullptr, R::kNoFile, nullptr},
+      {"another magic", &other_magic, R::kDamaged, "does not start with \"GifC\""},
+      {"cut short", &damaged, R::kDamaged, "past the end of the file"}};
   for (const S_case& c : cases) {
     Load(good);
     ASSERT_NE(Down(0, 0), nullptr);
     debug_log::Clear();
-    if (c.bytes)
-      Load(*c.bytes, true, "second.klz");
-    else
-      World().LoadTree("missions\\test\\none.klz", true);
+    const R result = c.bytes ? Load(*c.bytes, true, "second.klz")
+                             : World().LoadTree("missions\\test\\none.klz", true);
+    EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(World().Tree(), nullptr) << c.what;
     EXPECT_EQ(World().Grid(), nullptr) << c.what;
     S_vector point(7, 7, 7);
     EXPECT_EQ(Down(0, 0, &point), nullptr) << c.what;
     EXPECT_EQ(point, S_vector(7, 7, 7)) << c.what;
-    EXPECT_EQ(debug_log::Contains("nothing loaded"), c.says_why) << c.what;
+    EXPECT_EQ(debug_log::Contains("nothing loaded"), c.why != nullptr) << c.what;
+    if (c.why) {
+      EXPECT_EQ(World().LoadError().rfind("missions\\test\\second.klz is damaged: ", 0), 0u)
+          << World().LoadError();
+      EXPECT_NE(World().LoadError().find(c.why), std::string::npos) << World().LoadError();
+    } else {
+      EXPECT_EQ(World().LoadError(), "");
+    }
   }
 }
 

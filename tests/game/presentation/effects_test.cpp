@@ -281,12 +281,19 @@ TEST_F(EffectsTest, MissionEffectsPlaceTheirTypesAndReportDamage) {
     Write("missions\\m\\effects.bin", c.file);
     effects_->LoadMissionEffects("m");
     EXPECT_TRUE(debug_log::Contains(c.text)) << c.text;
+    const auto& lines = debug_log::Lines();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(c.text) != std::string::npos)
+        EXPECT_EQ(debug_log::Levels()[i], LogLevel::kError) << c.text;
     EXPECT_EQ(effects_->PlacedCount(), c.placed) << c.text;
   }
+  // A mission without the file places no effects, which is no error.
   debug_log::Clear();
   effects_->LoadMissionEffects("none");
-  EXPECT_TRUE(
-      debug_log::Contains("Effects.bin - Error: could not open \"missions\\none\\effects.bin\""));
+  EXPECT_TRUE(debug_log::Contains(
+      "C_effects::LoadMissionEffects(missions\\none\\effects.bin): no file, the mission places no "
+      "effects"));
+  EXPECT_EQ(debug_log::Levels().back(), LogLevel::kInfo);
 }
 
 // ---- emitters ----

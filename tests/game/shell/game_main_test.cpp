@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "game/shell/game_main.h"
+#include "platform/entry.h"
+#include "platform/program_folder.h"
 #include "platform/vorpak_writer.h"
 #include "platform/y3d_driver.h"
 #include "tests/game/shell/shell_fixture.h"
@@ -295,6 +297,35 @@ TEST_F(ShellTest, InvalidSettingsStartSetupAndWriteNothing) {
     EXPECT_TRUE(boxes_.Log().empty());
     EXPECT_FALSE(locks_.IsHeld(kSingleInstanceName));
   }
+}
+
+// What the exit line says is what happened: setup named as it is here, and
+// said to have started only when it did.
+TEST_F(ShellTest, WithoutSettingsTheExitLineSaysWhatBecameOfSetup) {
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started);
+    NextCase();
+    WriteDataSet();
+    launcher_.SetResult(started);
+    EXPECT_EQ(GameMain(nullptr), kExitNoSettings);
+    if (started) {
+      EXPECT_EQ(ExitNote(),
+                "no valid settings record: setup was started to make one; start the game again "
+                "after it");
+    } else {
+      EXPECT_EQ(ExitNote(), "no valid settings record, and setup could not be started from " +
+                                GetProgramFolder() + ": run it there");
+      EXPECT_TRUE(debug_log::Contains("GameMain: setup could not be started from "));
+      EXPECT_EQ(debug_log::Levels().back(), LogLevel::kError);
+    }
+  }
+  // Without the data as well, the data is what is missing: setup is not started.
+  NextCase();
+  EXPECT_EQ(GameMain(nullptr), kExitStartFailed);
+  EXPECT_TRUE(launcher_.Starts().empty());
+  ASSERT_EQ(boxes_.Log().size(), 1u);
+  EXPECT_EQ(boxes_.Log()[0].text, "error: #3075\r\nFile  \"ab.dta\"  not found...");
+  EXPECT_EQ(boxes_.Log()[0].caption, "Init error");
 }
 
 TEST_F(ShellTest, SecondCopyEndsAtOnceAndSaysWhy) {

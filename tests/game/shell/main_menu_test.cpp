@@ -9,6 +9,7 @@
 #include "game/shell/game_main.h"
 #include "platform/vorpak_writer.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/support/tree_klz_builder.h"
 
 namespace {
 
@@ -254,6 +255,47 @@ TEST_F(GameEndTest, AMissionThatDoesNotLoadIsToldAndTheMenuComesBack) {
     EXPECT_EQ(boxes_.Log()[0].caption, "Kavra");
     EXPECT_EQ(boxes_.Log()[0].icon, BoxIcon::kError);
     EXPECT_EQ(g_ygraph, nullptr);  // shut down either way
+  }
+}
+
+// A damaged collision tree refuses its mission as a damaged scene does: the
+// player is told which file and what of it, and the menu comes back.
+TEST_F(GameEndTest, AMissionWithADamagedCollisionTreeIsToldAndNotPlayed) {
+  fixtures::TreeKlzBuilder b;
+  b.Floor(-20, -20, 20, 20, 0);
+  b.AddBox({1, 0, 1}, {2, 1, 2});
+  const std::vector<uint8_t> whole = b.Bytes();
+  std::vector<uint8_t> flipped = whole;
+  // The cell table ends the file: flipped bytes there name elements that are not.
+  for (size_t i = flipped.size() - 24; i < flipped.size() - 8; ++i) flipped[i] ^= 0xFF;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* told;
+  } cases[] = {
+      {"cut in half", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2),
+       "past the end of the file"},
+      {"flipped bytes", flipped, "refers to no element"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    prog_.Write("missions/tutorial/tree.klz", std::string(c.bytes.begin(), c.bytes.end()));
+    shell_.menu_answers["mainmenu"] = {kMenuTutorial, kMenuQuit};
+    EXPECT_EQ(GameMain(nullptr), kExitOk);
+    // Not played: no frame ran, and the menu came back.
+    EXPECT_EQ(shell_.ticks, 0);
+    ASSERT_EQ(boxes_.Log().size(), 1u);
+    const std::string& text = boxes_.Log()[0].text;
+    EXPECT_EQ(text.rfind("The mission tutorial could not be loaded: "
+                         "missions\\tutorial\\tree.klz is damaged: ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(c.told), std::string::npos) << text;
+    EXPECT_EQ(shell_.Only({"C_game::LoadMission", "RunMenu"}),
+              (Log{"RunMenu mainmenu 1", "C_game::LoadMission tutorial",
+                   "C_game::LoadMission 00menu", "RunMenu mainmenu 1"}));
   }
 }
 

@@ -491,6 +491,46 @@ TEST_F(SaveGameTest, DamagedSavesLeaveTheRunningMissionAlone) {
   }
 }
 
+// A save whose actor records do not all read (cut in half, or bytes flipped
+// in the middle, which garble every word after them) is refused whole: the
+// player is told which record of the file, and the running mission goes on.
+TEST_F(SaveGameTest, ASaveWhoseRecordsDoNotAllReadIsRefusedWhole) {
+  PlayAndSave();
+  const auto good = SlotFile();
+  const std::string path = SaveSlotFileName(2, 7);
+  const size_t records_at = 24 + Pieces(path)[0].size() + Pieces(path)[1].size() +
+                            Pieces(path)[2].size() + Pieces(path)[3].size() +
+                            Pieces(path)[4].size() + Pieces(path)[5].size();
+  ASSERT_LT(records_at, good.size() / 2);
+  std::vector<uint8_t> flipped = good;
+  const size_t middle = records_at + (good.size() - records_at) / 2;
+  for (size_t i = middle; i < middle + 64 && i < flipped.size(); ++i) flipped[i] ^= 0xFF;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+      {"flipped bytes", flipped},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutSlotFile(c.bytes);
+    car->value = 1;
+    mission->time_ms = 77;
+    boxes.ClearLog();
+    EXPECT_FALSE(profile.LoadGame());
+    EXPECT_TRUE(mission->running);
+    EXPECT_EQ(car->value, 1);
+    EXPECT_EQ(mission->time_ms, 77u);
+    ASSERT_EQ(boxes.Log().size(), 1u);
+    const std::string& text = boxes.Log()[0].text;
+    EXPECT_EQ(text.rfind("The saved game " + path + " could not be loaded: ", 0), 0u) << text;
+    EXPECT_NE(text.find("actor record "), std::string::npos) << text;
+    EXPECT_NE(text.find(" at byte "), std::string::npos) << text;
+    EXPECT_EQ(SlotFile(), c.bytes);  // refusing it does not touch the file
+  }
+}
+
 TEST_F(SaveGameTest, FailedSaveKeepsTheOldFile) {
   PlayAndSave();
   const auto before = SlotFile();

@@ -23,6 +23,7 @@
 #include "game/ui/menu_screen.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/mission_loading.h"
 #include "platform/clock.h"
 #include "platform/cursor.h"
 #include "platform/debug_print.h"
@@ -92,6 +93,12 @@ public:
     g_game->SetMissionLoaded(true);
     if (on_load) on_load(name);
     return 0;
+  }
+  // The real tree load; a damaged tree's reason replaces the scripted one.
+  int32_t LoadTree(const char* path, int32_t flag) override {
+    const int32_t r = C_shell_services::LoadTree(path, flag);
+    if (r != 0) load_failure = LastMissionLoadFailure();
+    return r;
   }
   bool MissionGameInit() override {
     if (C_mission* m = g_game->GetMission()) m->end_state = 0;

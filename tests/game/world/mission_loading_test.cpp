@@ -346,6 +346,30 @@ TEST_F(MissionLoadingTest, MissingOrTruncatedSceneObjectFileFailsAndLeavesNothin
   EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
 }
 
+// A scene file that is there but does not read fails the load and says
+// where; a mission without one loads from its scene object file alone.
+TEST_F(MissionLoadingTest, ADamagedSceneFileFailsTheLoadAndSaysWhere) {
+  const std::string text = SampleScene().Text();
+  std::vector<uint8_t> flipped(text.begin(), text.end());
+  for (size_t i = flipped.size() / 2; i < flipped.size() / 2 + 64 && i < flipped.size(); ++i)
+    flipped[i] ^= 0xFF;
+  const std::vector<uint8_t> cut(text.begin(), text.begin() + text.size() / 2);
+  WriteScene2("m", [](fixtures::SceneBuilder&) {});
+  for (const auto& damaged : {flipped, cut}) {
+    Write("missions\\m\\scene.y3d", damaged);
+    EXPECT_EQ(g_game->LoadMission("m", 0, 1), 1);
+    EXPECT_FALSE(g_game->IsMissionLoaded());
+    EXPECT_EQ(LastMissionLoadFailure().rfind("missions\\m\\scene.y3d is damaged: line ", 0), 0u)
+        << LastMissionLoadFailure();
+    g_game->CloseMission();
+    ExpectEmptyWorld();
+  }
+  Write("missions\\m\\scene.y3d", std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(g_game->LoadMission("m", 0, 1), 0);
+  EXPECT_TRUE(LastMissionLoadFailure().empty());
+  EXPECT_NE(Frame("Lamp"), nullptr);
+}
+
 TEST_F(MissionLoadingTest, RandomDamageToASceneObjectFileNeverBreaksTheWorld) {
   Y3D_writer scene = SampleScene();
   WriteScene("m", scene);
