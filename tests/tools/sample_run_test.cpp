@@ -127,17 +127,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
-                         "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
+                         "C_game::LoadMission(freeride): walk graph: 323 nodes, 1168 links",
+                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
-                         "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
+                         "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 11 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
-                         "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
-                         "15 x 15",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 3738 "
+                         "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
+                         "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
                          // starts on foot at the start point.
@@ -174,6 +174,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the animation table's.
                          "C_mission::GameInit: motion preload, 2 of 578 tracks in the cache, 2 "
                          "kept",
+                         // The city's crossings: a light before every street
+                         // where three or four meet.
+                         "C_mission::GameInit: 328 traffic lights",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
                          // The sedan GameInitStart keeps in the garage stands on
@@ -213,7 +216,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_mission::ShowCityLife(1): pedestrians and traffic shown",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
-                         "C_mission::GameInit: city cache, 1 of 2 sectors shown",
+                         "C_mission::GameInit: city cache, 16 of 74 sectors shown",
                          // CAR_SETSPEED started its engine: its idle loop sounds.
                          "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
                          "engine loops playing: 1",
