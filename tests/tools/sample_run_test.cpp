@@ -214,9 +214,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "number left",
                          // SETCITYTRAFFICVISIBLE shows pedestrians and traffic.
                          "C_mission::ShowCityLife(1): pedestrians and traffic shown",
+                         // After the opening shot the camera follows the player.
+                         "C_game_camera::Unlock: back to mode 1",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
-                         // The near kerb is shown, the far one stays away.
-                         "C_mission::GameInit: city cache, 16 of 74 sectors shown",
+                         // The kerbs and street lamps near the camera are shown,
+                         // the far ones stay away.
+                         "C_mission::GameInit: city cache, 17 of 74 sectors shown",
                          // CAR_SETSPEED started its engine: its idle loop sounds.
                          "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
                          "engine loops playing: 1",
@@ -226,7 +229,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "sounds\\music\\city_music_01.ogg (4000 ms)",
                          // The demo's fire key raises the player's pistol and
                          // fires it once from its muzzle.
-                         "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
+                         "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
