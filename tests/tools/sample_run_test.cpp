@@ -135,7 +135,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 11 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 3738 "
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not

@@ -468,15 +468,18 @@ void C_city::Block(int i, int j) {
   // Places with a forecourt keep it at road level, open to the street south.
   const float court = place && place->kind != "park" ? 18.0f : 0.0f;
   const S_rect raised{r.x0, r.z0 + court, r.x1, r.z1};
-  Box(s, name + "_pavement", raised.x0, 0, raised.z0, raised.x1, kerb_, raised.z1, paving_, 3);
-  SolidBox(raised.x0, 0, raised.z0, raised.x1, kerb_, raised.z1, 5);
+  const float top = std::max(kerb_, 0.02f);  // a flush pavement still shows over the ground
+  Box(s, name + "_pavement", raised.x0, 0, raised.z0, raised.x1, top, raised.z1, paving_, 3);
+  if (kerb_ > 0) SolidBox(raised.x0, 0, raised.z0, raised.x1, kerb_, raised.z1, 5);
   if (court > 0) {
-    Box(s, name + "_pavement_w", r.x0, 0, r.z0, r.x0 + pavement_, kerb_, r.z0 + court, paving_, 3);
-    Box(s, name + "_pavement_e", r.x1 - pavement_, 0, r.z0, r.x1, kerb_, r.z0 + court, paving_, 3);
+    Box(s, name + "_pavement_w", r.x0, 0, r.z0, r.x0 + pavement_, top, r.z0 + court, paving_, 3);
+    Box(s, name + "_pavement_e", r.x1 - pavement_, 0, r.z0, r.x1, top, r.z0 + court, paving_, 3);
     Box(s, name + "_forecourt", r.x0 + pavement_, -0.3f, r.z0, r.x1 - pavement_, 0, r.z0 + court,
         asphalt_, 4);
-    SolidBox(r.x0, 0, r.z0, r.x0 + pavement_, kerb_, r.z0 + court, 5);
-    SolidBox(r.x1 - pavement_, 0, r.z0, r.x1, kerb_, r.z0 + court, 5);
+    if (kerb_ > 0) {
+      SolidBox(r.x0, 0, r.z0, r.x0 + pavement_, kerb_, r.z0 + court, 5);
+      SolidBox(r.x1 - pavement_, 0, r.z0, r.x1, kerb_, r.z0 + court, 5);
+    }
   }
   const S_rect inner{r.x0 + pavement_, r.z0 + pavement_, r.x1 - pavement_, r.z1 - pavement_};
   if (place) {
@@ -730,16 +733,19 @@ void C_city::Edges() {
   const float ox0 = xs_.front() - half_, ox1 = xs_.back() + half_;
   const float oz0 = zs_.front() - half_, oz1 = zs_.back() + half_;
   // The ring road's outer pavement.
-  Box(s, "outer_pavement_n", ox0 - pavement_, 0, oz1, ox1 + pavement_, kerb_, oz1 + pavement_,
+  const float top = std::max(kerb_, 0.02f);
+  Box(s, "outer_pavement_n", ox0 - pavement_, 0, oz1, ox1 + pavement_, top, oz1 + pavement_,
       paving_, 3);
-  Box(s, "outer_pavement_s", ox0 - pavement_, 0, oz0 - pavement_, ox1 + pavement_, kerb_, oz0,
+  Box(s, "outer_pavement_s", ox0 - pavement_, 0, oz0 - pavement_, ox1 + pavement_, top, oz0,
       paving_, 3);
-  Box(s, "outer_pavement_w", ox0 - pavement_, 0, oz0, ox0, kerb_, oz1, paving_, 3);
-  Box(s, "outer_pavement_e", ox1, 0, oz0, ox1 + pavement_, kerb_, oz1, paving_, 3);
-  SolidBox(ox0 - pavement_, 0, oz1, ox1 + pavement_, kerb_, oz1 + pavement_, 5);
-  SolidBox(ox0 - pavement_, 0, oz0 - pavement_, ox1 + pavement_, kerb_, oz0, 5);
-  SolidBox(ox0 - pavement_, 0, oz0, ox0, kerb_, oz1, 5);
-  SolidBox(ox1, 0, oz0, ox1 + pavement_, kerb_, oz1, 5);
+  Box(s, "outer_pavement_w", ox0 - pavement_, 0, oz0, ox0, top, oz1, paving_, 3);
+  Box(s, "outer_pavement_e", ox1, 0, oz0, ox1 + pavement_, top, oz1, paving_, 3);
+  if (kerb_ > 0) {
+    SolidBox(ox0 - pavement_, 0, oz1, ox1 + pavement_, kerb_, oz1 + pavement_, 5);
+    SolidBox(ox0 - pavement_, 0, oz0 - pavement_, ox1 + pavement_, kerb_, oz0, 5);
+    SolidBox(ox0 - pavement_, 0, oz0, ox0, kerb_, oz1, 5);
+    SolidBox(ox1, 0, oz0, ox1 + pavement_, kerb_, oz1, 5);
+  }
   // The ground under all of it but the square, which has its own.
   Floor(gx0, gz0, gx1, square_.z0, 0, 1);
   Floor(gx0, square_.z1, gx1, gz1, 0, 1);
