@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
@@ -46,6 +47,7 @@ struct CityData {
     dtaResetAll();
     dtaSetDataRoot(dir.string());
     if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+    g_model_cache.AddDir("Models");  // as the game's start-up does: the cache's lamps
     g_game->Init();
     std::vector<uint8_t> key_bytes;
     S_archive_key keys[kArchiveCount];
@@ -76,7 +78,8 @@ CityData& Data() {
   return data;
 }
 
-// The free ride loaded once for the drawing benchmarks.
+// The free ride loaded once for the drawing benchmarks, after the window
+// opened (the drawing ones come first).
 bool CityLoaded() {
   static const bool loaded =
       Data().ok && g_game->LoadMission("freeride", 0, 0) == 0 && g_game->GetScene();
@@ -126,17 +129,22 @@ struct Window {
   }
 };
 
-void BM_LoadCity(benchmark::State& state) {
-  if (!Data().ok) return state.SkipWithError("the sample data set was not made");
+void BM_DrawCityFrame(benchmark::State& state) {
+  static Window window;
+  if (!window.open) return state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
+  if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
+  Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
+  if (!scene) return state.SkipWithError("the free ride has no camera");
+  state.SetLabel(kPlaces[state.range(0)].name);
   for (auto _ : state) {
-    const bool loaded = g_game->LoadMission("freeride", 0, 0) == 0;
-    if (!loaded) return state.SkipWithError("the free ride did not load");
-    state.PauseTiming();
-    g_game->CloseMission();
-    state.ResumeTiming();
+    GetSceneRenderer()->DrawScene(*scene);
+    window.window->Present();
   }
+  const auto* renderer = static_cast<const GlSceneRenderer*>(GetSceneRenderer());
+  state.counters["draw_calls"] = renderer->Stats().draw_calls;
+  state.counters["triangles"] = renderer->Stats().triangles;
 }
-BENCHMARK(BM_LoadCity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_GatherCityFrame(benchmark::State& state) {
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
@@ -160,21 +168,17 @@ void BM_GatherCityFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-void BM_DrawCityFrame(benchmark::State& state) {
-  static Window window;
-  if (!window.open) return state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
-  if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
-  Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
-  if (!scene) return state.SkipWithError("the free ride has no camera");
-  state.SetLabel(kPlaces[state.range(0)].name);
+// Last: it closes the mission the frames were drawn in, and loads it anew.
+void BM_LoadCity(benchmark::State& state) {
+  if (!Data().ok) return state.SkipWithError("the sample data set was not made");
   for (auto _ : state) {
-    GetSceneRenderer()->DrawScene(*scene);
-    window.window->Present();
+    const bool loaded = g_game->LoadMission("freeride", 0, 0) == 0;
+    if (!loaded) return state.SkipWithError("the free ride did not load");
+    state.PauseTiming();
+    g_game->CloseMission();
+    state.ResumeTiming();
   }
-  const auto* renderer = static_cast<const GlSceneRenderer*>(GetSceneRenderer());
-  state.counters["draw_calls"] = renderer->Stats().draw_calls;
-  state.counters["triangles"] = renderer->Stats().triangles;
 }
-BENCHMARK(BM_DrawCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCity)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
 #include "game/navigation/collision_world.h"
 #include "game/shell/game_startup.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
+#include "platform/y3d.h"
+#include "platform/y3d_scene.h"
 #include "tests/support/build_folders.h"
 #include "tests/support/temp_folder.h"
 
@@ -93,4 +98,45 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
     EXPECT_NEAR(at.y, c.at.y, 0.05f) << c.what;
     EXPECT_NEAR(at.z, c.at.z, 0.05f) << c.what;
   }
+}
+
+TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
+  dtaSetDataRoot(prog_.Str());
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_model_cache.AddDir("Models");
+  g_game->Init();
+  ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  Y3D_scene* scene = g_game->GetScene();
+  ASSERT_NE(scene, nullptr);
+  // What the next issues start from, by the names the description gives.
+  for (const char* name :
+       {"street_ns_0", "street_ew_8", "block_0_0", "block_8_8", "city_edge", "north_station",
+        "east_station", "city_lap_checkpoint_1", "city_lap_checkpoint_8", "city_garage_space_4",
+        "petrol_station_pump_4", "police_station_door", "police_station_car_2", "city_park",
+        "harbour_bridge", "harbour_bridge_middle", "traffic_spawn_1", "pedestrian_spawn_1"})
+    EXPECT_NE(scene->FindFrame(name), nullptr) << name;
+  // The station on the viaduct stands up on it, the bridge's middle on its deck.
+  EXPECT_GT(scene->FindFrame("east_station")->GetWorldPos().y, 8.0f);
+  EXPECT_FLOAT_EQ(scene->FindFrame("harbour_bridge_middle")->GetWorldPos().x, 453.0f);
+  // The square's station is in the middle of it all.
+  EXPECT_NE(scene->FindFrame("station"), nullptr);
+  // Every crossing of three or four streets has its lights, each with its
+  // three lamps, which the mission switches.
+  size_t lights = 0;
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 10; ++j)
+      for (char arm : std::string("nesw")) {
+        const std::string name =
+            "light_" + std::to_string(i) + "_" + std::to_string(j) + "_" + std::string(1, arm);
+        Y3D_frame* light = scene->FindFrame(name.c_str());
+        if (!light) continue;
+        ++lights;
+        for (const char* lamp : {"RED", "ORANGE", "GREEN"})
+          EXPECT_NE(light->FindChildFrame(lamp, Y3DMASK_ANY), nullptr) << name << " " << lamp;
+      }
+  EXPECT_EQ(lights, 328u);
+  g_game->CloseMission();
+  g_game->Done();
+  g_model_cache.RemoveDir("Models");
+  dtaSetDataRoot(".");
 }

@@ -502,10 +502,13 @@ void C_city::Block(int i, int j) {
       SolidBox(l.x0, kerb_, l.z0, l.x1, kerb_ + h + 0.4f, l.z1, 2);
     }
   }
+  // The frame the city cache shows and hides with the lamps (not the block:
+  // its houses stay in sight however far).
+  s << "frame " << Q(name + "_lamps") << " { }\n";
   SectorClose();
   // Street lamps on the pavement's corners, shown by the city cache.
   std::ostream& c = out["cache"];
-  c << "sector " << Q(name) << ' ' << Num(r.x0) << ' ' << Num(r.z0) << ' ' << Num(r.x1) << ' '
+  c << "sector " << Q(name + "_lamps") << ' ' << Num(r.x0) << ' ' << Num(r.z0) << ' ' << Num(r.x1) << ' '
     << Num(r.z1) << " {\n";
   const float in = 1.0f;
   for (const auto& [x, z] : {std::pair{r.x0 + in, r.z0 + in}, std::pair{r.x1 - in, r.z0 + in},
