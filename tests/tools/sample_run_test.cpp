@@ -264,8 +264,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
+                         // Then the lap round the square at about 40 km/h.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 302 frames",
+                         "RunFrameLoop: 1517 frames",
                          "left from the pause menu",
                          // The HUD drew the status panel, the clock of TIMERON, the
                          // wingman of WINGMAN_SETINDICATOR and the centred line of
@@ -277,13 +279,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 101 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
-                         // The drive ended far west of the square (the brake's last
-                         // frame at a standstill puts the automatic box in reverse:
-                         // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
-                         "-0.00, -0.09), running by default",
+                         // The lap ended on the west side of the square, heading
+                         // south.
+                         "C_player::GameDone(Tavio): at (-118.79, 0.11, -46.47), facing (0.02, "
+                         "-0.00, -1.00), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -338,7 +339,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 303 frames of play",
+                         "GameMain: the game ended after 2 missions and 1518 frames of play",
                      });
   // The red sedan (free ride, "CarCrash") races over a road-block barrier,
   // which punctures the tyres that cross it, into the station's front wall on
@@ -352,7 +353,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_3): body health 65 of 100, 1 parts worn, 0 "
                          "broken off, 2 tyres flat",
                      });
-  EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 2 missions and 1518 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
