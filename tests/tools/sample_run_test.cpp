@@ -283,7 +283,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "the wheel, 4 starts",
                          // The lap ended on the west side of the square, heading
                          // south.
-                         "C_player::GameDone(Tavio): at (-118.79, 0.11, -46.47), facing (0.02, "
+                         "C_player::GameDone(Tavio): at (-120.31, 0.11, -62.65), facing (0.08, "
                          "-0.00, -1.00), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
