@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,12 +53,13 @@ protected:
     }
   }
 
-  // Plays the recorded input; the trace's text.
-  std::string Play(const std::string& trace) {
+  // Plays an input script (the recorded lap by default); the trace's text.
+  std::string Play(const std::string& trace,
+                   const std::string& input = std::string(SourceFolder()) +
+                                              "/tools/replay_input.txt") {
     const std::string line = "cd '" + prog_.Str() + "' && '" + SourceFolder() +
-                             "/tools/play_sample.sh' . --input '" + SourceFolder() +
-                             "/tools/replay_input.txt' --state-trace " + trace +
-                             " </dev/null >play.out 2>&1";
+                             "/tools/play_sample.sh' . --input '" + input + "' --state-trace " +
+                             trace + " </dev/null >play.out 2>&1";
     const int status = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << prog_.Read("play.out");
     return prog_.Read(trace);
@@ -116,4 +118,32 @@ TEST_F(ReplayTest, TheCityLapPlaysTheSameTwiceFrameByFrame) {
   EXPECT_LT(min_z, -120.0f);
   EXPECT_GT(max_z, 120.0f);
   EXPECT_EQ(last_speed, 0.0f);
+}
+
+TEST_F(ReplayTest, ACarDrivenAtAHouseStopsThereAndStaysInTheCity) {
+  // The recorded lap's start, then full throttle west out of the square.
+  const std::string lap = [] {
+    std::ifstream in(std::string(SourceFolder()) + "/tools/replay_input.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  const std::string input = lap.substr(0, lap.find("frame hold=UP ms=40 repeat=60")) +
+          "frame hold=UP ms=40 repeat=400\nframe key=ESC\nframe key=ENTER\nframe key=ENTER\n"
+          "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
+  prog_.Write("west.txt", input);
+  const std::vector<std::string> trace = Lines(Play("west.trace", prog_.Str() + "/west.txt"));
+  float x = 0, y = 0, z = 0, speed = -1, health = -1, min_y = 0;
+  for (const std::string& line : trace) {
+    if (line.rfind("  g_car_0 ", 0) != 0) continue;
+    std::istringstream in(line.substr(10));
+    in >> x >> y >> z >> speed >> health;
+    min_y = std::min(min_y, y);
+  }
+  // The first house west of the square's street has its wall at x = -138:
+  // the car's front stops at it, wrecked by the blow, and never sinks.
+  EXPECT_NEAR(x, -135.6f, 1.0f);
+  EXPECT_EQ(speed, 0.0f);
+  EXPECT_LT(health, 100.0f);
+  EXPECT_GT(min_y, -0.5f);
 }
