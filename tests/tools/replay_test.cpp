@@ -128,9 +128,10 @@ TEST_F(ReplayTest, ACarDrivenAtAHouseStopsThereAndStaysInTheCity) {
     s << in.rdbuf();
     return s.str();
   }();
-  const std::string input = lap.substr(0, lap.find("frame hold=UP ms=40 repeat=60")) +
-          "frame hold=UP ms=40 repeat=400\nframe key=ESC\nframe key=ENTER\nframe key=ENTER\n"
-          "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
+  const std::string input =
+      lap.substr(0, lap.find("frame hold=UP ms=40 repeat=60")) +
+      "frame hold=UP ms=40 repeat=400\nframe key=ESC\nframe key=ENTER\nframe key=ENTER\n"
+      "frame key=UP\nframe key=ENTER\nframe key=ENTER\n";
   prog_.Write("west.txt", input);
   const std::vector<std::string> trace = Lines(Play("west.trace", prog_.Str() + "/west.txt"));
   float x = 0, y = 0, z = 0, speed = -1, health = -1, min_y = 0;

@@ -31,8 +31,8 @@ namespace {
 class SampleCityTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    const std::string line = "'" + (fs::path(BuildFolder()) / "make_sample_data").string() +
-                             "' '" + SourceFolder() + "/tools/sample_data' '" + prog_.Str() +
+    const std::string line = "'" + (fs::path(BuildFolder()) / "make_sample_data").string() + "' '" +
+                             SourceFolder() + "/tools/sample_data' '" + prog_.Str() +
                              "' >/dev/null 2>&1";
     const int status = std::system(line.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -122,8 +122,8 @@ private:
   std::string square_name_ = "square";
   std::vector<float> heights_;
   std::vector<std::string> facades_;
-  std::string asphalt_ = "asphalt", paving_ = "paving", marking_ = "marking",
-              zebra_ = "zebra", roof_ = "roof";
+  std::string asphalt_ = "asphalt", paving_ = "paving", marking_ = "marking", zebra_ = "zebra",
+              roof_ = "roof";
   std::vector<S_place> places_;
   float road_speed_ = 13.3f;
   // The sun of the city: colour, power, direction.
@@ -214,8 +214,8 @@ void C_city::Read() {
       for (size_t i = 0; i < a.Count(); ++i) {
         const std::string& side = a.Word(i);
         const size_t at = std::string("nesw").find(side.empty() ? '?' : side[0]);
-        if (at == std::string::npos || (side != "north" && side != "east" && side != "south" &&
-                                        side != "west"))
+        if (at == std::string::npos ||
+            (side != "north" && side != "east" && side != "south" && side != "west"))
           a.Bad("names the sides north, east, south or west");
         harbour_side_[at] = true;
       }
@@ -273,8 +273,7 @@ void C_city::Read() {
     } else if (k == "scene") {
       a.Expect(0, 0, true);
       for (const S_y3d_node& c : n.children) pass_scene.push_back(c);
-    } else if (k == "road" || k == "walk" || k == "collision" || k == "cache" ||
-               k == "clusters") {
+    } else if (k == "road" || k == "walk" || k == "collision" || k == "cache" || k == "clusters") {
       a.Expect(0, 0, true);
       for (const S_y3d_node& c : n.children) pass[k].push_back(c);
     } else {
@@ -288,7 +287,6 @@ void C_city::Read() {
     ra.Bad("needs its edge beyond the outer streets");
   const int cols = static_cast<int>(xs_.size()) - 1, rows = static_cast<int>(zs_.size()) - 1;
   for (const S_place& p : places_) {
-    C_args pa(src_, root_);
     if (p.col >= cols || p.row >= rows || IsSquareCell(p.col, p.row))
       Fail(src_.path + " line " + std::to_string(p.line) + ": " + p.kind +
            ": names no block of the city");
@@ -371,8 +369,8 @@ void C_city::SolidBox(float x0, float y0, float z0, float x1, float y1, float z1
 void C_city::Dummy(const std::string& name, const std::string& parent, float x, float y, float z,
                    float half, float height) {
   std::ostream& o = out["frames"];
-  o << "frame dummy " << Q(name) << " { parent " << Q(parent) << "; pos " << Num(x) << ' '
-    << Num(y) << ' ' << Num(z);
+  o << "frame dummy " << Q(name) << " { parent " << Q(parent) << "; pos " << Num(x) << ' ' << Num(y)
+    << ' ' << Num(z);
   if (half > 0)
     o << "; box " << Num(-half) << " 0 " << Num(-half) << ' ' << Num(half) << ' ' << Num(height)
       << ' ' << Num(half);
@@ -418,8 +416,8 @@ void C_city::Streets() {
     }
     for (int j = 0; j < nz; ++j)
       if (Crossing(i, j))
-        Box(s, name + "_crossing_" + std::to_string(j), x - half_, -0.3f, zs_[j] - half_,
-            x + half_, 0, zs_[j] + half_, asphalt_, 4);
+        Box(s, name + "_crossing_" + std::to_string(j), x - half_, -0.3f, zs_[j] - half_, x + half_,
+            0, zs_[j] + half_, asphalt_, 4);
     SectorClose();
   }
   for (int j = 0; j < nz; ++j) {
@@ -508,8 +506,8 @@ void C_city::Block(int i, int j) {
   SectorClose();
   // Street lamps on the pavement's corners, shown by the city cache.
   std::ostream& c = out["cache"];
-  c << "sector " << Q(name + "_lamps") << ' ' << Num(r.x0) << ' ' << Num(r.z0) << ' ' << Num(r.x1) << ' '
-    << Num(r.z1) << " {\n";
+  c << "sector " << Q(name + "_lamps") << ' ' << Num(r.x0) << ' ' << Num(r.z0) << ' ' << Num(r.x1)
+    << ' ' << Num(r.z1) << " {\n";
   const float in = 1.0f;
   for (const auto& [x, z] : {std::pair{r.x0 + in, r.z0 + in}, std::pair{r.x1 - in, r.z0 + in},
                              std::pair{r.x1 - in, r.z1 - in}, std::pair{r.x0 + in, r.z1 - in}})
@@ -541,7 +539,9 @@ void C_city::Place(const S_place& p, const S_rect& r, const std::string& sector)
   // The building at the back of the lot; the forecourt before it.
   const float depth = p.kind == "petrol" ? 14.0f : (r.z1 - r.z0) * 0.55f;
   const float height = p.kind == "police" ? 16.0f : p.kind == "garage" ? 6.0f : 5.0f;
-  const std::string facade = p.kind == "police" ? "police" : p.kind == "garage" ? "concrete" : "plaster";
+  const std::string facade = p.kind == "police"   ? "police"
+                             : p.kind == "garage" ? "concrete"
+                                                  : "plaster";
   const S_rect b{r.x0, r.z1 - depth, r.x1, r.z1};
   Box(s, p.name, b.x0, y, b.z0, b.x1, y + height, b.z1, facade, 6);
   Box(s, p.name + "_roof", b.x0 - 0.3f, y + height, b.z0 - 0.3f, b.x1 + 0.3f, y + height + 0.4f,
@@ -551,8 +551,7 @@ void C_city::Place(const S_place& p, const S_rect& r, const std::string& sector)
   const float court_z = (r.z0 + b.z0) / 2;
   if (p.kind == "police") {
     for (int k = 0; k < 2; ++k)
-      Dummy(p.name + "_car_" + std::to_string(k + 1), sector, mx + (k ? 6.0f : -6.0f), 0,
-            r.z0 + 8);
+      Dummy(p.name + "_car_" + std::to_string(k + 1), sector, mx + (k ? 6.0f : -6.0f), 0, r.z0 + 8);
   } else if (p.kind == "garage") {
     const float w = (r.x1 - r.x0) / static_cast<float>(p.spaces);
     for (int k = 0; k < p.spaces; ++k) {
@@ -599,10 +598,10 @@ void C_city::Lights() {
       const std::string parent = "street_ns_" + std::to_string(i);
       for (int k = 0; k < 4; ++k) {
         if (!arm[k]) continue;
-        f << "frame model \"light_" << i << "_" << j << "_" << "nesw"[k]
-          << "\" { model \"semafor\"; parent " << Q(parent) << "; pos " << Num(x + spots[k].dx)
-          << ' ' << Num(kerb_) << ' ' << Num(z + spots[k].dz) << "; rot " << spots[k].rot
-          << " }\n";
+        f << "frame model \"light_" << i << "_" << j << "_"
+          << "nesw"[k] << "\" { model \"semafor\"; parent " << Q(parent) << "; pos "
+          << Num(x + spots[k].dx) << ' ' << Num(kerb_) << ' ' << Num(z + spots[k].dz) << "; rot "
+          << spots[k].rot << " }\n";
         ++lights_;
       }
     }
@@ -637,12 +636,11 @@ void C_city::Walks() {
           << " 0x1 { width 300 }\n";
         if (spawn_people_ && count++ % spawn_people_ == 0)
           Dummy("pedestrian_spawn_" + std::to_string(++people),
-                square(i, j, q) ? square_name_
-                                : "block_" + std::to_string(i + qdx[q]) + "_" +
-                                      std::to_string(j + qdz[q]),
+                square(i, j, q)
+                    ? square_name_
+                    : "block_" + std::to_string(i + qdx[q]) + "_" + std::to_string(j + qdz[q]),
                 x, y, z);
       }
-  (void)people;
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < nz; ++j) {
       if (!Crossing(i, j)) continue;
@@ -664,13 +662,12 @@ void C_city::Walks() {
                                 node(i, j + 1, 1)};
       const bool h[4] = {has(i, j, 0), has(i + 1, j, 3), has(i + 1, j + 1, 2), has(i, j + 1, 1)};
       for (int k = 0; k < 4; ++k)
-        if (h[k] && h[(k + 1) % 4])
-          w << "link " << Q(c[k]) << ' ' << Q(c[(k + 1) % 4]) << "\n";
+        if (h[k] && h[(k + 1) % 4]) w << "link " << Q(c[k]) << ' ' << Q(c[(k + 1) % 4]) << "\n";
       const S_place* p = PlaceAt(i, j);
       if (p && p->kind == "park") {
         const S_rect r = Cell(i, j);
-        w << "node " << Q(p->name + "_middle") << ' ' << Num((r.x0 + r.x1) / 2) << ' '
-          << Num(kerb_) << ' ' << Num((r.z0 + r.z1) / 2) << " 0x2 { width 400 }\n";
+        w << "node " << Q(p->name + "_middle") << ' ' << Num((r.x0 + r.x1) / 2) << ' ' << Num(kerb_)
+          << ' ' << Num((r.z0 + r.z1) / 2) << " 0x2 { width 400 }\n";
         for (int k = 0; k < 4; ++k)
           if (h[k]) w << "link " << Q(p->name + "_middle") << ' ' << Q(c[k]) << "\n";
       }
@@ -858,29 +855,25 @@ void C_city::Railway() {
     char side;
     float ax, az, bx, bz;  // from a to b
   };
-  const S_run runs[4] = {{'s', -r, -r, r, -r}, {'e', r, -r, r, r}, {'n', r, r, -r, r},
-                         {'w', -r, r, -r, -r}};
+  const S_run runs[4] = {
+      {'s', -r, -r, r, -r}, {'e', r, -r, r, r}, {'n', r, r, -r, r}, {'w', -r, r, -r, -r}};
   std::ostream& w = out["walk"];
   int node = 0;
-  std::vector<std::string> nodes;
   auto rail_node = [&](float x, float y, float z) {
     const std::string name = "rail_" + std::to_string(++node);
     w << "node " << Q(name) << ' ' << Num(x) << ' ' << Num(y) << ' ' << Num(z) << " 0x4\n";
-    nodes.push_back(name);
   };
   const float ramp = 100;
   for (const S_run& run : runs) {
     const int side = static_cast<int>(std::string("nesw").find(run.side));
-    const int next = (side + 1) % 4;  // the side the run leads to (counter-clockwise: s e n w)
     const int to_side = static_cast<int>(std::string("nesw").find(run.side == 's'   ? 'e'
-                                                                   : run.side == 'e' ? 'n'
-                                                                   : run.side == 'n' ? 'w'
-                                                                                     : 's'));
-    (void)next;
+                                                                  : run.side == 'e' ? 'n'
+                                                                  : run.side == 'n' ? 'w'
+                                                                                    : 's'));
     const int from_side = static_cast<int>(std::string("nesw").find(run.side == 's'   ? 'w'
-                                                                     : run.side == 'e' ? 's'
-                                                                     : run.side == 'n' ? 'e'
-                                                                                       : 'n'));
+                                                                    : run.side == 'e' ? 's'
+                                                                    : run.side == 'n' ? 'e'
+                                                                                      : 'n'));
     const bool up = raised(side);
     // A ground run climbs to meet a raised one at either end.
     const float ya = up || raised(from_side) ? rail_height_ : 0;
@@ -901,16 +894,17 @@ void C_city::Railway() {
     at(s1, x1, z1);
     const float hw = 2;
     auto bed = [&](const std::string& n, float xa, float za, float xb, float zb, float yl) {
-      const float lx = std::min(xa, xb) - (uz != 0 ? hw : 0), hx = std::max(xa, xb) + (uz != 0 ? hw : 0);
-      const float lz = std::min(za, zb) - (ux != 0 ? hw : 0), hz = std::max(za, zb) + (ux != 0 ? hw : 0);
+      const float lx = std::min(xa, xb) - (uz != 0 ? hw : 0),
+                  hx = std::max(xa, xb) + (uz != 0 ? hw : 0);
+      const float lz = std::min(za, zb) - (ux != 0 ? hw : 0),
+                  hz = std::max(za, zb) + (ux != 0 ? hw : 0);
       Box(s, n, lx, yl - (up ? 0.8f : 0.3f), lz, hx, yl, hz, up ? "concrete" : "gravel", 4);
       const float o = 0.72f;
       for (int k = 0; k < 2; ++k) {
         const float side_off = k ? o : -o;
         Box(s, n + (k ? "_rail_b" : "_rail_a"), lx + (uz != 0 ? hw + side_off - 0.04f : 0), yl,
-            lz + (ux != 0 ? hw + side_off - 0.04f : 0),
-            (uz != 0 ? lx + hw + side_off + 0.04f : hx), yl + 0.15f,
-            (ux != 0 ? lz + hw + side_off + 0.04f : hz), "pole");
+            lz + (ux != 0 ? hw + side_off - 0.04f : 0), (uz != 0 ? lx + hw + side_off + 0.04f : hx),
+            yl + 0.15f, (ux != 0 ? lz + hw + side_off + 0.04f : hz), "pole");
       }
     };
     bed(name, x0, z0, x1, z1, y);
@@ -944,8 +938,7 @@ void C_city::Railway() {
             (sx0 + sx1) / 2 - 1, -0.3f, (sz0 + sz1) / 2 - 1, (sx0 + sx1) / 2 + 1,
             rail_height_ * frac - 0.8f, (sz0 + sz1) / 2 + 1, "concrete");
       }
-      if (end)
-        rail_node(run.ax + ux * (len - ramp), 0, run.az + uz * (len - ramp));
+      if (end) rail_node(run.ax + ux * (len - ramp), 0, run.az + uz * (len - ramp));
     }
     // Stations on this side: a platform on the inner side and its dummy.
     for (const S_station& st : stations_) {
@@ -965,7 +958,6 @@ void C_city::Railway() {
       rail_node(along_x ? st.at : run.ax, py, along_x ? run.az : st.at);
     }
   }
-  (void)nodes;
 }
 
 void C_city::Race() {
@@ -977,7 +969,6 @@ void C_city::Race() {
 }
 
 void C_city::Expand() {
-  out["scene"] << "";
   Streets();
   Blocks();
   Edges();
@@ -988,8 +979,8 @@ void C_city::Expand() {
   // The city's own sun, lighting every sector the city made.
   std::ostream& s = out["scene"];
   s << "light \"city_sun\" { lighttype 3; color " << Num(sun_[0]) << ' ' << Num(sun_[1]) << ' '
-    << Num(sun_[2]) << "; power " << Num(sun_[3]) << "; dir " << Num(sun_[4]) << ' '
-    << Num(sun_[5]) << ' ' << Num(sun_[6]) << "; sectors";
+    << Num(sun_[2]) << "; power " << Num(sun_[3]) << "; dir " << Num(sun_[4]) << ' ' << Num(sun_[5])
+    << ' ' << Num(sun_[6]) << "; sectors";
   for (const std::string& n : sectors_) s << ' ' << Q(n);
   s << " }\n";
 }
@@ -1035,7 +1026,8 @@ void ExpandCity(const C_description& desc, const std::string& folder, S_source& 
   city.Expand();
 
   // The frames stand where the city statement stood.
-  std::vector<S_y3d_node> frames = ParseGenerated(ms, statement, city.out["frames"].str(), "frames");
+  std::vector<S_y3d_node> frames =
+      ParseGenerated(ms, statement, city.out["frames"].str(), "frames");
   body.erase(body.begin() + static_cast<std::ptrdiff_t>(at));
   body.insert(body.begin() + static_cast<std::ptrdiff_t>(at), frames.begin(), frames.end());
   // The rest joins the mission's own blocks (made when it has none).
