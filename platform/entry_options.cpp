@@ -15,7 +15,7 @@
 
 const char kEntryUsage[] =
     "options: [--headless | --interactive] [--window] [--sound] [--screenshot FILE] [--frames N]\n"
-    "         [--input FILE] [--log FILE] [--echo] [--help]\n"
+    "         [--input FILE] [--log FILE] [--echo] [--state-trace FILE] [--help]\n"
     "  --headless        manual clock, no window (the default)\n"
     "  --interactive     real clock\n"
     "  --window          a real window (SDL2 and OpenGL) on the real clock, unless --input\n"
@@ -29,6 +29,8 @@ const char kEntryUsage[] =
     "                    ~/.local/state/kavra/Game.log), the three before kept as\n"
     "                    Game.log.1 to Game.log.3\n"
     "  --echo            the game's messages also go to standard error\n"
+    "  --state-trace FILE every frame of play writes each actor's position, speed, health\n"
+    "                    and mode, and their checksums, to FILE (to compare two runs)\n"
     "exit codes: 0 a normal end, 1 start-up failed, 2 a bad option, input script or log\n"
     "  file, or a screenshot not saved, 3 a mission the run needs did not load, 4 another\n"
     "  copy is running, 5 no settings record (setup is started to make one)\n";
@@ -75,6 +77,10 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
       const char* v = value(a);
       if (!v) return false;
       o.log_path = v;
+    } else if (std::strcmp(a, "--state-trace") == 0) {
+      const char* v = value(a);
+      if (!v) return false;
+      o.state_trace_path = v;
     } else if (std::strcmp(a, "--echo") == 0) {
       o.echo = true;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -92,8 +98,18 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out,
   return true;
 }
 
+namespace {
+std::string& StateTracePath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+const std::string& EntryStateTracePath() { return StateTracePath(); }
+
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error) {
   static RealClock real_clock;
+  StateTracePath() = options.state_trace_path;
   // A window that no script plays is played by a person: on the real clock.
   const bool real_time = options.interactive || (options.window && options.input_path.empty());
   SetClock(real_time ? static_cast<Clock*>(&real_clock) : nullptr);

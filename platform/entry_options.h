@@ -11,6 +11,8 @@
 //   --log FILE      debug print lines are appended to FILE (without it they go
 //                   to the default log, see StartDefaultLog)
 //   --echo          debug print lines also go to standard error
+//   --state-trace F each frame of play appends its state checksums to F
+//                   (game/shell/state_trace.h)
 //   --help          prints the options
 #pragma once
 
@@ -27,6 +29,7 @@ struct S_entry_options {
   std::string input_path;
   std::string log_path;
   bool echo = false;
+  std::string state_trace_path;
   bool help = false;
 };
 
@@ -41,6 +44,9 @@ bool ParseEntryOptions(int argc, const char* const* argv, S_entry_options& out, 
 bool ApplyEntryOptions(const S_entry_options& options, std::string& error);
 
 extern const char kEntryUsage[];
+
+// The file --state-trace named for this run; empty without it.
+const std::string& EntryStateTracePath();
 
 // The log of a run without --log: "Game.log" in the first of these folders
 // where it can be written: the program folder, then the user's state folder

@@ -21,6 +21,9 @@ namespace {
 // looked into, and a frame looks through at most this many portals in all.
 constexpr int kMaxPortalDepth = 16;
 constexpr int kMaxPortalVisits = 256;
+// Metres a sector's bounding sphere grows by before it is tested: particles
+// spray beyond the frames that emit them.
+constexpr float kSectorMargin = 10.0f;
 // The backdrop is drawn from the camera's place outward to this distance.
 constexpr float kBackdropNear = 0.5f, kBackdropFar = 100000.0f;
 // A second level of detail is drawn beyond this many times a visual's radius
@@ -389,6 +392,11 @@ private:
       case Y3DFRAME_SECTOR:
         // A sector with portals is a region of its own, drawn when it is seen.
         if (!backdrop_ && closed_.count(static_cast<Y3D_sector*>(f))) return;
+        // A sector out of sight is passed whole, with all that hangs in it.
+        if (!backdrop_ && !static_cast<Y3D_sector*>(f)->IsPrimary() && !SectorSeen(f, views)) {
+          ++out_.culled_sectors;
+          return;
+        }
         break;
       case Y3DFRAME_VISUAL: Visual(static_cast<Y3D_visual*>(f), views, pass); break;
       case Y3DFRAME_PARTICLE: Emitter(static_cast<Y3D_particle*>(f), views); break;
@@ -407,6 +415,20 @@ private:
       if (closed_.count(static_cast<const Y3D_sector*>(f))) return false;
     }
     return false;
+  }
+
+  // The sphere round all that hangs in the sector, refreshed where
+  // something in it moved, with room for emitters and lights, which have no
+  // box of their own.
+  static bool SectorSeen(Y3D_frame* sector, const std::vector<Frustum>& views) {
+    sector->UpdateHRBoundVol();
+    if (!(sector->hr_sphere.radius > 0.0f)) return true;  // nothing with a box: not judged
+    const S_matrix& w = sector->GetWorldMatrix();
+    const S_vector centre = sector->hr_sphere.centre * w;
+    const S_vector scale = w.GetScale();
+    const float radius =
+        sector->hr_sphere.radius * std::max({scale.x, scale.y, scale.z}) + kSectorMargin;
+    return Seen(views, centre, radius);
   }
 
   static bool Seen(const std::vector<Frustum>& views, const S_vector& centre, float radius) {

@@ -73,6 +73,7 @@ struct S_scene_view {
   std::vector<const Y3D_sector*> sectors;  // the regions drawn, the camera's first
   std::vector<const Y3D_frame*> drawn;     // the visuals and emitters drawn
   uint32_t visuals = 0, culled = 0, particles = 0, lights = 0;
+  uint32_t culled_sectors = 0;  // sectors out of sight, passed whole
 };
 
 struct S_view_settings {

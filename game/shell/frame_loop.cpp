@@ -10,6 +10,7 @@
 #include "game/shell/game_startup.h"
 #include "game/shell/player_messages.h"
 #include "game/shell/shell_services.h"
+#include "game/shell/state_trace.h"
 #include "game/ui/game_menu_screen.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/vehicle/car.h"
@@ -371,6 +372,7 @@ void RunFrameLoop() {
     s.GameTick(dt);
     s.RecorderTick(dt);
     if (s.CityCacheActive()) s.CityCacheTick(dt);
+    StateTraceFrame();
 
     if (key == kKeyEscape) {
       if (s.RecorderIsPlaying() && g_intro_running) {

@@ -578,6 +578,8 @@ void C_mission::FindSceneMarkers() {
   light_phase_b = 5;
   MissionTrace("C_mission::FindTrafficLights");
   FindTrafficLights();
+  if (!traffic_lights.empty())
+    dbgPrintf("C_mission::GameInit: %zu traffic lights", traffic_lights.size());
   MissionTrace("C_mission::UpdateTrafficLights");
   UpdateTrafficLights();
   light_step_timer.Start(3000);

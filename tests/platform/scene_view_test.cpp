@@ -121,6 +121,25 @@ TEST_F(SceneView, TheCameraSeesWhatIsInFrontWithinItsRange) {
   EXPECT_TRUE(view_.opaque.batches.empty());
 }
 
+TEST_F(SceneView, ASectorOutOfSightIsPassedWholeUntilSomethingInItComesIntoView) {
+  // Two street sectors without portals: one ahead, one behind the camera;
+  // the one behind holds a house and a lamp that reaches 3 m out of it.
+  Load("sector \"ahead\" {\n box -5 0 0 5 10 20\n" + Box("house_ahead", {0, 1, 10}) +
+       "}\nsector \"behind\" {\n box -5 0 -60 5 10 -40\n" + Box("house_behind", {0, 1, -50}) +
+       Box("lamp", {0, 1, -40}, "m", 3.0f) + "}\n");
+  Build();
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"house_ahead"}));
+  EXPECT_EQ(view_.culled_sectors, 1u);
+  EXPECT_EQ(view_.culled, 0u);  // its visuals were never looked at one by one
+  // The lamp of the sector behind is carried into view: the sector is seen again.
+  Y3D_frame* lamp = scene_->FindFrame("lamp");
+  SetFramePos(lamp, S_vector(0, 1, -5));
+  Build();
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"house_ahead", "lamp"}));
+  EXPECT_EQ(view_.culled_sectors, 0u);
+  EXPECT_EQ(view_.culled, 1u);  // the house behind, judged on its own now
+}
+
 TEST_F(SceneView, TrianglesGatherIntoOneBatchPerTextureAndState) {
   std::string body =
       "material \"wood\" { color 0.6 0.4 0.2; texture \"wood.tga\" }\n"

@@ -98,6 +98,11 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
       {"missions/freeride/init_start.scr", "WAIT 100", "WIAT 100", "do not compile"},
       {"missions/freeride/mission.txt", "actor \"crate_2\" 1", "actor \"crate_9\" 1",
        "names no frame of the scene: \"crate_9\""},
+      // The city: a place on the square, streets too close for a block.
+      {"missions/freeride/city.txt", "police \"police_station\" 5 2",
+       "police \"police_station\" 4 4", "city.txt line @: police: names no block of the city"},
+      {"missions/freeride/city.txt", "grid x -412 -317", "grid x -412 -400",
+       "city.txt line @: grid: needs its lines in rising order, far enough apart"},
       {"missions/freeride/mission.txt", "chain \"square\" \"hill\"", "chain \"square\" \"hil\"",
        "mission.txt line @: chain: names no node given before: \"hil\""},
       {"missions/freeride/mission.txt", "node \"hill\"", "node \"station\"",

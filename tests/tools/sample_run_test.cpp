@@ -146,17 +146,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
-                         "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
+                         "C_game::LoadMission(freeride): walk graph: 323 nodes, 1168 links",
+                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
-                         "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
+                         "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 11 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
-                         "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
-                         "15 x 15",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
+                         "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
+                         "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
                          // starts on foot at the start point.
@@ -193,6 +193,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // tracks, of all the animation table's.
                          "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
                          "kept",
+                         // The city's crossings: a light before every street
+                         // where three or four meet.
+                         "C_mission::GameInit: 328 traffic lights",
                          // The flag's weights wander by its morph group.
                          "C_rmorph::Load(missions\\freeride\\rmorf.bin): 1 group\n",
                          // The sedan GameInitStart keeps in the garage stands on
@@ -230,9 +233,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "number left",
                          // SETCITYTRAFFICVISIBLE shows pedestrians and traffic.
                          "C_mission::ShowCityLife(1): pedestrians and traffic shown",
+                         // After the opening shot the camera follows the player.
+                         "C_game_camera::Unlock: back to mode 1",
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
-                         // The near kerb is shown, the far one stays away.
-                         "C_mission::GameInit: city cache, 1 of 2 sectors shown",
+                         // The kerbs and street lamps near the camera are shown,
+                         // the far ones stay away.
+                         "C_mission::GameInit: city cache, 17 of 74 sectors shown",
                          // CAR_SETSPEED started its engine: its idle loop sounds.
                          "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
                          "engine loops playing: 1",
@@ -242,7 +248,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "sounds\\music\\city_music_01.ogg (4000 ms)",
                          // The demo's fire key raises the player's pistol and
                          // fires it once from its muzzle.
-                         "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
+                         "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
@@ -277,8 +283,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
+                         // Then the lap round the square at about 40 km/h.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 302 frames",
+                         "RunFrameLoop: 1517 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
@@ -292,13 +300,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 101 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
-                         // The drive ended far west of the square (the brake's last
-                         // frame at a standstill puts the automatic box in reverse:
-                         // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
-                         "-0.00, -0.09), running by default",
+                         // The lap ended on the west side of the square, heading
+                         // south.
+                         "C_player::GameDone(Tavio): at (-120.31, 0.11, -62.65), facing (0.08, "
+                         "-0.00, -1.00), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -353,7 +360,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 303 frames of play",
+                         "GameMain: the game ended after 2 missions and 1518 frames of play",
                      });
   // The red sedan (free ride, "CarCrash") races over a road-block barrier,
   // which punctures the tyres that cross it, into the station's front wall on
@@ -374,7 +381,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
                      });
-  EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 2 missions and 1518 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

@@ -145,8 +145,9 @@ TEST_F(WindowRunTest, AScreenshotThatCannotBeSavedIsToldWithExitCode2) {
   EXPECT_FALSE(fs::exists(prog_.Path() / "shot.png"));
 }
 
-// The free ride seen from its fixed camera: the sky, the station with its hall
-// through the window, the fountain, the lamp's lit plaza, crates, the car. The
+// The free ride seen from behind the player, whom the camera follows after
+// the opening shot: the sky, the station, the fountain, the lamp, crates, the
+// car, the city's houses beyond the square. The
 // picture is compared with docs/freeride.png (the shot at half size) by the
 // mean difference of its colour channels, loose enough for another Mesa
 // version's rounding. KAVRA_UPDATE_SHOT=1 writes the new picture there.

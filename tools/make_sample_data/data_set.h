@@ -8,7 +8,7 @@
 // (textures), hud_pictures.cpp (the HUD's pictures and maps), differences.cpp (difference files), morph_groups.cpp (morph groups), city_cache.cpp
 // (city caches), sounds.cpp (sound files), car_tables.cpp (tyres.bin, vehicles.bin), effects.cpp
 // (effects.tbl, effects.bin), animations.cpp (animation sets), tracks.cpp (motion tracks),
-// menus.cpp (menus) and archives.cpp (archives, placing and writing).
+// menus.cpp (menus), city.cpp (a mission's city) and archives.cpp (archives, placing and writing).
 #pragma once
 
 #include <cstddef>
@@ -169,5 +169,10 @@ std::vector<uint8_t> DifferenceFile(const S_source& src, const S_y3d_node& n,
                                     std::string& file_name);
 std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
                                    const std::set<std::string>& frames);
+// A mission's "city "file"" statement, the city described in that file of the
+// mission's folder, expanded into the mission's own statements: frames where
+// the statement stands, the rest into its scene, collision, road, walk, cache
+// and clusters blocks (city.cpp).
+void ExpandCity(const C_description& desc, const std::string& folder, S_source& ms);
 
 }  // namespace sample_data

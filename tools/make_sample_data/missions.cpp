@@ -16,7 +16,8 @@ void C_data_set::Mission(const S_source& src, const S_y3d_node& n) {
   for (const S_mission_summary& m : missions_)
     if (LowerName(m.name) == LowerName(mission)) a.Bad("\"" + mission + "\" is given twice");
   const std::string folder = "missions/" + mission + "/";
-  const S_source ms = desc_.Parse(folder + "mission.txt");
+  S_source ms = desc_.Parse(folder + "mission.txt");
+  ExpandCity(desc_, folder, ms);
   const std::string out = "missions/" + mission + "/";
 
   // The engine scene first: the scene object file refers to its frames.

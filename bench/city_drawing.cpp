@@ -1,0 +1,184 @@
+// The free ride's city (the sample data set, made by the build's
+// make_sample_data): loading the mission, and one frame of its drawing from
+// places in the streets. Gathering (BuildSceneView) needs no display; drawing
+// with the OpenGL renderer in a real window and presenting it needs DISPLAY
+// (run under Xvfb) and is skipped without. The counters say how much the
+// camera's view and the sector culling left out.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/framework/resource_cache.h"
+#include "game/framework/setup_record.h"
+#include "game/shell/game_startup.h"
+#include "game/world/game.h"
+#include "platform/gl_scene_renderer.h"
+#include "platform/scene_view.h"
+#include "platform/sdl_window.h"
+#include "platform/settings_store.h"
+#include "platform/vorpak.h"
+#include "platform/y3d.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kWidth = 1280, kHeight = 1024;
+
+// The data set in a folder of its own, its archives registered with their keys.
+struct CityData {
+  fs::path dir = fs::temp_directory_path() / ("kavra_bench_city_" + std::to_string(::getpid()));
+  std::vector<vorpak_archive*> archives;
+  bool ok = false;
+
+  CityData() {
+    fs::create_directories(dir);
+    const std::string line = std::string("'") + KAVRA_BINARY_DIR + "/make_sample_data' '" +
+                             KAVRA_SOURCE_DIR + "/tools/sample_data' '" + dir.string() +
+                             "' >/dev/null";
+    if (std::system(line.c_str()) != 0) return;
+    dtaResetAll();
+    dtaSetDataRoot(dir.string());
+    if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+    g_model_cache.AddDir("Models");  // as the game's start-up does: the cache's lamps
+    g_game->Init();
+    std::vector<uint8_t> key_bytes;
+    S_archive_key keys[kArchiveCount];
+    FileSettingsStore store((dir / "registry").string());
+    const bool keyed = store.Read(kSetupKeyPath, kArchiveKeysValueName, key_bytes) &&
+                       ParseArchiveKeys(key_bytes, keys);
+    for (int i = 0; i < kArchiveCount; ++i) {
+      vorpak_archive* a = dtaCreate((dir / kArchiveNames[i]).c_str());
+      if (a && keyed) a->SetKey(keys[i].key1, keys[i].key2);
+      archives.push_back(a);
+    }
+    ok = keyed;
+  }
+  ~CityData() {
+    g_game->CloseMission();
+    g_game->Done();
+    for (vorpak_archive* a : archives)
+      if (a) a->Release();
+    dtaResetAll();
+    dtaSetDataRoot(".");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+CityData& Data() {
+  static CityData data;
+  return data;
+}
+
+// The free ride loaded once for the drawing benchmarks, after the window
+// opened (the drawing ones come first).
+bool CityLoaded() {
+  static const bool loaded =
+      Data().ok && g_game->LoadMission("freeride", 0, 0) == 0 && g_game->GetScene();
+  return loaded;
+}
+
+// Places a camera: in the street south of the square looking east along it,
+// at a crossing far out looking north, and above the square looking over
+// the whole district.
+struct S_view_place {
+  const char* name;
+  S_vector pos, look;
+};
+const S_view_place kPlaces[] = {
+    {"street", {-100, 1.7f, -130}, {1, 0, 0}},
+    {"crossing", {317, 1.7f, -340}, {0, 0, 1}},
+    {"above", {0, 120, -300}, {0, -0.5f, 1}},
+};
+
+Y3D_scene* PlaceCamera(int place) {
+  Y3D_scene* scene = g_game->GetScene();
+  Y3D_camera* camera = scene->GetCamera();
+  if (!camera) return nullptr;
+  SetFramePos(camera, kPlaces[place].pos);
+  camera->SetDir(kPlaces[place].look, 0);
+  scene->Update();
+  return scene;
+}
+
+struct Window {
+  std::unique_ptr<WindowBackEnd> window = CreateSdlWindow();
+  bool open = false;
+
+  Window() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    S_window_request request;
+    request.width = kWidth;
+    request.height = kHeight;
+    request.flags = kYgDepthBuffer | kYgRender3d;
+    request.caption = "bench";
+    std::string why;
+    open = window->Open(request, why) && GetSceneRenderer();
+  }
+  ~Window() {
+    if (open) window->Close();
+  }
+};
+
+void BM_DrawCityFrame(benchmark::State& state) {
+  static Window window;
+  if (!window.open) return state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
+  if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
+  Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
+  if (!scene) return state.SkipWithError("the free ride has no camera");
+  state.SetLabel(kPlaces[state.range(0)].name);
+  for (auto _ : state) {
+    GetSceneRenderer()->DrawScene(*scene);
+    window.window->Present();
+  }
+  const auto* renderer = static_cast<const GlSceneRenderer*>(GetSceneRenderer());
+  state.counters["draw_calls"] = renderer->Stats().draw_calls;
+  state.counters["triangles"] = renderer->Stats().triangles;
+}
+BENCHMARK(BM_DrawCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_GatherCityFrame(benchmark::State& state) {
+  if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
+  Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
+  if (!scene) return state.SkipWithError("the free ride has no camera");
+  state.SetLabel(kPlaces[state.range(0)].name);
+  S_view_settings settings;
+  settings.screen_width = kWidth;
+  settings.screen_height = kHeight;
+  S_scene_view view;
+  for (auto _ : state) {
+    BuildSceneView(*scene, settings, view);
+    benchmark::DoNotOptimize(view.opaque.indices.data());
+  }
+  state.counters["visuals"] = view.visuals;
+  state.counters["culled"] = view.culled;
+  state.counters["culled_sectors"] = view.culled_sectors;
+  state.counters["triangles"] = double(view.backdrop.indices.size() + view.opaque.indices.size() +
+                                       view.transparent.indices.size()) /
+                                3.0;
+}
+BENCHMARK(BM_GatherCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Last: it closes the mission the frames were drawn in, and loads it anew.
+void BM_LoadCity(benchmark::State& state) {
+  if (!Data().ok) return state.SkipWithError("the sample data set was not made");
+  for (auto _ : state) {
+    const bool loaded = g_game->LoadMission("freeride", 0, 0) == 0;
+    if (!loaded) return state.SkipWithError("the free ride did not load");
+    state.PauseTiming();
+    g_game->CloseMission();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadCity)->Unit(benchmark::kMillisecond);
+
+}  // namespace
