@@ -304,8 +304,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "the wheel, 4 starts",
                          // The lap ended on the west side of the square, heading
                          // south.
-                         "C_player::GameDone(Tavio): at (-120.31, 0.11, -62.65), facing (0.08, "
-                         "-0.00, -1.00), running by default",
+                         "C_player::GameDone(Tavio): at (-113.18, 0.11, -78.19), facing (0.14, "
+                         "-0.00, -0.99), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it

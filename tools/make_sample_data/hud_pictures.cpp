@@ -439,15 +439,15 @@ uint32_t Scale(uint32_t a, float r, float g, float b) {
          ch(a & 255, b);
 }
 
-struct S_place {
+struct S_map_place {
   float x = 0, y = 0, z = 0;
   float qx = 0, qy = 0, qz = 0, qw = 1;
 };
 
 // The scene's boxes with their material's colour, through frames and sectors.
-void CollectBoxes(const S_source& src, const std::vector<S_y3d_node>& nodes, S_place place,
+void CollectBoxes(const S_source& src, const std::vector<S_y3d_node>& nodes, S_map_place place,
                   const std::map<std::string, uint32_t>& materials, std::vector<S_map_box>& out) {
-  S_place here = place;
+  S_map_place here = place;
   for (const S_y3d_node& s : nodes) {
     C_args sa(src, s);
     if (s.key == "pos" && sa.Count() == 3) {
@@ -532,7 +532,7 @@ void C_data_set::MapPicture(const S_source& src, const S_y3d_node& n) {
     materials[LowerName(ma.Text(0))] = Scale((base & 0xFFFFFFu) | a8 << 24, r, g, b);
   }
   std::vector<S_map_box> boxes;
-  CollectBoxes(ms, scene->children, S_place{}, materials, boxes);
+  CollectBoxes(ms, scene->children, S_map_place{}, materials, boxes);
   if (boxes.empty()) a.Bad("names a mission whose scene has no boxes to draw");
 
   auto turn = [](const S_map_box& b, float x, float z) {
