@@ -5,7 +5,10 @@
 #include <cstdint>
 
 #include "game/ai/action_queue.h"
+#include "game/ai/ai_memory.h"
 #include "game/ai/ai_senses.h"
+#include "game/ai/ai_sight.h"
+#include "game/ai/ai_traits.h"
 #include "game/human/human.h"
 #include "game/script/program.h"
 
@@ -24,7 +27,41 @@ enum : int32_t {
   kEventDetectorHit = 60005,
 };
 
+// The locked state word of an enemy whose reaction chooser may change its state.
+inline constexpr uint32_t kEnemyNoLockedState = 666;
+// Control flags the tick reads.
+enum : uint32_t {
+  kControlInHandler = 0x200,       // a script event handler runs
+  kControlScriptLead = 0x400,      // the script regained the lead while a handler runs
+  kControlHandlerActions = 0x800,  // while a handler runs the action step runs too
+  kControlKnowsAll = 0x4000,       // every contact query succeeds
+  kControlCarFire = 0x8000,
+};
+// Driver flags of the action step.
+enum : uint32_t {
+  kDriverStopAfter = 1,
+  kDriverCleared = 2,
+  kDriverRunUnready = 4,
+  kDriverSawUnready = 8,
+};
+// The state flag of a finished reaction.
+inline constexpr uint32_t kStateFinished = 8;
+
 struct S_coll_volume;
+
+// A multiplier that drifts back: {value, change per ms, ms left}.
+struct S_ai_ramp {
+  float value = 1.0f;
+  float change = 0.0f;
+  uint32_t ms_left = 0;
+  // Takes min(dt, ms left) off the ms left and adds that many ms of change.
+  void Step(uint32_t dt) {
+    if (!ms_left) return;
+    const uint32_t e = dt < ms_left ? dt : ms_left;
+    ms_left -= e;
+    value += static_cast<float>(e) * change;
+  }
+};
 
 // The fields of an enemy beside its two bases, grouped by area; each area's
 // operations live in their own file (enemy_<area>.cpp). The fields other
@@ -34,16 +71,53 @@ struct S_coll_volume;
 struct S_enemy_state {
   uint32_t main_state = 0;
   uint32_t enemy_flags = 0;  // bit 0 disabled, bit 1 leaving
+  uint32_t sub_state = 0;
+  uint32_t state_flags = 0;  // 8: a finished reaction
+  // 0 to 6, from the human's character class at GameInit (BehaviourClass).
+  uint32_t behaviour_class = 1;
+  uint32_t reaction_flags = 1;  // 1: a class-1 enemy in state 4 stays; 2: no chooser
+  uint32_t hunt_id = 0;
+  float state_priority = 0.0f;  // 1 while a reaction state is set
+  float state_param = 0.0f;
+  uint32_t control_flags = 0;
+  uint32_t locked_state = kEnemyNoLockedState;
+  uint32_t reserved_word = 0;
+  uint32_t group_id = 0;
+  uint32_t tactic_word = 0;
+  C_actor* threat = nullptr;
+  C_actor* target = nullptr;
+  C_actor* crew_key = nullptr;
+  uint32_t crew_refresh_ms = 0;
   // Until the event handler is built: the last code OnEvent took and how
   // many it took.
   int32_t last_event = 0;
   int32_t events_taken = 0;
 };
 
-// Sight, senses and perception memory (enemy_senses.cpp).
+// Sight, senses and perception memory (enemy_senses.cpp, enemy_memory.cpp).
 struct S_enemy_perception {
+  C_ai_sight sight;
   C_ai_senses senses;
-  float hearing = 0.0f;
+  C_ai_memory memory;
+  C_ai_traits traits;
+  // Multipliers of the memory's scores.
+  S_ai_ramp hostility_gain, fear_gain, interest_gain;
+  std::vector<C_actor*> candidates;  // the sight pass's scratch list
+};
+
+// What the tick keeps of the head and the scripted movement (enemy_tick.cpp).
+struct S_enemy_body {
+  S_vector head_forward{0.0f, 0.0f, 1.0f};
+  S_vector head_pos{0.0f, 0.0f, 0.0f};
+  Y3D_frame* neck = nullptr;  // a child of the model; null: none
+  S_vector look_point{0.0f, 0.0f, 1.0f};
+  S_vector move_point{0.0f, 0.0f, 0.0f};
+  S_vector move_aim{0.0f, 0.0f, 0.0f};
+  uint32_t move_words[4] = {0, 0, 0, 0};
+  uint32_t driver_flags = 0;
+  uint32_t stance_words[8] = {};
+  uint32_t stance_timing[4] = {2000, 1000, 1000, 2000};
+  uint32_t stance_due[2] = {0, 0};
 };
 
 // Bump lists of the steering code.
@@ -75,6 +149,50 @@ public:
   // ---- the enemy as a whole (enemy.cpp) ----
   // The command array of the embedded program.
   std::vector<S_command>* GetProgram() override { return &commands; }
+  // The program acts on its enemy.
+  bool SetFrame(Y3D_frame* frame) override;
+  // The human's copy, then the other enemy's script text.
+  void CopyFrom(C_actor* other) override;
+  // Compiles the program and starts the AI in state 0.
+  void GameInit() override;
+  void GameDone() override;
+  // Full reset of perception, actions and state (an enemy reused).
+  void ResetAI();
+  // Stands up, stops looking, clears the trail.
+  void ResetStance();
+  // True keeps the reaction chooser from running.
+  void SuspendReactions(bool on);
+  // Behaviour class of a character class: 2, 4, 8, 16, 32, 64 give 0, 2 to 6;
+  // anything else 1.
+  static uint32_t BehaviourClass(int32_t character_class);
+  // ---- scene parameters (enemy_scene.cpp) ----
+  // The human's parameters, the enemy version byte and the script definition.
+  bool SaveToChunk(C_chunk_file* file) override;
+  bool LoadFromChunk(C_chunk_file* file) override;
+  // The same bytes for a writer without a chunk file (the data tool).
+  void WriteSceneParams(ByteWriter& out) const;
+  // ---- hits and death (enemy_hits.cpp) ----
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& v, const S_vector& extra,
+                 float mass, int32_t word) override;
+  void OnHitTarget(int32_t word, float damage, C_human* victim) override;
+  const C_actor* TopMemoryActor() const override { return state.target; }
+  // ---- the tick (enemy_tick.cpp) ----
+  void Update(int32_t dt_ms) override;
+  void UpdateLate(int32_t dt_ms) override;
+  // The action step: the current action and its side actions.
+  void RunActions(int32_t dt_ms);
+  // Head forward and position from the neck (or the frame).
+  void UpdateHeadPose();
+  // The work of the main state.
+  void TickState(uint32_t dt);
+  void TickHunt(uint32_t dt);
+  // Without a running handler the action step; with one the program, and
+  // the action step too while 0x800 is set.
+  void RunScriptAndActions(uint32_t dt, bool voice);
+  // The hunt's end: no actions, sub-state 0, a finished reaction.
+  void GiveUpHunt();
   // With an EVENT handler for 60000 in its program: the area 1 m above the
   // enemy's frame origin (reach 0.7 squared), payload {1, the handler's
   // value}, into the mission's use-area list.
@@ -87,9 +205,9 @@ public:
   void Enable(bool on);
   // Back to the scripted state: event 60003 and the actions cleared.
   void ForceScript(int32_t flags);
-  // The handler of events from other actors (21: pulled out of its car by
-  // the sender).
-  void OnEvent(C_actor* sender, int32_t code, int32_t value);
+  // The handler of AI events (21: pulled out of its car by the sender); the
+  // memory sees each first. data: a float for codes 0, 1 and 2.
+  void OnEvent(C_actor* sender, int32_t code, const void* data);
   void ResetState();
   void SetLeaving(bool on);
   void SetState(uint32_t state);
@@ -98,7 +216,23 @@ public:
   uint32_t GetScriptState() const;
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);
-  float GetHearing() const { return perception.hearing; }
+  float GetHearing() const { return perception.traits.GetHearing(); }
+  float GetSight() const { return perception.traits.GetSight(); }
+  // Sight value x 200 m.
+  float GetViewRange() const { return GetSight() * 200.0f; }
+  const S_vector& GetEyePos() const { return body_pose.head_pos; }
+  const S_vector& GetViewDir() const { return body_pose.head_forward; }
+  C_ai_sight& GetSightList() { return perception.sight; }
+  C_ai_senses& GetPerceptionBanks() { return perception.senses; }
+  C_ai_memory& GetMemoryList() { return perception.memory; }
+  // Refreshes the sight list, tests the line to one body part of each
+  // observed human, and searches for bodies.
+  void SightPass();
+  // The memory, the sight pass and the noise list's sounds.
+  void Perceive();
+  // Whether static geometry or a moving object hides the point from the eye
+  // (windows of cars, doors and trains let the view through).
+  bool SightBlocked(const S_vector& from, const S_vector& to, const C_actor* seen);
   void ClearPerceptionMemory();
   void ResetPerceptionBanks();
   void ResetSightList();
@@ -115,12 +249,22 @@ public:
   // ---- fields by area ----
   S_enemy_state state;
   S_enemy_perception perception;
+  S_enemy_body body_pose;
   // The action queue is its area's record.
   C_action_queue actions;
   S_enemy_obstacles obstacles;
   S_enemy_car_locks car_locks;
   S_enemy_use_area use_ab;
 };
+
+// The sight pass's factors of distance (1 at 4 m, 0 at 104 m) and of the
+// seen human's squared speed (1 standing, 3 from 2 m/s).
+float SightDistanceFactor(float distance);
+float SightSpeedFactor(float speed2);
+
+// v normalised; a vector too short for that becomes the unit axis of its
+// first non-zero component ((0, 0, 1) for none).
+S_vector EnemyUnitAxis(const S_vector& v);
 
 // The actor as an AI-driven human (type 27), or null.
 inline C_enemy* AsEnemy(C_actor* actor) {

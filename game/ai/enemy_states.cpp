@@ -21,13 +21,21 @@ void C_enemy::ForceScript(int32_t) {
   actions.Clear();
 }
 
-void C_enemy::OnEvent(C_actor*, int32_t code, int32_t) {
+void C_enemy::OnEvent(C_actor* sender, int32_t code, const void* data) {
+  // The memory sees every event first.
+  const bool amount = code == 0 || code == 1 || code == 2;
+  perception.memory.OnEvent(sender, code, amount ? static_cast<const float*>(data) : nullptr);
   state.last_event = code;
   ++state.events_taken;
 }
 
 void C_enemy::ResetState() {
-  state.main_state = 0;
+  state.main_state = state.sub_state = state.state_flags = 0;
+  state.reaction_flags = 1;
+  state.state_param = state.state_priority = 0.0f;
+  perception.memory.Clear();
+  perception.senses.Clear();
+  perception.sight.Reset(this);
   actions.Clear();
 }
 
