@@ -3,6 +3,7 @@
 #include "game/ai/ai_memory.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/ai/enemy.h"
 #include "game/world/game.h"
@@ -286,15 +287,19 @@ void C_ai_memory::Score(S_ai_memory_entry& e, uint32_t t) const {
   e.fear = fear_gain * 2.0f * (1.0f - courage) * (h + e.interest);
 }
 
-S_ai_memory_entry* C_ai_memory::BestHostile() {
-  S_ai_memory_entry* best = nullptr;
+const S_ai_memory_entry* C_ai_memory::BestHostile() const {
+  const S_ai_memory_entry* best = nullptr;
   float score = kMemoryNoScore;
-  for (S_ai_memory_entry& e : entries) {
+  for (const S_ai_memory_entry& e : entries) {
     if (!e.Running() || e.IsBody() || !(e.hostility > score)) continue;
     score = e.hostility;
     best = &e;
   }
   return best;
+}
+
+S_ai_memory_entry* C_ai_memory::BestHostile() {
+  return const_cast<S_ai_memory_entry*>(std::as_const(*this).BestHostile());
 }
 
 S_ai_memory_entry* C_ai_memory::BestFear() {

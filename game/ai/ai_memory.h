@@ -57,6 +57,7 @@ public:
   const S_ai_memory_entry* Find(const C_actor* actor) const;
   bool GetKind(const C_actor* actor, uint32_t* kind) const;
   S_ai_memory_entry* BestHostile();
+  const S_ai_memory_entry* BestHostile() const;
   S_ai_memory_entry* BestFear();
   S_ai_memory_entry* BestBody();
   float TopInterest() const;

@@ -103,11 +103,7 @@ void C_enemy::GameInit() {
   // 8. Hits by the player raise event 60004 in a program that handles it.
   if (FindEvent(kEventHitFromPlayer)) human_flags |= 2u;
   // 9. The head.
-  body_pose.neck = nullptr;
-  if (frame) {
-    body_pose.neck = frame->FindChildFrame("Neck");
-    if (!body_pose.neck) body_pose.neck = frame->FindChildFrame("neck");
-  }
+  FindNeck();
   // 10. The memory learns of the start.
   OnEvent(this, 10, nullptr);
   // 11. Action step and stance.
@@ -132,6 +128,15 @@ void C_enemy::GameInit() {
   state.tactic_word = 0;
   state.threat = state.target = nullptr;
 }
+
+void C_enemy::FindNeck() {
+  body_pose.neck = nullptr;
+  if (!frame) return;
+  body_pose.neck = frame->FindChildFrame("Neck");
+  if (!body_pose.neck) body_pose.neck = frame->FindChildFrame("neck");
+}
+
+void C_enemy::OnModelChanged() { FindNeck(); }
 
 void C_enemy::GameDone() {
   actions.Clear();

@@ -177,7 +177,10 @@ public:
   bool OnContact(C_actor* other, const S_vector& point, const S_vector& v, const S_vector& extra,
                  float mass, int32_t word) override;
   void OnHitTarget(int32_t word, float damage, C_human* victim) override;
-  const C_actor* TopMemoryActor() const override { return state.target; }
+  // The actor it is most hostile to, as its memory says now (null: none).
+  const C_actor* TopMemoryActor() const override;
+  // A new model: the head is looked up again.
+  void OnModelChanged() override;
   // ---- the tick (enemy_tick.cpp) ----
   void Update(int32_t dt_ms) override;
   void UpdateLate(int32_t dt_ms) override;
@@ -185,6 +188,8 @@ public:
   void RunActions(int32_t dt_ms);
   // Head forward and position from the neck (or the frame).
   void UpdateHeadPose();
+  // The model's "Neck" (or "neck") frame, null without one.
+  void FindNeck();
   // The work of the main state.
   void TickState(uint32_t dt);
   void TickHunt(uint32_t dt);

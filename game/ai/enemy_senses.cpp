@@ -228,6 +228,11 @@ void C_enemy::ForgetActor(C_actor* actor) {
   std::erase(perception.candidates, actor);
 }
 
+const C_actor* C_enemy::TopMemoryActor() const {
+  const S_ai_memory_entry* best = perception.memory.BestHostile();
+  return best ? best->actor : nullptr;
+}
+
 void C_enemy::ClearPerceptionMemory() { perception.memory.Clear(); }
 void C_enemy::ResetPerceptionBanks() { perception.senses.Clear(); }
 void C_enemy::ResetSightList() { perception.sight.Reset(this); }

@@ -172,4 +172,15 @@ TEST_F(EnemyTest, TheBestEntryQueries) {
   EXPECT_EQ(memory.BestHostile()->actor, &c);
 }
 
+// Group 1 hurts group 0 only while that target leads the shooter's memory.
+TEST_F(EnemyTest, FriendlyFireFollowsTheTopOfTheMemory) {
+  C_enemy* shooter = Enemy(S_vector(0, 0, 0), "", 2);
+  C_enemy* target = Enemy(S_vector(0, 0, 5), "", 1);
+  EXPECT_FALSE(C_human::CanHurt(shooter, target));
+  const float damage = 10.0f;
+  shooter->OnEvent(target, 0, &damage);
+  EXPECT_EQ(shooter->TopMemoryActor(), target);
+  EXPECT_TRUE(C_human::CanHurt(shooter, target));
+}
+
 }  // namespace

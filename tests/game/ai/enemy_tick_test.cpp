@@ -59,25 +59,76 @@ TEST_F(EnemyTest, TheScriptStatesRunTheProgramAndOnlySubState0Perceives) {
 }
 
 // Events park the program on their handler; the next frames run it. The
-// death handler runs at once, inside the death.
+// mission's stored events (time-out, the player's fire, horn and fall into
+// water, a killed model) reach an enemy's program the same way. The death
+// handler runs at once, inside the death.
 TEST_F(EnemyTest, EventsSentToTheProgramRunOnTheNextFrames) {
   const char* text =
       "DIM_FLT 2\nLABEL idle\nWAIT 1000\nGOTO idle\n"
-      "EVENT 12\nLET flt[0] = 12\nRETURN\n"
+      "EVENT 12\nLET flt[0] = flt[0] + 1\nRETURN\n"
       "EVENT death\nLET flt[1] = 1\nRETURN\nEND";
+  struct Sender {
+    const char* what;
+    void (*send)(C_mission* m, C_enemy* e);
+  } senders[] = {
+      {"time-out",
+       [](C_mission* m, C_enemy* e) {
+         m->SetTimeoutEvent(e, 12);
+         m->SendTimeoutEvent();
+       }},
+      {"fire",
+       [](C_mission* m, C_enemy* e) {
+         m->SetPlayerFireEvent(e, 12);
+         m->SendStoredEventA();
+       }},
+      {"horn",
+       [](C_mission* m, C_enemy* e) {
+         m->SetPlayerHornEvent(e, 12);
+         m->SendHornEvent();
+       }},
+      {"water",
+       [](C_mission* m, C_enemy* e) {
+         m->SetPlayerFallEvent(e, 12);
+         m->SendStoredEventB();
+       }},
+      {"kill",
+       [](C_mission* m, C_enemy* e) {
+         m->AddKillEvent(e, 12, "victim");
+         m->SendKillEvents("models\\victim");
+       }},
+  };
   C_enemy* e = Enemy(S_vector(0, 0, 0), text);
   Frames(2);
-  // The mission's stored time-out event has the enemy's program as target.
-  mission->SetTimeoutEvent(e, 12);
-  mission->SendTimeoutEvent();
-  EXPECT_EQ(e->GetFlt(0), 0.0f);  // sent, not run
-  Frames(3);
-  EXPECT_EQ(e->GetFlt(0), 12.0f);
+  float handled = 0.0f;
+  for (const Sender& s : senders) {
+    s.send(mission, e);
+    EXPECT_EQ(e->GetFlt(0), handled) << s.what;  // sent, not run yet
+    Frames(3);
+    EXPECT_EQ(e->GetFlt(0), handled + 1.0f) << s.what;
+    handled = e->GetFlt(0);
+  }
 
   e->SetDead();
   Frames(1);
   EXPECT_EQ(e->GetFlt(1), 1.0f);
   EXPECT_TRUE(e->state.state_flags & kStateFinished);
+}
+
+// State 10000 stops a walking enemy every tick (its steps fade out); 666
+// leaves it walking on.
+TEST_F(EnemyTest, TheFrozenStatesStandStill) {
+  fixtures::TreeKlzBuilder b;
+  b.Floor(-20, -20, 20, 20, 0);
+  Load(b.Bytes(2, 8));
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  Frames(1);
+  e->MoveForward(false);
+  e->state.main_state = kEnemyBlockedState;
+  Frames(2);
+  EXPECT_GT(e->move.velocity.LengthSquared(), 0.0f);
+  e->state.main_state = kEnemyExtraState + 2;
+  Frames(1);
+  EXPECT_EQ(e->move.velocity.LengthSquared(), 0.0f);
 }
 
 // With nothing queued the action step stops a ready human and hands the lead
