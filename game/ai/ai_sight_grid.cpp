@@ -21,25 +21,23 @@ int32_t C_ai_sight_grid::Cell(float v) {
 }
 
 void C_ai_sight_grid::File(C_actor* actor) {
+  if (!actor || (actor->type != kActorPlayer && actor->type != kActorEnemy)) return;
   Y3D_frame* f = actor->GetFrame();
-  if (!f) return;
+  if (!f || !filed_.insert(actor).second) return;
   const S_vector p = f->GetWorldPos();
   cells_[Key(Cell(p.x), Cell(p.z))].push_back(actor);
   ++count_;
 }
 
-void C_ai_sight_grid::Refresh(uint32_t time, const std::vector<C_actor*>& actors, C_actor* player) {
+void C_ai_sight_grid::Refresh(uint32_t time, const std::vector<C_actor*>& scene_actors,
+                              const std::vector<C_actor*>& mission_actors, C_actor* player) {
   if (built_ && built_time_ == time) return;
   Clear();
   built_ = true;
   built_time_ = time;
-  bool player_filed = false;
-  for (C_actor* a : actors) {
-    if (!a || (a->type != kActorPlayer && a->type != kActorEnemy)) continue;
-    player_filed |= a == player;
-    File(a);
-  }
-  if (player && !player_filed && player->type == kActorPlayer) File(player);
+  for (C_actor* a : scene_actors) File(a);
+  for (C_actor* a : mission_actors) File(a);
+  File(player);
 }
 
 void C_ai_sight_grid::Near(const S_vector& at, float range, std::vector<C_actor*>& out) const {
@@ -74,11 +72,13 @@ void C_ai_sight_grid::Near(const S_vector& at, float range, std::vector<C_actor*
 
 void C_ai_sight_grid::Clear() {
   cells_.clear();
+  filed_.clear();
   count_ = 0;
   built_ = false;
 }
 
 void C_ai_sight_grid::ForgetActor(const C_actor* actor) {
+  filed_.erase(actor);
   for (auto& [key, list] : cells_) {
     const auto it = std::remove(list.begin(), list.end(), actor);
     count_ -= static_cast<size_t>(list.end() - it);

@@ -100,7 +100,8 @@ void C_enemy::SightPass() {
   // 1. Candidates, once a second, from the sight index.
   if (sight.next_scan < t) {
     sight.next_scan = t + kScanPeriodMs;
-    mission->sight_grid.Refresh(t, g_game->GetActors(), mission->GetPlayer());
+    mission->sight_grid.Refresh(t, g_game->GetActors(), mission->registered_actors,
+                                mission->GetPlayer());
     std::vector<C_actor*>& near = perception.candidates;
     mission->sight_grid.Near(eye, range, near);
     for (C_actor* a : near) {
@@ -182,7 +183,8 @@ void C_enemy::SightPass() {
   // 3. Bodies, every 2 s.
   if (sight.next_body_scan < t) {
     sight.next_body_scan = t + kBodyScanPeriodMs;
-    mission->sight_grid.Refresh(t, g_game->GetActors(), mission->GetPlayer());
+    mission->sight_grid.Refresh(t, g_game->GetActors(), mission->registered_actors,
+                                mission->GetPlayer());
     std::vector<C_actor*>& near = perception.candidates;
     mission->sight_grid.Near(eye, range, near);
     for (C_actor* a : near) {

@@ -176,4 +176,26 @@ TEST_F(EnemyTest, AForgottenActorLeavesEveryBank) {
   for (const S_ai_sight_slot& s : e->perception.sight.slots) EXPECT_NE(s.actor, other);
 }
 
+// An enemy hidden while not frozen is forgotten by the others; one hidden
+// in a frozen state (666 and up) is kept.
+TEST_F(EnemyTest, AHiddenEnemyIsForgottenUnlessFrozen) {
+  struct Case {
+    uint32_t state;
+    bool kept;
+  } cases[] = {{0, false}, {kEnemyBlockedState, true}};
+  for (const Case& c : cases) {
+    C_enemy* e = Enemy(S_vector(0, 0, 0));
+    C_enemy* other = Enemy(S_vector(0, 0, 5));
+    Frames(60);
+    ASSERT_NE(e->perception.memory.Find(other), nullptr);
+    other->state.main_state = c.state;
+    other->GetFrame()->SetOn(false);
+    Frames(1);
+    EXPECT_EQ(e->perception.memory.Find(other) != nullptr, c.kept) << c.state;
+    other->GetFrame()->SetOn(true);
+    other->state.main_state = kEnemyBlockedState;
+    e->state.main_state = kEnemyBlockedState;
+  }
+}
+
 }  // namespace
