@@ -52,8 +52,8 @@ uint32_t C_ai_memory::Now() const {
   return mission ? mission->GetTime() : 0;
 }
 
-uint32_t C_ai_memory::Relationship(uint32_t own_class, int32_t other_class) {
-  const uint32_t row = own_class < 7 ? own_class : 1;
+uint32_t C_ai_memory::Relationship(int32_t own_class, int32_t other_class) {
+  const uint32_t row = own_class >= 0 && own_class < 7 ? static_cast<uint32_t>(own_class) : 1;
   const uint32_t column =
       other_class >= 0 && other_class < 7 ? static_cast<uint32_t>(other_class) : 7;
   return kRelationTable[row][column];
@@ -104,11 +104,10 @@ void C_ai_memory::OnEvent(C_actor* actor, int32_t code, const float* data) {
   if (!e) {
     int32_t other_class = -1;
     if (actor->type == kActorPlayer) other_class = 0;
-    if (const C_enemy* enemy = AsEnemy(actor))
-      other_class = static_cast<int32_t>(enemy->state.behaviour_class);
+    if (const C_enemy* enemy = AsEnemy(actor)) other_class = enemy->state.kind;
     S_ai_memory_entry fresh;
     fresh.actor = actor;
-    fresh.kind = Relationship(owner ? owner->state.behaviour_class : 1, other_class);
+    fresh.kind = Relationship(owner ? owner->state.kind : 1, other_class);
     fresh.next_update = t;
     entries.push_back(fresh);
     e = &entries.back();
@@ -185,8 +184,7 @@ void C_ai_memory::OnEvent(C_actor* actor, int32_t code, const float* data) {
       break;
     case 7: {
       if (actor->type == kActorDog) e->alarm += 500.0f;
-      const bool player_on_guard =
-          actor->type == kActorPlayer && owner && owner->state.behaviour_class == 3;
+      const bool player_on_guard = actor->type == kActorPlayer && owner && owner->state.kind == 3;
       if (e->kind != kRelFriend && !player_on_guard) e->alarm += 5.0f;
       break;
     }

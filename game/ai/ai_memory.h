@@ -51,7 +51,7 @@ public:
   void Clear() { entries.clear(); }
   // Refresh from the senses (each entry every 250 ms) and the scores.
   void Update();
-  // data: the damage or alarm amount of codes 0, 1 and 2, else unused.
+  // data: the damage or alarm amount of codes 0, 1 and 2 (null: 0), else unused.
   void OnEvent(C_actor* actor, int32_t code, const float* data);
   S_ai_memory_entry* Find(const C_actor* actor);
   const S_ai_memory_entry* Find(const C_actor* actor) const;
@@ -67,7 +67,7 @@ public:
   void ForgetStale();
   // The relationship of a new entry: the enemy's behaviour class against
   // the other's (0 for the player, its own for an enemy, -1 for anyone else).
-  static uint32_t Relationship(uint32_t own_class, int32_t other_class);
+  static uint32_t Relationship(int32_t own_class, int32_t other_class);
 
   std::vector<S_ai_memory_entry> entries;
   C_enemy* owner = nullptr;

@@ -15,7 +15,7 @@ float C_ai_senses::Sight() const { return owner ? owner->GetSight() : 0.0f; }
 float C_ai_senses::Hearing() const { return owner ? owner->GetHearing() : 0.0f; }
 
 void C_ai_senses::Raise(C_actor* actor, int32_t code) const {
-  if (owner) owner->OnEvent(actor, code, nullptr);
+  if (owner) owner->OnEvent(actor, code);
 }
 
 void C_ai_senses::SetUp(C_enemy* new_owner) {
@@ -227,7 +227,7 @@ bool C_ai_senses::IsContactFresh(const C_actor* actor, uint32_t time) const {
 
 bool C_ai_senses::GetContact(const C_actor* actor, S_vector* pos, S_vector* dir, uint32_t* time,
                              uint32_t* pose_flags) const {
-  if (owner && (owner->state.control_flags & kControlKnowsAll)) {
+  if (owner && (owner->state.behaviour_flags & kEnemyKnowsAll)) {
     Y3D_frame* f = actor ? actor->GetFrame() : nullptr;
     if (pos) *pos = f ? f->GetWorldPos() : S_vector(0.0f, 0.0f, 0.0f);
     if (dir) *dir = EnemyUnitAxis(f ? f->GetWorldDir() : S_vector(0.0f, 0.0f, 1.0f));

@@ -49,7 +49,7 @@ C_enemy::~C_enemy() {
   perception.senses.Clear();
 }
 
-uint32_t C_enemy::BehaviourClass(int32_t character_class) {
+int32_t C_enemy::BehaviourClass(int32_t character_class) {
   switch (character_class) {
     case 2: return 0;
     case 4: return 2;
@@ -78,7 +78,7 @@ void C_enemy::GameInit() {
   SetOwner(this);
   Compile();
   // 2. How it judges others.
-  state.behaviour_class = BehaviourClass(human_class);
+  state.kind = BehaviourClass(human_class);
   // 3. Perception.
   perception.memory.Clear();
   perception.sight.Reset(this);
@@ -87,7 +87,7 @@ void C_enemy::GameInit() {
   perception.memory.SetUp(this);
   // 4. The state words.
   body_pose.move_point = body_pose.move_aim = S_vector(0.0f, 0.0f, 0.0f);
-  state.control_flags = kEnemyStartControlFlags;
+  state.behaviour_flags = kEnemyStartControlFlags;
   for (uint32_t& w : body_pose.move_words) w = 0;
   state.main_state = state.sub_state = state.state_flags = 0;
   state.reaction_flags = 1;
@@ -105,7 +105,7 @@ void C_enemy::GameInit() {
   // 9. The head.
   FindNeck();
   // 10. The memory learns of the start.
-  OnEvent(this, 10, nullptr);
+  OnEvent(this, 10);
   // 11. Action step and stance.
   body_pose.driver_flags = 0;
   for (uint32_t& w : body_pose.stance_words) w = 0;
@@ -126,7 +126,7 @@ void C_enemy::GameInit() {
   state.crew_refresh_ms = now;
   obstacles.obstacle_volume = nullptr;
   state.tactic_word = 0;
-  state.threat = state.target = nullptr;
+  state.panic_source = state.fight_target = nullptr;
 }
 
 void C_enemy::FindNeck() {

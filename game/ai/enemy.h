@@ -29,13 +29,13 @@ enum : int32_t {
 
 // The locked state word of an enemy whose reaction chooser may change its state.
 inline constexpr uint32_t kEnemyNoLockedState = 666;
-// Control flags the tick reads.
+// Behaviour flags the tick and the senses read.
 enum : uint32_t {
-  kControlInHandler = 0x200,       // a script event handler runs
-  kControlScriptLead = 0x400,      // the script regained the lead while a handler runs
-  kControlHandlerActions = 0x800,  // while a handler runs the action step runs too
-  kControlKnowsAll = 0x4000,       // every contact query succeeds
-  kControlCarFire = 0x8000,
+  kEnemyHandlerRunning = 0x200,      // a script event handler runs
+  kEnemyHandlerGotPriority = 0x400,  // the script regained the lead while a handler runs
+  kEnemyHandler800 = 0x800,          // while a handler runs the action step runs too
+  kEnemyKnowsAll = 0x4000,           // every contact query succeeds
+  kEnemyCarFire = 0x8000,
 };
 // Driver flags of the action step.
 enum : uint32_t {
@@ -45,7 +45,7 @@ enum : uint32_t {
   kDriverSawUnready = 8,
 };
 // The state flag of a finished reaction.
-inline constexpr uint32_t kStateFinished = 8;
+inline constexpr uint32_t kEnemyStateFinished = 0x8;
 
 struct S_coll_volume;
 
@@ -71,23 +71,27 @@ struct S_ai_ramp {
 struct S_enemy_state {
   uint32_t main_state = 0;
   uint32_t enemy_flags = 0;  // bit 0 disabled, bit 1 leaving
-  uint32_t sub_state = 0;
+  int32_t sub_state = 0;
   uint32_t state_flags = 0;  // 8: a finished reaction
-  // 0 to 6, from the human's character class at GameInit (BehaviourClass).
-  uint32_t behaviour_class = 1;
+  // The behaviour class, 0 to 6, from the human's character class at
+  // GameInit (BehaviourClass): how the enemy judges others.
+  int32_t kind = 1;
   uint32_t reaction_flags = 1;  // 1: a class-1 enemy in state 4 stays; 2: no chooser
   uint32_t hunt_id = 0;
   float state_priority = 0.0f;  // 1 while a reaction state is set
   float state_param = 0.0f;
-  uint32_t control_flags = 0;
+  uint32_t behaviour_flags = 0;
   uint32_t locked_state = kEnemyNoLockedState;
   uint32_t reserved_word = 0;
-  uint32_t group_id = 0;
+  int32_t group_id = 0;  // 0: none
   uint32_t tactic_word = 0;
-  C_actor* threat = nullptr;
-  C_actor* target = nullptr;
+  C_actor* panic_source = nullptr;  // the one it fears most
+  C_actor* fight_target = nullptr;  // the one it is most hostile to
   C_actor* crew_key = nullptr;
   uint32_t crew_refresh_ms = 0;
+  // Refreshed every frame from the head.
+  S_vector view_direction{0.0f, 0.0f, 1.0f};
+  S_vector eye_position{0.0f, 0.0f, 0.0f};
   // Until the event handler is built: the last code OnEvent took and how
   // many it took.
   int32_t last_event = 0;
@@ -107,8 +111,6 @@ struct S_enemy_perception {
 
 // What the tick keeps of the head and the scripted movement (enemy_tick.cpp).
 struct S_enemy_body {
-  S_vector head_forward{0.0f, 0.0f, 1.0f};
-  S_vector head_pos{0.0f, 0.0f, 0.0f};
   Y3D_frame* neck = nullptr;  // a child of the model; null: none
   S_vector look_point{0.0f, 0.0f, 1.0f};
   S_vector move_point{0.0f, 0.0f, 0.0f};
@@ -164,7 +166,7 @@ public:
   void SuspendReactions(bool on);
   // Behaviour class of a character class: 2, 4, 8, 16, 32, 64 give 0, 2 to 6;
   // anything else 1.
-  static uint32_t BehaviourClass(int32_t character_class);
+  static int32_t BehaviourClass(int32_t character_class);
   // ---- scene parameters (enemy_scene.cpp) ----
   // The human's parameters, the enemy version byte and the script definition.
   bool SaveToChunk(C_chunk_file* file) override;
@@ -211,8 +213,8 @@ public:
   // Back to the scripted state: event 60003 and the actions cleared.
   void ForceScript(int32_t flags);
   // The handler of AI events (21: pulled out of its car by the sender); the
-  // memory sees each first. data: a float for codes 0, 1 and 2.
-  void OnEvent(C_actor* sender, int32_t code, const void* data);
+  // memory sees each first. amount: the damage or alarm of codes 0, 1 and 2.
+  void OnEvent(C_actor* sender, int32_t code, float amount = 0.0f);
   void ResetState();
   void SetLeaving(bool on);
   void SetState(uint32_t state);
@@ -225,8 +227,8 @@ public:
   float GetSight() const { return perception.traits.GetSight(); }
   // Sight value x 200 m.
   float GetViewRange() const { return GetSight() * 200.0f; }
-  const S_vector& GetEyePos() const { return body_pose.head_pos; }
-  const S_vector& GetViewDir() const { return body_pose.head_forward; }
+  const S_vector& GetEyePos() const { return state.eye_position; }
+  const S_vector& GetViewDir() const { return state.view_direction; }
   C_ai_sight& GetSightList() { return perception.sight; }
   C_ai_senses& GetPerceptionBanks() { return perception.senses; }
   C_ai_memory& GetMemoryList() { return perception.memory; }

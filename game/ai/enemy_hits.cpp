@@ -15,7 +15,7 @@ bool C_enemy::Hit(int32_t kind, const S_vector* dir, const S_vector* point, cons
       uint32_t kind_of = kRelNeutral;
       // A friend's hit is forgiven.
       if (perception.memory.GetKind(attacker, &kind_of) && kind_of == kRelFriend) break;
-      OnEvent(attacker, 0, &damage);
+      OnEvent(attacker, 0, damage);
       break;
     }
     case kActorCar: {
@@ -23,14 +23,13 @@ bool C_enemy::Hit(int32_t kind, const S_vector* dir, const S_vector* point, cons
       if (attacker == car.vehicle) break;
       C_human* driver = static_cast<C_car*>(attacker)->GetSeatOccupant(0);
       if (!driver || driver == this) break;
-      if (driver->type == kActorPlayer && state.behaviour_class == 0) break;
-      if (C_enemy* other = AsEnemy(driver);
-          other && state.behaviour_class == 0 && other->state.behaviour_class == 0)
+      if (driver->type == kActorPlayer && state.kind == 0) break;
+      if (C_enemy* other = AsEnemy(driver); other && state.kind == 0 && other->state.kind == 0)
         break;
-      OnEvent(driver, 0, &damage);
+      OnEvent(driver, 0, damage);
       break;
     }
-    default: OnEvent(attacker, 0, &damage); break;
+    default: OnEvent(attacker, 0, damage); break;
   }
   return true;
 }
@@ -43,7 +42,7 @@ bool C_enemy::OnContact(C_actor* other, const S_vector& point, const S_vector& v
 void C_enemy::OnHitTarget(int32_t, float damage, C_human* victim) {
   uint32_t kind_of = kRelNeutral;
   if (perception.memory.GetKind(victim, &kind_of) && kind_of == kRelHostile)
-    OnEvent(victim, 2, &damage);
+    OnEvent(victim, 2, damage);
 }
 
 void C_enemy::OnDeath() {
@@ -55,7 +54,7 @@ void C_enemy::OnDeath() {
   actions.Clear();
   ReleaseCarLocks();
   C_human::OnDeath();
-  state.state_flags |= kStateFinished;
+  state.state_flags |= kEnemyStateFinished;
   if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) {
     mission->car_trips.OnEvent(2, this);
     mission->car_crews.ForgetActor(this);

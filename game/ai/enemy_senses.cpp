@@ -198,7 +198,7 @@ void C_enemy::SightPass() {
       if (entry && entry->IsBody()) continue;
       if (!entry) {
         perception.interest_gain = S_ai_ramp{2.0f, -0.0001f, 10000};
-        OnEvent(body, 22, nullptr);
+        OnEvent(body, 22);
       }
       C_actor* killer = body->body.last_attacker;
       S_ai_memory_entry* known = killer ? memory.Find(killer) : nullptr;
@@ -224,8 +224,8 @@ void C_enemy::ForgetActor(C_actor* actor) {
       !perception.sight.slots[perception.sight.locked_slot].actor)
     perception.sight.locked_slot = kSightNoSlot;
   perception.memory.Forget(actor);
-  if (state.threat == actor) state.threat = nullptr;
-  if (state.target == actor) state.target = nullptr;
+  if (state.panic_source == actor) state.panic_source = nullptr;
+  if (state.fight_target == actor) state.fight_target = nullptr;
   if (state.crew_key == actor) state.crew_key = nullptr;
   std::erase(perception.candidates, actor);
 }

@@ -21,10 +21,9 @@ void C_enemy::ForceScript(int32_t) {
   actions.Clear();
 }
 
-void C_enemy::OnEvent(C_actor* sender, int32_t code, const void* data) {
+void C_enemy::OnEvent(C_actor* sender, int32_t code, float amount) {
   // The memory sees every event first.
-  const bool amount = code == 0 || code == 1 || code == 2;
-  perception.memory.OnEvent(sender, code, amount ? static_cast<const float*>(data) : nullptr);
+  perception.memory.OnEvent(sender, code, &amount);
   state.last_event = code;
   ++state.events_taken;
 }

@@ -29,22 +29,22 @@ void C_enemy::Update(int32_t dt_ms) {
 
 void C_enemy::UpdateHeadPose() {
   if (body_pose.neck) {
-    body_pose.head_forward = EnemyUnitAxis(body_pose.neck->GetWorldDir());
-    body_pose.head_pos = body_pose.neck->GetWorldPos();
+    state.view_direction = EnemyUnitAxis(body_pose.neck->GetWorldDir());
+    state.eye_position = body_pose.neck->GetWorldPos();
   } else {
-    body_pose.head_forward = S_vector(0.0f, 0.0f, 1.0f);
-    body_pose.head_pos = frame ? frame->GetWorldPos() : pos;
+    state.view_direction = S_vector(0.0f, 0.0f, 1.0f);
+    state.eye_position = frame ? frame->GetWorldPos() : pos;
   }
 }
 
 void C_enemy::RunScriptAndActions(uint32_t dt, bool voice) {
   (void)voice;  // the voice requests tick with the actions
-  if (!(state.control_flags & kControlInHandler)) {
+  if (!(state.behaviour_flags & kEnemyHandlerRunning)) {
     RunActions(static_cast<int32_t>(dt));
     return;
   }
   Run(dt);
-  if (state.control_flags & kControlHandlerActions) RunActions(static_cast<int32_t>(dt));
+  if (state.behaviour_flags & kEnemyHandler800) RunActions(static_cast<int32_t>(dt));
 }
 
 void C_enemy::TickState(uint32_t dt) {
@@ -82,7 +82,7 @@ void C_enemy::TickState(uint32_t dt) {
 void C_enemy::GiveUpHunt() {
   actions.Clear();
   state.sub_state = 0;
-  state.state_flags |= kStateFinished;
+  state.state_flags |= kEnemyStateFinished;
 }
 
 void C_enemy::TickHunt(uint32_t dt) {
@@ -116,7 +116,7 @@ void C_enemy::TickHunt(uint32_t dt) {
     case 7:
       Perceive();
       RunActions(static_cast<int32_t>(dt));
-      if (actions.actions.empty()) OnEvent(this, 17, nullptr);
+      if (actions.actions.empty()) OnEvent(this, 17);
       return;
     case 8:
     case 9:
@@ -124,12 +124,12 @@ void C_enemy::TickHunt(uint32_t dt) {
       if (!IsReady()) return;
       SetCrouch(false);
       actions.Clear();
-      OnEvent(this, 12, nullptr);
+      OnEvent(this, 12);
       return;
     default:
       Perceive();
       RunScriptAndActions(dt, true);
-      if (actions.actions.empty()) OnEvent(this, 17, nullptr);
+      if (actions.actions.empty()) OnEvent(this, 17);
       return;
   }
 }

@@ -11,7 +11,7 @@ using fixtures::EnemyTest;
 
 TEST(AiMemory, TheRelationshipTable) {
   struct Case {
-    uint32_t own;
+    int32_t own;
     int32_t other;  // -1: neither the player nor an enemy
     uint32_t kind;
   } cases[] = {
@@ -42,19 +42,19 @@ TEST_F(EnemyTest, HitsTurnAnEntryHostileByItsRelationship) {
   };
   for (const Case& c : cases) {
     e->perception.memory.Clear();
-    e->OnEvent(&other, 10, nullptr);
+    e->OnEvent(&other, 10);
     S_ai_memory_entry* entry = e->perception.memory.Find(&other);
     ASSERT_NE(entry, nullptr);
     entry->kind = c.kind;
     entry->threat_factor = c.threat;
     const float damage = 10.0f;
-    e->OnEvent(&other, 0, &damage);
+    e->OnEvent(&other, 0, damage);
     EXPECT_EQ(entry->kind, c.after) << c.kind << " " << c.threat;
     EXPECT_EQ(entry->damage_taken, 10.0f);
     EXPECT_EQ(entry->episode_end, mission->GetTime() + 30000);
   }
   e->perception.memory.Clear();
-  e->OnEvent(&other, 21, nullptr);
+  e->OnEvent(&other, 21);
   EXPECT_EQ(e->perception.memory.Find(&other)->damage_taken, 50.0f);
   EXPECT_EQ(e->perception.memory.Find(&other)->episodes, 1u);
 }
@@ -67,8 +67,8 @@ TEST_F(EnemyTest, TheDeadBecomeBodiesFor20Seconds) {
   C_ai_memory& memory = e->perception.memory;
   C_actor in_episode, idle;
   in_episode.alive = idle.alive = 1;
-  e->OnEvent(&in_episode, 3, nullptr);  // seen: an episode starts
-  e->OnEvent(&idle, 10, nullptr);
+  e->OnEvent(&in_episode, 3);  // seen: an episode starts
+  e->OnEvent(&idle, 10);
   in_episode.alive = idle.alive = 0;
   memory.Update();
   EXPECT_EQ(memory.Find(&idle), nullptr);
@@ -88,9 +88,9 @@ TEST_F(EnemyTest, TheDeadBecomeBodiesFor20Seconds) {
   } bodies[] = {{kRelFriend, 2.0f}, {kRelHostile, 0.0f}, {kRelSuspect, 1.0f}, {kRelNeutral, 1.0f}};
   for (const Case& c : bodies) {
     memory.Clear();
-    e->OnEvent(&idle, 10, nullptr);
+    e->OnEvent(&idle, 10);
     memory.Find(&idle)->kind = c.kind;
-    e->OnEvent(&idle, 22, nullptr);
+    e->OnEvent(&idle, 22);
     EXPECT_EQ(memory.Find(&idle)->interest, c.interest) << c.kind;
     EXPECT_TRUE(memory.Find(&idle)->IsBody());
   }
@@ -117,7 +117,7 @@ TEST_F(EnemyTest, TheScoresOfAnEntry) {
   };
   for (const Case& c : cases) {
     memory.Clear();
-    e->OnEvent(&other, 20, nullptr);  // hostile
+    e->OnEvent(&other, 20);  // hostile
     S_ai_memory_entry& entry = *memory.Find(&other);
     const uint32_t t = mission->GetTime();
     entry.episode_start = t - 100;  // a 100 ms episode
@@ -142,7 +142,7 @@ TEST_F(EnemyTest, ForgetStaleNeedsThreeReasons) {
   C_enemy* tracked = Enemy(S_vector(0, 0, 12));
   mission->time_ms = 20000;
   for (C_enemy* o : {lost, tracked}) {
-    e->OnEvent(o, 1, nullptr);
+    e->OnEvent(o, 1);
     S_ai_memory_entry* entry = e->perception.memory.Find(o);
     entry->last_seen = 20000 - 16000;
     entry->last_heard = 20000 - 6000;
@@ -160,7 +160,7 @@ TEST_F(EnemyTest, TheBestEntryQueries) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_ai_memory& memory = e->perception.memory;
   C_actor a, b, c, body;
-  for (C_actor* x : {&a, &b, &c, &body}) e->OnEvent(x, 3, nullptr);
+  for (C_actor* x : {&a, &b, &c, &body}) e->OnEvent(x, 3);
   memory.Find(&a)->episode_start = 0;  // no episode
   for (S_ai_memory_entry& entry : memory.entries) entry.hostility = entry.fear = 5.0f;
   memory.Find(&body)->episodes = kMemoryBody;
@@ -178,7 +178,7 @@ TEST_F(EnemyTest, FriendlyFireFollowsTheTopOfTheMemory) {
   C_enemy* target = Enemy(S_vector(0, 0, 5), "", 1);
   EXPECT_FALSE(C_human::CanHurt(shooter, target));
   const float damage = 10.0f;
-  shooter->OnEvent(target, 0, &damage);
+  shooter->OnEvent(target, 0, damage);
   EXPECT_EQ(shooter->TopMemoryActor(), target);
   EXPECT_TRUE(C_human::CanHurt(shooter, target));
 }

@@ -47,6 +47,26 @@ TEST(AiSight, TheVisibilityFactorsOfDistanceAndSpeed) {
     EXPECT_NEAR(SightSpeedFactor(c.speed * c.speed), c.m, 1e-4f) << c.speed;
 }
 
+// The sight index lists what lies in the cells near a point, row by row,
+// whether it walks the cells of the range or (for a range wider than the
+// filed cells) the filed cells themselves; negative places file alike.
+TEST_F(EnemyTest, TheSightIndexListsThePeopleNearAPointInRowOrder) {
+  C_enemy* south_west = Enemy(S_vector(-40, 0, -40));
+  C_enemy* near = Enemy(S_vector(10, 0, 10));
+  C_enemy* east = Enemy(S_vector(100, 0, -40));
+  C_ai_sight_grid grid;
+  grid.Refresh(5, g_game->GetActors(), mission->registered_actors, nullptr);
+  EXPECT_EQ(grid.Size(), 3u);  // listed in both lists, filed once
+  std::vector<C_actor*> out;
+  grid.Near(S_vector(0, 0, 0), 50.0f, out);
+  EXPECT_EQ(out, (std::vector<C_actor*>{south_west, near}));
+  grid.Near(S_vector(0, 0, 0), 5000.0f, out);
+  EXPECT_EQ(out, (std::vector<C_actor*>{south_west, east, near}));
+  grid.ForgetActor(near);
+  grid.Near(S_vector(0, 0, 0), 50.0f, out);
+  EXPECT_EQ(out, (std::vector<C_actor*>{south_west}));
+}
+
 // A standing enemy at the side of the view (dot 0.3), 4 m away and in full
 // view, is seen with 1.0 x f x 0.3 x 1 once each body part has been tested;
 // the first sighting reaches the memory as event 3.
@@ -140,7 +160,7 @@ TEST_F(EnemyTest, TheSeenBankRanksItsSlotsAndALostSightLeavesAContact) {
   EXPECT_NEAR(where.x, 53.0f, 1e-4f);
   // Knowing all, a contact is had even for an actor never seen.
   EXPECT_FALSE(senses.GetContact(others[9], nullptr, nullptr, nullptr, nullptr));
-  e->state.control_flags |= kControlKnowsAll;
+  e->state.behaviour_flags |= kEnemyKnowsAll;
   EXPECT_TRUE(senses.GetContact(others[9], &where, nullptr, nullptr, nullptr));
   EXPECT_NEAR(where.x, 59.0f, 1e-4f);
 }

@@ -19,7 +19,7 @@ using fixtures::EnemyTest;
 TEST(Enemy, BehaviourClassAndTheStateTheScriptReads) {
   struct Case {
     int32_t character_class;
-    uint32_t behaviour;
+    int32_t behaviour;
   } classes[] = {{1, 1},  {2, 0},  {4, 2},   {8, 3}, {16, 4},
                  {32, 5}, {64, 6}, {128, 1}, {3, 1}, {0, 1}};
   for (const Case& c : classes)
@@ -122,7 +122,7 @@ TEST_F(EnemyTest, HitsByFriendsAreForgiven) {
   C_enemy* police = Enemy(S_vector(0, 0, 0), "", 4);
   C_enemy* colleague = Enemy(S_vector(2, 0, 0), "", 4);
   C_enemy* gangster = Enemy(S_vector(4, 0, 0), "", 16);
-  police->OnEvent(colleague, 10, nullptr);
+  police->OnEvent(colleague, 10);
   police->perception.memory.Find(colleague)->kind = kRelFriend;
   const S_vector dir(1, 0, 0);
   police->Hit(0, &dir, nullptr, nullptr, 5.0f, colleague, 0, nullptr);

@@ -111,7 +111,7 @@ TEST_F(EnemyTest, EventsSentToTheProgramRunOnTheNextFrames) {
   e->SetDead();
   Frames(1);
   EXPECT_EQ(e->GetFlt(1), 1.0f);
-  EXPECT_TRUE(e->state.state_flags & kStateFinished);
+  EXPECT_TRUE(e->state.state_flags & kEnemyStateFinished);
 }
 
 // State 10000 stops a walking enemy every tick (its steps fade out); 666
