@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "game/ai/enemy.h"
-#include "tests/game/ai/enemy_fixture.h"
+#include "tests/game/ai/enemy_mission_fixture.h"
 
 namespace {
 
-using fixtures::EnemyTest;
+using fixtures::EnemyMissionTest;
 
 TEST(AiMemory, TheRelationshipTable) {
   struct Case {
@@ -27,7 +27,7 @@ TEST(AiMemory, TheRelationshipTable) {
 // A friend's hit weighs its threat: above 1.125 it becomes a suspect, above
 // 1.25 hostile; a suspect's or a neutral's hit makes it hostile at once.
 // Code 21 is two hits of 25.
-TEST_F(EnemyTest, HitsTurnAnEntryHostileByItsRelationship) {
+TEST_F(EnemyMissionTest, HitsTurnAnEntryHostileByItsRelationship) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_actor other;
   other.alive = 1;
@@ -62,7 +62,7 @@ TEST_F(EnemyTest, HitsTurnAnEntryHostileByItsRelationship) {
 // An actor that dies during an episode becomes a body with no interest for
 // 20 s; one that dies without an episode is forgotten at once. A body found
 // later has interest by kind.
-TEST_F(EnemyTest, TheDeadBecomeBodiesFor20Seconds) {
+TEST_F(EnemyMissionTest, TheDeadBecomeBodiesFor20Seconds) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_ai_memory& memory = e->perception.memory;
   C_actor in_episode, idle;
@@ -99,7 +99,7 @@ TEST_F(EnemyTest, TheDeadBecomeBodiesFor20Seconds) {
 // Courage 0.5: a damage rate of 0.2 gives a threat factor of 1.2, -0.4 gives
 // 0.6. Seen shooting 12.5 s ago counts 0.625, seen armed 3125 ms ago 0.625,
 // read through a hostile's interest (weights 0.75, 1.0, 1.25).
-TEST_F(EnemyTest, TheScoresOfAnEntry) {
+TEST_F(EnemyMissionTest, TheScoresOfAnEntry) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_ai_memory& memory = e->perception.memory;
   C_actor other;
@@ -136,7 +136,7 @@ TEST_F(EnemyTest, TheScoresOfAnEntry) {
 // Three reasons close an episode: not seen for 16 s, not heard for 6 s and no
 // contact do; an actor only out of sight and hearing, with a fresh contact
 // close by, is kept.
-TEST_F(EnemyTest, ForgetStaleNeedsThreeReasons) {
+TEST_F(EnemyMissionTest, ForgetStaleNeedsThreeReasons) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_enemy* lost = Enemy(S_vector(0, 0, 10));
   C_enemy* tracked = Enemy(S_vector(0, 0, 12));
@@ -156,7 +156,7 @@ TEST_F(EnemyTest, ForgetStaleNeedsThreeReasons) {
 
 // The best-entry queries skip entries without an episode and bodies; ties go
 // to the earlier entry.
-TEST_F(EnemyTest, TheBestEntryQueries) {
+TEST_F(EnemyMissionTest, TheBestEntryQueries) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_ai_memory& memory = e->perception.memory;
   C_actor a, b, c, body;
@@ -173,7 +173,7 @@ TEST_F(EnemyTest, TheBestEntryQueries) {
 }
 
 // Group 1 hurts group 0 only while that target leads the shooter's memory.
-TEST_F(EnemyTest, FriendlyFireFollowsTheTopOfTheMemory) {
+TEST_F(EnemyMissionTest, FriendlyFireFollowsTheTopOfTheMemory) {
   C_enemy* shooter = Enemy(S_vector(0, 0, 0), "", 2);
   C_enemy* target = Enemy(S_vector(0, 0, 5), "", 1);
   EXPECT_FALSE(C_human::CanHurt(shooter, target));

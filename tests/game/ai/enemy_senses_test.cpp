@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "game/ai/enemy.h"
-#include "tests/game/ai/enemy_fixture.h"
+#include "tests/game/ai/enemy_mission_fixture.h"
 
 namespace {
 
-using fixtures::EnemyTest;
+using fixtures::EnemyMissionTest;
 
 TEST(AiSight, ThePlayerKeepsItsLockedSlotAndOthersTakeTheNearestFartherSlot) {
   C_ai_sight sight;
@@ -50,7 +50,7 @@ TEST(AiSight, TheVisibilityFactorsOfDistanceAndSpeed) {
 // The sight index lists what lies in the cells near a point, row by row,
 // whether it walks the cells of the range or (for a range wider than the
 // filed cells) the filed cells themselves; negative places file alike.
-TEST_F(EnemyTest, TheSightIndexListsThePeopleNearAPointInRowOrder) {
+TEST_F(EnemyMissionTest, TheSightIndexListsThePeopleNearAPointInRowOrder) {
   C_enemy* south_west = Enemy(S_vector(-40, 0, -40));
   C_enemy* near = Enemy(S_vector(10, 0, 10));
   C_enemy* east = Enemy(S_vector(100, 0, -40));
@@ -70,7 +70,7 @@ TEST_F(EnemyTest, TheSightIndexListsThePeopleNearAPointInRowOrder) {
 // A standing enemy at the side of the view (dot 0.3), 4 m away and in full
 // view, is seen with 1.0 x f x 0.3 x 1 once each body part has been tested;
 // the first sighting reaches the memory as event 3.
-TEST_F(EnemyTest, AFullyVisibleHumanAtTheSideIsSeenWithItsVisibility) {
+TEST_F(EnemyMissionTest, AFullyVisibleHumanAtTheSideIsSeenWithItsVisibility) {
   C_enemy* watcher = Enemy(S_vector(0, 0, 0));
   const float side = std::sqrt(1.0f - 0.09f);
   C_enemy* seen = Enemy(S_vector(4.0f * side, 0, 4.0f * 0.3f));
@@ -84,7 +84,7 @@ TEST_F(EnemyTest, AFullyVisibleHumanAtTheSideIsSeenWithItsVisibility) {
 }
 
 // Beyond 104 m f < 0: nothing is seen however clear the view.
-TEST_F(EnemyTest, NothingIsSeenBeyond104Metres) {
+TEST_F(EnemyMissionTest, NothingIsSeenBeyond104Metres) {
   C_enemy* watcher = Enemy(S_vector(0, 0, 0));
   C_enemy* far = Enemy(S_vector(0, 0, 104.5f));
   Frames(120);
@@ -94,7 +94,7 @@ TEST_F(EnemyTest, NothingIsSeenBeyond104Metres) {
 
 // A wall between them blocks every part; a slot with nothing visible waits
 // 501 ms after it tested part 0.
-TEST_F(EnemyTest, AWallHidesAndABlockedSlotIsCheckedLessOften) {
+TEST_F(EnemyMissionTest, AWallHidesAndABlockedSlotIsCheckedLessOften) {
   fixtures::TreeKlzBuilder b;
   b.Floor(-20, -20, 20, 20, -1);
   b.WallFacingMinusZ(-5, 5, 3, -1, 4);
@@ -123,7 +123,7 @@ TEST_F(EnemyTest, AWallHidesAndABlockedSlotIsCheckedLessOften) {
 // The seen bank: a full bank refuses a newcomer no stronger than its weakest
 // slot and replaces that slot for a stronger one; a removal leaves a contact
 // made from the newest trail sample of the one lost from sight.
-TEST_F(EnemyTest, TheSeenBankRanksItsSlotsAndALostSightLeavesAContact) {
+TEST_F(EnemyMissionTest, TheSeenBankRanksItsSlotsAndALostSightLeavesAContact) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_ai_senses& senses = e->perception.senses;
   std::vector<C_enemy*> others;
@@ -166,7 +166,7 @@ TEST_F(EnemyTest, TheSeenBankRanksItsSlotsAndALostSightLeavesAContact) {
 }
 
 // A sound is heard for 4 s; after that the query forgets it and frees its slot.
-TEST_F(EnemyTest, ASoundOlderThanFourSecondsIsForgotten) {
+TEST_F(EnemyMissionTest, ASoundOlderThanFourSecondsIsForgotten) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_actor source;
   S_ai_heard_slot r;
@@ -185,7 +185,7 @@ TEST_F(EnemyTest, ASoundOlderThanFourSecondsIsForgotten) {
 
 // Forgetting an actor leaves nothing of it in the banks, the sight list or
 // the memory.
-TEST_F(EnemyTest, AForgottenActorLeavesEveryBank) {
+TEST_F(EnemyMissionTest, AForgottenActorLeavesEveryBank) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_enemy* other = Enemy(S_vector(0, 0, 5));
   Frames(120);
@@ -198,7 +198,7 @@ TEST_F(EnemyTest, AForgottenActorLeavesEveryBank) {
 
 // An enemy hidden while not frozen is forgotten by the others; one hidden
 // in a frozen state (666 and up) is kept.
-TEST_F(EnemyTest, AHiddenEnemyIsForgottenUnlessFrozen) {
+TEST_F(EnemyMissionTest, AHiddenEnemyIsForgottenUnlessFrozen) {
   struct Case {
     uint32_t state;
     bool kept;

@@ -10,11 +10,11 @@
 #include "game/script/script_definition.h"
 #include "game/world/scene_object_format.h"
 #include "platform/bytes.h"
-#include "tests/game/ai/enemy_fixture.h"
+#include "tests/game/ai/enemy_mission_fixture.h"
 
 namespace {
 
-using fixtures::EnemyTest;
+using fixtures::EnemyMissionTest;
 
 TEST(Enemy, BehaviourClassAndTheStateTheScriptReads) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(Enemy, BehaviourClassAndTheStateTheScriptReads) {
   }
 }
 
-class EnemySceneTest : public EnemyTest {
+class EnemySceneTest : public EnemyMissionTest {
 protected:
   // The bytes as the actor-parameter chunk of a file; the enemy reads it.
   bool LoadParams(C_enemy& e, const std::vector<uint8_t>& params) {
@@ -103,7 +103,7 @@ TEST_F(EnemySceneTest, TheSceneParametersRoundTripAndAreBoundedByTheChunk) {
 // Only a program with an EVENT 60000 handler offers its enemy to the
 // player's use; GameDone takes the area away in either case. A handler of
 // 60004 lets the player's hits reach the program.
-TEST_F(EnemyTest, TheUseAreaOnlyWithAUseHandler) {
+TEST_F(EnemyMissionTest, TheUseAreaOnlyWithAUseHandler) {
   C_enemy* with = Enemy(S_vector(0, 0, 0), "WAIT 1\nEVENT 60000, 7\nRETURN\nEVENT 60004\nRETURN");
   C_enemy* without = Enemy(S_vector(5, 0, 0), "WAIT 1\nEND");
   EXPECT_TRUE(with->use_ab.listed);
@@ -118,7 +118,7 @@ TEST_F(EnemyTest, TheUseAreaOnlyWithAUseHandler) {
 
 // A friend's hit raises no event; anyone else's starts an episode with the
 // damage taken.
-TEST_F(EnemyTest, HitsByFriendsAreForgiven) {
+TEST_F(EnemyMissionTest, HitsByFriendsAreForgiven) {
   C_enemy* police = Enemy(S_vector(0, 0, 0), "", 4);
   C_enemy* colleague = Enemy(S_vector(2, 0, 0), "", 4);
   C_enemy* gangster = Enemy(S_vector(4, 0, 0), "", 16);

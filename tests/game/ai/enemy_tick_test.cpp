@@ -5,15 +5,15 @@
 
 #include "game/ai/enemy.h"
 #include "game/world/mission.h"
-#include "tests/game/ai/enemy_fixture.h"
+#include "tests/game/ai/enemy_mission_fixture.h"
 
 namespace {
 
-using fixtures::EnemyTest;
+using fixtures::EnemyMissionTest;
 
 // A WAIT holds the program over the frames until its time has passed; the
 // next command runs in a later frame.
-TEST_F(EnemyTest, AProgramRunsFrameByFrameThroughTheMissionTick) {
+TEST_F(EnemyMissionTest, AProgramRunsFrameByFrameThroughTheMissionTick) {
   C_enemy* e = Enemy(S_vector(0, 0, 0), "DIM_FLT 1\nWAIT 100\nLET flt[0] = 7\nEND");
   int32_t elapsed = 0;
   while (e->GetFlt(0) != 7.0f && elapsed < 1000) {
@@ -28,7 +28,7 @@ TEST_F(EnemyTest, AProgramRunsFrameByFrameThroughTheMissionTick) {
 // The states that run the program: sub-states 0 and 2 of the script state,
 // not the frozen states; the script state with perception hears a shot
 // beside it, sub-state 2 hears nothing.
-TEST_F(EnemyTest, TheScriptStatesRunTheProgramAndOnlySubState0Perceives) {
+TEST_F(EnemyMissionTest, TheScriptStatesRunTheProgramAndOnlySubState0Perceives) {
   struct Case {
     uint32_t main_state, sub_state;
     bool runs, hears;
@@ -62,7 +62,7 @@ TEST_F(EnemyTest, TheScriptStatesRunTheProgramAndOnlySubState0Perceives) {
 // mission's stored events (time-out, the player's fire, horn and fall into
 // water, a killed model) reach an enemy's program the same way. The death
 // handler runs at once, inside the death.
-TEST_F(EnemyTest, EventsSentToTheProgramRunOnTheNextFrames) {
+TEST_F(EnemyMissionTest, EventsSentToTheProgramRunOnTheNextFrames) {
   const char* text =
       "DIM_FLT 2\nLABEL idle\nWAIT 1000\nGOTO idle\n"
       "EVENT 12\nLET flt[0] = flt[0] + 1\nRETURN\n"
@@ -116,7 +116,7 @@ TEST_F(EnemyTest, EventsSentToTheProgramRunOnTheNextFrames) {
 
 // State 10000 stops a walking enemy every tick (its steps fade out); 666
 // leaves it walking on.
-TEST_F(EnemyTest, TheFrozenStatesStandStill) {
+TEST_F(EnemyMissionTest, TheFrozenStatesStandStill) {
   fixtures::TreeKlzBuilder b;
   b.Floor(-20, -20, 20, 20, 0);
   Load(b.Bytes(2, 8));
@@ -133,7 +133,7 @@ TEST_F(EnemyTest, TheFrozenStatesStandStill) {
 
 // With nothing queued the action step stops a ready human and hands the lead
 // back: the state priority falls to 0.
-TEST_F(EnemyTest, AnEmptyActionQueueZeroesTheStatePriority) {
+TEST_F(EnemyMissionTest, AnEmptyActionQueueZeroesTheStatePriority) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   Frames(1);
   e->state.main_state = 2;

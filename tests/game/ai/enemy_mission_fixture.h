@@ -17,7 +17,7 @@
 
 namespace fixtures {
 
-class EnemyTest : public CollisionTest {
+class EnemyMissionTest : public CollisionTest {
 protected:
   void SetUp() override {
     CollisionTest::SetUp();
