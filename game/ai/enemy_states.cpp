@@ -29,12 +29,7 @@ void C_enemy::OnEvent(C_actor* sender, int32_t code, float amount) {
 }
 
 void C_enemy::ResetState() {
-  state.main_state = state.sub_state = state.state_flags = 0;
-  state.reaction_flags = 1;
-  state.state_param = state.state_priority = 0.0f;
-  perception.memory.Clear();
-  perception.senses.Clear();
-  perception.sight.Reset(this);
+  state.main_state = 0;
   actions.Clear();
 }
 
