@@ -134,7 +134,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 13 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -214,6 +214,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The near kerb is shown, the far one stays away.
                          "C_mission::GameInit: city cache, 1 of 2 sectors shown",
+                         // The passer-by and the guard by the fountain see the
+                         // player in the first second: their memories take him,
+                         // each by its kind (the guard is the police's).
+                         "C_ai_memory(civilian_1): Tavio remembered as neutral (event 3)",
+                         "C_ai_memory(guard_1): Tavio remembered as suspect (event 3)",
                          // CAR_SETSPEED started its engine: its idle loop sounds.
                          "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
                          "engine loops playing: 1",
@@ -225,6 +230,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
                          "pellet, 7 rounds left",
+                         // The guard's own program, run frame by frame, takes its
+                         // pistol once its WAIT of half a second is over.
+                         "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
+                         "bolt found, muzzle flash 1",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -246,7 +255,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 9 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -278,8 +287,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The drive ended far west of the square (the brake's last
                          // frame at a standstill puts the automatic box in reverse:
                          // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
-                         "-0.00, -0.09), running by default",
+                         "C_player::GameDone(Tavio): at (-64.73, 0.11, -17.59), facing (-1.00, "
+                         "-0.00, -0.08), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
