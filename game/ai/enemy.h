@@ -233,12 +233,21 @@ public:
   void UpdateHeadPose();
   // The model's "Neck" (or "neck") frame, null without one.
   void FindNeck();
-  // The work of the main state.
+  // The work of the main state, one step per state.
   void TickState(uint32_t dt);
+  void TickScript(uint32_t dt);
+  void TickAlert(uint32_t dt);
+  void TickFight(uint32_t dt);
+  void TickPanic(uint32_t dt);
   void TickHunt(uint32_t dt);
-  // Without a running handler the action step; with one the program, and
-  // the action step too while 0x800 is set.
-  void RunScriptAndActions(uint32_t dt, bool voice);
+  // Without a running handler the action step (and the voice); with one the
+  // program and the script's walk, and the action step too while 0x800 is set.
+  void RunScriptAndActions(uint32_t dt, bool with_voice, bool with_move);
+  // Unless the current action already fires at the target: only that fire
+  // action in the queue (range -1: none).
+  void PushFireAt(C_actor* target, float range);
+  // The target's car crew takes the enemy in; its key and time are kept.
+  void JoinCrewOf(C_actor* target);
   // The hunt's end: no actions, sub-state 0, a finished reaction.
   void GiveUpHunt();
   // With an EVENT handler for 60000 in its program: the area 1 m above the
@@ -322,6 +331,9 @@ public:
   void ResetSightList();
   // ---- weapons, targets and state choice (enemy_weapons.cpp) ----
   bool ChooseWeapon(uint16_t item);
+  // The reaction chooser: the main state from what the memory fears, hates
+  // and finds of interest; the last step of most states' tick.
+  void ChooseState();
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count

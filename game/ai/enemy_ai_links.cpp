@@ -1,7 +1,6 @@
-// What the events and the queue ask of the memory and the senses. The
-// tactics' bias, the look-around's relation weight and the hunts' start are
-// least forms until the tactics and hunts are built: every relation weighs
-// 1.0, no tactic is favoured, and no hunt starts.
+// What the events and the queue ask of the memory and the senses. Least form
+// until the tactics and the hunts are built: every relation weighs 1.0 for the
+// look-around, no tactic is favoured, and no hunt starts.
 #include "game/ai/enemy.h"
 
 void C_enemy::MemoryOnEvent(C_actor* source, int32_t code, const S_ai_event_data& data) {

@@ -1,9 +1,11 @@
 // The enemy's tick as the mission runs it: its program runs frame by frame in
 // the states that run it, events sent to it are handled on the next frames,
-// frozen states stand still and the action step's empty queue.
+// frozen states stand still, the action step's empty queue, and the actions
+// each reaction state queues.
 #include <gtest/gtest.h>
 
 #include "game/ai/enemy.h"
+#include "game/ai/action_queue.h"
 #include "game/world/mission.h"
 #include "tests/game/ai/enemy_mission_fixture.h"
 
@@ -141,6 +143,150 @@ TEST_F(EnemyMissionTest, AnEmptyActionQueueZeroesTheStatePriority) {
   e->MoveForward(false);
   Frames(1);
   EXPECT_EQ(e->state.state_priority, 0.0f);
+}
+
+// The alert state strolls within its parameter's range (100 m when it has
+// none) or looks around; the action is queued once and kept while current.
+TEST_F(EnemyMissionTest, TheAlertStateStrollsOrLooksAroundOnce) {
+  struct Case {
+    int32_t sub_state;
+    float parameter;
+    int32_t type;
+    float range;
+  };
+  const Case cases[] = {
+      {0, 0.0f, kActionHold, 100.0f},
+      {0, 35.0f, kActionHold, 35.0f},
+      {2, 0.0f, kActionLookAround, 0.0f},
+  };
+  for (const Case& c : cases) {
+    C_enemy* e = Enemy(S_vector(0, 0, 0), "LABEL l\nWAIT 1000\nGOTO l");
+    Frames(1);
+    e->state.main_state = kEnemyHostile;
+    e->state.sub_state = c.sub_state;
+    e->state.argument.value = c.parameter;
+    Frames(1);
+    const S_ai_action* first = e->actions.CurrentBase();
+    ASSERT_TRUE(first) << c.sub_state << "/" << c.parameter;
+    EXPECT_EQ(first->type, c.type);
+    if (const auto* hold = first->Params<S_hold_params>())
+      EXPECT_EQ(hold->dist2, c.range * c.range) << c.parameter;
+    const uint32_t id = first->id;
+    Frames(3);
+    ASSERT_TRUE(e->actions.CurrentBase());
+    EXPECT_EQ(e->actions.CurrentBase()->id, id) << "kept, not pushed again";
+  }
+}
+
+// A fight without a target looks around; with a target on foot it holds its
+// place and shoots at the range and in the mode of its sub-state.
+TEST_F(EnemyMissionTest, TheFightStateQueuesItsActionForTheTarget) {
+  struct Case {
+    int32_t sub_state;
+    float parameter;
+    bool target;
+    int32_t type;
+    float range;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {0, 0.0f, false, kActionLookAround, 0.0f, 0},
+      {5, 0.0f, true, kActionRangeFight, 5.0f, 20},
+      {6, 0.0f, true, kActionRangeFight, 6.0f, 4},
+      {7, 8.0f, true, kActionRangeFight, 8.0f, 12},
+  };
+  C_enemy* target = Enemy(S_vector(0, 0, 10));
+  for (const Case& c : cases) {
+    C_enemy* e = Enemy(S_vector(0, 0, 0), "LABEL l\nWAIT 1000\nGOTO l");
+    Frames(1);
+    e->state.main_state = kEnemyFight;
+    e->state.sub_state = c.sub_state;
+    e->state.argument.value = c.parameter;
+    e->state.fight_target = c.target ? target : nullptr;
+    Frames(1);
+    const S_ai_action* a = e->actions.CurrentBase();
+    ASSERT_TRUE(a) << c.sub_state;
+    EXPECT_EQ(a->type, c.type) << c.sub_state;
+    if (const auto* p = a->Params<S_range_fight_params>()) {
+      EXPECT_EQ(p->target, target);
+      EXPECT_EQ(p->dist2, c.range * c.range) << c.sub_state;
+      EXPECT_EQ(p->flags & ~3u, c.mode) << c.sub_state;
+      EXPECT_EQ(e->state.crew_key, target) << "it joins the target's crew";
+    }
+    const uint32_t id = a->id;
+    Frames(2);
+    EXPECT_EQ(e->actions.CurrentBase()->id, id) << c.sub_state << ": kept";
+  }
+}
+
+// In panic the enemy runs from its threat, calling out; the run is not
+// replaced while it flees the same threat, a new threat replaces it. Hiding
+// waits 20 to 35 s.
+TEST_F(EnemyMissionTest, PanicRunsFromTheThreatOrHides) {
+  C_enemy* first = Enemy(S_vector(0, 0, 5));
+  C_enemy* second = Enemy(S_vector(5, 0, 0));
+  C_enemy* e = Enemy(S_vector(0, 0, 0), "LABEL l\nWAIT 1000\nGOTO l");
+  Frames(1);
+  e->state.main_state = kEnemyPanic;
+  e->state.panic_source = first;
+  Frames(1);
+  const S_ai_action* run = e->actions.CurrentBase();
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->type, kActionRunAway);
+  EXPECT_EQ(run->Params<S_run_away_params>()->actor, first);
+  bool calls = false;
+  for (const S_voice_channel& ch : e->voice.channels)
+    calls = calls || ((ch.flags & kVoiceActive) && ch.group == 10);
+  EXPECT_TRUE(calls) << "it calls out while it runs";
+  const uint32_t id = run->id;
+  Frames(3);
+  EXPECT_EQ(e->actions.CurrentBase()->id, id) << "the same threat keeps the run";
+  e->state.panic_source = second;
+  Frames(1);
+  ASSERT_TRUE(e->actions.CurrentBase());
+  EXPECT_NE(e->actions.CurrentBase()->id, id);
+  EXPECT_EQ(e->actions.CurrentBase()->Params<S_run_away_params>()->actor, second);
+
+  e->state.sub_state = 1;
+  Frames(1);
+  ASSERT_TRUE(e->actions.CurrentBase());
+  EXPECT_EQ(e->actions.CurrentBase()->type, kActionDelay);
+  const uint32_t wait_id = e->actions.CurrentBase()->id;
+  Frames(2);
+  EXPECT_EQ(e->actions.CurrentBase()->id, wait_id);
+}
+
+// The script gives the lead to the state layer while its AI priority is
+// below the state's: sub-state 1, and the program stops running until the
+// priority comes back.
+TEST_F(EnemyMissionTest, TheScriptWaitsWhileTheStateLeads) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0), "DIM_FLT 1\nLABEL l\nLET flt[0] = flt[0] + 1\nGOTO l");
+  Frames(1);
+  e->SetAIPriority(0.0f);
+  e->state.state_priority = 0.5f;
+  Frames(1);
+  EXPECT_EQ(e->state.sub_state, 1);
+  const float held = e->GetFlt(0);
+  Frames(3);
+  EXPECT_EQ(e->GetFlt(0), held) << "the script waits";
+  e->SetAIPriority(0.9f);
+  Frames(2);
+  EXPECT_EQ(e->state.sub_state, 0);
+  EXPECT_GT(e->GetFlt(0), held) << "the script leads again";
+}
+
+// The bump list drops entries past their time each tick, and a hit clears it.
+TEST_F(EnemyMissionTest, TheTickPrunesTheBumpListAndAHitClearsIt) {
+  C_enemy* other = Enemy(S_vector(3, 0, 0));
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  Frames(1);
+  e->obstacles.bumps.entries.push_back({S_vector(3, 0, 0), mission->GetTime() + 50, 1.0f, other});
+  e->obstacles.bumps.entries.push_back(
+      {S_vector(3, 0, 0), mission->GetTime() + 100000, 1.0f, other});
+  Frames(5);
+  EXPECT_EQ(e->obstacles.bumps.entries.size(), 1u) << "the stale entry is gone";
+  e->Hit(0, nullptr, nullptr, nullptr, 1.0f, nullptr, 0, nullptr);
+  EXPECT_TRUE(e->obstacles.bumps.entries.empty());
 }
 
 }  // namespace
