@@ -223,6 +223,11 @@ void SampleDataSeeds(const fs::path& program) {
           auto text = r.Bytes(length);
           if (r.Ok()) Seed("script_text", tag, Bytes(text.begin(), text.end()));
         });
+        // The actors' parameter chunks: the Enemies' with their programs.
+        n = 0;
+        FindChunks(bytes, 0xAE24, [&](const Bytes& params) {
+          Seed("enemy_params", seed + ".actor" + std::to_string(n++), params);
+        });
       }
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);

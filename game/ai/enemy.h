@@ -6,8 +6,11 @@
 
 #include "game/ai/action_queue.h"
 #include "game/ai/ai_event.h"
+#include "game/ai/ai_memory.h"
 #include "game/ai/ai_obstacles.h"
 #include "game/ai/ai_senses.h"
+#include "game/ai/ai_sight.h"
+#include "game/ai/ai_traits.h"
 #include "game/ai/ai_voice.h"
 #include "game/human/human.h"
 #include "game/navigation/path_planner.h"
@@ -28,7 +31,30 @@ enum : int32_t {
   kEventDetectorHit = 60005,
 };
 
+// The locked state word of an enemy whose reaction chooser may change its state.
+inline constexpr uint32_t kEnemyNoLockedState = 666;
+// Driver flags of the action step.
+enum : uint32_t {
+  kDriverStopAfter = 1,
+  kDriverCleared = 2,
+  kDriverRunUnready = 4,
+  kDriverSawUnready = 8,
+};
 struct S_coll_volume;
+
+// A multiplier that drifts back: {value, change per ms, ms left}.
+struct S_ai_ramp {
+  float value = 1.0f;
+  float change = 0.0f;
+  uint32_t ms_left = 0;
+  // Takes min(dt, ms left) off the ms left and adds that many ms of change.
+  void Step(uint32_t dt) {
+    if (!ms_left) return;
+    const uint32_t e = dt < ms_left ? dt : ms_left;
+    ms_left -= e;
+    value += static_cast<float>(e) * change;
+  }
+};
 
 // The fields of an enemy beside its two bases, grouped by area; each area's
 // operations live in their own file (enemy_<area>.cpp). The fields other
@@ -54,11 +80,13 @@ enum : uint32_t {
   kEnemyTurnPending = 0x8,
   kEnemyMoveEnded = 0x10,
   kEnemyHiddenByBlock = 0x20000,
-  kEnemyHandlerRunning = 0x200,
-  kEnemyHandlerGotPriority = 0x400,
-  kEnemyHandler800 = 0x800,
+  kEnemyHandlerRunning = 0x200,      // a script event handler runs
+  kEnemyHandlerGotPriority = 0x400,  // the script regained the lead while a handler runs
+  kEnemyHandler800 = 0x800,          // while a handler runs the action step runs too
   kEnemyFollowHolds = 0x1000,
   kEnemyFollowSkip = 0x2000,
+  kEnemyKnowsAll = 0x4000,  // every contact query succeeds
+  kEnemyCarFire = 0x8000,   // fire actions of the tick shoot from a car at either side
   kEnemyKeptOnHold = 0x1C000,
   kEnemyPanicLock = 0x40000,
 };
@@ -77,15 +105,26 @@ struct S_enemy_state {
   uint32_t main_state = 0;   // 666 and above: blocked
   int32_t sub_state = 0;     // meaning per main state
   uint32_t state_flags = 0;  // kEnemyState*
+  // The state's parameter (a speed, a distance, a crew order) or actor.
   S_enemy_state_argument argument;
-  float state_priority = 0.0f;  // against the program's AI priority
-  int32_t kind = 0;             // the side, 0..6
-  uint32_t enemy_flags = 0;     // bit 0 disabled, bit 1 leaving
+  float state_priority = 0.0f;  // 1 while a reaction state is set, 0 once the queue runs empty
+  // The behaviour class, 0 to 6, from the human's character class at
+  // GameInit (BehaviourClass): how the enemy judges others and reacts.
+  int32_t kind = 1;
+  // Bit 0: a class-1 enemy in panic stays there (Enable(false)); bit 1: the
+  // enemy is leaving and the reaction chooser is suspended.
+  uint32_t enemy_flags = 0;
   uint32_t behaviour_flags = 0;
   int32_t hunt_parameter = 0;
+  uint32_t hunt_id = 0;
+  uint32_t locked_state = kEnemyNoLockedState;
+  uint32_t reserved_word = 0;
   int32_t group_id = 0;  // 0: none
-  C_actor* fight_target = nullptr;
-  C_actor* panic_source = nullptr;
+  uint32_t tactic_word = 0;
+  C_actor* fight_target = nullptr;  // the one it is most hostile to
+  C_actor* panic_source = nullptr;  // the one it fears most
+  C_actor* crew_key = nullptr;
+  uint32_t crew_refresh_ms = 0;
   // The script's walk (mode 1) or turn (mode 0) and its path.
   int32_t move_mode = 0;
   uint32_t replan_time = 0;  // mission ms
@@ -95,16 +134,30 @@ struct S_enemy_state {
   // Refreshed every frame from the head.
   S_vector view_direction{0.0f, 0.0f, 1.0f};
   S_vector eye_position{0.0f, 0.0f, 0.0f};
-  // Until the perception memory is built: the last code it heard and how
-  // many it heard.
-  int32_t last_event = 0;
-  int32_t events_taken = 0;
 };
 
-// Sight, senses and perception memory (enemy_senses.cpp).
+// Sight, senses and perception memory (enemy_senses.cpp, enemy_memory.cpp).
 struct S_enemy_perception {
+  C_ai_sight sight;
   C_ai_senses senses;
-  float hearing = 0.0f;
+  C_ai_memory memory;
+  C_ai_traits traits;
+  // Multipliers of the memory's scores.
+  S_ai_ramp hostility_gain, fear_gain, interest_gain;
+  std::vector<C_actor*> candidates;  // the sight pass's scratch list
+};
+
+// What the tick keeps of the head and the scripted movement (enemy_tick.cpp).
+struct S_enemy_body {
+  Y3D_frame* neck = nullptr;  // a child of the model; null: none
+  S_vector look_point{0.0f, 0.0f, 1.0f};
+  S_vector move_point{0.0f, 0.0f, 0.0f};
+  S_vector move_aim{0.0f, 0.0f, 0.0f};
+  uint32_t move_words[4] = {0, 0, 0, 0};
+  uint32_t driver_flags = 0;
+  uint32_t stance_words[8] = {};
+  uint32_t stance_timing[4] = {2000, 1000, 1000, 2000};
+  uint32_t stance_due[2] = {0, 0};
 };
 
 // Bump lists of the steering code, and the passages the path planner avoids
@@ -139,6 +192,64 @@ public:
   // ---- the enemy as a whole (enemy.cpp) ----
   // The command array of the embedded program.
   std::vector<S_command>* GetProgram() override { return &commands; }
+  // The program acts on its enemy.
+  bool SetFrame(Y3D_frame* frame) override;
+  // The human's copy, then the other enemy's script text.
+  void CopyFrom(C_actor* other) override;
+  // Compiles the program and starts the AI in state 0.
+  void GameInit() override;
+  void GameDone() override;
+  // Full reset of perception, actions and state (an enemy reused).
+  void ResetAI();
+  // Stands up, stops looking, clears the trail.
+  void ResetStance();
+  // True keeps the reaction chooser from running.
+  void SuspendReactions(bool on);
+  // Behaviour class of a character class: 2, 4, 8, 16, 32, 64 give 0, 2 to 6;
+  // anything else 1.
+  static int32_t BehaviourClass(int32_t character_class);
+  // ---- scene parameters (enemy_scene.cpp) ----
+  // The human's parameters, the enemy version byte and the script definition.
+  bool SaveToChunk(C_chunk_file* file) override;
+  bool LoadFromChunk(C_chunk_file* file) override;
+  // The same bytes for a writer without a chunk file (the data tool).
+  void WriteSceneParams(ByteWriter& out) const;
+  // ---- hits and death (enemy_hits.cpp) ----
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float damage, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& v, const S_vector& extra,
+                 float mass, int32_t word) override;
+  void OnHitTarget(int32_t word, float damage, C_human* victim) override;
+  // The actor it is most hostile to, as its memory says now (null: none).
+  const C_actor* TopMemoryActor() const override;
+  // A new model: the head is looked up again.
+  void OnModelChanged() override;
+  // ---- the tick (enemy_tick.cpp) ----
+  void Update(int32_t dt_ms) override;
+  void UpdateLate(int32_t dt_ms) override;
+  // The action step: the current action and its side actions.
+  void RunActions(int32_t dt_ms);
+  // Head forward and position from the neck (or the frame).
+  void UpdateHeadPose();
+  // The model's "Neck" (or "neck") frame, null without one.
+  void FindNeck();
+  // The work of the main state, one step per state.
+  void TickState(uint32_t dt);
+  void TickScript(uint32_t dt);
+  void TickAlert(uint32_t dt);
+  void TickFight(uint32_t dt);
+  void TickPanic(uint32_t dt);
+  void TickHunt(uint32_t dt);
+  // Without a running handler the action step (and the voice); with one the
+  // program and the script's walk, and the action step too while 0x800 is set.
+  void RunScriptAndActions(uint32_t dt, bool with_voice, bool with_move);
+  // Unless the current action already fires at the target: only that fire
+  // action in the queue (range -1: none).
+  void PushFireAt(C_actor* target, float range);
+  // The target's car crew takes the enemy in; its key and time are kept.
+  void JoinCrewOf(C_actor* target);
+  // The hunt's end: no actions, sub-state 0, a finished reaction.
+  void GiveUpHunt();
   // With an EVENT handler for 60000 in its program: the area 1 m above the
   // enemy's frame origin (reach 0.7 squared), payload {1, the handler's
   // value}, into the mission's use-area list.
@@ -190,19 +301,39 @@ public:
   int32_t MemoryRelation(const C_actor* actor) const;
   // The weight of the memory's relation to the actor, 1.0 without an entry.
   float RelationWeight(const C_actor* actor) const;
-  bool Perceives(const C_actor* actor) const;
+  // Seen now, or heard within the last 4 s (a stale sound is forgotten).
+  bool Perceives(const C_actor* actor);
   void AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time);
   float TacticBias(int32_t tactic) const;
   float SightSkill() const;
   void StartHunting(C_actor* target, int32_t mode, int32_t a, int32_t b, int32_t parameter);
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);
-  float GetHearing() const { return perception.hearing; }
+  float GetHearing() const { return perception.traits.GetHearing(); }
+  float GetSight() const { return perception.traits.GetSight(); }
+  // Sight value x 200 m.
+  float GetViewRange() const { return GetSight() * 200.0f; }
+  const S_vector& GetEyePos() const { return state.eye_position; }
+  const S_vector& GetViewDir() const { return state.view_direction; }
+  C_ai_sight& GetSightList() { return perception.sight; }
+  C_ai_senses& GetPerceptionBanks() { return perception.senses; }
+  C_ai_memory& GetMemoryList() { return perception.memory; }
+  // Refreshes the sight list, tests the line to one body part of each
+  // observed human, and searches for bodies.
+  void SightPass();
+  // The memory, the sight pass and the noise list's sounds.
+  void Perceive();
+  // Whether static geometry or a moving object hides the point from the eye
+  // (windows of cars, doors and trains let the view through).
+  bool SightBlocked(const S_vector& from, const S_vector& to, const C_actor* seen);
   void ClearPerceptionMemory();
   void ResetPerceptionBanks();
   void ResetSightList();
   // ---- weapons, targets and state choice (enemy_weapons.cpp) ----
   bool ChooseWeapon(uint16_t item);
+  // The reaction chooser: the main state from what the memory fears, hates
+  // and finds of interest; the last step of most states' tick.
+  void ChooseState();
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count
@@ -214,6 +345,7 @@ public:
   // ---- fields by area ----
   S_enemy_state state;
   S_enemy_perception perception;
+  S_enemy_body body_pose;
   // The action queue is its area's record.
   C_action_queue actions;
   C_ai_voice voice;
@@ -225,6 +357,15 @@ public:
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action
 // on the actor in its main list.
 bool IsTargetOfAnyEnemy(const C_actor* actor);
+
+// The sight pass's factors of distance (1 at 4 m, 0 at 104 m) and of the
+// seen human's squared speed (1 standing, 3 from 2 m/s).
+float SightDistanceFactor(float distance);
+float SightSpeedFactor(float speed2);
+
+// v normalised; a vector too short for that becomes the unit axis of its
+// first non-zero component ((0, 0, 1) for none).
+S_vector EnemyUnitAxis(const S_vector& v);
 
 // The actor as an AI-driven human (type 27), or null.
 inline C_enemy* AsEnemy(C_actor* actor) {

@@ -20,8 +20,3 @@ void C_enemy::ForgetLockedCar(const C_actor* actor) {
   if (car_locks.locked_car == actor) car_locks.locked_car = nullptr;
   if (car_locks.fully_locked_car == actor) car_locks.fully_locked_car = nullptr;
 }
-
-void C_enemy::OnDeath() {
-  ReleaseCarLocks();
-  C_human::OnDeath();
-}

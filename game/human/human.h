@@ -725,6 +725,8 @@ public:
   // ---- scene parameters and save games (human_save.cpp) ----
   bool SaveToChunk(C_chunk_file* file) override;
   bool LoadFromChunk(C_chunk_file* file) override;
+  // The bytes SaveToChunk writes, for writers without a chunk file.
+  void WriteSceneParams(ByteWriter& out) const;
   int32_t GetSaveSize() override;
   bool SaveToBuffer(ByteWriter& out) override;
   bool LoadFromBuffer(ByteReader& in) override;

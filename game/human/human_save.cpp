@@ -111,13 +111,17 @@ C_game_camera* HumanSaveCamera() {
 
 }  // namespace
 
-bool C_human::SaveToChunk(C_chunk_file* file) {
-  if (!file || !file->IsWriting()) return true;
-  ByteWriter w;
+void C_human::WriteSceneParams(ByteWriter& w) const {
   w.U8(kHumanChunkVersion);
   w.S32(human_class);
   w.S32(speech.voice);
   for (float p : params) w.F32(p);
+}
+
+bool C_human::SaveToChunk(C_chunk_file* file) {
+  if (!file || !file->IsWriting()) return true;
+  ByteWriter w;
+  WriteSceneParams(w);
   return file->Write(w.Data().data(), static_cast<uint32_t>(w.Size()));
 }
 

@@ -22,6 +22,7 @@
 #include "game/ai/ai_car_crews.h"
 #include "game/ai/ai_car_trips.h"
 #include "game/ai/ai_group_manager.h"
+#include "game/ai/ai_sight_grid.h"
 #include "game/ai/hunt_manager.h"
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
@@ -900,6 +901,7 @@ public:
   C_ai_group_manager ai_groups;
   C_ai_car_trips car_trips;
   C_ai_car_crews car_crews;
+  C_ai_sight_grid sight_grid;  // where the enemies look for people
   C_collision_world collision_world;
   // The services the shots, explosions, fires and marks call: the live ones,
   // or a test's twin.

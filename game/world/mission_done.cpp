@@ -289,6 +289,7 @@ void C_mission::EndManagers() {
   }
   MissionTrace("AI GameDone");
   hunts.GameDone();
+  sight_grid.Clear();
   car_trips.GameDone();
   car_crews.GameDone();
   ai_groups.GameDone();

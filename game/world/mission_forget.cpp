@@ -82,6 +82,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (shot.shooter == actor) shot.shooter = nullptr;
   // 3. The noise list.
   noise.ForgetActor(actor);
+  sight_grid.ForgetActor(actor);
   g_profile.ForgetActor(actor);
   // 4. A car: the player forgets it; its scrape marks go dark.
   if (is_car) {

@@ -247,6 +247,7 @@ void C_mission::ResetMissionValues() {
 void C_mission::StartAiManagers() {
   MissionTrace("C_hunt_manager::GameInit");
   hunts.GameInit();
+  sight_grid.Clear();
   MissionTrace("C_ai_group_manager::GameInit");
   ai_groups.GameInit();
   MissionTrace("C_ai_car_trips::GameInit");

@@ -45,15 +45,15 @@ void C_noise_list::Hear(C_enemy* enemy) const {
     const float distance = (slot.position - at).Length();
     const float level = slot.loudness - distance * slot.loudness / slot.range;
     if (threshold < level) {
-      S_noise_record heard;
+      S_ai_heard_slot heard;
       heard.position = slot.position;
-      heard.time_ms = slot.time;
-      heard.kind = slot.kind;
+      heard.time = slot.time;
+      heard.kind = static_cast<uint32_t>(slot.kind);
       heard.source = slot.source;
-      heard.level = std::min(level, 1.0f);
-      enemy->perception.senses.NoteNoise(heard);
+      heard.value = std::min(level, 1.0f);
+      enemy->perception.senses.AddHeard(heard);
     } else {
-      enemy->perception.senses.MissNoise(slot.source, slot.kind);
+      enemy->perception.senses.RemoveHeard(slot.source, static_cast<uint32_t>(slot.kind));
     }
   }
 }

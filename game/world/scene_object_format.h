@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -127,8 +128,10 @@ public:
 
   // ---- object records, inside BeginObjects ----
   void BeginObjects();
-  // A record binding an actor of the type to the frame.
-  void Object(std::string_view frame, uint32_t actor_type);
+  // A record binding an actor of the type to the frame; with parameters, the
+  // actor's parameter chunk too (what its SaveToChunk writes, e.g.
+  // C_enemy::WriteSceneParams).
+  void Object(std::string_view frame, uint32_t actor_type, std::span<const uint8_t> params = {});
 
   // ---- mission programs, inside BeginPrograms ----
   void BeginPrograms();

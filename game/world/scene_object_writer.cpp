@@ -89,12 +89,18 @@ bool C_scene_object_writer::Lightmaps(const S_y3d_lightmaps& maps) {
 
 void C_scene_object_writer::BeginObjects() { chunks_.Begin(kObjects); }
 
-void C_scene_object_writer::Object(std::string_view frame, uint32_t actor_type) {
+void C_scene_object_writer::Object(std::string_view frame, uint32_t actor_type,
+                                   std::span<const uint8_t> params) {
   chunks_.Begin(kObject);
   chunks_.String(kObjectFrame, frame);
   chunks_.Begin(kObjectType);
   chunks_.Out().U32(actor_type);
   chunks_.End();
+  if (!params.empty()) {
+    chunks_.Begin(kObjectParams);
+    chunks_.Out().Bytes(params.data(), params.size());
+    chunks_.End();
+  }
   chunks_.End();
 }
 

@@ -153,7 +153,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 13 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -239,6 +239,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The kerbs and street lamps near the camera are shown,
                          // the far ones stay away.
                          "C_mission::GameInit: city cache, 17 of 74 sectors shown",
+                         // The passer-by and the guard by the fountain see the
+                         // player in the first second: their memories take him,
+                         // each by its kind (the guard is the police's).
+                         "C_ai_memory(civilian_1): Tavio remembered as neutral (event 3)",
+                         "C_ai_memory(guard_1): Tavio remembered as suspect (event 3)",
                          // CAR_SETSPEED started its engine: its idle loop sounds.
                          "C_vehicle::UpdateEngineSound(sedan_1): the engine starts to sound, "
                          "engine loops playing: 1",
@@ -250,6 +255,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
+                         // The guard's own program, run frame by frame, takes its
+                         // pistol once its WAIT of half a second is over.
+                         "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
+                         "bolt found, muzzle flash 1",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -271,7 +280,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 9 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
+#include "platform/bytes.h"
 #include "platform/y3d_frame.h"
 #include "tools/make_sample_data/data_set.h"
 
@@ -141,13 +143,42 @@ void FrameRecord(const S_source& src, const S_y3d_node& n, C_scene_object_writer
   w.End();
 }
 
+// An Enemy's parameters from its actor block: "class" the character class
+// (2, 4, 8, ... 128), "program" a name and a script file of the mission folder
+// that the enemy runs frame by frame.
+std::vector<uint8_t> EnemyParams(const S_source& ms, const S_y3d_node& s, const C_description& desc,
+                                 const std::string& folder, C_enemy& enemy) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "class") {
+      ca.Expect(1, 1);
+      enemy.human_class = static_cast<int32_t>(ca.Whole(0, 0, 255));
+    } else if (c.key == "program") {
+      ca.Expect(2, 2);
+      if (ca.Text(0).empty()) ca.Bad("needs a name");
+      enemy.SetName(ca.Text(0).c_str());
+      enemy.SetText(ScriptText(desc, folder + ca.Text(1), Where(ms, c)).c_str());
+    } else {
+      ca.Bad("is not a statement of an Enemy's block");
+    }
+  }
+  ByteWriter out;
+  enemy.WriteSceneParams(out);
+  return out.Data();
+}
+
 }  // namespace
 
 std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::string& folder,
                                               const std::string& out, std::set<std::string>& names,
                                               S_mission_summary& summary) {
   C_scene_object_writer w;
-  std::vector<std::pair<std::string, uint32_t>> objects;      // frame, actor type
+  struct S_object {
+    std::string frame;
+    uint32_t type;
+    std::vector<uint8_t> params;  // the actor's parameter chunk; empty: none
+  };
+  std::vector<S_object> objects;
   std::vector<std::pair<std::string, std::string>> programs;  // name, text
   std::vector<std::pair<uint32_t, uint32_t>> weather;
   std::set<std::string> actor_frames;
@@ -196,7 +227,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       frames_open = true;
       FrameRecord(ms, s, w, models_, names, *scene);
     } else if (s.key == "actor") {
-      sa.Expect(2, 2);
+      sa.Expect(2, 2, true);
       const std::string frame = sa.Text(0);
       uint32_t type;
       if (sa.IsNumber(1)) {
@@ -208,10 +239,19 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       }
       C_actor* made = g_game->CreateActor(type);
       if (!made) sa.Bad("the game makes no actor of type " + std::to_string(type));
+      std::vector<uint8_t> params;
+      if (s.block) {
+        C_enemy* enemy = AsEnemy(made);
+        if (!enemy) {
+          made->Release();
+          sa.Bad("takes a { block } only for an Enemy");
+        }
+        params = EnemyParams(ms, s, desc_, folder, *enemy);
+      }
       made->Release();
       if (!names.count(frame)) sa.Bad("names no frame of the scene: \"" + frame + "\"");
       if (!actor_frames.insert(frame).second) sa.Bad("\"" + frame + "\" carries an actor already");
-      objects.emplace_back(frame, type);
+      objects.push_back({frame, type, std::move(params)});
       ++summary.actors;
     } else if (s.key == "road") {
       if (has_road) sa.Bad("given twice");
@@ -271,7 +311,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   if (!weather.empty()) w.Weather(weather);
   if (!objects.empty()) {
     w.BeginObjects();
-    for (const auto& [frame, type] : objects) w.Object(frame, type);
+    for (const S_object& o : objects) w.Object(o.frame, o.type, o.params);
     w.End();
   }
   if (!programs.empty()) {

@@ -46,7 +46,9 @@ TEST_F(EnemyEventsTest, AHitAlarmsTheGroupAndTheEnemyCallsOut) {
     e->state.kind = c.kind;
     e->state.main_state = c.state;
     e->OnEvent(&attacker, kAiEventHit, 30.0f);
-    EXPECT_EQ(e->state.last_event, kAiEventHit) << c.what << ": the memory hears every hit";
+    const S_ai_memory_entry* heard = e->perception.memory.Find(&attacker);
+    ASSERT_TRUE(heard) << c.what << ": the memory hears every hit";
+    EXPECT_EQ(heard->damage_taken, 30.0f) << c.what;
     if (c.group_exists) {
       const S_ai_group& g = mission->ai_groups.groups.back();
       EXPECT_EQ(g.alarms, c.alarms) << c.what;
@@ -171,9 +173,10 @@ TEST_F(EnemyEventsTest, MarksOfPullingOutSightingsAndLinesOfFire) {
   EXPECT_TRUE(e->state.state_flags & kEnemyStateInFireLine);
   // Codes from 28 on reach the memory only.
   const uint32_t flags = e->state.state_flags;
-  e->OnEvent(&hunter, 28 + kAiEventInFireLine);
+  C_actor stranger;
+  e->OnEvent(&stranger, 28 + kAiEventInFireLine);
   EXPECT_EQ(e->state.state_flags, flags);
-  EXPECT_EQ(e->state.last_event, 28 + kAiEventInFireLine);
+  EXPECT_TRUE(e->perception.memory.Find(&stranger));
 }
 
 }  // namespace

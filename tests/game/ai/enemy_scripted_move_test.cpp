@@ -69,6 +69,9 @@ TEST_F(EnemyScriptedMoveTest, AScriptedWalkFollowsItsPathToTheTarget) {
     }
   }
   C_enemy* e = Enemy(S_vector(0, 0, -8));
+  // Mission start leaves the enemy with its move ended; the walk command
+  // starts one.
+  e->state.behaviour_flags &= ~kEnemyMoveEnded;
   e->state.move_mode = 1;
   e->state.walk_target = S_vector(4, 0, 6);
   EXPECT_LT(Run(e, 1500), 1500);

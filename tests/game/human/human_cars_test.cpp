@@ -301,7 +301,10 @@ TEST_F(HumanCarsTest, ATrafficDriverPulledOutBecomesAPersonOfTheMission) {
     EXPECT_TRUE(driver->human_class == 64 || driver->human_class == 128);
     EXPECT_EQ(driver->anim.req_anim_state & 0x1FF, dead ? 312 : 308) << dead;
     EXPECT_EQ(driver->alive, dead ? 0 : 1);
-    EXPECT_EQ(driver->state.last_event, 21) << "told who pulled it out";
+    // Its memory takes being pulled out as hits by the one who did it.
+    const S_ai_memory_entry* known = driver->perception.memory.Find(jacker);
+    ASSERT_TRUE(known) << "told who pulled it out";
+    EXPECT_GT(known->damage_taken, 0.0f);
     const auto& corpses = mission->animated_humans;
     EXPECT_EQ(std::find(corpses.begin(), corpses.end(), driver) != corpses.end(), dead)
         << "a dead driver falls on as an animated corpse";

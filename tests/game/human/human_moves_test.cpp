@@ -884,16 +884,14 @@ TEST_F(HumanMovesTest, ThePlayerWalkingIntoAnAiPersonSendsItEvent8) {
     player->MoveForward(false);
     player->UpdateLate(50);
   }
-  EXPECT_GT(enemy->state.events_taken, 0);
-  EXPECT_EQ(enemy->state.last_event, 8);
-  const int32_t taken = enemy->state.events_taken;
+  EXPECT_TRUE(enemy->perception.memory.Find(player)) << "the player's bump reached it";
   mission->player = nullptr;
   other->pos = S_vector(0, 0, -10);
   for (int i = 0; i < 20; ++i) {
     other->MoveForward(false);
     other->UpdateLate(50);
   }
-  EXPECT_EQ(enemy->state.events_taken, taken);
+  EXPECT_FALSE(enemy->perception.memory.Find(other));
 }
 
 }  // namespace

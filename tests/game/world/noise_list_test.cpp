@@ -51,7 +51,8 @@ TEST_F(NoiseListTest, ASourceRefreshesItsSlotAndNewNoisesOverwriteTheOldestWritt
 
 TEST_F(NoiseListTest, NoisesExpireOnlyWhenANoiseIsAdded) {
   C_enemy enemy;
-  enemy.perception.hearing = 1.05f;
+  enemy.perception.traits.SetUp(&enemy);
+  enemy.live[12] = 1.05f;
   noise.Add(S_vector(0.0f, 0.0f, 0.0f), 50.0f, 1.0f, kNoiseShot, &a);
   clock = 2001;
   noise.Hear(&enemy);
@@ -90,23 +91,24 @@ TEST_F(NoiseListTest, AnEnemyHearsWhatIsLouderThanItsHearingLeaves) {
   for (const Case& c : cases) {
     C_enemy enemy;
     enemy.pos = S_vector(0.0f, 0.0f, 0.0f);
-    enemy.perception.hearing = c.hearing;
+    enemy.perception.traits.SetUp(&enemy);
+    enemy.live[12] = c.hearing;
     noise.Clear();
     noise.Add(S_vector(c.distance, 0.0f, 0.0f), 10.0f, 2.0f, kNoiseShot, &a);
     // A noise the enemy made itself is not heard.
     noise.Add(S_vector(0.0f, 0.0f, 0.0f), 10.0f, 0.5f, kNoiseFootstep, &enemy);
-    enemy.perception.senses.noises[3] = {S_vector(0.0f, 0.0f, 0.0f), 0, kNoiseShot, &a, 0.7f};
+    enemy.perception.senses.heard[3] = {S_vector(0.0f, 0.0f, 0.0f), 0, kNoiseShot, &a, 0.7f, 0.0f};
 
     noise.Hear(&enemy);
 
-    const S_noise_record& entry = enemy.perception.senses.noises[3];
+    const S_ai_heard_slot& entry = enemy.perception.senses.heard[3];
     if (c.heard) {
-      EXPECT_NEAR(entry.level, std::min(1.0f, 2.0f - 0.2f * c.distance), 1e-5f) << c.distance;
+      EXPECT_NEAR(entry.value, std::min(1.0f, 2.0f - 0.2f * c.distance), 1e-5f) << c.distance;
       EXPECT_FLOAT_EQ(entry.position.x, c.distance);
     } else {
-      EXPECT_EQ(entry.level, 0.0f) << c.distance;  // missed
+      EXPECT_EQ(entry.kind, 0u) << c.distance;  // missed: the slot is freed
     }
-    for (const S_noise_record& r : enemy.perception.senses.noises) EXPECT_NE(r.source, &enemy);
+    EXPECT_LT(enemy.perception.senses.FindHeard(&enemy, 0, true), 0);
   }
 }
 

@@ -1,0 +1,298 @@
+// The enemy's per-frame tick: the head pose, the frozen states, the human's
+// own step and the work of the main state (perception, the script program,
+// the action step), then the bookkeeping after the human's late update.
+#include "game/ai/enemy.h"
+#include "game/framework/vector_helpers.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/y3d_frame.h"
+
+namespace {
+
+C_mission* TickMission() { return g_game ? g_game->GetMission() : nullptr; }
+
+constexpr float kStrollRange = 100.0f;
+constexpr uint32_t kLookAroundMs = 4000;
+constexpr float kFireNoRange = -1.0f;
+
+// The current action is of the type.
+bool IsCurrent(const S_ai_action* current, int32_t type) {
+  return current && current->type == type;
+}
+
+}  // namespace
+
+void C_enemy::Update(int32_t dt_ms) {
+  if (!alive) return;
+  const uint32_t dt = dt_ms > 0 ? static_cast<uint32_t>(dt_ms) : 0;
+  UpdateHeadPose();
+  // Frozen: kept standing still (10000 and up), or not ticked at all.
+  if (state.main_state >= kEnemyExtraState) Stop();
+  if (state.main_state >= kEnemyBlockedState) return;
+  C_human::Update(dt_ms);
+  voice.BeginFrame();
+  if (C_mission* mission = TickMission()) obstacles.bumps.Update(mission->GetTime(), this);
+  perception.hostility_gain.Step(dt);
+  perception.fear_gain.Step(dt);
+  perception.interest_gain.Step(dt);
+  TickState(dt);
+}
+
+void C_enemy::UpdateHeadPose() {
+  if (body_pose.neck) {
+    state.view_direction = EnemyUnitAxis(body_pose.neck->GetWorldDir());
+    state.eye_position = body_pose.neck->GetWorldPos();
+  } else {
+    state.view_direction = S_vector(0.0f, 0.0f, 1.0f);
+    state.eye_position = frame ? frame->GetWorldPos() : pos;
+  }
+}
+
+void C_enemy::RunScriptAndActions(uint32_t dt, bool with_voice, bool with_move) {
+  const int32_t ms = static_cast<int32_t>(dt);
+  if (!(state.behaviour_flags & kEnemyHandlerRunning)) {
+    RunActions(ms);
+    if (with_voice) voice.Update();
+    return;
+  }
+  Run(dt);
+  if (with_move) UpdateScriptedMove(ms);
+  if (state.behaviour_flags & kEnemyHandler800) {
+    RunActions(ms);
+    if (with_voice) voice.Update();
+  }
+}
+
+void C_enemy::TickState(uint32_t dt) {
+  switch (state.main_state) {
+    case kEnemyScript: TickScript(dt); return;
+    case kEnemyHostile: TickAlert(dt); return;
+    case kEnemyFight: TickFight(dt); return;
+    case kEnemyPanic: TickPanic(dt); return;
+    case kEnemyHunt: TickHunt(dt); return;
+    default: ChooseState(); return;  // states 1, 5 and 7 to 665 only choose their reaction
+  }
+}
+
+void C_enemy::TickScript(uint32_t dt) {
+  switch (state.sub_state) {
+    case 0:
+      // The script leads.
+      Perceive();
+      Run(dt);
+      UpdateScriptedMove(static_cast<int32_t>(dt));
+      UpdateScriptPriority();
+      break;
+    case 1:
+      // The actions lead; the script waits unless a handler runs.
+      Perceive();
+      RunScriptAndActions(dt, true, true);
+      UpdateScriptPriority();
+      break;
+    case 2:
+      // Only the program runs: the enemy neither sees nor hears.
+      Run(dt);
+      return;
+    default: break;
+  }
+  ChooseState();
+}
+
+void C_enemy::TickAlert(uint32_t dt) {
+  Perceive();
+  RunScriptAndActions(dt, true, true);
+  const S_ai_action* current = actions.CurrentBase();
+  if (state.sub_state == 0 && !IsCurrent(current, kActionHold)) {
+    const float range = state.argument.value > 0.0f ? state.argument.value : kStrollRange;
+    actions.ReplaceAll(actions.NewHoldAction(this, range, 3, 0));
+  } else if (state.sub_state == 2 && !IsCurrent(current, kActionLookAround)) {
+    actions.ReplaceAll(actions.NewLookAroundAction(this, kLookAroundMs, {}, 0));
+  }
+  ChooseState();
+}
+
+void C_enemy::TickFight(uint32_t dt) {
+  C_actor* target = state.fight_target;
+  const int32_t sub = state.sub_state;
+  if (!target) {
+    Perceive();
+    RunScriptAndActions(dt, true, true);
+    if (!IsCurrent(actions.CurrentBase(), kActionLookAround))
+      actions.ReplaceAll(actions.NewLookAroundAction(this, kLookAroundMs, {}, 0));
+    ChooseState();
+    return;
+  }
+  if (sub == 0 || (sub >= 5 && sub <= 8)) {
+    Perceive();
+    RunScriptAndActions(dt, true, true);
+    if (sub == 8) {
+      // Least form until the car crews are built: no crew has a car, so no
+      // crew order is carried out.
+      ChooseState();
+      return;
+    }
+    JoinCrewOf(target);
+    if (car.vehicle) {
+      PushFireAt(target, kFireNoRange);
+    } else if (sub >= 5) {
+      const S_ai_action* current = actions.CurrentBase();
+      const auto* p = current && current->type == kActionRangeFight
+                          ? current->Params<S_range_fight_params>()
+                          : nullptr;
+      if (!p || p->target != target) {
+        const float range =
+            state.argument.value > 0.0f ? state.argument.value : (sub == 6 ? 6.0f : 5.0f);
+        const uint32_t mode = sub == 5 ? 20u : sub == 6 ? 4u : 12u;
+        actions.ReplaceAll(actions.NewRangeFightAction(target, this, range, mode, 0));
+      }
+    }
+    // Least form until the tactics are built: the tactic and stance steps,
+    // and on foot in sub-state 0 the combat planner's feed, do not run.
+  }
+  ChooseState();
+}
+
+void C_enemy::TickPanic(uint32_t dt) {
+  Perceive();
+  // The voice ticks once, after this state's own requests.
+  RunScriptAndActions(dt, false, true);
+  C_actor* threat = state.panic_source;
+  const S_ai_action* current = actions.CurrentBase();
+  if (state.sub_state == 0) {
+    voice.Say(10, 10000, 5000, 4000, 0, 75, 0);
+    const auto* p = current && current->type == kActionRunAway
+                        ? current->Params<S_run_away_params>()
+                        : nullptr;
+    if (threat && (!p || p->actor != threat))
+      actions.ReplaceAll(
+          actions.NewRunAwayAction(threat, state.argument.value, 0, 3000, 3, nullptr, 0));
+  } else if (state.sub_state == 1) {
+    voice.Say(11, 5000, 5000, 1000, 0, 60, 0);
+    if (threat && !IsCurrent(current, kActionDelay))
+      actions.ReplaceAll(actions.NewDelayAction(20000u + static_cast<uint32_t>(RandomInt(15000)),
+                                                static_cast<uint32_t>(RandomInt(3)), 0));
+  }
+  voice.Update();
+  ChooseState();
+}
+
+void C_enemy::PushFireAt(C_actor* target, float range) {
+  const S_ai_action* current = actions.CurrentBase();
+  const auto* p = current && current->type == kActionFire ? current->Params<S_fire_params>() : nullptr;
+  if (p && p->actor == target) return;
+  const uint32_t flags = (state.behaviour_flags & kEnemyCarFire) ? 2u : 0u;
+  actions.ReplaceAll(actions.NewFireAction(target, range, flags, 0));
+}
+
+void C_enemy::JoinCrewOf(C_actor* target) {
+  // Least form until the car crews are built: only the key and its time are
+  // kept.
+  C_mission* mission = TickMission();
+  state.crew_key = target;
+  state.crew_refresh_ms = mission ? mission->GetTime() : 0;
+}
+
+void C_enemy::GiveUpHunt() {
+  actions.Clear(false);
+  state.sub_state = 0;
+  state.state_flags |= kEnemyStateFinished;
+}
+
+void C_enemy::TickHunt(uint32_t dt) {
+  const bool on_foot = car.vehicle == nullptr;
+  const int32_t ms = static_cast<int32_t>(dt);
+  // No hunt runs until the hunts are built: a branch that needs one gives up.
+  switch (state.sub_state) {
+    case 0:
+      if (on_foot) Stop();
+      return;
+    case 1:
+      RunActions(ms);
+      voice.Update();
+      return;
+    case 2:
+    case 3:
+      Perceive();
+      RunActions(ms);
+      voice.Update();
+      GiveUpHunt();
+      return;
+    case 4:
+      Perceive();
+      SetCrouch(false);
+      if (IsReady()) GiveUpHunt();
+      return;
+    case 5:
+      Perceive();
+      if (!IsReady()) return;
+      if (on_foot) {
+        GiveUpHunt();
+        return;
+      }
+      RunActions(ms);
+      voice.Update();
+      if (!IsCurrent(actions.CurrentBase(), kActionUseCar))
+        actions.ReplaceAll(actions.NewUseCarAction(nullptr, 0));
+      return;
+    case 6: Perceive(); return;
+    case 7:
+      Perceive();
+      RunActions(ms);
+      voice.Update();
+      if (actions.main.empty()) OnEvent(this, kAiEventNothingToDo);
+      return;
+    case 8:
+    case 9:
+      Perceive();
+      if (!IsReady()) return;
+      SetCrouch(false);
+      actions.Clear(false);
+      OnEvent(this, kAiEventTargetLost);
+      return;
+    default:
+      Perceive();
+      RunScriptAndActions(dt, true, false);
+      if (actions.main.empty()) OnEvent(this, kAiEventNothingToDo);
+      ChooseState();
+      return;
+  }
+}
+
+void C_enemy::RunActions(int32_t) {
+  uint32_t& flags = body_pose.driver_flags;
+  if (flags & kDriverSawUnready) flags &= ~(kDriverRunUnready | kDriverSawUnready);
+  if (!(flags & kDriverRunUnready) && !IsReady()) return;
+  if (flags & kDriverRunUnready) flags |= kDriverSawUnready;
+  if (actions.main.empty()) {
+    if (IsReady()) Stop();
+    state.state_priority = 0.0f;
+    return;
+  }
+  // Least form until the action executor is built: the current action
+  // stands, and the human with it.
+  flags = (flags & ~kDriverCleared) | kDriverStopAfter;
+  const bool in_car = car.vehicle && car.vehicle->type == kActorCar;
+  if ((flags & kDriverStopAfter) && IsReady() && !in_car) Stop();
+}
+
+void C_enemy::UpdateLate(int32_t dt_ms) {
+  C_mission* mission = TickMission();
+  const uint32_t now = mission ? mission->GetTime() : 0;
+  // Crew membership lapses unless the enemy fights.
+  if (state.crew_refresh_ms < now && state.crew_key) {
+    if (mission) mission->car_crews.ForgetActor(this);
+    if (state.main_state != 3) state.crew_key = nullptr;
+  }
+  C_human::UpdateLate(dt_ms);
+  // An enemy without a frame, or hidden while not frozen, is forgotten by the others.
+  const bool gone = !frame || (state.main_state < kEnemyBlockedState && !frame->IsOn());
+  if (!gone || !g_game) return;
+  for (C_actor* a : g_game->GetActors())
+    if (C_enemy* other = AsEnemy(a); other && other != this) other->ForgetActor(this);
+  if (!frame && mission) {
+    mission->ai_groups.ForgetActor(this);
+    mission->car_trips.RemoveActor(this, 0);
+    mission->car_crews.ForgetActor(this);
+  }
+}
