@@ -51,6 +51,7 @@ void ParkCar(C_car* car) {
   car->GameDone();
   if (frame) frame->LinkTo(nullptr, 0);
   car->Release();
+  if (frame) frame->Release();
 }
 
 }  // namespace
@@ -208,8 +209,7 @@ bool C_traffic_car::PrepareSlot(S_traffic_slot& slot, const S_traffic_car_kind& 
       frame->Release();
       return false;
     }
-    frame->Release();  // the car holds it
-    car->GameInit();
+    car->GameInit();  // the frame's one reference goes with the car to the store
   }
   slot.car = car;
   slot.car_frame = frame;
