@@ -16,6 +16,7 @@
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 
@@ -185,6 +186,7 @@ void C_traffic_car::BuildPool(size_t j, int32_t pool_size) {
   auto& pool = pools[j];
   for (int32_t i = 0; i < pool_size; ++i) {
     pool.push_back(std::make_unique<S_traffic_slot>());
+    pool.back()->kind = static_cast<int32_t>(j);
     PrepareSlot(*pool.back(), kind, v.empty() ? 0 : v[static_cast<size_t>(i)]);
   }
 }
@@ -239,6 +241,11 @@ bool C_traffic_car::PrepareSlot(S_traffic_slot& slot, const S_traffic_car_kind& 
 // ---- end of a mission ----
 
 void C_traffic_car::GameDone() {
+  if (initialised)
+    dbgPrintf(
+        "C_traffic_car::GameDone: %u cars placed, %u taken off, %u junctions passed, %.0f m "
+        "driven",
+        counts.spawned, counts.recycled, counts.junctions, counts.metres_driven);
   g_traffic_bridge_nodes.clear();
   if (!active_table.empty()) {
     g_traffic_stopped_cars.clear();
@@ -284,6 +291,18 @@ void C_traffic_car::RemoveAddedCars() {
 void C_traffic_car::RemoveAllCars() {
   for (int32_t i = static_cast<int32_t>(active_table.size()); i-- > 0;)
     if (active_table[static_cast<size_t>(i)]) RecycleCar(i, false);
+}
+
+void C_traffic_car::ForgetActor(const C_actor* actor) {
+  if (player == actor) player = nullptr;
+  for (auto& pool : pools)
+    for (auto& slot : pool)
+      if (slot->driver && slot->car != actor) slot->driver->ForgetActor(actor);
+  for (size_t i = g_traffic_taken_cars.size(); i-- > 0;)
+    if (g_traffic_taken_cars[i] == actor) {
+      g_traffic_taken_cars[i] = g_traffic_taken_cars.back();
+      g_traffic_taken_cars.pop_back();
+    }
 }
 
 // ---- the other actor operations ----

@@ -48,6 +48,7 @@ struct S_traffic_slot {
   uint8_t schedule_used = 0;
   uint8_t temporary = 0;
   uint8_t gang = 0;
+  int32_t kind = 0;  // in the manager's kinds
   int32_t variant = 0;
   S_traffic_route route;  // the lanes and links of the driver's waypoints
 
@@ -59,10 +60,12 @@ struct S_traffic_slot {
   bool Ordinary() const { return !police && !gang; }
 };
 
-// The manager's counters of one tick, for the log and the tests.
+// What the traffic did since mission start, for the log and the tests.
 struct S_traffic_counts {
-  uint32_t spawned = 0;   // placements since Init
-  uint32_t recycled = 0;  // cars taken off the road since Init
+  uint32_t spawned = 0;    // placements since Init
+  uint32_t recycled = 0;   // cars taken off the road since Init
+  uint32_t junctions = 0;  // junctions passed by the cars since Init
+  float metres_driven = 0.0f;
 };
 
 class C_traffic_car : public C_actor {
@@ -91,6 +94,9 @@ public:
   void RemoveAddedCars();
   // Takes every car off the road (the mission's end).
   void RemoveAllCars();
+  // Drops every pointer to an actor that goes away: the drivers' obstacles,
+  // the taken cars and the player.
+  void ForgetActor(const C_actor* actor);
 
   // ---- the tick (traffic_tick.cpp) ----
   void Tick(int32_t dt_ms);

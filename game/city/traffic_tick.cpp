@@ -12,6 +12,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
@@ -26,6 +27,9 @@ constexpr uint32_t kForcedOffLights = 0x1040;
 constexpr uint32_t kNearPlayerLights = 0x10;
 constexpr float kMinRouteLength = 5.0f;
 constexpr float kKeepClear = 7.0f;
+// The log tells of the first few placements and junctions passed, not of
+// every one.
+constexpr uint32_t kLoggedEvents = 4;
 
 C_mission* TickMission() { return g_game ? g_game->GetMission() : nullptr; }
 
@@ -113,8 +117,14 @@ bool C_traffic_car::TickCar(int32_t i, uint32_t dt, bool& stop_allowed) {
     return false;
   }
   s.route.request_flags &= kTrafficStopRequest;
+  counts.metres_driven += car.vehicle.GetSpeed() * static_cast<float>(dt) * 0.001f;
   (void)stop_allowed;
-  if (d.state_flags & kDriverLeftJunction) EnterNewLink(*road_graph, d, s.route);
+  if (d.state_flags & kDriverLeftJunction) {
+    EnterNewLink(*road_graph, d, s.route);
+    if (++counts.junctions <= kLoggedEvents)
+      dbgPrintf("C_traffic_car::Tick: car %d drove through node %u at %.1f m/s", i,
+                static_cast<unsigned>(s.route.occupied_node), car.vehicle.GetSpeed());
+  }
   if (player) {
     S_vector p;
     player->GetWorldPos(&p);
@@ -301,6 +311,10 @@ bool C_traffic_car::PlaceSlot(S_traffic_slot& slot) {
   if (r.signals & kTurnPendingPositive) d.state_flags |= kDriverTurnRight;
 
   g_traffic_slots.push_back(&slot);
+  if (counts.spawned <= kLoggedEvents)
+    dbgPrintf("C_traffic_car::SpawnCar: %s on the road at (%.1f, %.1f), %d of %d",
+              params.kinds[static_cast<size_t>(slot.kind)].name, place.x, place.z, active_count,
+              effective_max_cars);
   slot.door_anim_running = 0;
   slot.driverless = 0;
   car.vehicle.SetDoorOpen(0, 0.0f, true);
@@ -316,7 +330,11 @@ bool C_traffic_car::PlaceSlot(S_traffic_slot& slot) {
   setup.steer_return_standing = setup.steer_return_top_speed = 260.0f;
   car.vehicle.ApplyParams(setup, 0);
   car.vehicle.SetCollisions(true, false);
-  car.vehicle.SetFuel(car.GetFuelSetting());
+  // The car's own fuel; a car without one of its own fills its tank.
+  if (car.GetFuelSetting() > 0.0f)
+    car.vehicle.SetFuel(car.GetFuelSetting());
+  else if (setup.tank_size > 0.0f)
+    car.vehicle.SetFuel(setup.tank_size);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -129,6 +130,8 @@ public:
   void BeginObjects();
   // A record binding an actor of the type to the frame.
   void Object(std::string_view frame, uint32_t actor_type);
+  // The same with the actor's parameter block (what its SaveToChunk writes).
+  void Object(std::string_view frame, uint32_t actor_type, std::span<const uint8_t> params);
 
   // ---- mission programs, inside BeginPrograms ----
   void BeginPrograms();

@@ -98,6 +98,17 @@ void C_scene_object_writer::Object(std::string_view frame, uint32_t actor_type) 
   chunks_.End();
 }
 
+void C_scene_object_writer::Object(std::string_view frame, uint32_t actor_type,
+                                   std::span<const uint8_t> params) {
+  chunks_.Begin(kObject);
+  chunks_.String(kObjectFrame, frame);
+  chunks_.Begin(kObjectType);
+  chunks_.Out().U32(actor_type);
+  chunks_.End();
+  chunks_.Chunk(kObjectParams, params);
+  chunks_.End();
+}
+
 void C_scene_object_writer::BeginPrograms() { chunks_.Begin(kPrograms); }
 
 void C_scene_object_writer::Program(std::string_view name, std::string_view text) {

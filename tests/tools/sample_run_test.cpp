@@ -134,7 +134,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 12 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -225,6 +225,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
                          "pellet, 7 rounds left",
+                         // The city traffic puts its first sedan on the road
+                         // graph's lane south of the station.
+                         "C_traffic_car::SpawnCar: sedan on the road at (1.8, -5.0), 1 of 2",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -241,12 +244,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // key held (tools/demo_input.txt).
                          "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
+                         // Both traffic sedans drove until the mission closed.
+                         "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
+                         "passed, 68 m driven",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
+                         // The traffic manager has its record; its cars none.
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 8 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -254,6 +261,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // gears and the brake stops the car.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
+                         // A traffic sedan turns at the square's junction.
+                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
@@ -276,8 +285,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The drive ended far west of the square (the brake's last
                          // frame at a standstill puts the automatic box in reverse:
                          // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
-                         "-0.00, -0.09), running by default",
+                         "C_player::GameDone(Tavio): at (-64.77, 0.11, -17.60), facing (-1.00, "
+                         "-0.00, -0.08), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
