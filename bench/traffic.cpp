@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kHalf = 600.0f;  // a 1.2 km square floor
-constexpr int kBlocks = 12;      // streets every 100 m
+constexpr int kBlocks = 11;      // streets every 100 m, all on the floor
 constexpr float kBlock = 100.0f;
 
 // A grid of two-way streets, one driving lane each way, a point every 20 m.
@@ -159,6 +159,7 @@ void BM_TrafficFrame(benchmark::State& state) {
     traffic->UpdateLate(33);
   }
   state.counters["cars"] = static_cast<double>(traffic->active_count);
+  state.counters["placed"] = static_cast<double>(traffic->counts.spawned);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(traffic->active_count));
   listed.pop_back();
   traffic->GameDone();

@@ -1,6 +1,7 @@
 #include "game/city/traffic_car.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,8 @@ namespace {
 constexpr int32_t kMaxParamsBytes =
     static_cast<int32_t>(kTrafficParamsHeaderSize + kTrafficKindSize * kMaxTrafficKinds);
 constexpr char kCarFrameName[] = "traffic_element";
+// Farther than this from its frame's origin no part of a car reaches, m.
+constexpr float kCarReach = 8.0f;
 constexpr char kCounterPrefix[] = "Brevi auto";
 
 C_mission* ManagerMission() { return g_game ? g_game->GetMission() : nullptr; }
@@ -288,11 +291,6 @@ void C_traffic_car::RemoveAddedCars() {
   }
 }
 
-void C_traffic_car::RemoveAllCars() {
-  for (int32_t i = static_cast<int32_t>(active_table.size()); i-- > 0;)
-    if (active_table[static_cast<size_t>(i)]) RecycleCar(i, false);
-}
-
 void C_traffic_car::ForgetActor(const C_actor* actor) {
   if (player == actor) player = nullptr;
   for (auto& pool : pools)
@@ -320,9 +318,14 @@ bool C_traffic_car::TestObstacle(C_actor* mover, float sx, float sy, float sz, f
   float nearest = 3.4e38f;
   if (out_f) *out_f = nearest;
   bool any = false;
+  // A car farther from the sweep's start than the sweep and a car's reach
+  // cannot be met; it is not asked.
+  const S_vector start(sx, sy, sz);
+  const float reach = std::sqrt(mx * mx + my * my + mz * mz) + r + kCarReach;
   for (size_t i = g_traffic_slots.size(); i-- > 0;) {
     S_traffic_slot* s = g_traffic_slots[i];
-    if (!s->active || !s->car || s->car == mover) continue;
+    if (!s->active || !s->car || s->car == mover || !s->car_frame) continue;
+    if ((s->car->vehicle.motion.position - start).LengthSquared() > reach * reach) continue;
     float f = 3.4e38f;
     C_actor* hit = nullptr;
     if (!s->car->TestObstacle(mover, sx, sy, sz, mx, my, mz, r, &f, &hit)) continue;

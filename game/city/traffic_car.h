@@ -92,8 +92,6 @@ public:
   // Releases every car that was handed to the traffic from outside (the
   // mission's end).
   void RemoveAddedCars();
-  // Takes every car off the road (the mission's end).
-  void RemoveAllCars();
   // Drops every pointer to an actor that goes away: the drivers' obstacles,
   // the taken cars and the player.
   void ForgetActor(const C_actor* actor);
