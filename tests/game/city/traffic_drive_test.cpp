@@ -137,6 +137,43 @@ TEST_F(TrafficDrive, ACarAppearsAtTheEdgeOfTheViewDrivesThroughTheJunctionAndGoe
     for (const S_road_link& l : n.links) EXPECT_EQ(LinkOccupancy(l), 0);
 }
 
+TEST_F(TrafficDrive, PoliceCarsLeaveFreeThePlacesKeptForThePoliceAndHiddenTrafficStandsStill) {
+  GameSrand(2);
+  Look(S_vector(0, 5, -48), S_vector(0, 0, 1));
+  traffic_ = new C_traffic_car;
+  traffic_->params.max_cars = 2;
+  traffic_->params.spawn_distance_low = 30.0f;
+  traffic_->params.spawn_distance_high = 32.0f;
+  traffic_->params.recycle_distance = 100.0f;
+  S_traffic_car_kind police = TestKind();
+  police.police = 1;
+  traffic_->params.kinds = {police};
+  traffic_->GameInit();
+  C_traffic_car& t = *traffic_;
+  ASSERT_EQ(t.pools[0].size(), 2u);
+  for (auto& slot : t.pools[0]) slot->car->setup.fuel_setting = 50.0f;
+
+  // One of the two places is kept for a police car handed to the police.
+  g_traffic_police_count = 1;
+  Frames(100);
+  EXPECT_EQ(t.active_count, 1);
+  g_traffic_police_count = 0;
+  Frames(40);
+  EXPECT_EQ(t.active_count, 2);
+
+  // Hidden, the cars vanish and stand; shown again, they drive on.
+  SetTrafficHidden(1);
+  S_traffic_slot& slot = *g_traffic_slots[0];
+  EXPECT_FALSE(slot.car_frame->IsOn());
+  const S_vector at = slot.car_frame->GetWorldPos();
+  Frames(50);
+  EXPECT_EQ((slot.car_frame->GetWorldPos() - at).Length(), 0.0f);
+  SetTrafficHidden(0);
+  EXPECT_TRUE(slot.car_frame->IsOn());
+  Frames(50);
+  EXPECT_GT((slot.car_frame->GetWorldPos() - at).Length(), 1.0f);
+}
+
 }  // namespace
 }  // namespace traffic_test
 
