@@ -15,12 +15,12 @@
 
 namespace traffic_test {
 
-struct S_lane_spec {
+struct S_test_lane {
   uint8_t type;
   float width;
 };
 
-inline const std::vector<S_lane_spec> kOneLane = {{kLaneDriving, 3.5f}};
+inline const std::vector<S_test_lane> kOneLane = {{kLaneDriving, 3.5f}};
 
 struct RoadBuilder {
   C_road_graph g;
@@ -35,8 +35,8 @@ struct RoadBuilder {
   }
   // Points from a to b; the link a -> b gets `forward` lanes, b -> a `back`.
   void Chain(uint16_t a, uint16_t b, const std::vector<std::pair<float, float>>& pts,
-             const std::vector<S_lane_spec>& forward = kOneLane,
-             const std::vector<S_lane_spec>& back = kOneLane, uint16_t capacity = 0) {
+             const std::vector<S_test_lane>& forward = kOneLane,
+             const std::vector<S_test_lane>& back = kOneLane, uint16_t capacity = 0) {
     const size_t first = g.points.size();
     for (size_t i = 0; i < pts.size(); ++i) {
       S_road_point p;
@@ -63,7 +63,7 @@ struct RoadBuilder {
   }
 
 private:
-  void Link(uint16_t n, uint16_t first, uint16_t target, const std::vector<S_lane_spec>& lanes,
+  void Link(uint16_t n, uint16_t first, uint16_t target, const std::vector<S_test_lane>& lanes,
             uint16_t capacity) {
     S_road_node& node = g.nodes[n];
     for (int j = 0; j < 4; ++j) {
