@@ -30,6 +30,7 @@
 #include "fuzz/support/fuzz_car_model.h"
 #include "fuzz/support/fuzz_person_model.h"
 #include "fuzz/support/fuzz_support.h"
+#include "game/city/traffic_params.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
 #include "game/framework/chunk_writer.h"
@@ -212,6 +213,10 @@ void SampleDataSeeds(const fs::path& program) {
         Seed("scene2", seed, bytes);
         Seed("chunk_file", seed, bytes);
         int n = 0;
+        int params = 0;
+        FindChunks(bytes, 0xAE24, [&](const Bytes& chunk) {
+          Seed("traffic_params", seed + ".params" + std::to_string(params++), chunk);
+        });
         FindChunks(bytes, 0xAE51, [&](const Bytes& def) {
           const std::string tag = seed + "." + std::to_string(n++);
           Seed("script_definition", tag, def);
@@ -499,6 +504,28 @@ void TableSeeds() {
       WriteVehicleTable({{"sedan", {blob, Bytes(blob.begin(), blob.begin() + 100)}}, {"VAN", {}}}));
   Seed("car_setup", "written", blob);
   Seed("car_chunk", "written", CarChunk(blob));
+
+  // The traffic's parameters: three kinds (a police and a gang kind among
+  // them), and the same as a version 4 block.
+  {
+    S_traffic_params traffic;
+    traffic.max_cars = 10;
+    for (const char* name : {"sedan", "police", "gangster"}) {
+      S_traffic_car_kind k;
+      std::snprintf(k.name, sizeof(k.name), "%s", name);
+      k.weight = 1.0f;
+      k.variant_limit = 2;
+      traffic.kinds.push_back(k);
+    }
+    traffic.kinds[1].police = 1;
+    traffic.kinds[2].gang = 1;
+    ByteWriter w;
+    WriteTrafficParams(w, traffic);
+    Bytes v5 = w.Take();
+    Seed("traffic_params", "written", v5);
+    v5[0] = 4;
+    Seed("traffic_params", "version4", v5);
+  }
 
   // A vehicle blob with a lamp, two parts (the second dented at two
   // vertices), two seat entries and four wheels (docs/vehicle-save-state.md).

@@ -116,6 +116,7 @@ void ResetSubsystems() {
   SetPedestriansActive(false);
   g_city_traffic_on = 0;
   g_traffic_hidden = 0;
+  ResetTrafficGlobals();
   SetTaxiDriverEnabled(false);
   g_sector_registry.clear();
   g_sector_registry_2.clear();

@@ -155,8 +155,8 @@ void C_mission::RemoveTrafficCars() {
   for (size_t i = copy.size(); i-- > 0;) {
     C_traffic_car* traffic = AsTrafficCar(copy[i]);
     if (!traffic) continue;
-    MissionTrace("C_traffic_car::RemoveAllCars");
-    traffic->RemoveAllCars();
+    MissionTrace("C_traffic_car::RemoveAddedCars");
+    traffic->RemoveAddedCars();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "game/ai/ai_car_trips.h"
 #include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
+#include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
 #include "game/framework/growable_list.h"
 #include "game/framework/kstring.h"
@@ -70,6 +71,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (C_human* human = AsHuman(other)) human->ForgetActor(actor);
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
     if (C_car* car = AsCar(other)) car->ForgetActor(actor);
+    if (C_traffic_car* traffic = AsTrafficCar(other)) traffic->ForgetActor(actor);
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {

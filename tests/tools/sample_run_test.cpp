@@ -153,7 +153,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 13 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 14 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -259,6 +259,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // pistol once its WAIT of half a second is over.
                          "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
+                         // The city traffic puts its first sedan on the road
+                         // graph's lane south of the station.
+                         "C_traffic_car::SpawnCar: sedan on the road at (",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -275,12 +278,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // key held (tools/demo_input.txt).
                          "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
+                         // Both traffic sedans drove until the mission closed.
+                         "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
+                         "passed, 68 m driven",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 9 actor "
+                         // The traffic manager has its record; its cars none.
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 10 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -288,6 +295,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // gears and the brake stops the car.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
+                         // A traffic sedan turns at the square's junction.
+                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "

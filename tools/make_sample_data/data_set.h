@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "game/navigation/road_graph.h"
+
 #include "game/shell/game_startup.h"
 #include "platform/vorpak_writer.h"
 #include "tools/make_sample_data/description.h"
@@ -137,6 +139,12 @@ std::string ScriptText(const C_description& desc, const std::string& file,
                        const std::string& where);
 // The road graph of a "road { ... }" statement as road.bin (road_graph.cpp).
 std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
+// The traffic manager's parameter block of a "traffic "frame" { ... }"
+// statement; the lanes of a road's "lanes ..." statement, and their copy into
+// a link (traffic_params.cpp).
+std::vector<uint8_t> TrafficParams(const S_source& src, const S_y3d_node& n);
+void RoadLanes(const S_source& src, const S_y3d_node& n, S_road_link& lanes);
+void ApplyRoadLanes(const S_road_link& lanes, S_road_link& link);
 // The walk graph of a "walk { ... }" statement as check.bin; indices gets the
 // index of each named node (walk_graph.cpp).
 std::vector<uint8_t> WalkGraph(const S_source& src, const S_y3d_node& n,

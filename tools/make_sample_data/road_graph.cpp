@@ -17,20 +17,25 @@ std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n) {
   a.Expect(0, 0, true);
   C_road_graph g;
   std::map<std::string, uint16_t> names;
+  S_road_link lanes;  // of the chains that follow a "lanes" statement
   auto link = [&](const C_args& ca, uint16_t node, uint16_t first_point, uint16_t target) {
     S_road_node& from = g.nodes[node];
     for (int j = 0; j < 4; ++j) {
       if (from.first_point[j] != kRoadNone) continue;
       from.first_point[j] = first_point;
       from.links[j].target = target;
-      from.links[j].entries[0][6] = 1;  // a link without a present entry is dropped on loading
+      ApplyRoadLanes(lanes, from.links[j]);
+      if (!from.links[j].HasEntries())
+        from.links[j].entries[0][6] = 1;  // a link without a present entry is dropped on loading
       return;
     }
     ca.Bad("a node has four links at most");
   };
   for (const S_y3d_node& c : n.children) {
     C_args ca(src, c);
-    if (c.key == "node") {
+    if (c.key == "lanes") {
+      RoadLanes(src, c, lanes);
+    } else if (c.key == "node") {
       ca.Expect(5, 5);
       if (g.nodes.size() >= 0x7fff) ca.Bad("too many nodes");
       if (!names.emplace(ca.Text(0), static_cast<uint16_t>(g.nodes.size())).second)

@@ -179,7 +179,8 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     std::vector<uint8_t> params;  // the actor's parameter chunk; empty: none
   };
   std::vector<S_object> objects;
-  std::vector<std::pair<std::string, std::string>> programs;  // name, text
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> traffic;  // frame, parameters
+  std::vector<std::pair<std::string, std::string>> programs;          // name, text
   std::vector<std::pair<uint32_t, uint32_t>> weather;
   std::set<std::string> actor_frames;
   bool frames_open = false;
@@ -253,6 +254,13 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       if (!actor_frames.insert(frame).second) sa.Bad("\"" + frame + "\" carries an actor already");
       objects.push_back({frame, type, std::move(params)});
       ++summary.actors;
+    } else if (s.key == "traffic") {
+      if (!traffic.empty()) sa.Bad("given twice: a mission has one traffic manager");
+      if (!names.count(sa.Text(0))) sa.Bad("names no frame of the scene: \"" + sa.Text(0) + "\"");
+      if (!actor_frames.insert(sa.Text(0)).second)
+        sa.Bad("\"" + sa.Text(0) + "\" carries an actor already");
+      traffic.emplace_back(sa.Text(0), TrafficParams(ms, s));
+      ++summary.actors;
     } else if (s.key == "road") {
       if (has_road) sa.Bad("given twice");
       has_road = true;
@@ -309,9 +317,10 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     AddFile("diff/" + file, std::move(bytes), Where(ms, *d));
   }
   if (!weather.empty()) w.Weather(weather);
-  if (!objects.empty()) {
+  if (!objects.empty() || !traffic.empty()) {
     w.BeginObjects();
     for (const S_object& o : objects) w.Object(o.frame, o.type, o.params);
+    for (const auto& [frame, params] : traffic) w.Object(frame, kActorTrafficCar, params);
     w.End();
   }
   if (!programs.empty()) {
