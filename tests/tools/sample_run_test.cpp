@@ -8,6 +8,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
+#include "game/vehicle/car_view_model.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
@@ -64,6 +66,19 @@ protected:
     for (int i = 0; i < kArchiveCount; ++i)
       if (std::string(kArchiveNames[i]) == archive) return keys[i];
     return {};
+  }
+
+  // Makes the data set in the program folder and opens its archives.
+  void OpenDataSet() {
+    const std::string desc = std::string(SourceFolder()) + "/tools/sample_data";
+    ASSERT_EQ(Run("./make_sample_data '" + desc + "' .", "make.out"), 0) << Read("make.out");
+    dtaResetAll();
+    for (int i = 0; i < kArchiveCount; ++i) {
+      vorpak_archive* archive = dtaCreate((prog_.Path() / kArchiveNames[i]).c_str());
+      ASSERT_NE(archive, nullptr) << kArchiveNames[i];
+      const S_archive_key key = KeyOf(kArchiveNames[i]);
+      archive->SetKey(key.key1, key.key2);
+    }
   }
 
   TempFolder prog_{"samplerun"};
@@ -425,15 +440,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
 }
 
 TEST_F(SampleRunTest, TheSampleSedanBindsFullyAndTakesEachOfItsLevels) {
-  const std::string desc = std::string(SourceFolder()) + "/tools/sample_data";
-  ASSERT_EQ(Run("./make_sample_data '" + desc + "' .", "make.out"), 0) << Read("make.out");
-  dtaResetAll();
-  for (int i = 0; i < kArchiveCount; ++i) {
-    vorpak_archive* archive = dtaCreate((prog_.Path() / kArchiveNames[i]).c_str());
-    ASSERT_NE(archive, nullptr) << kArchiveNames[i];
-    const S_archive_key key = KeyOf(kArchiveNames[i]);
-    archive->SetKey(key.key1, key.key2);
-  }
+  ASSERT_NO_FATAL_FAILURE(OpenDataSet());
   auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
   model->SetName("sedan_1");
   ASSERT_GE(model->Open("models\\sedan00.y3d", 0, nullptr, nullptr), 0);
@@ -458,6 +465,41 @@ TEST_F(SampleRunTest, TheSampleSedanBindsFullyAndTakesEachOfItsLevels) {
     }
   }
   model->Release();
+  dtaResetAll();
+}
+
+// The encyclopedia's pose lets the hubs down from the top of their travel,
+// where the model has them, and lifts the body: each sedan then stands on the
+// turntable with its wheels up in the body and clear of its sides.
+TEST_F(SampleRunTest, TheSampleSedansStandOnTheirWheelsInTheEncyclopedia) {
+  ASSERT_NO_FATAL_FAILURE(OpenDataSet());
+  for (const char* file : {"models\\sedan00.y3d", "models\\sedan01.y3d", "models\\truck00.y3d"}) {
+    auto* model = static_cast<Y3D_model*>(Y3DNewFrame(Y3DFRAME_MODEL));
+    ASSERT_GE(model->Open(file, 0, nullptr, nullptr), 0) << file;
+    model->SetName("CarcCar");
+    SetFramePos(model, S_vector(0, 0, 0));
+    model->Update();
+    EXPECT_EQ(SetupCarViewModel(model), 2) << file;
+    Y3D_frame* body = model->FindPart("BODY");
+    ASSERT_NE(body, nullptr) << file;
+    body->UpdateHRBoundVol();
+    const float sill = body->GetWorldPos().y + body->hr_box.min.y;
+    const float side = body->hr_box.max.x;
+    for (const char* name : {"WHL0", "WHR0", "WHL1", "WHR1"}) {
+      Y3D_frame* wheel = model->FindPart(name);
+      ASSERT_NE(wheel, nullptr) << file << " " << name;
+      wheel->UpdateHRBoundVol();
+      const S_y3d_box& box = wheel->hr_box;
+      const float radius = box.max.y;
+      const S_vector centre = wheel->GetWorldPos();
+      EXPECT_NEAR(centre.y - radius, 0.0f, 0.01f) << file << " " << name << " on the floor";
+      EXPECT_LT(sill - (centre.y - radius), radius)
+          << file << " " << name << ": more than half the wheel shows below the body";
+      EXPECT_GT(std::fabs(centre.x) + box.max.x, side)
+          << file << " " << name << ": the wheel is inside the body's side";
+    }
+    model->Release();
+  }
   dtaResetAll();
 }
 

@@ -194,7 +194,9 @@ void InterfaceAtlas(S_canvas& c) {
   c.Ring(77.5f, 129.5f, 12, 3, 0xFFE02020u);
   c.Disc(77.5f, 129.5f, 3, 0xFFE02020u);
   // The radar's ground (x 1..109, y 148..255): a dark round screen, its rings
-  // and cross faint, above the menu pointer's cell (rows 233..250).
+  // and cross faint. The menu pointer's cell (x 20..88, y 233..250) lies
+  // wholly inside that square, which the radar draws whole: the disc ends
+  // above the cell, and the pointer shows under it on the radar.
   const float rx = 55, ry = 190, rr = 42;
   c.Disc(rx, ry, rr, 0xB0102018u);
   c.Ring(rx, ry, rr, 2.5f, 0xFFC8D0C8u);
