@@ -5,6 +5,7 @@
 
 #include "game/ai/enemy_actions.h"
 #include "game/framework/vector_helpers.h"
+#include "game/human/player.h"
 #include "game/navigation/ai_path.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/path_planner.h"
@@ -111,8 +112,8 @@ int32_t C_action_frame::Follow() {
     C_actor* theirs = person ? person->car.vehicle : nullptr;
     C_actor* mine = enemy_.car.vehicle;
     if (person && (f->options & 0x10u) && theirs == mine) return kActionResultDone;
-    // Boarding the actor's car waits for the car trips; on foot the enemy
-    // walks up to the car meanwhile.
+    // Least form until the car trips are built: no trip takes a passenger
+    // and none keeps one in its car, so on foot the enemy walks up to the car.
     if (mine && mine != theirs) {
       KeepMoving();
       q.PushInterrupt(q.NewUseCarAction(mine, 0));
@@ -205,6 +206,8 @@ int32_t C_action_frame::RunAway() {
   bool plan = false;
   uint32_t plan_wait = kFleeReplanMs;
   if (PathValid(r->path)) {
+    // Least form until the reactions are built: no reaction override for
+    // the panic state holds the runner back.
     if (r->path->stuck_counter > 10) {
       q.PushMain(q.NewDelayAction(6000u + static_cast<uint32_t>(RandomInt(4000)),
                                   static_cast<uint32_t>(RandomInt(3)), 0));
@@ -604,6 +607,9 @@ int32_t C_action_frame::StepAside() {
   for (uint32_t i = 0; i < 8; ++i) {
     if (!Blocked(from, d * 0.7f, 0.3f, kStepObjectMask)) {
       s->word = i | 0x10u;
+      // The player steps by the AI: its controls wait meanwhile. Least form
+      // until the AI groups are built: their player-lock time is not raised.
+      if (stepper->type == kActorPlayer) static_cast<C_player*>(stepper)->LockControls(true);
       return kActionResultRunSideB;
     }
     RotateYFlat(d, -kQuarterPi);
