@@ -271,7 +271,8 @@ S_ai_action_ptr C_action_queue::NewSideLookAction(const S_vector& direction, uin
 S_ai_action_ptr C_action_queue::NewShoulderLookAction(const S_vector& v, uint32_t time, bool side,
                                                       uint32_t owner) {
   auto p = std::make_unique<S_shoulder_look_params>();
-  const S_vector across = side ? S_vector(-v.z, 0.0f, v.x) : S_vector(v.z, 0.0f, -v.x);
+  // The side flag turns the glance over the right (up x facing), else the left.
+  const S_vector across = side ? S_vector(v.z, 0.0f, -v.x) : S_vector(-v.z, 0.0f, v.x);
   p->look = (across - v) * 0.5f;
   p->reversed = VecNegate(v);
   p->time = time;

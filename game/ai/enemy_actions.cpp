@@ -24,6 +24,8 @@ constexpr uint32_t kCarFollowOptions = 3;
 constexpr uint32_t kCarFollowPlanner = 26;
 constexpr uint32_t kEnemyFollowsPlayerCar = 0x10000;
 constexpr int32_t kLastActionType = 42;
+// The program's ACTION_FOLLOW command.
+constexpr int32_t kOpcodeActionFollow = 4114;
 
 C_mission* ActionMission() { return g_game ? g_game->GetMission() : nullptr; }
 
@@ -210,7 +212,10 @@ int32_t C_action_frame::WaitOver(uint32_t ms) {
 }
 
 bool C_action_frame::CarFollowRule() {
-  if (!(enemy_.state.behaviour_flags & kEnemyFollowsPlayerCar)) return false;
+  const std::vector<S_command>& program = enemy_.commands;
+  const bool following = enemy_.pc < program.size() &&
+                         program[enemy_.pc].opcode == kOpcodeActionFollow;
+  if (!(enemy_.state.behaviour_flags & kEnemyFollowsPlayerCar) && !following) return false;
   C_mission* mission = ActionMission();
   C_human* player = mission ? AsHuman(mission->GetPlayer()) : nullptr;
   if (!player) return false;

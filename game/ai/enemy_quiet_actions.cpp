@@ -194,7 +194,12 @@ int32_t C_action_frame::IdleGlances() {
     C_action_queue& q = enemy_.actions;
     const S_vector f = Facing();
     switch (RandomInt(3)) {
-      case 0: q.PushLook(q.NewShoulderLookAction(f, 2000, false, action_.id)); break;
+      case 0: {
+        // The side is drawn from a range of one: always the left.
+        const bool side = RandomInt(1) != 0;
+        q.PushLook(q.NewShoulderLookAction(f, 2000, side, action_.id));
+        break;
+      }
       case 1: q.PushLook(q.NewSideLookAction(CrossWithUp(f), 1, 2000, action_.id)); break;
       default:
         q.PushLook(q.NewSideLookAction(VecNegate(CrossWithUp(f)), 1, 2000, action_.id));
