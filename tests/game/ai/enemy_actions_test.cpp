@@ -96,6 +96,13 @@ protected:
     return frames;
   }
   uint32_t Now() const { return mission->time_ms; }
+  // The floor again, with boxes standing on it.
+  void LoadWithBoxes(const std::vector<std::pair<S_vector, S_vector>>& boxes) {
+    fixtures::TreeKlzBuilder b;
+    b.Floor(-30, -30, 30, 30, 0);
+    for (const auto& [lo, hi] : boxes) b.AddBox(lo, hi);
+    Load(b.Bytes(2, 8));
+  }
 
   std::vector<C_enemy*> people;
 };
@@ -300,6 +307,22 @@ TEST_F(EnemyActionsTest, ActionsWhoseActorWasForgottenEnd) {
   }
 }
 
+// ---- closing in ----
+
+TEST_F(EnemyActionsTest, ARunnerClosesInToItsDistanceAndStops) {
+  Graph({S_vector(0, 0, -2), S_vector(0, 0, 6), S_vector(0, 0, 14)}, {{0, 1}, {1, 2}});
+  C_enemy* target = Enemy(S_vector(0, 0, 14));
+  C_enemy* e = Enemy(S_vector(0, 0, -1));
+  C_action_queue& q = e->actions;
+  // Bit 0 runs, bit 1 finishes once within 3 m.
+  q.PushMain(q.NewRunCloserAction(target, 30.0f, 3.0f, 3, kMask, nullptr, 0));
+  const int frames = RunUntilIdle(e, 2000);
+  EXPECT_LT(frames, 2000);
+  const float gap = target->pos.z - e->pos.z;
+  EXPECT_LT(gap, 3.0f);
+  EXPECT_GT(gap, 2.0f) << "stopped at the distance, not on the target";
+}
+
 // ---- fleeing ----
 
 TEST_F(EnemyActionsTest, ARunAwayThatIsNotAwareKeepsItsRoute) {
@@ -314,6 +337,79 @@ TEST_F(EnemyActionsTest, ARunAwayThatIsNotAwareKeepsItsRoute) {
   EXPECT_EQ(q.Top()->type, kActionRunAway);
   EXPECT_GT(e->pos.z, 3.0f) << "the runner kept following its route";
   EXPECT_EQ(e->executor.move_style, 3);
+}
+
+// ---- stepping, strafing, jumping ----
+
+// Someone right in front: the enemy steps to its right, or to its left when
+// a wall stands on the right, and stops a metre from where it stood.
+TEST_F(EnemyActionsTest, StepAwayTakesTheFirstFreeSide) {
+  struct Case {
+    const char* what;
+    bool wall_on_right;
+    float side;  // sign of the x the enemy ends at
+  } cases[] = {{"free", false, 1.0f}, {"wall on the right", true, -1.0f}};
+  for (const Case& c : cases) {
+    if (c.wall_on_right)
+      LoadWithBoxes({{S_vector(0.6f, 0, -3), S_vector(1.0f, 2.5f, 3)}});
+    C_enemy* e = Enemy(S_vector(0, 0, 0));
+    C_enemy* other = Enemy(S_vector(0, 0, 0.8f));
+    C_action_queue& q = e->actions;
+    q.PushMain(q.NewStepAwayAction(other, 0));
+    const int frames = RunUntilIdle(e, 200);
+    EXPECT_LE(frames, 95) << c.what << ": a metre or 1.8 s";
+    EXPECT_GT(e->pos.x * c.side, 0.3f) << c.what;
+    EXPECT_LT(std::fabs(e->pos.z), 0.3f) << c.what << ": sideways";
+    other->GameDone();
+    e->GameDone();
+  }
+}
+
+TEST_F(EnemyActionsTest, AStrafeEndsAtItsTimeOrAtAnObstacle) {
+  LoadWithBoxes({{S_vector(-1.0f, 0, 8), S_vector(-0.6f, 2.5f, 12)}});
+  struct Case {
+    const char* what;
+    float z;
+    int max_frames;
+  } cases[] = {{"free: 1 s", 0.0f, 52}, {"wall on the left: the first check", 10.0f, 2}};
+  for (const Case& c : cases) {
+    C_enemy* e = Enemy(S_vector(0, 0, c.z));
+    C_action_queue& q = e->actions;
+    // Bit 3 left, bit 7 checks the way, bit 8 stands up at the end.
+    q.PushMain(q.NewStrafeAction(e, 1000, 0x8u | 0x80u | 0x100u, 0.0f, 0));
+    const int frames = RunUntilIdle(e, 200);
+    EXPECT_LE(frames, c.max_frames) << c.what;
+    EXPECT_GE(frames, c.max_frames - 2) << c.what;
+    e->GameDone();
+  }
+}
+
+// With the landing tested first, a wall beside the enemy keeps it from
+// jumping: it does not set off to the side, and the action ends on the next
+// frame it is ready. Without the wall it sets off to the left.
+TEST_F(EnemyActionsTest, AJumpWithTheLandingBlockedDoesNotJump) {
+  LoadWithBoxes({{S_vector(-1.2f, 0, 8), S_vector(-0.8f, 2.5f, 12)}});
+  struct Case {
+    const char* what;
+    float z;
+    bool sets_off;
+  } cases[] = {{"free", 0.0f, true}, {"wall on the left", 10.0f, false}};
+  for (const Case& c : cases) {
+    C_enemy* e = Enemy(S_vector(0, 0, c.z));
+    C_action_queue& q = e->actions;
+    q.PushMain(q.NewJumpAction(0x1u | 0x8u, 0));
+    mission->time_ms += 20;
+    e->RunActions(20);
+    EXPECT_EQ(e->move.velocity.x < -0.5f, c.sets_off) << c.what;
+    ASSERT_FALSE(q.main.empty()) << c.what;
+    EXPECT_TRUE(q.Top()->Params<S_jump_params>()->word & 0x80u) << c.what << ": started";
+    e->UpdateLate(20);
+    if (!c.sets_off) {
+      Frame(e);
+      EXPECT_TRUE(q.main.empty()) << c.what;
+    }
+    e->GameDone();
+  }
 }
 
 // ---- the evasive steps ----
@@ -340,6 +436,20 @@ TEST_F(EnemyActionsTest, ADodgeChoosesItsFirstDirectionByTheDangersAngle) {
     for (int i = 0; i < 40; ++i) Frame(e);
     EXPECT_TRUE(q.main.empty()) << "over after 800 ms";
   }
+}
+
+// ---- looking ----
+
+// The sector watch turns the enemy toward the side where a watched actor
+// stands.
+TEST_F(EnemyActionsTest, TheSectorWatchTurnsTowardAWatchedActor) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  C_enemy* other = Enemy(S_vector(6, 0, 0));
+  C_action_queue& q = e->actions;
+  q.PushMain(q.NewLookAroundAction(e, 1000, {other}, 0));
+  for (int i = 0; i < 200; ++i) Frame(e);
+  ASSERT_FALSE(q.main.empty()) << "the watch goes on";
+  EXPECT_GT(e->GetFrame()->GetWorldDir().x, 0.9f);
 }
 
 // ---- waiting ----
