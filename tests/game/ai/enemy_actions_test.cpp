@@ -285,8 +285,9 @@ TEST_F(EnemyActionsTest, AFollowerThatDoesNotSeeItsLeaderStopsWithinTwoMetres) {
   EXPECT_GT(gap, 1.3f) << "not walked up to the follow distance unseen";
 }
 
-// Actors that leave the mission are forgotten by every block; the actions
-// that need them end instead of reading a stale pointer.
+// Actors that leave the mission are forgotten by every block (the mission
+// reaches each queue); the actions that need them end instead of reading a
+// stale pointer.
 TEST_F(EnemyActionsTest, ActionsWhoseActorWasForgottenEnd) {
   C_enemy* e = Enemy(S_vector(0, 0, 0));
   C_enemy* other = Enemy(S_vector(0, 0, 5));
@@ -300,7 +301,7 @@ TEST_F(EnemyActionsTest, ActionsWhoseActorWasForgottenEnd) {
   made.emplace_back("step away", q.NewStepAwayAction(other, 0));
   for (auto& entry : made) {
     q.PushMain(std::move(entry.second));
-    e->ForgetStateActor(other);
+    mission->ForgetActor(other, false);
     Frame(e);
     EXPECT_TRUE(q.main.empty()) << entry.first;
     q.Clear(false);
