@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -451,6 +452,56 @@ TEST_F(EnemyActionsTest, TheSectorWatchTurnsTowardAWatchedActor) {
   for (int i = 0; i < 200; ++i) Frame(e);
   ASSERT_FALSE(q.main.empty()) << "the watch goes on";
   EXPECT_GT(e->GetFrame()->GetWorldDir().x, 0.9f);
+}
+
+TEST_F(EnemyActionsTest, TurningTowardAnActorEndsFacingIt) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  C_enemy* other = Enemy(S_vector(-5, 0, 0));
+  C_action_queue& q = e->actions;
+  q.PushMain(q.NewFaceAction(other, 0));
+  for (int i = 0; i < 100; ++i) Frame(e);
+  ASSERT_FALSE(q.main.empty()) << "it keeps facing the actor";
+  EXPECT_EQ(q.Top()->result, kActionResultRunAll) << "facing it";
+  EXPECT_LT(e->dir.x, -0.95f);
+}
+
+// ---- strolling ----
+
+TEST_F(EnemyActionsTest, AStrollerWandersRoundItsAnchorWithPauses) {
+  Graph({S_vector(0, 0, 0), S_vector(4, 0, 0), S_vector(4, 0, 4), S_vector(0, 0, 4),
+         S_vector(-4, 0, 0)},
+        {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}});
+  // The wander reach is twice a node's outer extent (quarter metres).
+  for (uint32_t i = 0; i < 5; ++i) g_game->GetWalkGraph()->GetNodes()[i].outer_extent = 12;
+  C_enemy* e = Enemy(S_vector(0.2f, 0, 0.2f));
+  C_action_queue& q = e->actions;
+  q.PushMain(q.NewHoldAction(e, 6.0f, kMask, 0));
+  float farthest = 0.0f;
+  int paused = 0;
+  for (int i = 0; i < 1500; ++i) {
+    Frame(e);
+    farthest = std::max(farthest, std::sqrt(e->pos.x * e->pos.x + e->pos.z * e->pos.z));
+    if (q.Top()->Params<S_hold_params>()->words[1] == 4) ++paused;
+  }
+  EXPECT_EQ(q.Top()->type, kActionHold) << "a stroll never ends by itself";
+  EXPECT_GT(farthest, 1.5f) << "it walked";
+  EXPECT_LT(farthest, 8.0f) << "round its anchor";
+  EXPECT_GT(paused, 50) << "with pauses";
+}
+
+// ---- doors ----
+
+TEST_F(EnemyActionsTest, OpenDoorOpensAClosedDoorAndEndsWhenItIsOpen) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  C_door door;
+  door.pos = S_vector(0, 0, 1);
+  C_action_queue& q = e->actions;
+  q.PushMain(q.NewOpenDoorAction(&door, 0));
+  Frame(e);
+  EXPECT_EQ(door.GetState(), kDoorOpen);
+  ASSERT_FALSE(q.main.empty());
+  Frame(e);
+  EXPECT_TRUE(q.main.empty());
 }
 
 // ---- waiting ----
