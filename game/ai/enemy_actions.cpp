@@ -29,17 +29,15 @@ constexpr int32_t kOpcodeActionFollow = 4114;
 
 C_mission* ActionMission() { return g_game ? g_game->GetMission() : nullptr; }
 
-bool OnFootOrNotCar(const C_enemy& e) {
-  return !e.car.vehicle || e.car.vehicle->type != kActorCar;
-}
+bool OnFootOrNotCar(const C_enemy& e) { return !e.car.vehicle || e.car.vehicle->type != kActorCar; }
 
 }  // namespace
 
 const S_vector g_compass_dirs[8] = {
-    S_vector(0.0f, 0.0f, 1.0f),       S_vector(kDiagonal, 0.0f, kDiagonal),
-    S_vector(1.0f, 0.0f, 0.0f),       S_vector(kDiagonal, 0.0f, -kDiagonal),
-    S_vector(0.0f, 0.0f, -1.0f),      S_vector(-kDiagonal, 0.0f, -kDiagonal),
-    S_vector(-1.0f, 0.0f, 0.0f),      S_vector(-kDiagonal, 0.0f, kDiagonal),
+    S_vector(0.0f, 0.0f, 1.0f),  S_vector(kDiagonal, 0.0f, kDiagonal),
+    S_vector(1.0f, 0.0f, 0.0f),  S_vector(kDiagonal, 0.0f, -kDiagonal),
+    S_vector(0.0f, 0.0f, -1.0f), S_vector(-kDiagonal, 0.0f, -kDiagonal),
+    S_vector(-1.0f, 0.0f, 0.0f), S_vector(-kDiagonal, 0.0f, kDiagonal),
 };
 
 S_vector ActionActorPosition(const C_actor* actor) {
@@ -103,9 +101,13 @@ int32_t C_enemy::RunAction(S_ai_action* action, uint32_t dt_ms, int32_t list_kin
 
 // ---- the frame ----
 
-C_action_frame::C_action_frame(C_enemy& enemy, S_ai_action& action, uint32_t dt,
-                               int32_t list_kind, uint32_t& flags)
-    : enemy_(enemy), action_(action), dt_(dt), list_kind_(list_kind), flags_(flags),
+C_action_frame::C_action_frame(C_enemy& enemy, S_ai_action& action, uint32_t dt, int32_t list_kind,
+                               uint32_t& flags)
+    : enemy_(enemy),
+      action_(action),
+      dt_(dt),
+      list_kind_(list_kind),
+      flags_(flags),
       follower_(enemy) {}
 
 int32_t C_action_frame::Run() {
@@ -213,8 +215,8 @@ int32_t C_action_frame::WaitOver(uint32_t ms) {
 
 bool C_action_frame::CarFollowRule() {
   const std::vector<S_command>& program = enemy_.commands;
-  const bool following = enemy_.pc < program.size() &&
-                         program[enemy_.pc].opcode == kOpcodeActionFollow;
+  const bool following =
+      enemy_.pc < program.size() && program[enemy_.pc].opcode == kOpcodeActionFollow;
   if (!(enemy_.state.behaviour_flags & kEnemyFollowsPlayerCar) && !following) return false;
   C_mission* mission = ActionMission();
   C_human* player = mission ? AsHuman(mission->GetPlayer()) : nullptr;

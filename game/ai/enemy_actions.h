@@ -11,10 +11,10 @@
 
 // Answers of C_enemy::RunAction.
 enum : int32_t {
-  kActionResultIdle = 0,     // nothing this frame; the action stays
-  kActionResultDone = 1,     // removed with the side actions attached to it
-  kActionResultRunAll = 2,   // running: side list B, then side list A run
-  kActionResultRunSideB = 3, // running: only side list B runs
+  kActionResultIdle = 0,      // nothing this frame; the action stays
+  kActionResultDone = 1,      // removed with the side actions attached to it
+  kActionResultRunAll = 2,    // running: side list B, then side list A run
+  kActionResultRunSideB = 3,  // running: only side list B runs
 };
 
 // The action step's driver flags.

@@ -198,7 +198,8 @@ int32_t C_action_frame::RunAway() {
   const S_vector tp = ActionActorPosition(threat);
   const bool aware = Sees(threat) || Hears(threat);
   uint32_t contact_time = 0;
-  const bool recent = Contact(threat, nullptr, &contact_time) && now - contact_time < kRecentContactMs;
+  const bool recent =
+      Contact(threat, nullptr, &contact_time) && now - contact_time < kRecentContactMs;
   const bool closer = (tp - p).LengthSquared() < r->distance * r->distance;
   const bool finish_out_of_range = (r->word & 8u) != 0;
   C_action_queue& q = enemy_.actions;
@@ -269,9 +270,9 @@ int32_t C_action_frame::RunAway() {
   if (plan) {
     r->path.reset();
     g_path_planner.blocked = &enemy_.obstacles.avoid;
-    const bool found = g_path_planner.FindFleePath(tp, p, r->distance,
-                                                   PlannerMask(r->planner_flags), true) &&
-                       TakePlannedPath(r->path);
+    const bool found =
+        g_path_planner.FindFleePath(tp, p, r->distance, PlannerMask(r->planner_flags), true) &&
+        TakePlannedPath(r->path);
     g_path_planner.blocked = nullptr;
     bool hide = !found;
     if (found) {
@@ -280,8 +281,7 @@ int32_t C_action_frame::RunAway() {
       for (const S_blocked_link& b : enemy_.obstacles.avoid)
         if (b.link == kNoRecord && static_cast<int32_t>(b.node_a) == first) hide = true;
     }
-    if (hide)
-      q.PushMain(q.NewDelayAction(kFleeHideMs, static_cast<uint32_t>(RandomInt(3)), 0));
+    if (hide) q.PushMain(q.NewDelayAction(kFleeHideMs, static_cast<uint32_t>(RandomInt(3)), 0));
   }
   if (r->path) {
     enemy_.ResetLook();
@@ -371,8 +371,8 @@ int32_t C_action_frame::StepAway() {
       const S_vector from = s->position + S_vector(0.0f, 1.0f, 0.0f);
       C_collision_world* world = CollWorld();
       for (uint32_t step : group) {
-        void* hit = world ? CollTestLineGrid(world, &from, &dirs[step], nullptr, nullptr, 0, 0)
-                          : nullptr;
+        void* hit =
+            world ? CollTestLineGrid(world, &from, &dirs[step], nullptr, nullptr, 0, 0) : nullptr;
         if (!hit) {
           s->word = step;
           return true;
@@ -384,10 +384,13 @@ int32_t C_action_frame::StepAway() {
       return false;
     };
     bool chosen = false;
-    if (std::fabs(a) < kQuarterPi) chosen = try_group({kRight, kLeft, kForward});
-    else if (std::fabs(a) > kThreeQuarterPi) chosen = try_group({kRight, kLeft, kBack});
+    if (std::fabs(a) < kQuarterPi)
+      chosen = try_group({kRight, kLeft, kForward});
+    else if (std::fabs(a) > kThreeQuarterPi)
+      chosen = try_group({kRight, kLeft, kBack});
     if (!chosen)
-      chosen = a < 0.0f ? try_group({kForward, kBack, kLeft}) : try_group({kForward, kBack, kRight});
+      chosen =
+          a < 0.0f ? try_group({kForward, kBack, kLeft}) : try_group({kForward, kBack, kRight});
     if (!chosen) return kActionResultDone;
   }
   switch (s->word) {
@@ -423,10 +426,14 @@ int32_t C_action_frame::Strafe() {
     s->start = now + 1000;
     const S_vector f = Facing();
     S_vector probe(0.0f, 0.0f, 0.0f);
-    if (w & 0x8u) probe = CrossWithUp(f) * 0.6f;
-    else if (w & 0x10u) probe = CrossUp(f) * 0.6f;
-    else if (w & 0x20u) probe = f * 0.6f;
-    else if (w & 0x40u) probe = VecNegate(f * 0.6f);
+    if (w & 0x8u)
+      probe = CrossWithUp(f) * 0.6f;
+    else if (w & 0x10u)
+      probe = CrossUp(f) * 0.6f;
+    else if (w & 0x20u)
+      probe = f * 0.6f;
+    else if (w & 0x40u)
+      probe = VecNegate(f * 0.6f);
     if (probe.LengthSquared() > 0.0f &&
         Blocked(p + S_vector(0.0f, 0.5f, 0.0f), probe, 0.3f, kStepObjectMask))
       return finish();

@@ -261,8 +261,8 @@ int32_t C_action_frame::WatchSectors() {
       phase = 4;
       return kActionResultRunSideB;
     case 3:
-      if (enemy_.TurnTo(NeckPosition() + w->look_direction * 10.0f, static_cast<int32_t>(dt_),
-                        true, false)) {
+      if (enemy_.TurnTo(NeckPosition() + w->look_direction * 10.0f, static_cast<int32_t>(dt_), true,
+                        false)) {
         KeepMoving();
         return kActionResultRunSideB;
       }

@@ -352,8 +352,7 @@ TEST_F(EnemyActionsTest, StepAwayTakesTheFirstFreeSide) {
     float side;  // sign of the x the enemy ends at
   } cases[] = {{"free", false, 1.0f}, {"wall on the right", true, -1.0f}};
   for (const Case& c : cases) {
-    if (c.wall_on_right)
-      LoadWithBoxes({{S_vector(0.6f, 0, -3), S_vector(1.0f, 2.5f, 3)}});
+    if (c.wall_on_right) LoadWithBoxes({{S_vector(0.6f, 0, -3), S_vector(1.0f, 2.5f, 3)}});
     C_enemy* e = Enemy(S_vector(0, 0, 0));
     C_enemy* other = Enemy(S_vector(0, 0, 0.8f));
     C_action_queue& q = e->actions;
