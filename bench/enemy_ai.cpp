@@ -3,12 +3,14 @@
 // passes through) checked for expiry and movement; one frame of 16 ms per
 // iteration over 10, 100 and 500 enemies, so the cost per enemy shows flat.
 // Beside it the query whether any enemy fights an actor (the car trips ask
-// it), over the same numbers of enemies each holding a fight action.
+// it), over the same numbers of enemies each holding a fight action. And the
+// action step: every enemy walks its queued move along a planned path.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "game/ai/enemy.h"
+#include "game/navigation/walk_graph.h"
 #include "game/framework/engine_handles.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kBenchBumps = 4;
+constexpr float kBenchLaneEnd = 58.0f;
 
 // N enemies 3 m apart on their own models, each with a fight action on
 // nobody in particular.
@@ -109,5 +112,52 @@ void BM_IsTargetOfAnyEnemy(benchmark::State& state) {
   EndBenchGame();
 }
 BENCHMARK(BM_IsTargetOfAnyEnemy)->Arg(10)->Arg(100)->Arg(500);
+
+// Each enemy walks up and down its own 60 m lane of the walk graph (one lane
+// per column of 20), the executor planning and following its path.
+void BM_EnemyActionStep(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  mission->time_ms = 1000;
+  C_walk_graph* graph = g_game->GetWalkGraph();
+  graph->Clear();
+  for (uint32_t column = 0; column < 20; ++column) {
+    const float x = static_cast<float>(column) * 3.0f;
+    uint32_t previous = graph->AddNode(x, 0.0f, -2.0f, 1) - 1;  // the new count
+    for (float z = 8.0f; z <= kBenchLaneEnd; z += 10.0f) {
+      const uint32_t next = graph->AddNode(x, 0.0f, z, 1) - 1;
+      graph->ToggleLink(previous, next);
+      graph->UpdateLinkLengths(previous);
+      graph->UpdateLinkLengths(next);
+      previous = next;
+    }
+  }
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  // An enemy that arrived walks back to the other end of its lane.
+  const auto walk_on = [](C_enemy* e) {
+    C_action_queue& q = e->actions;
+    if (!q.main.empty()) return;
+    const float z = e->pos.z > kBenchLaneEnd * 0.5f ? -2.0f : kBenchLaneEnd;
+    q.PushMain(q.NewMoveAction(S_vector(e->pos.x, 0.0f, z), 0, 0x13, 0, 0.0f, nullptr, 0));
+  };
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (C_enemy* e : enemies) {
+      walk_on(e);
+      e->RunActions(16);
+    }
+  }
+  size_t walking = 0;
+  for (const C_enemy* e : enemies) {
+    const S_ai_action* top = e->actions.Top();
+    walking += top && top->type == kActionMove && top->Params<S_move_params>()->path ? 1 : 0;
+  }
+  state.counters["walking"] = static_cast<double>(walking);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(enemies.size()));
+  FreeBenchEnemies(enemies);
+  graph->Clear();
+  EndBenchGame();
+}
+BENCHMARK(BM_EnemyActionStep)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

@@ -96,6 +96,8 @@ void S_ai_path_free::operator()(C_ai_path* path) const {
 
 void S_follow_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
 void S_face_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
+void S_watch_actor_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
+void S_door_params::ForgetActor(const C_actor* a) { Forget(door, a); }
 void S_fire_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
 void S_board_params::ForgetActor(const C_actor* a) {
   Forget(actor, a);
@@ -185,6 +187,36 @@ S_ai_action_ptr C_action_queue::NewFaceAction(C_actor* actor, uint32_t owner) {
   return Make(kActionFace, std::move(p), 4, false, owner);
 }
 
+S_ai_action_ptr C_action_queue::NewWatchActorAction(C_actor* actor, uint32_t owner) {
+  auto p = std::make_unique<S_watch_actor_params>();
+  p->actor = actor;
+  return Make(kActionWatchActor, std::move(p), 4, true, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewOpenDoorAction(C_actor* door, uint32_t owner) {
+  auto p = std::make_unique<S_door_params>();
+  p->door = door;
+  return Make(kActionOpenDoor, std::move(p), 4, true, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewCloseDoorAction(C_actor* door, uint32_t owner) {
+  auto p = std::make_unique<S_door_params>();
+  p->door = door;
+  return Make(kActionCloseDoor, std::move(p), 4, true, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewHoldWhileSetAction(uint32_t word, uint32_t owner) {
+  auto p = std::make_unique<S_hold_while_set_params>();
+  p->word = word;
+  return Make(kActionHoldWhileSet, std::move(p), 4, true, owner);
+}
+
+S_ai_action_ptr C_action_queue::NewIdleGlancesAction(uint32_t random_range, uint32_t owner) {
+  auto p = std::make_unique<S_idle_glances_params>();
+  p->random_range = random_range;
+  return Make(kActionIdleGlances, std::move(p), 4, true, owner);
+}
+
 S_ai_action_ptr C_action_queue::NewFireAction(C_actor* actor, float value, uint32_t flags,
                                               uint32_t owner) {
   auto p = std::make_unique<S_fire_params>();
@@ -239,7 +271,8 @@ S_ai_action_ptr C_action_queue::NewSideLookAction(const S_vector& direction, uin
 S_ai_action_ptr C_action_queue::NewShoulderLookAction(const S_vector& v, uint32_t time, bool side,
                                                       uint32_t owner) {
   auto p = std::make_unique<S_shoulder_look_params>();
-  const S_vector across = side ? S_vector(-v.z, 0.0f, v.x) : S_vector(v.z, 0.0f, -v.x);
+  // The side flag turns the glance over the right (up x facing), else the left.
+  const S_vector across = side ? S_vector(v.z, 0.0f, -v.x) : S_vector(-v.z, 0.0f, v.x);
   p->look = (across - v) * 0.5f;
   p->reversed = VecNegate(v);
   p->time = time;

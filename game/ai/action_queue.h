@@ -23,16 +23,21 @@ struct S_ai_sub_object;
 enum : int32_t {
   kActionMove = 0,
   kActionFollow = 1,
+  kActionWatchActor = 3,
   kActionFace = 5,
   kActionFire = 6,
+  kActionOpenDoor = 7,
   kActionBoard = 8,
   kActionWait = 9,
   kActionRunAway = 10,
   kActionSideLook = 11,
   kActionShoulderLook = 12,
   kActionUseCar = 13,
+  kActionHoldWhileSet = 14,
   kActionRunCloser = 16,
+  kActionIdleGlances = 17,
   kActionDelay = 18,
+  kActionCloseDoor = 19,
   kActionMoveToCar = 20,
   kActionStepAway = 21,
   kActionStrafe = 22,
@@ -114,6 +119,24 @@ struct S_follow_params : S_ai_path_params {  // 1
   uint32_t options = 0;
   uint32_t planner_flags = 0;
   void ForgetActor(const C_actor* a) override;
+};
+
+struct S_watch_actor_params : S_ai_action_params {  // 3
+  C_actor* actor = nullptr;
+  void ForgetActor(const C_actor* a) override;
+};
+
+struct S_door_params : S_ai_action_params {  // 7, 19
+  C_actor* door = nullptr;
+  void ForgetActor(const C_actor* a) override;
+};
+
+struct S_hold_while_set_params : S_ai_action_params {  // 14
+  uint32_t word = 0;  // written from outside; the action ends at 0
+};
+
+struct S_idle_glances_params : S_ai_action_params {  // 17
+  uint32_t random_range = 0;  // ms
 };
 
 struct S_face_params : S_ai_action_params {  // 5
@@ -331,6 +354,9 @@ struct S_look_around_params : S_ai_action_params {  // 36
   uint32_t four = 4;
   C_enemy* enemy = nullptr;
   std::vector<C_actor*> actors;
+  // executor: the direction looked along and the facing's dot with it.
+  S_vector look_direction{0.0f, 0.0f, 1.0f};
+  float facing_dot = 1.0f;
   void ForgetActor(const C_actor* a) override;
 };
 
@@ -404,6 +430,14 @@ public:
   S_ai_action_ptr NewFollowAction(C_actor* actor, float distance, uint32_t planner_flags,
                                   uint32_t options, S_ai_path_ptr path, uint32_t owner);
   S_ai_action_ptr NewFaceAction(C_actor* actor, uint32_t owner);
+  // The quiet actions other components make: watching an actor (3), a door
+  // opened (7) or closed behind oneself (19), holding while the block's
+  // word is set (14), glances while standing (17).
+  S_ai_action_ptr NewWatchActorAction(C_actor* actor, uint32_t owner);
+  S_ai_action_ptr NewOpenDoorAction(C_actor* door, uint32_t owner);
+  S_ai_action_ptr NewCloseDoorAction(C_actor* door, uint32_t owner);
+  S_ai_action_ptr NewHoldWhileSetAction(uint32_t word, uint32_t owner);
+  S_ai_action_ptr NewIdleGlancesAction(uint32_t random_range, uint32_t owner);
   S_ai_action_ptr NewFireAction(C_actor* actor, float value, uint32_t flags, uint32_t owner);
   S_ai_action_ptr NewBoardAction(C_actor* actor, uint32_t word_a, uint32_t word_b, float distance,
                                  S_ai_path_ptr path, uint32_t owner);

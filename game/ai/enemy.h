@@ -176,6 +176,15 @@ struct S_enemy_car_locks {
   C_car* fully_locked_car = nullptr;
 };
 
+// The action step's word and what the executor keeps beside the queue
+// (enemy_actions.cpp); the behaviours of the action types are in
+// enemy_move_actions.cpp and enemy_quiet_actions.cpp.
+struct S_enemy_executor {
+  uint32_t driver_flags = 0;  // kActionDriver* (enemy_actions.h)
+  // 0 normal, 3 fleeing or holding a panic pose.
+  int32_t move_style = 0;
+};
+
 // The enemy's own use area: the player's use there raises event 60000 in
 // its program (enemy.cpp).
 struct S_enemy_use_area {
@@ -291,6 +300,15 @@ public:
   void OnEvent(C_actor* source, int32_t code, S_ai_event_data data = {});
   // ---- the script's walk and turn (enemy_scripted_move.cpp) ----
   void UpdateScriptedMove(int32_t dt_ms);
+  // ---- the action executor (enemy_actions.cpp) ----
+  // The action step of the tick: the current action and the side actions
+  // attached to it, one frame each; a ready enemy with nothing to do stops.
+  void RunActions(int32_t dt_ms);
+  // One frame of the action; list_kind 0 the current action, 1 side list A
+  // (the queue's look list), 2 side list B (its side list). Answers
+  // kActionResult* (enemy_actions.h).
+  int32_t RunAction(S_ai_action* action, uint32_t dt_ms, int32_t list_kind,
+                    uint32_t* driver_flags);
   // ---- bump and avoid lists (enemy_obstacles.cpp) ----
   // A passage already listed is not added again.
   void AddAvoidEntry(const S_blocked_link& record);
@@ -352,6 +370,7 @@ public:
   S_enemy_obstacles obstacles;
   S_enemy_car_locks car_locks;
   S_enemy_use_area use_ab;
+  S_enemy_executor executor;
 };
 
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action

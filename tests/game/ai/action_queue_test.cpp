@@ -153,7 +153,7 @@ TEST_F(ActionQueueTest, FactoriesKeepTheirParameterRules) {
   for (bool side : {false, true}) {
     S_ai_action_ptr a = q.NewShoulderLookAction(S_vector(0, 0, 1), 900, side, 0);
     const auto* p = a->Params<S_shoulder_look_params>();
-    fixtures::ExpectVectorNear(p->look, S_vector(side ? -0.5f : 0.5f, 0, -0.5f));
+    fixtures::ExpectVectorNear(p->look, S_vector(side ? 0.5f : -0.5f, 0, -0.5f));
     fixtures::ExpectVectorNear(p->reversed, S_vector(0, 0, -1));
   }
 }

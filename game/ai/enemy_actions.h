@@ -1,0 +1,131 @@
+// The action executor's frame: result codes, the action step's driver flags
+// and the shared steps of the behaviours (path step, looks, waits pushed over
+// an action). C_enemy::RunAction builds one C_action_frame per call; nothing
+// here outlives the call.
+#pragma once
+
+#include <cstdint>
+
+#include "game/ai/enemy.h"
+#include "game/ai/enemy_path_follower.h"
+
+// Answers of C_enemy::RunAction.
+enum : int32_t {
+  kActionResultIdle = 0,      // nothing this frame; the action stays
+  kActionResultDone = 1,      // removed with the side actions attached to it
+  kActionResultRunAll = 2,    // running: side list B, then side list A run
+  kActionResultRunSideB = 3,  // running: only side list B runs
+};
+
+// The action step's driver flags.
+enum : uint32_t {
+  kActionDriverStop = 0x1,       // still set after the step: the person stops
+  kActionDriverStepBit = 0x2,    // cleared before each run
+  kActionDriverForce = 0x4,      // run even when the person is not ready
+  kActionDriverForceSeen = 0x8,  // the forced run happened; both go next frame
+};
+
+// Request bits of the header's flags word.
+enum : uint32_t {
+  kActionRequestFinish = 0x1,      // looks and strolls
+  kActionRequestFinishCar = 0x80,  // types 37 to 39
+};
+
+// Right and left of a facing (up = +y).
+inline S_vector CrossUp(const S_vector& v) { return S_vector(v.z, 0.0f, -v.x); }
+inline S_vector CrossWithUp(const S_vector& v) { return S_vector(-v.z, 0.0f, v.x); }
+// Squared horizontal distance.
+inline float FlatDistance2(const S_vector& a, const S_vector& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return dx * dx + dz * dz;
+}
+// Where an actor stands: its frame, else its position.
+S_vector ActionActorPosition(const C_actor* actor);
+
+// Planner arguments are walk-graph masks.
+inline uint16_t PlannerMask(uint32_t argument) { return static_cast<uint16_t>(argument); }
+
+// Eight unit vectors, index = compass sector: +Z, then clockwise seen from
+// above (+X+Z, +X, +X-Z, ...).
+extern const S_vector g_compass_dirs[8];
+
+class C_action_frame {
+public:
+  C_action_frame(C_enemy& enemy, S_ai_action& action, uint32_t dt, int32_t list_kind,
+                 uint32_t& flags);
+
+  int32_t Run();
+
+  // ---- shared steps ----
+  uint32_t Now() const;
+  S_vector Position() const;
+  S_vector Facing() const;  // unit, flat
+  S_vector NeckPosition() const;
+  bool InVehicle() const;
+  void KeepMoving() { flags_ &= ~kActionDriverStop; }
+  // Looks at a point, aiming when the weapon is up; false when the look
+  // cannot reach it.
+  bool LookAtPoint(const S_vector& point);
+  bool LookAlong(const S_vector& direction);
+  // Drops the path; a blocked one with a record of the blocked link leaves
+  // the record in the enemy's avoid list. True when that happened.
+  bool DiscardPath(S_ai_path_ptr& path);
+  // The planner's last route into the slot and the first point chosen;
+  // false when the route is empty.
+  bool TakePlannedPath(S_ai_path_ptr& path);
+  // FindPath with the avoid list for this request only.
+  bool PlanTo(S_ai_path_ptr& path, const S_vector& target, uint32_t argument, bool honour_blocked);
+  // One walking step along the path and the steering check; false when the
+  // path failed on the way (state 4).
+  bool FollowPath(C_ai_path& path, bool run, bool step_flag);
+  // A wait-until action over this one; the answer 3.
+  int32_t WaitOver(uint32_t ms);
+  // The car-follow rule; true when it pushed the follow and answers 3.
+  bool CarFollowRule();
+  // Whether the enemy sees or hears the actor (the senses' least forms).
+  bool Sees(const C_actor* actor) const;
+  bool Hears(const C_actor* actor) const;
+  // The position and time of the last contact with the actor; false when none.
+  bool Contact(const C_actor* actor, S_vector* where, uint32_t* when) const;
+  // A sphere test of the free room from p along motion, the enemy's own
+  // volumes left out.
+  bool Blocked(const S_vector& from, const S_vector& motion, float radius, uint32_t mask) const;
+  // The movement command of a direction code (0 forward, clockwise by 45°).
+  static void StepInDirection(C_human& human, uint32_t code);
+
+  // ---- movement actions (enemy_move_actions.cpp) ----
+  int32_t Move();
+  int32_t Follow();
+  int32_t WaitUntil();
+  int32_t RunAway();
+  int32_t RunCloser();
+  int32_t StepAway();
+  int32_t Strafe();
+  int32_t Jump();
+  int32_t Stroll();
+  int32_t StepAside();
+  int32_t Dodge();
+  // ---- looking, waiting, doors and phone calls (enemy_quiet_actions.cpp) ----
+  int32_t WatchActor();
+  int32_t TurnToActor();
+  int32_t OpenDoor();
+  int32_t CloseDoor();
+  int32_t SideLook();
+  int32_t GlanceBack();
+  int32_t HoldWhileSet();
+  int32_t IdleGlances();
+  int32_t Wait();
+  int32_t WatchSectors();
+  int32_t PhonePolice();
+
+private:
+  // The run-away, run-closer and hold endings: side looks end with the look.
+  int32_t EndLooking();
+
+  C_enemy& enemy_;
+  S_ai_action& action_;
+  uint32_t dt_;
+  int32_t list_kind_;
+  uint32_t& flags_;
+  C_enemy_path_follower follower_;
+};
