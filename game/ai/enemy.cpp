@@ -110,7 +110,7 @@ void C_enemy::GameInit() {
   // 10. The memory learns of the start.
   OnEvent(this, 10);
   // 11. Action step and stance.
-  body_pose.driver_flags = 0;
+  executor.driver_flags = 0;
   for (uint32_t& w : body_pose.stance_words) w = 0;
   const uint32_t timing[4] = {2000, 1000, 1000, 2000};
   for (int i = 0; i < 4; ++i) body_pose.stance_timing[i] = timing[i];
@@ -159,7 +159,7 @@ void C_enemy::ResetAI() {
   perception.traits.SetUp(this);
   perception.memory.SetUp(this);
   actions.Clear(true);
-  body_pose.driver_flags = 0;
+  executor.driver_flags = 0;
   for (int i = 0; i < 3; ++i) body_pose.stance_words[i] = 0;
   state.main_state = state.sub_state = state.state_flags = 0;
   state.enemy_flags = 1;

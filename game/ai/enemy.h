@@ -33,13 +33,6 @@ enum : int32_t {
 
 // The locked state word of an enemy whose reaction chooser may change its state.
 inline constexpr uint32_t kEnemyNoLockedState = 666;
-// Driver flags of the action step.
-enum : uint32_t {
-  kDriverStopAfter = 1,
-  kDriverCleared = 2,
-  kDriverRunUnready = 4,
-  kDriverSawUnready = 8,
-};
 struct S_coll_volume;
 
 // A multiplier that drifts back: {value, change per ms, ms left}.
@@ -154,7 +147,6 @@ struct S_enemy_body {
   S_vector move_point{0.0f, 0.0f, 0.0f};
   S_vector move_aim{0.0f, 0.0f, 0.0f};
   uint32_t move_words[4] = {0, 0, 0, 0};
-  uint32_t driver_flags = 0;
   uint32_t stance_words[8] = {};
   uint32_t stance_timing[4] = {2000, 1000, 1000, 2000};
   uint32_t stance_due[2] = {0, 0};
@@ -236,8 +228,6 @@ public:
   // ---- the tick (enemy_tick.cpp) ----
   void Update(int32_t dt_ms) override;
   void UpdateLate(int32_t dt_ms) override;
-  // The action step: the current action and its side actions.
-  void RunActions(int32_t dt_ms);
   // Head forward and position from the neck (or the frame).
   void UpdateHeadPose();
   // The model's "Neck" (or "neck") frame, null without one.

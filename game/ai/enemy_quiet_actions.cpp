@@ -52,8 +52,8 @@ bool PhonePosition(const S_alarm_or_phone& phone, S_vector& out) {
 
 // A shot heard less than two seconds ago.
 bool HasFreshStimulus(const C_enemy& enemy, uint32_t now, uint32_t ms) {
-  for (const S_noise_record& n : enemy.perception.senses.noises)
-    if (n.kind == kStimulusShot && n.level > 0.0f && now - n.time_ms < ms) return true;
+  for (const S_ai_heard_slot& n : enemy.perception.senses.heard)
+    if (n.kind == kStimulusShot && now - n.time < ms) return true;
   return false;
 }
 

@@ -259,23 +259,6 @@ void C_enemy::TickHunt(uint32_t dt) {
   }
 }
 
-void C_enemy::RunActions(int32_t) {
-  uint32_t& flags = body_pose.driver_flags;
-  if (flags & kDriverSawUnready) flags &= ~(kDriverRunUnready | kDriverSawUnready);
-  if (!(flags & kDriverRunUnready) && !IsReady()) return;
-  if (flags & kDriverRunUnready) flags |= kDriverSawUnready;
-  if (actions.main.empty()) {
-    if (IsReady()) Stop();
-    state.state_priority = 0.0f;
-    return;
-  }
-  // Least form until the action executor is built: the current action
-  // stands, and the human with it.
-  flags = (flags & ~kDriverCleared) | kDriverStopAfter;
-  const bool in_car = car.vehicle && car.vehicle->type == kActorCar;
-  if ((flags & kDriverStopAfter) && IsReady() && !in_car) Stop();
-}
-
 void C_enemy::UpdateLate(int32_t dt_ms) {
   C_mission* mission = TickMission();
   const uint32_t now = mission ? mission->GetTime() : 0;

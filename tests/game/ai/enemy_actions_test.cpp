@@ -512,7 +512,7 @@ TEST_F(EnemyActionsTest, AWaitHoldsItsPoseWhileShotsAreHeard) {
   q.PushMain(q.NewDelayAction(500, 0, 0));
   const uint32_t end = Now() + 3000;
   while (Now() < end) {
-    e->perception.senses.noises[0] = {shooter->pos, Now(), 2, shooter, 1.0f};
+    e->perception.senses.heard[0] = {shooter->pos, Now(), 2, shooter, 1.0f, 0.0f};
     Frame(e);
   }
   ASSERT_FALSE(q.main.empty()) << "past its end while shots go on";
