@@ -79,6 +79,24 @@ C_railway::C_railway() {
 C_railway::~C_railway() {
   std::erase(g_all_trains, this);
   for (C_railway* t : g_all_trains) t->ForgetTrain(this);
+  // A train that goes without its mission end leaves nothing that names it.
+  C_collision_world* world = CollWorld();
+  for (S_coll_volume& v : cars.volumes) {
+    if (world && v.cell) world->RemoveObject(&v);
+    g_hud.RemoveTrainMark(&v);
+  }
+  for (Y3D_frame* wagon : cars.wagon_frames) {
+    if (!wagon) continue;
+    UnlinkFrameActor(wagon);
+    wagon->LinkTo(nullptr, 0);
+    wagon->Release();
+  }
+  for (Y3D_frame*& sound : sounds) {
+    if (!sound) continue;
+    sound->LinkTo(nullptr, 0);
+    sound->Release();
+    sound = nullptr;
+  }
 }
 
 void C_railway::ForgetTrain(const C_railway* train) {
@@ -87,10 +105,6 @@ void C_railway::ForgetTrain(const C_railway* train) {
 
 bool C_railway::SetFrame(Y3D_frame* new_frame) {
   if (new_frame && new_frame->GetType() != Y3DFRAME_MODEL) return false;
-  if (!new_frame) {
-    frame = nullptr;
-    return true;
-  }
   return C_actor::SetFrame(new_frame);
 }
 
@@ -231,6 +245,8 @@ bool C_railway::LoadFromBuffer(ByteReader& in) {
     frame->Update();
   }
   if (drive.state == kRailRedLight) drive.light_phase = LightPhaseCell();
+  dbgPrintf("C_railway::LoadFromBuffer(%s): drive state %d at %.2f m/s, next node %d", FrameName(),
+            drive.state, drive.speed, track.trail.empty() ? -1 : track.trail.front());
   return in.Ok();
 }
 
@@ -274,8 +290,11 @@ void C_railway::GameInit() {
   drive.presence = 0;
   if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
     g_all_trains.push_back(this);
-  dbgPrintf("C_railway::GameInit(%s): %d wagons on node %d", frame ? frame->GetName() : "",
-            params.wagon_count, track.trail.empty() ? -1 : track.trail.front());
+  dbgPrintf("C_railway::GameInit(%s): %d wagons, %d of them with a model, next node %d",
+            FrameName(), params.wagon_count,
+            static_cast<int>(std::count_if(cars.wagon_frames.begin(), cars.wagon_frames.end(),
+                                           [](Y3D_frame* f) { return f != nullptr; })),
+            track.trail.empty() ? -1 : track.trail.front());
 }
 
 void C_railway::StartRoute(int32_t node) {
@@ -303,7 +322,7 @@ void C_railway::BuildWagons() {
     Y3D_frame* wagon = g_game ? g_game->TakeStoredFrame(model.c_str()) : nullptr;
     if (!wagon && Driver()) {
       wagon = Driver()->CreateFrame(Y3DFRAME_MODEL);
-      if (wagon && g_model_cache.Load(wagon, ModelFile(frame), 0, nullptr, nullptr) < 0) {
+      if (wagon && g_model_cache.Load(wagon, model.c_str(), 0, nullptr, nullptr) < 0) {
         wagon->Release();
         wagon = nullptr;
       }
@@ -463,6 +482,8 @@ void C_railway::GetVelocity(S_vector* out) {
   RailNormalise(d);
   *out = d * drive.speed;
 }
+
+const char* C_railway::FrameName() const { return frame ? frame->GetName() : ""; }
 
 int32_t C_railway::GetLastNode() const { return route.empty() ? 0 : route.back(); }
 

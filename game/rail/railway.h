@@ -253,6 +253,7 @@ private:
   bool HasRidersBoarding() const { return false; }
   void CallPedestrians() {}
 
+  const char* FrameName() const;
   // Set-up (railway.cpp).
   uint32_t SoundKey() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   void BuildWagons();

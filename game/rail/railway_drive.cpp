@@ -8,6 +8,7 @@
 #include "game/rail/railway.h"
 #include "game/world/game.h"
 #include "platform/clock.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
@@ -148,6 +149,8 @@ void C_railway::DriveStep(int32_t dt_ms) {
     case kRailArrived:
       SoundOn(0, false);
       SoundOn(2, false);
+      dbgPrintf("C_railway(%s): stops at the station before node %d", FrameName(),
+                track.trail.empty() ? -1 : track.trail.front());
       OfferUseAreas();
       if (metro) RingBell();
       drive.state = kRailUnloading;
@@ -176,6 +179,8 @@ void C_railway::DriveStep(int32_t dt_ms) {
         drive.state = kRailDeparting;
       return;
     case kRailDeparting:
+      dbgPrintf("C_railway(%s): leaves the station towards node %d", FrameName(),
+                track.trail.empty() ? -1 : track.trail.front());
       RingBell();
       doors_open = 0;
       drive.target_speed = params.max_speed;
@@ -214,8 +219,10 @@ void C_railway::DriveStep(int32_t dt_ms) {
         drive.signal_timer += dt;
         if (drive.signal_timer > drive.signal_period) {
           drive.signal_timer -= drive.signal_period;
-          if (sounds[1]) {
-            RingBell();
+          Y3D_frame* bell = sounds[1];
+          if (bell && bell->GetType() == Y3DFRAME_SOUND &&
+              !static_cast<Y3D_sound*>(bell)->IsPlaying()) {
+            bell->SetOn(true);
             drive.signal_timer = 0;
             drive.signal_period = 7000;
           }

@@ -127,14 +127,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 7 nodes, 14 links",
+                         "C_game::LoadMission(freeride): walk graph: 20 nodes, 40 links",
                          "C_game::LoadMission(freeride): road graph: 4 nodes, 7 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 12 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -246,7 +246,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 8 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -278,8 +278,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The drive ended far west of the square (the brake's last
                          // frame at a standstill puts the automatic box in reverse:
                          // the car creeps back a little once the foot is off it).
-                         "C_player::GameDone(Tavio): at (-64.72, 0.11, -17.59), facing (-1.00, "
-                         "-0.00, -0.09), running by default",
+                         "C_player::GameDone(Tavio): at (-64.75, 0.11, -17.60), facing (-1.00, "
+                         "-0.00, -0.08), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -354,6 +354,20 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Block(walker_1): state 666, the AI stops",
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
+                     });
+  // The tram west of the square (free ride) stands on its loop 2 m before the
+  // station: it stops there, and in the loaded game it stops again, keeps its
+  // doors open 10 s and leaves.
+  ExpectInOrder(log, {
+                         "C_railway::GameInit(tram_1): 1 wagons, 1 of them with a model, next "
+                         "node 3",
+                         "C_railway(tram_1): stops at the station before node 4",
+                         "C_railway::LoadFromBuffer(tram_1): drive state 0 at 0.00 m/s, next "
+                         "node 3",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_railway(tram_1): stops at the station before node 4",
+                         "C_railway(tram_1): leaves the station towards node 4",
+                         "RunFrameLoop: 302 frames",
                      });
   EXPECT_NE(first.find("The demo ended after 2 missions and 303 frames of play (the log above is "),
             std::string::npos)

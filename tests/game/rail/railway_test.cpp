@@ -459,6 +459,25 @@ TEST_F(RailwayTest, EachCarHasAVolumeAndAMark) {
   EXPECT_EQ(with_col->cars.volumes.size(), 0u);
 }
 
+// Wagon frames are parked at mission end and taken again by the next train
+// of the same model, named after its locomotive.
+TEST_F(RailwayTest, WagonFramesAreParkedForTheNextTrainOfTheirModel) {
+  Track(Line(S_vector(0, 0, 0), S_vector(0, 0, 20), 10));
+  auto* parked = static_cast<Y3D_model*>(driver->CreateFrame(Y3DFRAME_MODEL));
+  parked->SetFileName("models\\tram.y3d");
+  g_game->StoreFrame(parked);
+  C_railway* first = Train(S_vector(0, 0, 60), S_vector(0, 0, 1), 1);
+  ASSERT_EQ(first->GetWagonFrame(1), parked);
+  EXPECT_STREQ(parked->GetName(), "train0_vagon0");
+  EXPECT_EQ(GetFrameActor(parked), first);
+  EXPECT_EQ(first->GetWagonFrame(2), nullptr);
+  first->GameDone();
+  EXPECT_EQ(GetFrameActor(parked), nullptr);
+  EXPECT_EQ(parked->GetParent(), nullptr);
+  C_railway* second = Train(S_vector(0, 0, 100), S_vector(0, 0, 1), 1);
+  EXPECT_EQ(second->GetWagonFrame(1), parked);
+}
+
 // A train that goes leaves no pointer in the train behind it.
 TEST_F(RailwayTest, ATrainThatGoesIsForgotten) {
   Track(Line(S_vector(0, 0, 0), S_vector(0, 0, 20), 10));
