@@ -197,7 +197,8 @@ public:
   // A person is inside the wagon (its bounding volume drawn with the scene), or
   // left it.
   void SetInsideWagon(bool on, Y3D_frame* wagon) { inside_wagon = on ? wagon : nullptr; }
-  // The outside use areas (getting on) or the inside ones (getting off) offered.
+  // The outside use areas (getting on) or the inside ones (getting off)
+  // offered. Least form until the use areas are built: only the kind is kept.
   void RegisterUseAreas() { inside_use_areas = 0; }
   void UnregisterUseAreas() {}
   void RegisterUseAreas2() { inside_use_areas = 1; }

@@ -442,7 +442,10 @@ void C_railway::PlaceCar(int32_t dt_ms, int32_t car, S_vector& position, S_vecto
                          const S_vector& f, const S_vector& r) {
   if (drive.speed < 1e-8f) return;
   const float ratio = params.max_speed > 0.0f ? drive.speed / params.max_speed : 0.0f;
-  float& phase = cars.sway[static_cast<size_t>(car)];
+  // A train not set up yet (a save read into it first) has no sway.
+  float none = 0.0f;
+  float& phase =
+      static_cast<size_t>(car) < cars.sway.size() ? cars.sway[static_cast<size_t>(car)] : none;
   phase += static_cast<float>(dt_ms) * ratio * 12.0f / 1000.0f;
   if (phase > 6.2831855f) phase -= 6.2831855f;
   Y3D_frame* cf = car == 0 ? frame
