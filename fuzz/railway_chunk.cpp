@@ -2,7 +2,7 @@
 // is the chunk's contents, put inside a chunk and followed by another, read by
 // C_railway::LoadFromChunk as the scene loader reads it. The read stays inside
 // the chunk, the next chunk is met after it, and the parameters read are
-// written back as a block that reads the same.
+// put back into a block that reads the same.
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
@@ -38,10 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (train.params.wagon_count < 0 || train.params.wagon_count > 64) __builtin_trap();
 
   // Written and read again: the same parameters.
-  C_chunk_file out;
-  if (!out.Open("written.bin", true)) return 0;
-  train.SaveToChunk(&out);
-  out.Close();
   C_chunk_writer again;
   ByteWriter block;
   block.U8(0);
