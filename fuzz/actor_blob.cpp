@@ -6,6 +6,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
 #include "game/human/human.h"
+#include "game/rail/railway.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
 #include "platform/y3d.h"
@@ -18,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t actors = g_actor_list.size();
   C_actor* actor = g_game->CreateActor(data[0] % 40);
   if (!actor) return 0;
-  // A person takes only a model; every other kind a plain frame.
-  Y3D_frame* frame = AsHuman(actor) ? fuzz::MakePersonModel() : Y3DNewFrame(Y3DFRAME_DUMMY);
+  // A person takes only a model, a train any model; every other kind a
+  // plain frame.
+  Y3D_frame* frame = AsHuman(actor)     ? fuzz::MakePersonModel()
+                     : AsRailway(actor) ? Y3DNewFrame(Y3DFRAME_MODEL)
+                                        : Y3DNewFrame(Y3DFRAME_DUMMY);
   if (!AsHuman(actor)) frame->SetName("fuzz");
   if (actor->SetFrame(frame)) {
     std::span<const uint8_t> blob(data + 1, size - 1);

@@ -48,6 +48,7 @@
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
+#include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
 #include "game/ui/hud/font_metrics.h"
@@ -787,14 +788,40 @@ void WriterSeeds(const fs::path& source) {
   for (uint32_t type = 0; type < 40; ++type) {
     C_actor* actor = g_game->CreateActor(type);
     if (!actor) continue;
-    // As the target gives them: persons a model, other kinds a plain frame.
-    Y3D_frame* frame = AsHuman(actor) ? fuzz::MakePersonModel() : Y3DNewFrame(Y3DFRAME_DUMMY);
+    // As the target gives them: persons a model, trains any model, other
+    // kinds a plain frame.
+    Y3D_frame* frame = AsHuman(actor)     ? fuzz::MakePersonModel()
+                       : AsRailway(actor) ? Y3DNewFrame(Y3DFRAME_MODEL)
+                                          : Y3DNewFrame(Y3DFRAME_DUMMY);
     if (!AsHuman(actor)) frame->SetName("seed");
     ByteWriter blob;
     blob.U8(static_cast<uint8_t>(type));
     if (actor->SetFrame(frame) && actor->SaveToBuffer(blob))
       Seed("actor_blob", "type" + std::to_string(type), blob.Data());
     actor->Release();
+    frame->Release();
+  }
+
+  // A train's scene block (whole and cut after the wagon count) and its save
+  // blob standing on the rail line the blob target builds (node 2).
+  {
+    C_railway train;
+    train.params = {2, 8.0f, 17.0f, 12.5f, 3.0f, 10000.0f};
+    ByteWriter block;
+    block.U8(0);
+    block.S32(2);
+    for (float f : {17.0f, 8.0f, 12.5f, 3.0f, 10000.0f}) block.F32(f);
+    Seed("railway_chunk", "defaults", block.Data());
+    Seed("railway_chunk", "wagons_only", Bytes(block.Data().begin(), block.Data().begin() + 5));
+    Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+    frame->SetName("seed");
+    ByteWriter blob;
+    if (train.SetFrame(frame)) {
+      train.pos = S_vector(0, 0, 36);
+      train.drive.speed = 10.0f;
+      train.track.trail = {2};
+      if (train.SaveToBuffer(blob)) Seed("railway_blob", "driving", blob.Data());
+    }
     frame->Release();
   }
 

@@ -23,6 +23,7 @@
 #include "game/presentation/recorder.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/text_console.h"
+#include "game/rail/railway.h"
 #include "game/script/script_patch.h"
 #include "game/shell/frame_loop.h"
 #include "game/shell/game_setup.h"
@@ -115,6 +116,7 @@ void ResetSubsystems() {
   g_traffic_police_factor = 1.0f;
   SetPedestriansActive(false);
   g_city_traffic_on = 0;
+  ClearRailGlobals();
   g_traffic_hidden = 0;
   ResetTrafficGlobals();
   SetTaxiDriverEnabled(false);

@@ -159,6 +159,11 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   police.RemoveDisposableActor(actor);
   // 18. The recorder's bindings and lists.
   g_recorder.ForgetActor(actor);
+  // 19. The list of trains, and a train that had it as the train ahead.
+  if (C_railway* train = AsRailway(actor)) {
+    std::erase(g_all_trains, train);
+    for (C_railway* other : g_all_trains) other->ForgetTrain(train);
+  }
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

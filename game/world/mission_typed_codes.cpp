@@ -7,6 +7,7 @@
 #include "game/city/traffic_car.h"
 #include "game/human/player.h"
 #include "game/objects/bridge.h"
+#include "game/rail/railway.h"
 #include "game/ui/hud.h"
 #include "game/world/city_cache.h"
 #include "game/world/game.h"
@@ -154,6 +155,7 @@ void C_mission::ShowCityLife(bool show) {
   SetPedestriansActive(show);
   SetTrafficVisible(show);
   g_city_traffic_on = show ? 0 : 1;
+  g_trains_halted = show ? 0 : 1;
   dbgPrintf("C_mission::ShowCityLife(%d): pedestrians and traffic %s", show ? 1 : 0,
             show ? "shown" : "hidden, trains stand still");
 }

@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 14 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 15 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -302,7 +302,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 10 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 11 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -413,6 +413,20 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Block(walker_1): state 666, the AI stops",
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
+                     });
+  // The tram west of the square (free ride) stands on its loop 2 m before the
+  // station: it stops there, and in the loaded game it stops again, keeps its
+  // doors open 10 s and leaves.
+  ExpectInOrder(log, {
+                         "C_railway::GameInit(tram_1): 1 wagons, 1 of them with a model, next "
+                         "node 3",
+                         "C_railway(tram_1): stops at the station before node 4",
+                         "C_railway::LoadFromBuffer(tram_1): drive state 0 at 0.00 m/s, next "
+                         "node 3",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_railway(tram_1): stops at the station before node 4",
+                         "C_railway(tram_1): leaves the station towards node 4",
+                         "RunFrameLoop: 1517 frames",
                      });
   EXPECT_NE(first.find("The demo ended after 2 missions and 1518 frames of play (the log above is "),
             std::string::npos)
