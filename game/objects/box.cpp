@@ -688,12 +688,12 @@ void C_box::ImpulseBody(C_actor* other, const S_vector& point, const S_vector& n
 void C_box::ResolveContacts() {
   const S_box_state& next = states[next_state];
   S_vector vps[kBoxMaxContacts];
-  for (int32_t i = 0; i < contact_count; ++i) {
-    const S_vector r = contacts[i].point - next.position;
-    vps[i] = next.velocity + next.angular_velocity.Cross(r);
-  }
   touch_count = 0;
   for (int32_t i = 0; i < contact_count; ++i) {
+    // Each contact sees the impulses of those before it: four corners of a
+    // crate landing flat share one landing instead of adding four.
+    const S_vector r = contacts[i].point - next.position;
+    vps[i] = next.velocity + next.angular_velocity.Cross(r);
     const int32_t k = contacts[i].plane;
     const S_box_plane pl = planes[k];
     if (pl.normal.LengthSquared() == 0.0f) continue;
@@ -713,20 +713,32 @@ void C_box::ResolveContacts() {
 }
 
 bool C_box::SleepTest() {
-  if (support_plane < 0) return false;
+  // Only on the ground: at the top of a small hop a crate is slow and near
+  // its support, and would stay hanging in the air.
+  if (support_plane < 0 || !on_support) return false;
   const S_box_plane& pl = planes[support_plane];
   if (pl.normal.LengthSquared() == 0.0f) return false;
   const S_box_state& s = states[cur_state];
   const S_vector up = s.orientation.GetRow(1);
   const float angle = up.AngleTo(pl.normal);
-  const bool flat = angle < kBoxSleepAngle || angle > 3.0159f ||
-                    std::fabs(angle - kMathPi * 0.5f) < kBoxSleepAngle;
+  // A face down: the axis nearest the normal within 7.2 degrees of it (the
+  // up axis lying flat alone would let a crate sleep balanced on an edge).
+  float nearest = kMathPi;
+  for (int a = 0; a < 3; ++a) {
+    const float t = s.orientation.GetRow(a).AngleTo(pl.normal);
+    nearest = std::min(nearest, std::min(t, kMathPi - t));
+  }
+  const bool flat = nearest < kBoxSleepAngle;
   if (!flat) return false;
   if (!(s.velocity.Dot(pl.normal) < 0.09f && s.angular_velocity.Length() < 1.2f &&
         s.velocity.Length() < 0.7f))
     return false;
   const float height = pl.normal.Dot(s.position) + pl.distance;
-  float half = bounding_radius;
+  // A box's reach towards the plane: its half sizes along the normal (the
+  // half diagonal would let a crate sleep in the air at the top of a bounce).
+  float half = std::fabs(pl.normal.Dot(s.orientation.GetRow(0))) * half_extents.x +
+               std::fabs(pl.normal.Dot(s.orientation.GetRow(1))) * half_extents.y +
+               std::fabs(pl.normal.Dot(s.orientation.GetRow(2))) * half_extents.z;
   if (params.cylinder) {
     const bool on_end = angle < kBoxSleepAngle || angle > 3.0159f;
     if (on_end) {
