@@ -25,6 +25,7 @@ C_dropped_item::C_dropped_item() { type = kActorDroppedItem; }
 C_dropped_item::~C_dropped_item() {
   if (area_listed)
     if (C_mission* mission = DroppedItemMission()) mission->use_areas.Remove(&pickup_area);
+  if (holds_frame && frame) frame->Release();
 }
 
 void C_dropped_item::GameInit() {
@@ -68,6 +69,12 @@ void C_dropped_item::OnModeChange() {
       }
       frame->AddRef();
       area->flags |= kUseAreaListReleasesFrame;
+      // The item keeps the frame alive until it is destroyed too: the pick-up
+      // may be taken before the mission's removal queue runs.
+      if (!holds_frame) {
+        frame->AddRef();
+        holds_frame = 1;
+      }
       mission->use_areas.Add(area);
     }
     mission->ForgetActor(this, false);

@@ -35,6 +35,7 @@ public:
   // The pick-up area while a non-weapon item falls.
   S_use_area pickup_area;
   uint8_t area_listed = 0;
+  uint8_t holds_frame = 0;  // one frame reference while it lies as a pick-up
 };
 
 // The actor as a dropped item (type 37), or null.
