@@ -9,6 +9,7 @@
 #include "game/objects/car_part.h"
 #include "game/vehicle/car.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_types.h"
@@ -307,6 +308,7 @@ void C_box::WakeDependants() {
 
 void C_box::Wake() {
   if (awake) return;
+  wake_pos = states[cur_state].position;
   awake = 1;
   SetMode(kModeActive);
   woken = 1;
@@ -314,6 +316,12 @@ void C_box::Wake() {
 }
 
 void C_box::ForceSleep() {
+  const S_vector at = states[cur_state].position;
+  const float moved = (at - wake_pos).Length();
+  if (awake && moved > 0.01f)
+    dbgPrintf("C_box::Update(%s): came to rest at (%.2f, %.2f, %.2f), %.2f m from where it was "
+              "woken",
+              frame ? frame->GetName() : "", at.x, at.y, at.z, moved);
   woken = 1;
   awake = 0;
   SetMode(kModeIdle);
@@ -385,7 +393,8 @@ bool C_box::Hit(int32_t kind, const S_vector* a, const S_vector* b, const S_vect
   if (kind == kHitBullet && c) {
     ApplyImpulse(*b, *c * (-0.1f * strength));
   } else if (kind == kHitExplosion && a) {
-    ApplyImpulse(*b, BoxNormalized(*a) * (-0.1f * strength));
+    // a runs from the blast to the crate: the blast pushes it away.
+    ApplyImpulse(*b, BoxNormalized(*a) * (0.1f * strength));
   }
   return true;
 }

@@ -147,6 +147,7 @@ public:
   Y3D_frame* volume_frame = nullptr;
   S_box_params params;
   float bounding_radius = 0.0f;
+  S_vector wake_pos{0.0f, 0.0f, 0.0f};  // where it was last woken
   int32_t last_entry_ms = -100000;
   S_vector last_entry_pos{0.0f, 0.0f, 0.0f};
   S_matrix last_entry_rot = S_matrix::MakeIdentity();

@@ -134,7 +134,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 2 sectors, 2 models, 4 objects",
-                         "C_game::LoadMission(freeride): 11 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 12 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 16 "
                          "triangles (0 disabled), 1 solids, 30 x 30 cells, moving-object grid "
                          "15 x 15",
@@ -225,6 +225,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.84), 1 "
                          "pellet, 7 rounds left",
+                         // The crate by sedan_2, shoved by its blast, slides and rests.
+                         "C_box::Update(crate_4): came to rest at (",
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -246,7 +248,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 7 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 8 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
