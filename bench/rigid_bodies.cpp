@@ -62,7 +62,8 @@ CrateYard& TheCrateYard() {
   return yard;
 }
 
-// n crates of 0.5 m in rows 2 m apart, resting on the floor.
+// n crates of 0.5 m on a square lattice 8 m apart (as many to a grid cell
+// whatever n is), resting on the floor.
 std::vector<C_phys_object*> MakeCrates(int n) {
   Y3D_scene* scene = g_game->GetScene();
   std::vector<C_phys_object*> crates;
@@ -72,8 +73,8 @@ std::vector<C_phys_object*> MakeCrates(int n) {
     f->box.max = S_vector(0.25f, 0.25f, 0.25f);
     f->LinkTo(scene->GetPrimarySector());
     f->Release();
-    SetFramePos(f, S_vector(-90.0f + 2.0f * static_cast<float>(i % 80),
-                            0.25f, -90.0f + 2.0f * static_cast<float>(i / 80)));
+    SetFramePos(f, S_vector(-90.0f + 8.0f * static_cast<float>(i % 23), 0.25f,
+                            -90.0f + 8.0f * static_cast<float>(i / 23)));
     f->Update();
     auto* c = new C_phys_object;
     if (!c->SetFrame(f)) std::abort();
@@ -92,6 +93,7 @@ void BM_RigidBodyFrame(benchmark::State& state) {
   TheCrateYard();
   const int n = static_cast<int>(state.range(0));
   std::vector<C_phys_object*> crates = MakeCrates(n);
+  C_collision_world& world = g_game->GetMission()->collision_world;
   for (auto _ : state) {
     for (C_phys_object* c : crates) {
       // Kept sliding so that every crate is simulated every frame.
@@ -101,6 +103,7 @@ void BM_RigidBodyFrame(benchmark::State& state) {
       c->Update(33);
       c->UpdateLate(33);
     }
+    world.EndFrame();  // as the mission's frame ends
   }
   for (C_phys_object* c : crates) {
     c->GameDone();
