@@ -114,10 +114,11 @@ bool C_box::SetFrame(Y3D_frame* new_frame) {
 }
 
 void C_box::ComputeMass() {
-  if (params.density <= 0.0f) params.density = 1.0f;
-  if (params.friction <= 0.0f) params.friction = 0.1f;
-  if (params.rolling_coefficient <= 0.0f) params.rolling_coefficient = 0.1f;
-  if (params.restitution <= 0.0f) params.restitution = 0.1f;
+  // Not above zero, not a number included.
+  if (!(params.density > 0.0f)) params.density = 1.0f;
+  if (!(params.friction > 0.0f)) params.friction = 0.1f;
+  if (!(params.rolling_coefficient > 0.0f)) params.rolling_coefficient = 0.1f;
+  if (!(params.restitution > 0.0f)) params.restitution = 0.1f;
   if (!frame) return;
   frame->UpdateHRBoundVol();
   const S_vector s = frame->scale;
