@@ -44,6 +44,8 @@
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
+#include "game/objects/box.h"
+#include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
@@ -526,6 +528,28 @@ void TableSeeds() {
     Seed("traffic_params", "written", v5);
     v5[0] = 4;
     Seed("traffic_params", "version4", v5);
+  }
+  // Loose objects' chunks: a wheel-model mass object of each version, crates
+  // of the current version and a cut one.
+  {
+    C_mass_object mass;
+    mass.params.box_model = 0;
+    mass.params.mass = 40.0f;
+    mass.sound_column = 7;
+    mass.contact_material = 20;
+    const Bytes v2 = mass.ChunkBytes();
+    for (uint8_t v = 0; v < 3; ++v) {
+      Bytes b(v2.begin(), v2.begin() + kMassObjectChunkSize[v]);
+      b[0] = v;
+      Seed("mass_object_chunk", "version" + std::to_string(v), b);
+    }
+    ByteWriter crate;
+    crate.U32(kBoxChunkVersion);
+    for (float f : {50.0f, 0.4f, 2.5f, 0.6f}) crate.F32(f);
+    crate.U8(1), crate.U8(0), crate.U8(0), crate.U8(0);
+    const Bytes c = crate.Take();
+    Seed("box_chunk", "cylinder", c);
+    Seed("box_chunk", "cut", Bytes(c.begin(), c.begin() + 13));
   }
 
   // A vehicle blob with a lamp, two parts (the second dented at two

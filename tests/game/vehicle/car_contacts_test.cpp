@@ -109,7 +109,7 @@ TEST_F(CarContacts, LooseBodiesAnswerWithTheirContactTerms) {
       {&barrel, 50.0f, true, -1.3f}, {&wing, 20.0f, true, -1.1f}, {&barrel, 0.0f, false, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body->GetType());
-    c.body->pos = S_vector(1, 0, 0);
+    c.body->centre = S_vector(1, 0, 0);
     c.body->mass = c.mass;
     c.body->velocity = S_vector(2, 0, 0);
     c.body->angular_velocity = S_vector(0, 1, 0);
@@ -129,9 +129,9 @@ TEST_F(CarContacts, LooseBodiesAnswerWithTheirContactTerms) {
     EXPECT_EQ(offset, S_vector(0, 0, 2));
     // The point's velocity is v - w x r: (2, 0, 0) - (0, 1, 0) x (0, 0, 2).
     EXPECT_EQ(velocity, S_vector(0, 0, 0));
-    EXPECT_EQ(inertia, S_vector(0, 0, 0));  // a point mass so far
+    EXPECT_EQ(inertia, S_vector(0, 0, 0));  // no inverse inertia set: no turning term
   }
-  // A box without a state of its own has no mass to push.
+  // A box not set up on a model has no mass to push.
   C_box crate;
   S_coll_volume volume;
   volume.owner = &crate;
