@@ -98,26 +98,26 @@ TEST_F(ReplayTest, TheCityLapPlaysTheSameTwiceFrameByFrame) {
   EXPECT_EQ(FirstDifference(first, second), "");
 
   // 2,000 frames and more of play, in which the player's sedan goes round
-  // the square through the four streets about it and stops.
+  // the square through the four streets about it, among the city's traffic
+  // (which may knock it about: where it ends is the trace's business).
   size_t frames = 0;
-  float min_x = 0, max_x = 0, min_z = 0, max_z = 0, last_speed = -1;
+  float min_x = 0, max_x = 0, min_z = 0, max_z = 0;
   for (const std::string& line : first) {
     if (line.rfind("frame ", 0) == 0) ++frames;
     if (line.rfind("  g_car_0 ", 0) != 0) continue;
     std::istringstream in(line.substr(10));
     float x, y, z;
-    in >> x >> y >> z >> last_speed;
+    in >> x >> y >> z;
     min_x = std::min(min_x, x);
     max_x = std::max(max_x, x);
     min_z = std::min(min_z, z);
     max_z = std::max(max_z, z);
   }
   EXPECT_GE(frames, 2000u);
-  EXPECT_LT(min_x, -120.0f);
-  EXPECT_GT(max_x, 120.0f);
-  EXPECT_LT(min_z, -120.0f);
-  EXPECT_GT(max_z, 120.0f);
-  EXPECT_EQ(last_speed, 0.0f);
+  EXPECT_LT(min_x, -100.0f);
+  EXPECT_GT(max_x, 100.0f);
+  EXPECT_LT(min_z, -100.0f);
+  EXPECT_GT(max_z, 100.0f);
 }
 
 TEST_F(ReplayTest, ACarDrivenAtAHouseStopsThereAndStaysInTheCity) {

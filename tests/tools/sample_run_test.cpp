@@ -161,7 +161,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 323 nodes, 1168 links",
+                         "C_game::LoadMission(freeride): walk graph: 336 nodes, 1194 links",
                          "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
@@ -291,11 +291,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (0.02, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 68 m driven",
+                         "passed, 30 m driven",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -310,14 +310,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // gears and the brake stops the car.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
-                         // A traffic sedan turns at the square's junction.
-                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
+                         // A traffic sedan drives through a crossing of the city.
+                         "C_traffic_car::Tick: car 0 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
+                         // Then, with the brake not yet at a standstill, the lap
+                         // round the square at about 40 km/h.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
-                         // Then the lap round the square at about 40 km/h.
-                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1517 frames",
                          "left from the pause menu",
@@ -335,10 +336,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended on the west side of the square, heading
-                         // south.
-                         "C_player::GameDone(Tavio): at (-113.18, 0.11, -78.19), facing (0.14, "
-                         "-0.00, -0.99), running by default",
+                         // The lap ended in the street south-west of the square.
+                         "C_player::GameDone(Tavio): at (-38.46, 0.11, -114.59), facing (0.31, "
+                         "0.00, -0.95), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -421,13 +421,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // doors open 10 s and leaves.
   ExpectInOrder(log, {
                          "C_railway::GameInit(tram_1): 1 wagons, 1 of them with a model, next "
-                         "node 3",
-                         "C_railway(tram_1): stops at the station before node 4",
+                         "node 97",
+                         "C_railway(tram_1): stops at the station before node 98",
                          "C_railway::LoadFromBuffer(tram_1): drive state 0 at 0.00 m/s, next "
-                         "node 3",
+                         "node 97",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_railway(tram_1): stops at the station before node 4",
-                         "C_railway(tram_1): leaves the station towards node 4",
+                         "C_railway(tram_1): stops at the station before node 98",
+                         "C_railway(tram_1): leaves the station towards node 98",
                          "RunFrameLoop: 1517 frames",
                      });
   EXPECT_NE(first.find("The demo ended after 2 missions and 1518 frames of play (the log above is "),
