@@ -10,22 +10,9 @@
 
 namespace {
 
-constexpr uint16_t kBoxChunk = 0xAE24;
-constexpr uint16_t kNextChunk = 0xAE25;
 
 bool Read(C_box& box, const std::vector<uint8_t>& bytes) {
-  C_chunk_writer w;
-  w.Chunk(kBoxChunk, bytes);
-  w.String(kNextChunk, "next");
-  fuzz::MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
-  C_chunk_file file;
-  if (!file.Open("missions\\fuzz\\scene2.bin")) __builtin_trap();
-  uint16_t id = 0;
-  if (!file.ReadChunk(id) || id != kBoxChunk) __builtin_trap();
-  const bool loaded = box.LoadFromChunk(&file);
-  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
-  if (!file.ReadChunk(id) || id != kNextChunk) __builtin_trap();
-  return loaded;
+  return fuzz::ReadActorChunk(bytes, [&](C_chunk_file& f) { return box.LoadFromChunk(&f); });
 }
 
 }  // namespace

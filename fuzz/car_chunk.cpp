@@ -10,28 +10,11 @@
 #include "game/framework/chunk_writer.h"
 #include "game/vehicle/car.h"
 
-namespace {
-
-constexpr uint16_t kCarChunk = 0xAE24;
-constexpr uint16_t kNextChunk = 0xAE25;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
-  C_chunk_writer w;
-  w.Chunk(kCarChunk, std::span<const uint8_t>(data, size));
-  w.String(kNextChunk, "next");
-  fuzz::MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
-  C_chunk_file file;
-  if (!file.Open("missions\\fuzz\\scene2.bin")) return 0;
-  uint16_t id = 0;
-  if (!file.ReadChunk(id) || id != kCarChunk) __builtin_trap();
   C_car car;
-  const bool loaded = car.LoadFromChunk(&file);
-  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
-  if (!file.ReadChunk(id) || id != kNextChunk) __builtin_trap();
-  file.Close();
+  const bool loaded = fuzz::ReadActorChunk(std::span<const uint8_t>(data, size),
+                                           [&](C_chunk_file& f) { return car.LoadFromChunk(&f); });
 
   // The same contents straight from memory agree with the chunk's read.
   C_car direct;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint16_t kRailActorChunk = 0xAE24;
-constexpr uint16_t kRailNextChunk = 0xAE25;
 
 bool RailSameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
@@ -22,19 +21,10 @@ bool RailSameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
-  C_chunk_writer w;
-  w.Chunk(kRailActorChunk, std::span<const uint8_t>(data, size));
-  w.String(kRailNextChunk, "next");
-  fuzz::MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
-  C_chunk_file file;
-  if (!file.Open("missions\\fuzz\\scene2.bin")) return 0;
-  uint16_t id = 0;
-  if (!file.ReadChunk(id) || id != kRailActorChunk) __builtin_trap();
   C_railway train;
-  if (!train.LoadFromChunk(&file)) __builtin_trap();
-  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
-  if (!file.ReadChunk(id) || id != kRailNextChunk) __builtin_trap();
-  file.Close();
+  if (!fuzz::ReadActorChunk(std::span<const uint8_t>(data, size),
+                            [&](C_chunk_file& f) { return train.LoadFromChunk(&f); }))
+    __builtin_trap();
   if (train.params.wagon_count < 0 || train.params.wagon_count > 64) __builtin_trap();
 
   // Written and read again: the same parameters.

@@ -12,28 +12,13 @@
 #include "game/framework/chunk_writer.h"
 #include "platform/bytes.h"
 
-namespace {
-
-constexpr uint16_t kParamsChunk = 0xAE24;
-constexpr uint16_t kNextChunk = 0xAE25;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
-  C_chunk_writer w;
-  w.Chunk(kParamsChunk, std::span<const uint8_t>(data, size));
-  w.String(kNextChunk, "next");
-  fuzz::MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
-  C_chunk_file file;
-  if (!file.Open("missions\\fuzz\\scene2.bin")) return 0;
-  uint16_t id = 0;
-  if (!file.ReadChunk(id) || id != kParamsChunk) __builtin_trap();
   C_traffic_car traffic;
-  traffic.LoadFromChunk(&file);
-  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
-  if (!file.ReadChunk(id) || id != kNextChunk) __builtin_trap();
-  file.Close();
+  fuzz::ReadActorChunk(std::span<const uint8_t>(data, size), [&](C_chunk_file& f) {
+    traffic.LoadFromChunk(&f);
+    return true;
+  });
 
   const S_traffic_params& p = traffic.params;
   if (p.kinds.size() > static_cast<size_t>(kMaxTrafficKinds)) __builtin_trap();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/framework/chunk_file.h"
+#include "game/framework/chunk_writer.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/save_stream.h"
@@ -88,6 +90,23 @@ void UseModelFolder() {
 void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files) {
   dtaResetAll();
   dtaCreateMemoryFolder("fuzz", files);
+}
+
+bool ReadActorChunk(std::span<const uint8_t> contents,
+                    const std::function<bool(C_chunk_file&)>& read) {
+  constexpr uint16_t kParamsChunk = 0xAE24, kNextChunk = 0xAE25;
+  C_chunk_writer w;
+  w.Chunk(kParamsChunk, contents);
+  w.String(kNextChunk, "next");
+  MountFiles({{"missions\\fuzz\\scene2.bin", w.Take()}});
+  C_chunk_file file;
+  if (!file.Open("missions\\fuzz\\scene2.bin")) __builtin_trap();
+  uint16_t id = 0;
+  if (!file.ReadChunk(id) || id != kParamsChunk) __builtin_trap();
+  const bool loaded = read(file);
+  if (file.BytesLeft() < 0 || !file.LeaveChunk()) __builtin_trap();
+  if (!file.ReadChunk(id) || id != kNextChunk) __builtin_trap();
+  return loaded;
 }
 
 MemoryPlainFiles& Files() { return FilesObject(); }

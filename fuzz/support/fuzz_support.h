@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,6 +46,13 @@ void MountFiles(const std::map<std::string, std::vector<uint8_t>>& files);
 inline void MountFile(const std::string& name, const uint8_t* data, size_t size) {
   MountFiles({{name, std::vector<uint8_t>(data, data + size)}});
 }
+
+// The bytes as the contents of an actor's parameter chunk in a scene object
+// file, another chunk after it: read is called inside the chunk as the scene
+// loader calls an actor's LoadFromChunk, and a read that leaves the chunk or
+// loses the next one traps. Answers read's answer.
+bool ReadActorChunk(std::span<const uint8_t> contents,
+                    const std::function<bool(class C_chunk_file&)>& read);
 
 // The in-memory plain files and settings store that Init installed.
 MemoryPlainFiles& Files();

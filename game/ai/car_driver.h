@@ -277,6 +277,8 @@ public:
   S_driver_signal_state signals;
 
 private:
+  void PlanCornerSpeed(uint32_t dt);
+  int OpenFollowStep(uint32_t dt);
   uint8_t StepTraffic(uint32_t dt);
   uint8_t StepChase(uint32_t dt);
   uint8_t StepRacing(uint32_t dt);

@@ -59,6 +59,31 @@ uint8_t C_car_driver::Update(uint32_t dt) {
   }
 }
 
+// From the stopping distance to the corner speed: what every pipeline plans
+// once the car knows its waypoint.
+void C_car_driver::PlanCornerSpeed(uint32_t dt) {
+  ComputeStoppingDistance();
+  FindBrakingHorizon(kBrakingHorizonExtra);
+  SmoothLookAhead(static_cast<float>(dt) * 0.001f);
+  FindLookAheadWaypoint();
+  ComputeCornerSpeed();
+}
+
+// The opening the chase and the racing pipelines share; -1 to go on, else the
+// answer of the step (backing up, or nothing under the wheels).
+int C_car_driver::OpenFollowStep(uint32_t dt) {
+  C_vehicle& v = car->vehicle;
+  v.lights.light_word &= ~kLightBrakeAuto;
+  PrepareStep(dt, !(state_flags & kDriverBackingUp));
+  state_flags &= ~kDriverLeftJunction;
+  if (state_flags & kDriverBackingUp) return StepBackingUp(dt);
+  if (!(secondary_flags & kDriverRecoveryPoints)) CheckWaypointPassed();
+  AdvanceWaypoint();
+  if (2.0f * v.motion.mass > step.grip_sum) return 1;
+  PlanCornerSpeed(dt);
+  return -1;
+}
+
 uint8_t C_car_driver::StepTraffic(uint32_t dt) {
   C_vehicle& v = car->vehicle;
   ignored_actor_1 = ignored_actor_2 = nullptr;
@@ -74,11 +99,7 @@ uint8_t C_car_driver::StepTraffic(uint32_t dt) {
   // Nothing carries the car (in the air, on its side): the controls stay.
   if (2.0f * v.motion.mass > step.grip_sum) return 1;
 
-  ComputeStoppingDistance();
-  FindBrakingHorizon(kBrakingHorizonExtra);
-  SmoothLookAhead(static_cast<float>(dt) * 0.001f);
-  FindLookAheadWaypoint();
-  ComputeCornerSpeed();
+  PlanCornerSpeed(dt);
 
   // The stop line of a red light, a busy crossing or the stop index.
   if (!(step.waypoint_distance > step.stopping_distance)) {
@@ -129,20 +150,7 @@ uint8_t C_car_driver::StepTraffic(uint32_t dt) {
 
 uint8_t C_car_driver::StepChase(uint32_t dt) {
   C_vehicle& v = car->vehicle;
-  v.lights.light_word &= ~kLightBrakeAuto;
-  PrepareStep(dt, !(state_flags & kDriverBackingUp));
-  state_flags &= ~kDriverLeftJunction;
-  if (state_flags & kDriverBackingUp) return StepBackingUp(dt);
-
-  if (!(secondary_flags & kDriverRecoveryPoints)) CheckWaypointPassed();
-  AdvanceWaypoint();
-  if (2.0f * v.motion.mass > step.grip_sum) return 1;
-
-  ComputeStoppingDistance();
-  FindBrakingHorizon(kBrakingHorizonExtra);
-  SmoothLookAhead(static_cast<float>(dt) * 0.001f);
-  FindLookAheadWaypoint();
-  ComputeCornerSpeed();
+  if (const int opened = OpenFollowStep(dt); opened >= 0) return static_cast<uint8_t>(opened);
 
   step.corner_speed *= 1.5f;
   if (smoothed_look_ahead > kChaseLookAheadCap) smoothed_look_ahead = kChaseLookAheadCap;
@@ -189,20 +197,7 @@ uint8_t C_car_driver::StepRacing(uint32_t dt) {
   v.wheel_state.grip_bonus = 0.3f;
   car->drive.climb_factor_floor =
       car->in_current_sector ? racing_factor_in_view : racing_factor_out_of_view;
-  v.lights.light_word &= ~kLightBrakeAuto;
-  PrepareStep(dt, !(state_flags & kDriverBackingUp));
-  state_flags &= ~kDriverLeftJunction;
-  if (state_flags & kDriverBackingUp) return StepBackingUp(dt);
-
-  if (!(secondary_flags & kDriverRecoveryPoints)) CheckWaypointPassed();
-  AdvanceWaypoint();
-  if (2.0f * v.motion.mass > step.grip_sum) return 1;
-
-  ComputeStoppingDistance();
-  FindBrakingHorizon(kBrakingHorizonExtra);
-  SmoothLookAhead(static_cast<float>(dt) * 0.001f);
-  FindLookAheadWaypoint();
-  ComputeCornerSpeed();
+  if (const int opened = OpenFollowStep(dt); opened >= 0) return static_cast<uint8_t>(opened);
   ComputeAimPoint();
   secondary_flags &= ~kDriverBehindDesignated;
   const float speed = v.GetSpeed();

@@ -8,40 +8,19 @@
 #include "game/ai/enemy_path_follower.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
+#include "tests/game/ai/enemy_fixture.h"
 #include "tests/game/navigation/collision_fixture.h"
 
 namespace {
 
-class AiObstaclesTest : public fixtures::CollisionTest {
+class AiObstaclesTest : public fixtures::EnemyPeopleTest<fixtures::CollisionTest> {
 protected:
-  void TearDown() override {
-    for (C_enemy* e : people) {
-      e->GameDone();
-      e->Release();
-    }
-    CollisionTest::TearDown();
-  }
-  C_enemy* Enemy(const S_vector& at) {
-    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(people.size())).c_str());
-    SetFramePos(model, at);
-    model->Update();
-    for (const char* part : {"base", "back1", "back2", "neck"})
-      AddFrame(Y3DFRAME_JOINT, part, model);
-    auto* e = new C_enemy;
-    people.push_back(e);
-    EXPECT_TRUE(e->SetFrame(model));
-    e->GameInit();
-    e->alive = 1;
-    e->UpdateLate(0);
-    return e;
-  }
   // Whether a's body moving 1.5 m along +z, just above the floor, meets a
   // moving object.
   static bool Blocked(C_enemy* a) {
     void* hit = a->TestBody(a->pos + S_vector(0, 0.1f, 0), S_vector(0, 0, 1.5f), nullptr);
     return hit && CollHitIsVolume(hit);
   }
-  std::vector<C_enemy*> people;
 };
 
 TEST_F(AiObstaclesTest, AnEnemyPassesThroughThePersonItBumpedIntoForAWhile) {

@@ -20,42 +20,21 @@
 #include "game/world/game.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
+#include "tests/game/ai/enemy_fixture.h"
 #include "tests/game/navigation/collision_fixture.h"
 
 namespace {
 
 constexpr uint16_t kMask = 0x13;
 
-class EnemyActionsTest : public fixtures::CollisionTest {
+class EnemyActionsTest : public fixtures::EnemyPeopleTest<fixtures::CollisionTest> {
 protected:
   void SetUp() override {
-    CollisionTest::SetUp();
+    EnemyPeopleTest::SetUp();
     fixtures::TreeKlzBuilder b;
     b.Floor(-30, -30, 30, 30, 0);
     Load(b.Bytes(2, 8));
     mission->time_ms = 10000;
-  }
-  void TearDown() override {
-    for (C_enemy* e : people) {
-      e->GameDone();
-      e->Release();
-    }
-    CollisionTest::TearDown();
-  }
-  C_enemy* Enemy(const S_vector& at, const S_vector& facing = S_vector(0, 0, 1)) {
-    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(people.size())).c_str());
-    SetFramePos(model, at);
-    model->Update();
-    for (const char* part : {"base", "back1", "back2", "neck"})
-      AddFrame(Y3DFRAME_JOINT, part, model);
-    auto* e = new C_enemy;
-    people.push_back(e);
-    EXPECT_TRUE(e->SetFrame(model));
-    e->GameInit();
-    e->alive = 1;
-    e->dir = facing;
-    e->UpdateLate(0);
-    return e;
   }
   // Nodes of the walk graph with two-way links between the listed pairs.
   static void Graph(const std::vector<S_vector>& nodes,
@@ -105,7 +84,6 @@ protected:
     Load(b.Bytes(2, 8));
   }
 
-  std::vector<C_enemy*> people;
 };
 
 // ---- the executor's frame ----

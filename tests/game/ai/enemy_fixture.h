@@ -16,6 +16,41 @@
 
 namespace fixtures {
 
+// Enemies standing on their models (a base, two back joints and a neck) in
+// the world of a test built on Base; released at the test's end.
+template <class Base>
+class EnemyPeopleTest : public Base {
+protected:
+  void TearDown() override {
+    for (C_enemy* e : people) {
+      e->GameDone();
+      e->Release();
+    }
+    Base::TearDown();
+  }
+  // A living enemy at the point, facing along facing when one is given.
+  C_enemy* Enemy(const S_vector& at) { return Place(at, nullptr); }
+  C_enemy* Enemy(const S_vector& at, const S_vector& facing) { return Place(at, &facing); }
+  C_enemy* Place(const S_vector& at, const S_vector* facing) {
+    Y3D_frame* model =
+        this->AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(people.size())).c_str());
+    SetFramePos(model, at);
+    model->Update();
+    for (const char* part : {"base", "back1", "back2", "neck"})
+      this->AddFrame(Y3DFRAME_JOINT, part, model);
+    auto* e = new C_enemy;
+    people.push_back(e);
+    EXPECT_TRUE(e->SetFrame(model));
+    e->GameInit();
+    e->alive = 1;
+    if (facing) e->dir = *facing;
+    e->UpdateLate(0);
+    return e;
+  }
+
+  std::vector<C_enemy*> people;
+};
+
 class EnemyTest : public WorldTest {
 protected:
   void SetUp() override {

@@ -15,35 +15,13 @@
 #include "game/world/game.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
+#include "tests/game/ai/enemy_fixture.h"
 #include "tests/game/navigation/collision_fixture.h"
 
 namespace {
 
-class EnemyPathFollowerTest : public fixtures::CollisionTest {
+class EnemyPathFollowerTest : public fixtures::EnemyPeopleTest<fixtures::CollisionTest> {
 protected:
-  void TearDown() override {
-    for (C_enemy* e : people) {
-      e->GameDone();
-      e->Release();
-    }
-    CollisionTest::TearDown();
-  }
-  // An enemy on its model at the point, facing along facing.
-  C_enemy* Enemy(const S_vector& at, const S_vector& facing) {
-    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(people.size())).c_str());
-    SetFramePos(model, at);
-    model->Update();
-    for (const char* part : {"base", "back1", "back2", "neck"})
-      AddFrame(Y3DFRAME_JOINT, part, model);
-    auto* e = new C_enemy;
-    people.push_back(e);
-    EXPECT_TRUE(e->SetFrame(model));
-    e->GameInit();
-    e->alive = 1;
-    e->dir = facing;
-    e->UpdateLate(0);
-    return e;
-  }
   // The path over walk-graph nodes at the points, linked in a row.
   static std::unique_ptr<C_ai_path> PathThrough(const std::vector<S_vector>& nodes) {
     C_walk_graph* graph = g_game->GetWalkGraph();
@@ -61,7 +39,6 @@ protected:
     return std::unique_ptr<C_ai_path>(planner.BuildPath());
   }
 
-  std::vector<C_enemy*> people;
 };
 
 // Walking the path: the steps are the person's (turning first when the way

@@ -11,39 +11,19 @@
 #include "game/world/game.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
+#include "tests/game/ai/enemy_fixture.h"
 #include "tests/game/navigation/collision_fixture.h"
 
 namespace {
 
-class EnemyScriptedMoveTest : public fixtures::CollisionTest {
+class EnemyScriptedMoveTest : public fixtures::EnemyPeopleTest<fixtures::CollisionTest> {
 protected:
   void SetUp() override {
-    CollisionTest::SetUp();
+    EnemyPeopleTest::SetUp();
     fixtures::TreeKlzBuilder b;
     b.Floor(-20, -20, 20, 20, 0);
     Load(b.Bytes(2, 8));
     mission->time_ms = 1000;
-  }
-  void TearDown() override {
-    for (C_enemy* e : people) {
-      e->GameDone();
-      e->Release();
-    }
-    CollisionTest::TearDown();
-  }
-  C_enemy* Enemy(const S_vector& at) {
-    Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, ("e" + std::to_string(people.size())).c_str());
-    SetFramePos(model, at);
-    model->Update();
-    for (const char* part : {"base", "back1", "back2", "neck"})
-      AddFrame(Y3DFRAME_JOINT, part, model);
-    auto* e = new C_enemy;
-    people.push_back(e);
-    EXPECT_TRUE(e->SetFrame(model));
-    e->GameInit();
-    e->alive = 1;
-    e->UpdateLate(0);
-    return e;
   }
   // Frames of 20 ms until the move ends (at most max frames); the count.
   int Run(C_enemy* e, int max) {
@@ -55,7 +35,6 @@ protected:
     }
     return frames;
   }
-  std::vector<C_enemy*> people;
 };
 
 TEST_F(EnemyScriptedMoveTest, AScriptedWalkFollowsItsPathToTheTarget) {
