@@ -17,6 +17,7 @@
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
+#include "bench/bench_window.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/scene_view.h"
 #include "platform/sdl_window.h"
@@ -109,28 +110,8 @@ Y3D_scene* PlaceCamera(int place) {
   return scene;
 }
 
-struct Window {
-  std::unique_ptr<WindowBackEnd> window = CreateSdlWindow();
-  bool open = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    S_window_request request;
-    request.width = kWidth;
-    request.height = kHeight;
-    request.flags = kYgDepthBuffer | kYgRender3d;
-    request.caption = "bench";
-    std::string why;
-    open = window->Open(request, why) && GetSceneRenderer();
-  }
-  ~Window() {
-    if (open) window->Close();
-  }
-};
-
 void BM_DrawCityFrame(benchmark::State& state) {
-  static Window window;
+  static bench::Window window(kWidth, kHeight);
   if (!window.open) return state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
@@ -151,20 +132,7 @@ void BM_GatherCityFrame(benchmark::State& state) {
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
   if (!scene) return state.SkipWithError("the free ride has no camera");
   state.SetLabel(kPlaces[state.range(0)].name);
-  S_view_settings settings;
-  settings.screen_width = kWidth;
-  settings.screen_height = kHeight;
-  S_scene_view view;
-  for (auto _ : state) {
-    BuildSceneView(*scene, settings, view);
-    benchmark::DoNotOptimize(view.opaque.indices.data());
-  }
-  state.counters["visuals"] = view.visuals;
-  state.counters["culled"] = view.culled;
-  state.counters["culled_sectors"] = view.culled_sectors;
-  state.counters["triangles"] = double(view.backdrop.indices.size() + view.opaque.indices.size() +
-                                       view.transparent.indices.size()) /
-                                3.0;
+  bench::GatherView(state, *scene, kWidth, kHeight);
 }
 BENCHMARK(BM_GatherCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
+#include "bench/bench_window.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/scene_view.h"
 #include "platform/sdl_window.h"
@@ -113,45 +114,12 @@ struct FreeRide {
   }
 };
 
-// A window with the renderer installed; none without a display.
-struct Window {
-  std::unique_ptr<WindowBackEnd> window = CreateSdlWindow();
-  bool open = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    S_window_request request;
-    request.width = kWidth;
-    request.height = kHeight;
-    request.flags = kYgDepthBuffer | kYgRender3d;
-    request.caption = "bench";
-    std::string why;
-    open = window->Open(request, why) && GetSceneRenderer();
-  }
-  ~Window() {
-    if (open) window->Close();
-  }
-};
-
 void Gather(benchmark::State& state, Y3D_scene* scene) {
-  S_view_settings settings;
-  settings.screen_width = kWidth;
-  settings.screen_height = kHeight;
-  S_scene_view view;
-  for (auto _ : state) {
-    BuildSceneView(*scene, settings, view);
-    benchmark::DoNotOptimize(view.opaque.indices.data());
-  }
-  state.counters["visuals"] = view.visuals;
-  state.counters["culled"] = view.culled;
-  state.counters["triangles"] = double(view.backdrop.indices.size() + view.opaque.indices.size() +
-                                       view.transparent.indices.size()) /
-                                3.0;
+  bench::GatherView(state, *scene, kWidth, kHeight);
 }
 
 void Draw(benchmark::State& state, Y3D_scene* scene) {
-  static Window window;
+  static bench::Window window(kWidth, kHeight);
   if (!window.open) {
     state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
     return;
