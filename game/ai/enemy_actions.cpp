@@ -228,11 +228,15 @@ bool C_action_frame::CarFollowRule() {
   return true;
 }
 
-// Least form until the senses are built: sight is the memory's perception,
-// nothing is heard and no contact is kept.
+// What the enemy's senses hold of an actor: seen (or heard within 4 s), a
+// sound of any kind still fresh, the remembered contact.
 bool C_action_frame::Sees(const C_actor* actor) const { return enemy_.Perceives(actor); }
-bool C_action_frame::Hears(const C_actor*) const { return false; }
-bool C_action_frame::Contact(const C_actor*, S_vector*, uint32_t*) const { return false; }
+bool C_action_frame::Hears(const C_actor* actor) const {
+  return enemy_.perception.senses.IsHeard(actor, 0, true);
+}
+bool C_action_frame::Contact(const C_actor* actor, S_vector* pos, uint32_t* time) const {
+  return enemy_.perception.senses.GetContact(actor, pos, nullptr, time, nullptr);
+}
 
 bool C_action_frame::Blocked(const S_vector& from, const S_vector& motion, float radius,
                              uint32_t mask) const {
