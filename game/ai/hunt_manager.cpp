@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
-void C_hunt_manager::GameInit() { counter = 0; }
+void C_hunt_manager::GameInit() {
+  counter = 0;
+  fail_countdown = -1;
+}
 void C_hunt_manager::GameDone() {
   counter = 0;
   hunt_list.clear();
@@ -32,3 +35,14 @@ void C_hunt_manager::ForgetActor(const C_actor* actor) {
     if (h.car == actor) h.car = nullptr;
   }
 }
+
+// Least forms for the police until the hunts are built.
+bool C_hunt_manager::IsTarget(const C_actor* actor) const {
+  for (const S_hunt& h : hunt_list)
+    if (actor && h.target == actor) return true;
+  return false;
+}
+bool C_hunt_manager::KnowsTargetVehicle(const C_actor*) const { return false; }
+void C_hunt_manager::LearnTargetVehicle(C_actor*) {}
+void C_hunt_manager::RaiseHuntsToLevel2(C_actor*) {}
+void C_hunt_manager::RaiseHuntsToLevel3(C_actor*) {}

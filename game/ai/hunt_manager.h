@@ -47,6 +47,16 @@ public:
   void UpdateTargetSighting(C_actor* actor, C_actor* vehicle, int32_t flag);
   int32_t sightings_updated = 0;
 
+  // What the police ask of the hunts. Least form until the hunts are built:
+  // no hunt has a target, the fail countdown is whatever was set.
+  bool IsFailCountdownOver() const { return fail_countdown == 0; }
+  bool IsTarget(const C_actor* actor) const;
+  bool KnowsTargetVehicle(const C_actor* actor) const;
+  void LearnTargetVehicle(C_actor* actor);
+  void RaiseHuntsToLevel2(C_actor* actor);
+  void RaiseHuntsToLevel3(C_actor* actor);
+  int32_t fail_countdown = -1;  // ms after an arrest; -1 none, 0 over
+
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;
   int32_t counter = 0;  // busy time, ms (capped at 12000 by the hunts); 0 when idle

@@ -23,6 +23,8 @@ void FreePedestrians() {}
 void PedestriansFleeFrom(const S_vector*) {}
 void PedestriansReactToExplosion(const S_vector*, float, float) {}
 void PedestriansReactToNoise(const S_vector*, float, float) {}
+// Least form until the pedestrian services are built: nobody looks.
+void PedestriansLookAtSuspect() {}
 void SetPedestriansActive(bool on) { g_pedestrians_active = on ? 1 : 0; }
 void SetTaxiDriverEnabled(bool on) {
   g_taxi_driver_enabled = on ? 1 : 0;

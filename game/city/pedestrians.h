@@ -38,5 +38,7 @@ void PedestriansFleeFrom(const S_vector* point);
 void PedestriansReactToExplosion(const S_vector* centre, float radius, float strength);
 void PedestriansReactToNoise(const S_vector* point, float squared_radius, float strength);
 void SetPedestriansActive(bool on);
+// The pedestrians near the player turn to look at him (he shows a gun).
+void PedestriansLookAtSuspect();
 void SetTaxiDriverEnabled(bool on);
 void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t flag);

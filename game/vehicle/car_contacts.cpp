@@ -138,7 +138,7 @@ void ApplyContactImpulse(void* owner, const S_coll_hit* element, const S_vector&
   }
   if (pursued)
     mission->GetPoliceManager()->ReportCarCrash(
-        element, strength < 0.0001f ? car->vehicle.motion.speed : strength);
+        car, element, strength < 0.0001f ? car->vehicle.motion.speed : strength);
 }
 
 // A body answered as a wall still hears of it: a person the car drives at,
@@ -268,7 +268,7 @@ void OnImpact(void* owner, const S_vector& impulse, const S_vector&, const S_vec
     const float along = speed > 0.0f && strength > 0.0f
                             ? std::fabs(std::cos(point_velocity.AngleTo(impulse))) * speed
                             : 0.0f;
-    mission->GetPoliceManager()->ReportCarCrash(element, along);
+    mission->GetPoliceManager()->ReportCarCrash(car, element, along);
   }
 
   // The body, once per frame.

@@ -129,7 +129,7 @@ void C_car::Update(int32_t dt_ms) {
   if (C_mission* m = UpdateMission(); m && traffic.police_suspect && m->police.IsActive()) {
     traffic.offence_reported = 0;
     if (AnyWheelOnSurface(v, 3, 3)) {
-      C_police_manager::ReportRecklessDriving(this);
+      m->police.ReportForbiddenSurface(this);
       traffic.offence_reported = 1;
     }
   }

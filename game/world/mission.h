@@ -567,6 +567,9 @@ public:
   C_game_camera* GetCamera() { return &camera; }
   C_noise_list* GetNoiseEvents() { return &noise; }
   C_police_manager* GetPoliceManager() { return &police; }
+  // Fades out, then runs the "gamefailed" screen with the text and takes its
+  // end state (drowning, death and the police's arrest).
+  void FailedScreenCheck(uint32_t text_id);
   int32_t GetFreerideScore() const { return freeride_score; }
   // Only a player (type 2) or an enemy (type 27) becomes the view actor.
   void SetViewActor(C_actor* actor);
@@ -994,7 +997,6 @@ private:
                         const S_vector* size, float size_spread, int32_t kind, bool fitted,
                         float factor, bool collision_volume, bool growing, Y3D_frame* frame);
   // The rest of the private work.
-  void FailedScreenCheck(uint32_t text_id);
   void ChooseActivePedestrianManager();
   void UpdateAutoHidden();
   void UpdateOneShotSounds(int32_t dt_ms);

@@ -159,6 +159,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   g_hud.ForgetActor(actor);
   // 17. The police's list of actors to take away (an exploded car's wreck).
   police.RemoveDisposableActor(actor);
+  police.ForgetActor(actor);
   // 18. The recorder's bindings and lists.
   g_recorder.ForgetActor(actor);
   // 19. The list of trains, and a train that had it as the train ahead.

@@ -142,5 +142,5 @@ void C_mission::KnockCityObject(S_coll_element* element, const S_vector& point,
   }
   element->flags |= kCollElementDisabled;
   cache.RemoveInstance(best);
-  if (police.IsActive()) C_police_manager::ReportDamage(actor);
+  if (police.IsActive()) police.ReportDamage(actor);
 }

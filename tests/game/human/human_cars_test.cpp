@@ -228,7 +228,7 @@ TEST_F(HumanCarsTest, TheHuntsAndThePoliceLearnOfEveryChangeOfCar) {
   // The car entered is its own (no traffic car to replace) and leaves any
   // road block that named it.
   EXPECT_EQ(mission->GetPoliceManager()->road_block_renames, 1);
-  EXPECT_EQ(mission->GetPoliceManager()->spawned_kept, 0);
+  EXPECT_TRUE(mission->GetPoliceManager()->spawned.empty());
   Settle(h);
   ASSERT_EQ(h->car.vehicle, &car);
   EXPECT_EQ(hunts.sightings_updated, before + 1);

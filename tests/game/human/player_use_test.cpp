@@ -100,6 +100,7 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   mission->flags |= 0x20;  // steal anything
   C_police_manager& police = *mission->GetPoliceManager();
   police.active = 1;
+  police.AddSuspect(player);
   Choose({SeatEntry(0, 2004)}, kPickupChosen);
   EXPECT_EQ(player->move.move_state, kMoveStanding);
   EXPECT_EQ(player->car.transfer, 0);
@@ -122,8 +123,9 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   EXPECT_NE(g_input_mode & 0x1000u, 0u);
   EXPECT_EQ(player->anim.req_anim_state & 0x1FF, 245);
   // The police see the player armed (the mark holds while the break-in runs).
-  EXPECT_NE(police.suspect_flags & kSuspectArmed, 0u);
-  EXPECT_EQ(police.armed_time_ms, 0);
+  ASSERT_NE(police.FindSuspect(player), nullptr);
+  EXPECT_NE(police.GetSuspectState(player) & kOffenceArmed, 0u);
+  EXPECT_EQ(police.FindSuspect(player)->armed_time, 0);
   // The break-in runs its time, its progress on the HUD; the car is open
   // after it, with sound 135 a metre above the player going along, and the
   // mark gone.
@@ -140,8 +142,8 @@ TEST_F(PlayerUseTest, ALockedCarIsBrokenIntoOnlyThroughItsFreeSeatCodes) {
   EXPECT_FLOAT_EQ(done->GetPos().y, 1.0f);
   mission->ClearOneShotSounds();
   EXPECT_EQ(player->move.use_object, nullptr);
-  EXPECT_EQ(police.suspect_flags & kSuspectArmed, 0u);
-  police.active = 0;
+  EXPECT_EQ(police.GetSuspectState(player) & kOffenceArmed, 0u);
+  police.Reset();
 }
 
 // The car table's break-in time of the model, kept within 2 to 30 s; a model

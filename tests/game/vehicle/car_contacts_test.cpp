@@ -455,38 +455,40 @@ TEST_F(CarContacts, RammingATrafficCarIsReportedAndAPursuedCarsCrashGoesToThePol
   volume.owner = rammed;
   C_police_manager& police = *mission->GetPoliceManager();
   police.active = 1;
+  mission->ticks = 10;
+  police.suspects.push_back(std::make_unique<S_police_suspect>());
+  S_police_suspect& suspect = *police.suspects.back();
+  suspect.car = &car;
   ServiceCallLog log;
   struct Case {
     uint8_t player, suspect;
     S_vector velocity;
     float speed;
-    int reports;  // to the city, for the rammed traffic car
-    float crash;  // the strength the police hear of; -1 none
+    int reports;         // to the city, for the rammed traffic car
+    int32_t crash_time;  // the police's crash time: 2000 for a car hit above 4.2 m/s
   };
   const Case cases[] = {
-      {0, 0, {0, 0, 10}, 10.0f, 1, -1.0f},
-      {1, 0, {0, 0, 10}, 10.0f, 1, -1.0f},
-      {0, 1, {0, 0, 10}, 10.0f, 1, 10.0f},  // head on: the whole closing speed
-      {0, 1, {0, 0, 0}, 3.0f, 1, 3.0f},     // no closing speed: the car's own
+      {0, 0, {0, 0, 10}, 10.0f, 1, 0},
+      {1, 0, {0, 0, 10}, 10.0f, 1, 0},
+      {0, 1, {0, 0, 10}, 10.0f, 1, 2000},  // head on: the whole closing speed
+      {0, 1, {0, 0, 0}, 3.0f, 1, 0},       // no closing speed: the car's own, too slow
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.crash);
+    SCOPED_TRACE(c.crash_time);
     car.drive.player_driving = c.player;
     car.traffic.police_suspect = c.suspect;
     m.velocity = c.velocity;
     m.speed = c.speed;
     rammed->vehicle.motion.velocity = S_vector(0, 0, 0);
-    police.crashes_reported = 0;
-    police.last_crash_strength = -1.0f;
+    suspect.crash_time = 0;
     log.Clear();
     hooks.apply_contact_impulse(&car, &volume, m.com_world, S_vector(0, 0, -100),
                                 S_vector(0, 0, -1), m.mass);
     EXPECT_EQ(log.Count("ReportPoliceCarHit"), c.reports);
     EXPECT_EQ(log.Count("ProvokeGangCar"), c.reports);
-    EXPECT_EQ(police.crashes_reported, c.crash < 0.0f ? 0 : 1);
-    EXPECT_NEAR(police.last_crash_strength, c.crash, 1e-4f);
+    EXPECT_EQ(suspect.crash_time, c.crash_time);
   }
-  police.active = 0;
+  police.Reset();
   car.traffic.police_suspect = 0;
   car.drive.player_driving = 0;
   rammed->Release();
@@ -761,6 +763,7 @@ TEST_F(CarContacts, ImpactsThrowDebrisAndSparksAndReportASuspectsCrash) {
 
   // Only a suspect's crash while the police are on, by the speed along the blow.
   C_police_manager& police = *mission->GetPoliceManager();
+  mission->ticks = 10;
   const S_vector impulse = -forward * mass;
   const S_vector point_velocity = S_vector(0, 3, 0) + forward * 4.0f;
   hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
@@ -768,12 +771,15 @@ TEST_F(CarContacts, ImpactsThrowDebrisAndSparksAndReportASuspectsCrash) {
   car.traffic.police_suspect = 1;
   hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
                   0);
-  EXPECT_EQ(police.crashes_reported, 0);
   police.SetActive(true, 0, 0);
+  police.suspects.push_back(std::make_unique<S_police_suspect>());
+  police.suspects.back()->car = &car;
   hooks.on_impact(&car, impulse, impulse, S_vector(0, 0, 0), 0.3f, point_velocity, nullptr, nullptr,
                   0);
-  EXPECT_EQ(police.crashes_reported, 1);
-  EXPECT_NEAR(police.last_crash_strength, 4.0f, 1e-4f);
+  // A wall at 4 m/s along the blow: the speed's whole metres, twice in the crash time.
+  EXPECT_EQ(police.suspects.back()->crash_time, 8);
+  EXPECT_NE(police.suspects.back()->crash_flags & kOffenceCrashObject, 0);
+  police.Reset();
 }
 
 TEST_F(CarContacts, AHardLandingOnTheRoofKillsOccupantsOfAnUnprotectedCar) {
