@@ -274,6 +274,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // pistol once its WAIT of half a second is over.
                          "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
+                         // POLICEMANAGER_ON (init_end.scr): the police take the
+                         // demo's shot for a crime and call a police car.
+                         "police: a police car called for a suspect wanted at pursuit state 3 "
+                         "(offence 1)",
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
                          "C_traffic_car::SpawnCar: sedan on the road at (",
@@ -313,10 +317,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // A traffic sedan drives through a crossing of the city.
                          "C_traffic_car::Tick: car 0 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
+                         // Above 61 km/h he is speeding: the police are called.
+                         "police: a police car called for a suspect wanted at pursuit state 1 "
+                         "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          // Then, with the brake not yet at a standstill, the lap
                          // round the square at about 40 km/h.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
+                         // His car hits something hard enough for level 2.
+                         "police: a police car called for a suspect wanted at pursuit state 2 "
+                         "(offence 3)",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
