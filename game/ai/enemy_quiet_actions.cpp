@@ -57,11 +57,10 @@ bool HasFreshStimulus(const C_enemy& enemy, uint32_t now, uint32_t ms) {
   return false;
 }
 
-// Least form until the police's arrests are built: the suspect is handed
-// to the police as one.
+// The call orders the suspect to give up: the police arm his escape
+// countdown.
 void StartArrest(C_actor* suspect) {
-  C_mission* mission = QuietMission();
-  if (C_human* h = AsHuman(suspect); mission && h) mission->police.AddSuspect(h);
+  if (C_mission* mission = QuietMission()) mission->police.StartArrest(suspect);
 }
 
 }  // namespace

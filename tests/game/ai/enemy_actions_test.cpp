@@ -546,13 +546,14 @@ TEST_F(EnemyActionsTest, ThePhoneCallReportsTheSuspectOnceThreeSecondsIntoTheDia
     Frame(e);
     if (q.main.empty()) break;
     if (phase != 4 && call->zero_b == 4) dial_start = Now();
-    if (!mission->police.suspects.empty()) {
+    if (mission->police.IsEscapeCountdownArmed(suspect)) {
       ++reports;
       reported = Now();
-      mission->police.suspects.clear();
+      mission->police.StopPursuit(suspect, false);
     }
   }
   mission->player = nullptr;
+  mission->police.Reset();
   EXPECT_EQ(reports, 1);
   ASSERT_NE(dial_start, 0u) << "the enemy never dialled";
   EXPECT_NEAR(static_cast<double>(reported - dial_start), 3000.0, 40.0);
