@@ -7,6 +7,9 @@
 // search asks an index rather than walking the scene or the actor list.
 // Models are minimal: people of four joints, cars of the parts a car binds
 // with. "cars_moving" and "people_walked" say that they drive and walk.
+// BM_CityFrameWithPolice makes every person a police suspect with a gun in
+// hand and a car of his own on a road grid: the police's red-light check and
+// pass run for each, and "police_calls" says that they were called.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "game/city/police_manager.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
 #include "game/human/human.h"
@@ -29,6 +33,7 @@
 #include "platform/y3d.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
+#include "tests/game/city/road_fixture.h"
 #include "tests/support/car_model.h"
 
 namespace {
@@ -296,6 +301,61 @@ void BM_CityFrameWithSweeps(benchmark::State& state) {
                                                      benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CityFrameWithSweeps)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame with the police on: every person a suspect holding a gun,
+// each with a car, on a road grid of 50 m blocks with lit junctions.
+void BM_CityFrameWithPolice(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  City city(n);
+  traffic_test::RoadBuilder roads;
+  constexpr int kBlocks = 16;
+  constexpr float kBlock = 50.0f;
+  std::vector<uint16_t> nodes;
+  for (int z = 0; z <= kBlocks; ++z)
+    for (int x = 0; x <= kBlocks; ++x)
+      nodes.push_back(roads.Node(-kCityHalf + x * kBlock, -kCityHalf + z * kBlock));
+  const auto at = [&](int x, int z) { return nodes[static_cast<size_t>(z * (kBlocks + 1) + x)]; };
+  for (int z = 0; z <= kBlocks; ++z)
+    for (int x = 0; x <= kBlocks; ++x) {
+      const float px = -kCityHalf + x * kBlock, pz = -kCityHalf + z * kBlock;
+      if (x < kBlocks) roads.Chain(at(x, z), at(x + 1, z), {{px + 10, pz}, {px + 25, pz}, {px + 40, pz}});
+      if (z < kBlocks) roads.Chain(at(x, z), at(x, z + 1), {{px, pz + 10}, {px, pz + 25}, {px, pz + 40}});
+    }
+  for (S_road_node& node : roads.g.nodes) node.extra_12 = 1.0f;
+  roads.Finish();
+  *g_game->GetRoadGraph() = roads.g;
+  C_police_manager& police = *city.mission->GetPoliceManager();
+  police.Reset();
+  police.active = 1;
+  for (int i = 0; i < n; ++i) {
+    city.people[static_cast<size_t>(i)]->inventory.hand.item = 12;
+    police.AddSuspect(city.people[static_cast<size_t>(i)]);
+    police.SetSuspectCar(city.people[static_cast<size_t>(i)], city.cars[static_cast<size_t>(i)]);
+  }
+  int frame = 0;
+  for (; frame < 300; ++frame) {
+    city.Controls(frame);
+    city.mission->Tick(16);
+  }
+  const int32_t calls_before = police.dispatches;
+  for (auto _ : state) {
+    city.Controls(frame++);
+    city.mission->Tick(16);
+  }
+  state.counters["police_calls"] = police.dispatches - calls_before;
+  state.counters["per_pair"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  police.Reset();
+  g_game->GetRoadGraph()->Clear();
+}
+BENCHMARK(BM_CityFrameWithPolice)
     ->Arg(10)
     ->Arg(50)
     ->Arg(100)
