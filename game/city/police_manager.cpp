@@ -155,6 +155,7 @@ void C_police_manager::Done() {
     RemoveDisposableActor(g_game->mission_change.player);
     RemoveDisposableActor(g_game->mission_change.player_car);
   }
+  RemoveSpawnedActors();
   DisposeFarActors(true);
   ReleaseRoadBlockPools();
 }

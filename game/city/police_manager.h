@@ -187,6 +187,7 @@ public:
   void AddSpawnedActor(C_actor* car);
   void DisposeFarActors(bool all);
   void TrimSpawnedActors();
+  void RemoveSpawnedActors();
   void DispatchUnits(C_actor* suspect, bool skip_if_incognito, bool by_officer);
   bool CallSupport(C_actor* suspect, int32_t kind, float distance);
   void AddPursuer(C_actor* suspect, C_actor* unit);

@@ -36,6 +36,9 @@ void C_police_manager::TrimSpawnedActors() {
 
 // Least form: the call is counted, and logged when it comes at a higher
 // pursuit state than any logged before.
+// Least form: the list is emptied, nothing is removed from play.
+void C_police_manager::RemoveSpawnedActors() { spawned.clear(); }
+
 void C_police_manager::DispatchUnits(C_actor* suspect, bool, bool) {
   const S_police_suspect* s = FindSuspect(suspect);
   if (!s) return;

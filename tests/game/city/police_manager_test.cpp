@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "game/ai/hunt_manager.h"
 #include "game/city/police_manager.h"
 #include "game/navigation/collision_world.h"
 #include "game/ui/hud.h"
@@ -155,6 +156,15 @@ TEST_F(PoliceTest, ACrimeRaisesThePursuitAndCallsThePolice) {
   // Not seen by any hunt in the last 2 s: the symbol is faint.
   EXPECT_EQ(g_hud.police.colour >> 24, static_cast<uint32_t>(0.4f * 255.0f));
   EXPECT_EQ(suspect().level, 0) << "each pass ends with the level cleared";
+  // A hunt on him that does not know his vehicle: the police lost him.
+  S_hunt hunt;
+  hunt.target = player;
+  mission->hunts.hunt_list.push_back(hunt);
+  Pass();
+  mission->hunts.hunt_list.clear();
+  EXPECT_EQ(g_hud.police.symbol, 4);
+  EXPECT_TRUE(police().IsSuspectIncognito(player));
+  EXPECT_FALSE(police().IsPlayerWanted());
 }
 
 // The offence level of a pass for the player followed by one unit: speeding
