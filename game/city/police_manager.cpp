@@ -36,9 +36,7 @@ bool S_police_suspect::HasLivingPursuers() const {
   return false;
 }
 
-C_police_manager::C_police_manager() {
-  timer_a.period = timer_b.period = timer_c.period = 200;
-}
+C_police_manager::C_police_manager() { timer_a.period = timer_b.period = timer_c.period = 200; }
 
 C_police_manager::~C_police_manager() = default;
 

@@ -29,22 +29,23 @@ struct S_roadblock_point {
 
 // Offence flags of a suspect (`flags`; the crash bits also in `crash_flags`).
 enum : uint16_t {
-  kOffenceFirearm = 0x0001,        // a firearm in hand
-  kOffenceFired = 0x0002,          // fired a weapon
-  kOffenceSpeeding = 0x0004,       // car faster than the lower limit
-  kOffenceCrashObject = 0x0008,    // car hit something that is no human or car
-  kOffenceCrashCar = 0x0010,       // car hit a car
-  kOffenceCrashHuman = 0x0020,     // car hit a person
-  kOffenceSurface = 0x0040,        // a wheel on forbidden ground
-  kOffenceAssault = 0x0200,        // melee assault
-  kOffenceRedLight = 0x0400,       // drove through a red light
-  kOffenceArmed = 0x0800,          // carries a visible weapon
-  kOffenceDamage = 0x1000,         // damaged property
-  kOffencePoliceAttacked = 0x2000, // attacked a police pedestrian
-  kOffenceForced = 0x4000,         // forced by the script
-  kOffenceRammed = 0x8000,         // rammed a police car
+  kOffenceFirearm = 0x0001,         // a firearm in hand
+  kOffenceFired = 0x0002,           // fired a weapon
+  kOffenceSpeeding = 0x0004,        // car faster than the lower limit
+  kOffenceCrashObject = 0x0008,     // car hit something that is no human or car
+  kOffenceCrashCar = 0x0010,        // car hit a car
+  kOffenceCrashHuman = 0x0020,      // car hit a person
+  kOffenceSurface = 0x0040,         // a wheel on forbidden ground
+  kOffenceAssault = 0x0200,         // melee assault
+  kOffenceRedLight = 0x0400,        // drove through a red light
+  kOffenceArmed = 0x0800,           // carries a visible weapon
+  kOffenceDamage = 0x1000,          // damaged property
+  kOffencePoliceAttacked = 0x2000,  // attacked a police pedestrian
+  kOffenceForced = 0x4000,          // forced by the script
+  kOffenceRammed = 0x8000,          // rammed a police car
 };
-inline constexpr uint16_t kOffenceCrashBits = kOffenceCrashObject | kOffenceCrashCar | kOffenceCrashHuman;
+inline constexpr uint16_t kOffenceCrashBits =
+    kOffenceCrashObject | kOffenceCrashCar | kOffenceCrashHuman;
 
 // Offence reasons; the HUD shows text 2100 + reason (police on foot sent) or
 // 2150 + reason (a police car sent).
@@ -68,7 +69,7 @@ inline constexpr uint32_t kPoliceDisposalMs = 913;  // disposal pass
 inline constexpr uint32_t kPoliceRedLightMs = 217;  // red-light check
 inline constexpr float kPoliceSpeedLimit = 17.0f;
 inline constexpr float kPoliceSpeedLimitHigh = 28.0f;
-inline constexpr uint32_t kPoliceFirstFrames = 10;   // crashes and flags are ignored before
+inline constexpr uint32_t kPoliceFirstFrames = 10;         // crashes and flags are ignored before
 inline constexpr uint32_t kMissionPoliceSuspended = 0x40;  // bit of C_mission::flags
 inline constexpr uint32_t kTextArrestStarted = 2200;
 
@@ -87,24 +88,24 @@ struct S_police_suspect {
   uint16_t flags = 0;
   uint16_t crash_flags = 0;  // crash bits kept while crash_time runs
   int32_t armed_time = 0;
-  int32_t fire_time = 0;        // cap 60000
-  uint16_t surface_time = 0;    // cap 5000
-  int32_t crash_peak = 0;       // cap 4000
-  int32_t crash_time = 0;       // cap 20000
+  int32_t fire_time = 0;      // cap 60000
+  uint16_t surface_time = 0;  // cap 5000
+  int32_t crash_peak = 0;     // cap 4000
+  int32_t crash_time = 0;     // cap 20000
   int32_t assault_time = 0;
-  int32_t minor_time = 0;       // damage and red light
-  int32_t ended_pursuits = 0;   // counted for suspects other than the player
+  int32_t minor_time = 0;      // damage and red light
+  int32_t ended_pursuits = 0;  // counted for suspects other than the player
   uint8_t road_block_alert = 0;
   float last_x = 0.0f, last_z = 0.0f;  // car position at the last red-light check
-  uint16_t pursuit_state = 0;   // 0 none, 1..3 the response levels
-  uint16_t level = 0;           // offence level found during the current pass
-  int32_t escape_countdown = -1;  // -1: none
+  uint16_t pursuit_state = 0;          // 0 none, 1..3 the response levels
+  uint16_t level = 0;                  // offence level found during the current pass
+  int32_t escape_countdown = -1;       // -1: none
   int32_t escape_total = 0;
   uint8_t countdown_armed = 0;
-  uint8_t incognito = 0;        // the police lost track of his vehicle
+  uint8_t incognito = 0;  // the police lost track of his vehicle
   C_car* known_car = nullptr;
   uint8_t known_on_foot = 0;
-  int32_t support_stage = 0;    // 0..2 support calls made
+  int32_t support_stage = 0;  // 0..2 support calls made
   C_car* rammed_car = nullptr;
   int32_t reason = kReasonNone;
   int32_t witnesses = 0;

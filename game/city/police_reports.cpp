@@ -81,8 +81,8 @@ void C_police_manager::ReportCarCrash(C_car* car, const void* contact, float spe
   if (!mission || mission->ticks < kPoliceFirstFrames || !car || !active) return;
   S_police_suspect* s = FindSuspectByCar(car);
   if (!s) return;
-  C_actor* other = CollHitIsVolume(contact) ? static_cast<const S_coll_volume*>(contact)->owner
-                                            : nullptr;
+  C_actor* other =
+      CollHitIsVolume(contact) ? static_cast<const S_coll_volume*>(contact)->owner : nullptr;
   int32_t v = 0;
   const auto crash = [&](uint16_t bit) {
     s->flags |= bit;

@@ -47,7 +47,8 @@ void C_police_manager::Tick(uint32_t dt) {
   if (!mission) return;
 
   // 3. An arrest ran out: fade, then the mission-failed screen.
-  if (mission->hunts.IsFailCountdownOver()) mission->FailedScreenCheck(static_cast<uint32_t>(failure_text_id));
+  if (mission->hunts.IsFailCountdownOver())
+    mission->FailedScreenCheck(static_cast<uint32_t>(failure_text_id));
 
   // 4-5. Off, suspended by a typed code, or the mission just began.
   if (!active || (mission->flags & kMissionPoliceSuspended)) return;
@@ -112,7 +113,8 @@ void C_police_manager::RedLightCheck(S_police_suspect& s, C_mission* mission) {
     const float now = ux * (p.x - qx) + uz * (p.z - qz);  // from the stop line
     const float before = ux * (s.last_x - qx) + uz * (s.last_z - qz);
     if (now * before > 0.0f) return;
-    const int32_t phase = std::fabs(fz) >= std::fabs(fx) ? mission->light_phase_b : mission->light_phase_a;
+    const int32_t phase =
+        std::fabs(fz) >= std::fabs(fx) ? mission->light_phase_b : mission->light_phase_a;
     if (phase < 0 || phase > 9 || kLightStateOfPhase[phase] != 1) return;
     s.flags |= kOffenceRedLight;
     s.minor_time = std::min(s.minor_time + 4000, 10000);
@@ -296,8 +298,10 @@ void C_police_manager::EscapeProgress(C_mission* mission) {
   if (!s || !s->countdown_armed) return;
   float progress = 1.0f;
   if (s->escape_total > 0 && s->escape_countdown < s->escape_total) {
-    const float left = static_cast<float>(s->escape_countdown) - static_cast<float>(timer_a.accumulated);
-    progress = std::clamp(left / static_cast<float>(std::max(s->escape_total - kPass, 1)), 0.0f, 1.0f);
+    const float left =
+        static_cast<float>(s->escape_countdown) - static_cast<float>(timer_a.accumulated);
+    progress =
+        std::clamp(left / static_cast<float>(std::max(s->escape_total - kPass, 1)), 0.0f, 1.0f);
   }
   g_hud.SetPoliceProgress(progress);
 }

@@ -21,7 +21,8 @@ void C_police_manager::RemoveDisposableActor(C_actor* actor) {
 void C_police_manager::DisposeFinishedEnemies() { ++disposals_asked; }
 
 void C_police_manager::AddSpawnedActor(C_actor* car) {
-  if (car && std::find(spawned.begin(), spawned.end(), car) == spawned.end()) spawned.push_back(car);
+  if (car && std::find(spawned.begin(), spawned.end(), car) == spawned.end())
+    spawned.push_back(car);
 }
 
 // Least form: the list is emptied with all, nothing is removed from play.

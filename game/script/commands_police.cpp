@@ -90,7 +90,8 @@ S_command_end ExecPoliceCommand(C_program& program, int32_t opcode, S_script_arg
       });
       break;
     case OP_POLICE_SUPPORT:
-      if (C_human* h = ActHuman(program, a.a[0].i)) police.CallSupport(h, a.a[2].i != 0 ? 0 : 4, a.a[1].f);
+      if (C_human* h = ActHuman(program, a.a[0].i))
+        police.CallSupport(h, a.a[2].i != 0 ? 0 : 4, a.a[1].f);
       break;
     default: break;
   }

@@ -141,7 +141,8 @@ TEST_F(PoliceTest, ACrimeRaisesThePursuitAndCallsThePolice) {
   EXPECT_EQ(police().dispatches, 1);
   bool logged = false;
   for (const std::string& line : debug_log::Lines())
-    logged |= line.find("police car called") != std::string::npos && line.find("state 3") != std::string::npos;
+    logged |= line.find("police car called") != std::string::npos &&
+              line.find("state 3") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(police().GetSuspectPursuitState(player), 0) << "no unit came";
   EXPECT_FALSE(g_hud.IsShown(kHudPoliceSymbol));
@@ -173,7 +174,7 @@ TEST_F(PoliceTest, ACrimeRaisesThePursuitAndCallsThePolice) {
 TEST_F(PoliceTest, ThePassTurnsOffencesIntoThePursuitState) {
   struct Case {
     const char* what;
-    float speed;       // of his car; < 0 on foot
+    float speed;  // of his car; < 0 on foot
     uint8_t police_car;
     int32_t seat;
     uint16_t item;
