@@ -157,7 +157,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   camera.ForgetActor(actor);
   // 16. The HUD's map mark, shown car and compass target.
   g_hud.ForgetActor(actor);
-  // 17. The police's list of actors to take away (an exploded car's wreck).
+  // 17. The police: their list of actors to take away (an exploded car's
+  // wreck) and every suspect record that names the actor.
   police.RemoveDisposableActor(actor);
   police.ForgetActor(actor);
   // 18. The recorder's bindings and lists.

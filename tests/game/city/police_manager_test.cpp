@@ -331,4 +331,23 @@ TEST_F(PoliceTest, DrivingThroughARedLightIsAnOffence) {
   }
 }
 
+// An actor leaving the mission leaves no pointer in the police's records:
+// a suspect's record goes, a unit and a car are dropped from the others.
+TEST_F(PoliceTest, AnActorLeavingTheMissionLeavesNoPointerBehind) {
+  C_player* other = Person<C_player>(S_vector(5, 0, 0));
+  police().AddSuspect(other);
+  police().SetSuspectCar(player, car);
+  Follow();
+  suspect().known_car = suspect().rammed_car = car;
+  mission->ForgetActor(&unit, false);
+  mission->ForgetActor(car, false);
+  mission->ForgetActor(other, false);
+  EXPECT_EQ(police().FindSuspect(other), nullptr);
+  EXPECT_EQ(police().suspects.size(), 1u);
+  EXPECT_TRUE(suspect().pursuers.empty());
+  EXPECT_EQ(suspect().car, nullptr);
+  EXPECT_EQ(suspect().known_car, nullptr);
+  EXPECT_EQ(suspect().rammed_car, nullptr);
+}
+
 }  // namespace
