@@ -31,7 +31,6 @@ constexpr float kTrainExitReach2 = 0.04f;
 constexpr uint16_t kTrainPlanner = static_cast<uint16_t>(-13);
 constexpr uint32_t kTrainWalkDelayMs = 1000;
 constexpr float kEyeRise = 1.5f;
-constexpr uint32_t kWatchStaticMask = 0x100000;
 constexpr uint32_t kWatchObjectMask = 0x348d02;
 
 float PhaseDot(const S_vector& a, const S_vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -327,7 +326,7 @@ bool LineBlocked(const S_vector& eye, const S_vector& to, const C_actor* watcher
   if (!mission) return false;
   C_collision_world& world = mission->collision_world;
   const S_vector dir = to - eye;
-  if (world.TestLineStatic(&eye, &dir, nullptr, nullptr, kWatchStaticMask)) return true;
+  if (world.TestLineStatic(&eye, &dir, nullptr, nullptr, 0)) return true;
   std::vector<S_coll_volume*> on_line;
   world.CollectObjectsOnLine(&eye, &dir, on_line, kWatchObjectMask);
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
