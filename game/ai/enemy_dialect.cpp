@@ -142,7 +142,8 @@ void LockState(C_enemy& e, const S_enemy_args& b) {
     case 1:
       if (b.w[2] == 1) e.actions.Clear(false);
       e.SetReactionOverride(main, sub, b.f[0], b.w[2] == 1, 0);
-      if (main == kEnemyFight && sub >= 5 && sub <= 7) e.state.behaviour_flags |= kEnemyIgnoreBodies;
+      if (main == kEnemyFight && sub >= 5 && sub <= 7)
+        e.state.behaviour_flags |= kEnemyIgnoreBodies;
       if (!e.FindReactionOverride(kEnemyHostile))
         e.SetReactionOverride(kEnemyHostile, 2, kBlocksChooser, false, 0);
       return;
@@ -184,8 +185,7 @@ void Groups(C_enemy& e, int32_t code, const S_enemy_args& b) {
   C_actor* a = DialectActor(e, b.w[1]);
   switch (code) {
     case EOP_GROUP_NEW:
-      if (e.IsFltIndex(b.w[0]))
-        e.SetFlt(b.w[0], static_cast<float>(mission->ai_groups.NewGroup()));
+      if (e.IsFltIndex(b.w[0])) e.SetFlt(b.w[0], static_cast<float>(mission->ai_groups.NewGroup()));
       return;
     case EOP_GROUP_ADD:
       if (S_ai_group* g = GroupOfVariable(e, b.w[0]); g && AsEnemy(a)) g->AddMember(a, b.w[2]);
@@ -256,8 +256,7 @@ void SetFlag(C_enemy& e, uint32_t flag, bool on) {
 }
 
 // The commands that are neither actions nor phase sequences.
-E_dialect_end RunDialectCommand(C_enemy& e, int32_t code, const S_enemy_args& b,
-                                uint32_t elapsed) {
+E_dialect_end RunDialectCommand(C_enemy& e, int32_t code, const S_enemy_args& b, uint32_t elapsed) {
   uint32_t& flags = e.state.behaviour_flags;
   switch (code) {
     case EOP_PLAYANIM: return DialectPlayAnim(e, b);

@@ -21,9 +21,9 @@ inline constexpr int32_t kEnemyHuntNoResult = 666;
 struct S_enemy_args : S_script_args {
   int32_t w[6] = {};
   float f[3] = {};
-  int32_t var = -1;   // MOVE's float argument: flt index, -1 for the literal in f[0]
-  uint8_t flag = 0;   // MOVE: run; PLAYANIM: play once; LOOKTO: a node was found
-  std::string text;   // PLAYANIM's animation, TEXT's text
+  int32_t var = -1;                  // MOVE's float argument: flt index, -1 for the literal in f[0]
+  uint8_t flag = 0;                  // MOVE: run; PLAYANIM: play once; LOOKTO: a node was found
+  std::string text;                  // PLAYANIM's animation, TEXT's text
   S_vector point{0.0f, 0.0f, 0.0f};  // LOOKTO: the node's position at compile time
 };
 

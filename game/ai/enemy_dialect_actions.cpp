@@ -39,8 +39,8 @@ bool DialectNodePosition(int32_t id, S_vector* out) {
   return true;
 }
 
-E_dialect_end DialectMoveTo(C_enemy& e, const S_vector& at, int32_t plan, uint32_t options, float radius,
-                     bool stand_up) {
+E_dialect_end DialectMoveTo(C_enemy& e, const S_vector& at, int32_t plan, uint32_t options,
+                            float radius, bool stand_up) {
   if (stand_up) {
     e.SetCrouch(false);
     e.SetAiming(false);
@@ -129,8 +129,8 @@ E_dialect_end DialectPhoneCall(C_enemy& e, const S_enemy_args& b) {
   C_mission* mission = DialectActionMission();
   if (!mission || b.w[0] < 0 || static_cast<size_t>(b.w[0]) >= mission->alarms.size())
     return DialectWaitStep(e);
-  return DialectStartAction(e, e.actions.NewPhoneCallAction(b.w[0], kDialectPhoneMs, kDialectPhoneMode, 0),
-                            true);
+  return DialectStartAction(
+      e, e.actions.NewPhoneCallAction(b.w[0], kDialectPhoneMs, kDialectPhoneMode, 0), true);
 }
 
 }  // namespace
@@ -143,14 +143,12 @@ E_dialect_end RunDialectAction(C_enemy& e, int32_t code, const S_enemy_args& b) 
     e.SetState(kEnemyScript, 1, 0);
     return E_dialect_end::kMoveOn;
   }
-  const bool is_action = code == EOP_MOVE || code == EOP_ACTION_MOVE ||
-                         code == EOP_MOVE_TO_FRAME || code == EOP_BOX_GOTO ||
-                         code == EOP_MOVE_TO_CAR || code == EOP_ACTION_FIRE ||
-                         code == EOP_ACTION_RUNAWAY || code == EOP_ACTION_SIDELOOK ||
-                         code == EOP_ACTION_BACKLOOK || code == EOP_ACTION_RUNCLOSERTO ||
-                         code == EOP_ACTION_STEPAWAY || code == EOP_ACTION_STRAFE ||
-                         code == EOP_ACTION_JUMP || code == EOP_KICKDRIVER ||
-                         code == EOP_ACTION_PHONECALL;
+  const bool is_action =
+      code == EOP_MOVE || code == EOP_ACTION_MOVE || code == EOP_MOVE_TO_FRAME ||
+      code == EOP_BOX_GOTO || code == EOP_MOVE_TO_CAR || code == EOP_ACTION_FIRE ||
+      code == EOP_ACTION_RUNAWAY || code == EOP_ACTION_SIDELOOK || code == EOP_ACTION_BACKLOOK ||
+      code == EOP_ACTION_RUNCLOSERTO || code == EOP_ACTION_STEPAWAY || code == EOP_ACTION_STRAFE ||
+      code == EOP_ACTION_JUMP || code == EOP_KICKDRIVER || code == EOP_ACTION_PHONECALL;
   if (!is_action) return E_dialect_end::kMoveOn;  // BLUESCREEN, TEXT, DEBUG_GRAPHS
   if (e.body_pose.move_words[0] == 1) return DialectWaitStep(e);
   C_actor* a = DialectActor(e, b.w[0]);
@@ -167,8 +165,8 @@ E_dialect_end RunDialectAction(C_enemy& e, int32_t code, const S_enemy_args& b) 
     case EOP_MOVE_TO_FRAME: {
       Y3D_frame* f = DialectFrame(e, b.w[0]);
       if (!f) return E_dialect_end::kMoveOn;
-      return DialectMoveTo(e, f->GetWorldPos(), 0, static_cast<uint32_t>(b.w[1]) | kMoveWithinRadius,
-                    b.f[0], false);
+      return DialectMoveTo(e, f->GetWorldPos(), 0,
+                           static_cast<uint32_t>(b.w[1]) | kMoveWithinRadius, b.f[0], false);
     }
     case EOP_BOX_GOTO: {
       C_mission* mission = DialectActionMission();
@@ -178,11 +176,11 @@ E_dialect_end RunDialectAction(C_enemy& e, int32_t code, const S_enemy_args& b) 
     }
     case EOP_MOVE_TO_CAR:
       if (!a || a->type != kActorCar) return DialectWaitStep(e);
-      return DialectStartAction(e,
-                                q.NewMoveToCarAction(a, 200.0f, 0.3f, b.w[1],
-                                                     static_cast<uint32_t>(b.w[2]), kDialectPlanner,
-                                                     nullptr, 0),
-                                false);
+      return DialectStartAction(
+          e,
+          q.NewMoveToCarAction(a, 200.0f, 0.3f, b.w[1], static_cast<uint32_t>(b.w[2]),
+                               kDialectPlanner, nullptr, 0),
+          false);
     case EOP_ACTION_FIRE: return DialectFire(e, b);
     case EOP_ACTION_RUNAWAY:
       if (!a) return DialectWaitStep(e);
@@ -200,10 +198,11 @@ E_dialect_end RunDialectAction(C_enemy& e, int32_t code, const S_enemy_args& b) 
       if (!a) return DialectWaitStep(e);
       return DialectStartAction(e, q.NewStepAwayAction(a, 0), false);
     case EOP_ACTION_STRAFE:
-      return DialectStartAction(e,
-                                q.NewStrafeAction(&e, static_cast<uint32_t>(ScriptFloatToInt(b.f[0])),
-                                                  static_cast<uint32_t>(b.w[0]), b.f[0], 0),
-                                false);
+      return DialectStartAction(
+          e,
+          q.NewStrafeAction(&e, static_cast<uint32_t>(ScriptFloatToInt(b.f[0])),
+                            static_cast<uint32_t>(b.w[0]), b.f[0], 0),
+          false);
     case EOP_ACTION_JUMP:
       return DialectStartAction(e, q.NewJumpAction(static_cast<uint32_t>(b.w[0]), 0), false);
     case EOP_KICKDRIVER:

@@ -78,17 +78,17 @@ int32_t WordValue(const char* piece, const S_word_value (&list)[N]) {
 constexpr S_word_value kSetStates[] = {
     {"SLEEP", 0}, {"FREEZE", 1}, {"RUNAWAY", 2}, {"HOSTILE", 3}, {"SEARCH", 4}};
 constexpr int32_t kSetStateValues[][2] = {{0, 2}, {4, 1}, {4, 0}, {2, 2}, {2, 0}};
-constexpr S_word_value kLockStates[] = {
-    {"FIGHT_DOGFIGHT", 0}, {"FIGHT_GUARD", 1},    {"FIGHT_GUARD_STAND", 2},
-    {"FIGHT_GUARD_NOHOSTILE", 3}, {"PANIC_FREEZE", 4}, {"PANIC_RUNAWAY", 5},
-    {"HOSTILE_HOSTILE", 6}, {"HOSTILE_SEARCH", 7}};
+constexpr S_word_value kLockStates[] = {{"FIGHT_DOGFIGHT", 0},    {"FIGHT_GUARD", 1},
+                                        {"FIGHT_GUARD_STAND", 2}, {"FIGHT_GUARD_NOHOSTILE", 3},
+                                        {"PANIC_FREEZE", 4},      {"PANIC_RUNAWAY", 5},
+                                        {"HOSTILE_HOSTILE", 6},   {"HOSTILE_SEARCH", 7}};
 constexpr int32_t kLockStateValues[][2] = {{3, 0}, {3, 6}, {3, 7}, {3, 5},
                                            {4, 1}, {4, 0}, {2, 2}, {2, 0}};
 constexpr S_word_value kHuntModes[] = {
     {"turvelek", 0x200}, {"sledovani", 0x100}, {"bokovka", 0x400}, {"zpet ni krok", 0x800}};
 constexpr S_word_value kFollowWords[] = {{"CROUCH", 1}, {"RETURN", 4}};
-constexpr S_word_value kStrafeWords[] = {{"DISTANCE", 1}, {"RUN", 2},        {"CROUCH", 4},
-                                         {"LEFT", 8},     {"RIGHT", 0x10},   {"TESTCOL", 0x80},
+constexpr S_word_value kStrafeWords[] = {{"DISTANCE", 1},   {"RUN", 2},      {"CROUCH", 4},
+                                         {"LEFT", 8},       {"RIGHT", 0x10}, {"TESTCOL", 0x80},
                                          {"STANDUP", 0x100}};
 constexpr S_word_value kJumpWords[] = {
     {"LEFT", 1}, {"RIGHT", 2}, {"FRONT", 4}, {"TESTCOL", 8}, {"STANDUP", 0x10}};
@@ -493,9 +493,7 @@ void C_enemy::FormatCommand(const S_command& command, std::string& out) {
     case EOP_ENTER_DOOR: Print(out, "Entity_EnterDoor(%d,%d)", w[0], w[1]); return;
     case EOP_ACTION_FIRE: Print(out, "Entity_ActionFire(%d,%f)", w[0], f0); return;
     case EOP_USE_RAILWAY: Print(out, "Entity_UseRailway(%f)", f0); return;
-    case EOP_ACTION_RUNAWAY:
-      Print(out, "Entity_ActionRunaway(%d,%f,%d)", w[0], f0, w[1]);
-      return;
+    case EOP_ACTION_RUNAWAY: Print(out, "Entity_ActionRunaway(%d,%f,%d)", w[0], f0, w[1]); return;
     case EOP_ACTION_SIDELOOK: Print(out, "Entity_ActionSidelook(%d,%f)", w[0], d(w[1])); return;
     case EOP_ACTION_BACKLOOK: Print(out, "Entity_ActionBacklook(%f)", d(w[0])); return;
     case EOP_ACTION_RUNCLOSERTO:
@@ -509,12 +507,8 @@ void C_enemy::FormatCommand(const S_command& command, std::string& out) {
     case EOP_BOX_TAKE: Print(out, "Entity_BoxTake(%d)", w[0]); return;
     case EOP_BOX_PUT: out = "Entity_BoxPut()"; return;
     case EOP_USE_DETECTOR: Print(out, "Entity_UseDetector(%d)", w[0]); return;
-    case EOP_SETSTATE:
-      Print(out, "Entity_SetState(%d,%d,%d,%f)", w[0], w[1], w[2], f0);
-      return;
-    case EOP_LOCKSTATE:
-      Print(out, "Entity_LockState(%d,%d,%d,%f)", w[0], w[1], w[2], f0);
-      return;
+    case EOP_SETSTATE: Print(out, "Entity_SetState(%d,%d,%d,%f)", w[0], w[1], w[2], f0); return;
+    case EOP_LOCKSTATE: Print(out, "Entity_LockState(%d,%d,%d,%f)", w[0], w[1], w[2], f0); return;
     case EOP_TURNBACK: Print(out, "Entity_TurnBack(%d)", w[0]); return;
     case EOP_BRAINWASH: out = "Entity_BrainWash()"; return;
     case EOP_GROUP_NEW: Print(out, "Entity_GroupNew(%d)", w[0]); return;
@@ -528,9 +522,7 @@ void C_enemy::FormatCommand(const S_command& command, std::string& out) {
     case EOP_PODVADIM_JAK:
       out = w[0] ? "Entity_Podvadim_jak_Ivrel_Vombera" : "Entity_Nepodvadim";
       return;
-    case EOP_WATCH:
-      Print(out, "Entity_Watch(%d,%d,%d,%f,%f)", w[0], w[1], w[2], f0, f1);
-      return;
+    case EOP_WATCH: Print(out, "Entity_Watch(%d,%d,%d,%f,%f)", w[0], w[1], w[2], f0, f1); return;
     case EOP_GROUP_ADDCAR: Print(out, "Entity_GroupAddCar(%d,%d,%f)", w[0], w[1], d(w[2])); return;
     case EOP_GROUP_CHCIPNI_HAJZLE:
       Print(out, "Entity_GroupCHcipniHajzle(%d,%d)", w[0], w[1]);

@@ -281,8 +281,8 @@ E_dialect_end UseRailway(C_enemy& e, const S_enemy_args& b) {
 E_dialect_end ExitRailway(C_enemy& e, uint32_t elapsed) {
   uint32_t& phase = e.body_pose.move_words[0];
   C_actor* vehicle = e.car.vehicle;
-  auto* train = vehicle && vehicle->type == kActorRailway ? static_cast<C_railway*>(vehicle)
-                                                          : nullptr;
+  auto* train =
+      vehicle && vehicle->type == kActorRailway ? static_cast<C_railway*>(vehicle) : nullptr;
   if (phase != 0) train = static_cast<C_railway*>(e.dialect.rail_vehicle);
   const int32_t dt = static_cast<int32_t>(elapsed);
   switch (phase) {

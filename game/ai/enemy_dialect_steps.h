@@ -43,5 +43,4 @@ E_dialect_end DialectWaitStep(C_enemy& e);
 
 // The command bodies by file.
 E_dialect_end RunDialectAction(C_enemy& e, int32_t code, const S_enemy_args& b);
-E_dialect_end RunDialectPhase(C_enemy& e, int32_t code, const S_enemy_args& b,
-                              uint32_t elapsed_ms);
+E_dialect_end RunDialectPhase(C_enemy& e, int32_t code, const S_enemy_args& b, uint32_t elapsed_ms);

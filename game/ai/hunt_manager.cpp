@@ -22,8 +22,8 @@ S_hunt* C_hunt_manager::FindHuntOfMember(const C_actor* actor) {
   return nullptr;
 }
 
-S_hunt* C_hunt_manager::CreateHunt(C_actor* target, int32_t, C_actor* const* members,
-                                   int32_t count, uint32_t flags) {
+S_hunt* C_hunt_manager::CreateHunt(C_actor* target, int32_t, C_actor* const* members, int32_t count,
+                                   uint32_t flags) {
   S_hunt hunt;
   hunt.target = target;
   hunt.flags = flags;

@@ -27,8 +27,8 @@ void C_chase_manager::AddCar(C_car* car, C_actor*, int32_t, int32_t, const S_vec
   if (!car) return;
   if (!SetCarState(car, 0)) entries.push_back({car, 0});
 }
-void C_chase_manager::AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point,
-                                        int32_t, float, float, float) {
+void C_chase_manager::AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t,
+                                        float, float, float) {
   AddCar(car, target, 0, 0, point, 1.0f);
 }
 void C_chase_manager::AddCarToPoint(C_car* car, const S_vector& point, int32_t, bool, uint32_t) {

@@ -33,10 +33,9 @@ public:
   // not driven.
   void AddCar(C_car* car, C_actor* target, int32_t mode, int32_t time_limit_ms,
               const S_vector& point, float share);
-  void AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t stop,
-                         float a, float b, float c);
-  void AddCarToPoint(C_car* car, const S_vector& point, int32_t reverse, bool stop,
-                     uint32_t hard);
+  void AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t stop, float a,
+                         float b, float c);
+  void AddCarToPoint(C_car* car, const S_vector& point, int32_t reverse, bool stop, uint32_t hard);
   // The entry's state: 1 the chase is over (also for a car without an entry),
   // 2 the target was reached, 3 the driver is lost; others still under way.
   int32_t GetCarState(const C_car* car) const;

@@ -8,8 +8,8 @@
 
 namespace sample_data {
 
-std::string ScriptText(const C_description& desc, const std::string& file,
-                       const std::string& where, bool enemy) {
+std::string ScriptText(const C_description& desc, const std::string& file, const std::string& where,
+                       bool enemy) {
   const std::string text = desc.ReadText(file);
   C_enemy* person = enemy ? new C_enemy : nullptr;
   C_program plain;

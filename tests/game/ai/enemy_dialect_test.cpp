@@ -178,7 +178,8 @@ TEST_F(EnemyDialectStepTest, LockedStatesAndOverridesAndTheBrainWashThatErasesTh
   EXPECT_EQ(e->state.locked_state, kEnemyNoLockedState);
   EXPECT_TRUE(e->dialect.reaction_overrides.empty());
 
-  C_enemy* unlocked = Program("ENEMY_LOCKSTATE PANIC_RUNAWAY\nENEMY_LOCKSTATE PANIC_RUNAWAY, 0, UNLOCK");
+  C_enemy* unlocked =
+      Program("ENEMY_LOCKSTATE PANIC_RUNAWAY\nENEMY_LOCKSTATE PANIC_RUNAWAY, 0, UNLOCK");
   Steps(unlocked, 1);
   EXPECT_TRUE(unlocked->FindReactionOverride(kEnemyPanic));
   EXPECT_EQ(unlocked->state.locked_state, kEnemyNoLockedState) << "mode 0 does not lock";
@@ -260,8 +261,9 @@ TEST_F(EnemyDialectStepTest, FlagCommandsSetAndClearTheirBehaviour) {
 // and ends 1 m past it; with CLOSE it turns back and shuts the door.
 TEST_F(EnemyDialectTest, EnterDoorOpensWalksThroughAndClosesOnRequest) {
   for (const bool close : {false, true}) {
-    C_enemy* e = Scripted(S_vector(0, 0, -6), close ? "WAIT 20\nENEMY_ENTER_DOOR 0, CLOSE\nLET flt[0] = 1\nEND"
-                                                    : "WAIT 20\nENEMY_ENTER_DOOR 0\nLET flt[0] = 1\nEND");
+    C_enemy* e = Scripted(S_vector(0, 0, -6),
+                          close ? "WAIT 20\nENEMY_ENTER_DOOR 0, CLOSE\nLET flt[0] = 1\nEND"
+                                : "WAIT 20\nENEMY_ENTER_DOOR 0\nLET flt[0] = 1\nEND");
     C_door* door = Prop<C_door>(S_vector(0, 0, 0));
     e->SetAct(0, door);
     EXPECT_LT(Until(e, 0), 1500) << close;
@@ -335,7 +337,8 @@ TEST_F(EnemyDialectStepTest, WatchSeesWhatIsAheadAndNotWhatIsBehind) {
     Frames(1);
     raise(watched);
     char line[120];
-    std::snprintf(line, sizeof line, "ENEMY_WATCH 0, 1, 2, %f, 20", static_cast<double>(c.threshold));
+    std::snprintf(line, sizeof line, "ENEMY_WATCH 0, 1, 2, %f, 20",
+                  static_cast<double>(c.threshold));
     C_enemy* e = Program(line);
     raise(e);
     e->SetAct(0, e);
