@@ -312,6 +312,18 @@ TEST_F(EnemyDialectStepTest, UseCarWaitsForARollingCarAndGivesUpOnAFarOne) {
   }
 }
 
+// Without a train in a station within reach USE_RAILWAY keeps looking; on
+// foot EXIT_RAILWAY has nothing to leave.
+TEST_F(EnemyDialectStepTest, TrainCommandsWaitForATrainAndOnFootHaveNothingToLeave) {
+  C_enemy* boarding = Program("ENEMY_USE_RAILWAY 50\nLET flt[0] = 1");
+  Steps(boarding, 5);
+  EXPECT_EQ(boarding->pc, 0u);
+  EXPECT_FALSE(boarding->state.behaviour_flags & kEnemyOnTrain);
+  C_enemy* leaving = Program("ENEMY_EXIT_RAILWAY\nLET flt[0] = 1");
+  Steps(leaving, 2);
+  EXPECT_EQ(leaving->GetFlt(0), 1.0f);
+}
+
 // A fully visible enemy straight ahead scores 2 (1 + every body part), so a
 // threshold of 1.9 passes; one behind never scores above 0. A watcher whose
 // model has no neck looks from 1.5 m above its frame along its forward axis.
