@@ -1,11 +1,14 @@
 // Baselines of the script language: compiling a long mission script, the
 // executor's speed in a tight loop of flow commands (commands per second), a
 // jump at the top of a long program against one in a short program, and a
-// counting loop run through C_program::Run.
+// counting loop run through C_program::Run; and the same loop in an AI person's
+// program, whose own commands are looked at before the script language's,
+// beside a loop of the person's own commands.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "game/ai/enemy.h"
 #include "game/script/program.h"
 
 namespace {
@@ -64,6 +67,42 @@ void BM_TightLoop(benchmark::State& state) {
   state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_TightLoop);
+
+// The tight loop through an AI person's program: its step passes the script
+// language's commands on to the base executor.
+void BM_EnemyTightLoop(benchmark::State& state) {
+  C_enemy* enemy = new C_enemy;
+  enemy->SetText(
+      "LABEL top\nWAIT 0\n{\nIFFLTINRANGE 0, 0, 1, next\nLABEL next\n}\nGOSUB sub\nGOTO top\n"
+      "LABEL sub\nRETURN\nEND");
+  enemy->Compile();
+  enemy->DimFlt(1);
+  int64_t commands = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) enemy->Execute(1);
+    commands += 1000;
+  }
+  state.SetItemsProcessed(commands);
+  enemy->Release();
+}
+BENCHMARK(BM_EnemyTightLoop);
+
+// The person's own commands that finish in their step, in a loop.
+void BM_EnemyDialectLoop(benchmark::State& state) {
+  C_enemy* enemy = new C_enemy;
+  enemy->SetText(
+      "LABEL top\nENEMY_PODVADIM_JAK vombera\nENEMY_STOP\nENEMY_VIDIM 1\nENEMY_BLASTFIRE\n"
+      "GOTO top\nEND");
+  enemy->Compile();
+  int64_t commands = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) enemy->Execute(1);
+    commands += 1000;
+  }
+  state.SetItemsProcessed(commands);
+  enemy->Release();
+}
+BENCHMARK(BM_EnemyDialectLoop);
 
 // A 3-command loop at the top of a program padded with `padding` commands,
 // half of them labels: the cost of a jump should not grow with the program.

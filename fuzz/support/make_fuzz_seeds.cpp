@@ -230,6 +230,8 @@ void SampleDataSeeds(const fs::path& program) {
           const uint32_t length = r.U32();
           auto text = r.Bytes(length);
           if (r.Ok()) Seed("script_text", tag, Bytes(text.begin(), text.end()));
+          // The AI people's programs hold the enemy's own commands too.
+          if (r.Ok()) Seed("enemy_script", tag, Bytes(text.begin(), text.end()));
         });
         // The actors' parameter chunks: the Enemies' with their programs.
         n = 0;

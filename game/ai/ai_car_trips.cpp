@@ -35,4 +35,6 @@ bool C_ai_car_trips::LoadFromBuffer(ByteReader& in) {
   return in.Ok();
 }
 int32_t C_ai_car_trips::RemoveActor(C_actor*, int32_t) { return 0; }
+void C_ai_car_trips::AddPassenger(C_actor*, C_actor*) {}
+void C_ai_car_trips::AddPassengerToPoint(C_actor*, C_actor*, const S_vector&) {}
 void C_ai_car_trips::Update() {}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math3d.h"
+
 class ByteReader;
 class ByteWriter;
 class C_actor;
@@ -33,6 +35,10 @@ public:
   bool SaveToBuffer(ByteWriter& out) const;
   bool LoadFromBuffer(ByteReader& in);
   int32_t RemoveActor(C_actor* actor, int32_t flag);
+  // The enemy rides along with the actor's car trip (to the point). Least
+  // forms until the car trips are built: nothing is joined.
+  void AddPassenger(C_actor* enemy, C_actor* actor);
+  void AddPassengerToPoint(C_actor* enemy, C_actor* actor, const S_vector& point);
   void Update();
 
   std::vector<S_ai_car_trip> trips;

@@ -1,6 +1,8 @@
 // Least form until the AI groups are built: the blob is an empty group count.
 #include "game/ai/ai_group_manager.h"
 
+#include <algorithm>
+
 #include "platform/bytes.h"
 
 S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
@@ -8,6 +10,22 @@ S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
     if (groups[i].id == id) return &groups[i];
   return nullptr;
 }
+int32_t C_ai_group_manager::NewGroup() {
+  int32_t id = 0;
+  for (const S_ai_group& g : groups) id = g.id > id ? g.id : id;
+  groups.push_back({});
+  groups.back().id = id + 1;
+  return id + 1;
+}
+void S_ai_group::AddMember(C_actor* actor, int32_t) {
+  if (actor && std::find(members.begin(), members.end(), actor) == members.end())
+    members.push_back(actor);
+}
+void S_ai_group::RemoveMember(C_actor* actor) { std::erase(members, actor); }
+void S_ai_group::AddCar(C_actor* car, float) {
+  if (car && std::find(cars.begin(), cars.end(), car) == cars.end()) cars.push_back(car);
+}
+void S_ai_group::PostOrder(C_actor*, C_actor*, float) { ++orders; }
 void S_ai_group::Alarm(C_actor*, C_actor* about, float value) {
   last_alarm_about = about;
   last_alarm_value = value;
@@ -15,8 +33,11 @@ void S_ai_group::Alarm(C_actor*, C_actor* about, float value) {
 }
 
 void C_ai_group_manager::ForgetActor(C_actor* actor) {
-  for (S_ai_group& g : groups)
+  for (S_ai_group& g : groups) {
     if (g.last_alarm_about == actor) g.last_alarm_about = nullptr;
+    std::erase(g.members, actor);
+    std::erase(g.cars, actor);
+  }
 }
 void C_ai_group_manager::GameInit() {}
 void C_ai_group_manager::GameDone() {

@@ -19,11 +19,20 @@ struct S_ai_group {
   C_actor* last_alarm_about = nullptr;
   float last_alarm_value = 0.0f;
   int32_t alarms = 0;
+  // Least forms until the groups are built: members and cars are listed
+  // once each, an order is counted.
+  void AddMember(C_actor* actor, int32_t mode);
+  void RemoveMember(C_actor* actor);
+  void AddCar(C_actor* car, float share);
+  void PostOrder(C_actor* from, C_actor* about, float value);
+  int32_t orders = 0;
 };
 
 class C_ai_group_manager {
 public:
   S_ai_group* FindGroup(int32_t id);
+  // A new empty group; its id (never 0).
+  int32_t NewGroup();
   void ForgetActor(C_actor* actor);
   void GameInit();
   void GameDone();

@@ -120,6 +120,8 @@ void C_enemy::GameInit() {
   // 12. Reactions.
   state.locked_state = kEnemyNoLockedState;
   state.reserved_word = 0;
+  dialect.reaction_overrides.clear();
+  dialect.rail_vehicle = nullptr;
   perception.hostility_gain = perception.fear_gain = perception.interest_gain = S_ai_ramp{};
   voice.Init(this);
   // 13. Looks ahead, eight inventory slots, no group, crew, threat or target.

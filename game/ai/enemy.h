@@ -12,6 +12,7 @@
 #include "game/ai/ai_sight.h"
 #include "game/ai/ai_traits.h"
 #include "game/ai/ai_voice.h"
+#include "game/ai/enemy_dialect.h"
 #include "game/human/human.h"
 #include "game/navigation/path_planner.h"
 #include "game/script/program.h"
@@ -342,6 +343,10 @@ public:
   // The reaction chooser: the main state from what the memory fears, hates
   // and finds of interest; the last step of most states' tick.
   void ChooseState();
+  // The fight pose a fire command starts from, and the distance it keeps to
+  // its target.
+  void FightStance();
+  float GetFightDistance() const;
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count
@@ -349,6 +354,23 @@ public:
   void ReleaseCarLocks();
   void ForgetLockedCar(const C_actor* actor);
   void OnDeath() override;
+  // ---- the command dialect: keywords, arguments and printing
+  // (enemy_dialect_args.cpp), its steps (enemy_dialect.cpp,
+  // enemy_dialect_actions.cpp, enemy_dialect_phases.cpp) ----
+  int32_t FindKeyword(const char* line, int32_t* taken) override;
+  bool ParseArguments(char* text, S_command* command) override;
+  void FormatCommand(const S_command& command, std::string& out) override;
+  // The command at the index of the list; nothing for an index outside it.
+  void FormatCommandAt(int32_t index, std::string& out);
+  void Execute(uint32_t elapsed_ms) override;
+  // ---- reaction overrides (enemy_dialect.cpp) ----
+  // Replaces the state's override, newest first; the word goes to the
+  // reserved word and lock makes the state the locked state.
+  void SetReactionOverride(uint32_t main_state, uint32_t sub_state, float parameter, bool lock,
+                           uint32_t word);
+  bool FindReactionOverride(uint32_t main_state, uint32_t* sub_state = nullptr,
+                            float* parameter = nullptr) const;
+  void RemoveReactionOverride(uint32_t main_state);
 
   // ---- fields by area ----
   S_enemy_state state;
@@ -361,6 +383,7 @@ public:
   S_enemy_car_locks car_locks;
   S_enemy_use_area use_ab;
   S_enemy_executor executor;
+  S_enemy_dialect dialect;
 };
 
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action

@@ -227,6 +227,7 @@ void C_enemy::ForgetActor(C_actor* actor) {
   // Threat, target, state actor, scripted path, queue and bump list.
   ForgetStateActor(actor);
   if (state.crew_key == actor) state.crew_key = nullptr;
+  if (dialect.rail_vehicle == actor) dialect.rail_vehicle = nullptr;
   std::erase(perception.candidates, actor);
 }
 

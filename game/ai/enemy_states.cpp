@@ -92,6 +92,8 @@ bool C_enemy::ForceScript(bool keep) {
   Stop();
   ResetLook();
   SetAiming(false);
+  // A command under way starts afresh; a door passage or train ride keeps its flag.
+  body_pose.move_words[0] = 0;
   if (!keep && (state.behaviour_flags & kEnemyFollowHolds)) {
     state.behaviour_flags &= ~kEnemyFollowHolds;
     state.behaviour_flags |= kEnemyFollowSkip;

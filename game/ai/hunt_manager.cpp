@@ -25,6 +25,15 @@ S_hunt* C_hunt_manager::FindHuntOfMember(const C_actor* actor) {
   return nullptr;
 }
 
+S_hunt* C_hunt_manager::CreateHunt(C_actor* target, int32_t, C_actor* const* members, int32_t count,
+                                   uint32_t flags) {
+  S_hunt hunt;
+  hunt.target = target;
+  hunt.flags = flags;
+  for (int32_t i = 0; members && i < count; ++i) hunt.members.push_back(members[i]);
+  hunt_list.push_back(std::move(hunt));
+  return &hunt_list.back();
+}
 void C_hunt_manager::ReopenHunt(S_hunt& hunt) { hunt.state = 1; }
 void C_hunt_manager::SetChaseCarMaxLevel(bool) { ++max_level_calls; }
 

@@ -32,6 +32,10 @@ public:
   S_hunt* FindHuntOfMember(const C_actor* actor);
   // Members, targets and cars that go leave every hunt.
   void ForgetActor(const C_actor* actor);
+  // A hunt of the kind on the target with the members. Least form until the
+  // hunts are built: the hunt is listed (state 0) and nothing runs it.
+  S_hunt* CreateHunt(C_actor* target, int32_t kind, C_actor* const* members, int32_t count,
+                     uint32_t flags);
   // An ended hunt runs again.
   void ReopenHunt(S_hunt& hunt);
   // The chase cars go to their top level. Least form until the hunts are

@@ -23,6 +23,22 @@ void C_chase_manager::OnActorRemoved(C_actor* car) {
 void C_chase_manager::RemoveCar(C_car* car) {
   ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });
 }
+void C_chase_manager::AddCar(C_car* car, C_actor*, int32_t, int32_t, const S_vector&, float) {
+  if (!car) return;
+  if (!SetCarState(car, 0)) entries.push_back({car, 0});
+}
+void C_chase_manager::AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t,
+                                        float, float, float) {
+  AddCar(car, target, 0, 0, point, 1.0f);
+}
+void C_chase_manager::AddCarToPoint(C_car* car, const S_vector& point, int32_t, bool, uint32_t) {
+  AddCar(car, nullptr, 0, 0, point, 1.0f);
+}
+int32_t C_chase_manager::GetCarState(const C_car* car) const {
+  for (const auto& e : entries)
+    if (e.car == car) return e.state;
+  return 1;
+}
 bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
   for (auto& e : entries) {
     if (e.car == car) {

@@ -266,6 +266,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // music zone; its ".ogg" is found as ".mp3".
                          "C_mission::CheckCityMusic: zone city_music_01, stream 0 plays "
                          "sounds\\music\\city_music_01.ogg (4000 ms)",
+                         // The passer-by's own command (ENEMY_TALK in
+                         // civilian.scr) has it say its greeting itself.
+                         "Speak(15): line 1010 by civilian_1, voice 1200 ms, 10 mouth frames",
                          // The demo's fire key raises the player's pistol and
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "

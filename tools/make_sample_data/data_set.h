@@ -134,9 +134,10 @@ private:
 void CopyY3d(const S_source& src, const std::vector<S_y3d_node>& from, std::vector<S_y3d_node>& to);
 // The names of the frames the statements make (models.cpp).
 void FrameNames(const std::vector<S_y3d_node>& nodes, std::set<std::string>& out);
-// The text of a script file; every line must compile (scripts.cpp).
+// The text of a script file; every line must compile (scripts.cpp), an AI
+// person's (enemy) with the person's own commands too.
 std::string ScriptText(const C_description& desc, const std::string& file,
-                       const std::string& where);
+                       const std::string& where, bool enemy = false);
 // The road graph of a "road { ... }" statement as road.bin (road_graph.cpp).
 std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
 // The traffic manager's parameter block of a "traffic "frame" { ... }"

@@ -157,7 +157,7 @@ std::vector<uint8_t> EnemyParams(const S_source& ms, const S_y3d_node& s, const 
       ca.Expect(2, 2);
       if (ca.Text(0).empty()) ca.Bad("needs a name");
       enemy.SetName(ca.Text(0).c_str());
-      enemy.SetText(ScriptText(desc, folder + ca.Text(1), Where(ms, c)).c_str());
+      enemy.SetText(ScriptText(desc, folder + ca.Text(1), Where(ms, c), true).c_str());
     } else {
       ca.Bad("is not a statement of an Enemy's block");
     }

@@ -1,5 +1,6 @@
 // Script files (every line must compile) and script patch files
 // ("patchfile "patch/a1.bin" { replace ... }").
+#include "game/ai/enemy.h"
 #include "game/script/program.h"
 #include "game/script/script_patch.h"
 #include "platform/debug_print.h"
@@ -7,21 +8,25 @@
 
 namespace sample_data {
 
-std::string ScriptText(const C_description& desc, const std::string& file,
-                       const std::string& where) {
+std::string ScriptText(const C_description& desc, const std::string& file, const std::string& where,
+                       bool enemy) {
   const std::string text = desc.ReadText(file);
-  C_program program;
+  C_enemy* person = enemy ? new C_enemy : nullptr;
+  C_program plain;
+  C_program& program = person ? *person : plain;
   program.SetName(file.c_str());
   debug_log::Clear();
   const int32_t failures = program.CompileText(text.c_str());
+  const bool empty = program.GetCommands().empty();
   program.Clear();
+  if (person) person->Release();
   if (failures > 0) {
     std::string lines;
     for (const std::string& line : debug_log::Lines()) lines += "\n  " + line;
     Fail(where + ": " + std::to_string(failures) + " line(s) of " + file +
          " do not compile:" + lines);
   }
-  if (program.GetCommands().empty() && text.find_first_not_of(" \t\r\n") == std::string::npos)
+  if (empty && text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(where + ": " + file + " is empty");
   return text;
 }
