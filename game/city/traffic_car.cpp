@@ -155,6 +155,14 @@ void C_traffic_car::GameInit() {
     if (set) set->Release();
     set = nullptr;
   }
+  int32_t cars = 0, figures = 0;
+  for (const auto& pool : pools)
+    for (const auto& slot : pool) {
+      cars += slot->car != nullptr;
+      figures += (slot->driver_model != nullptr) + (slot->second_figure != nullptr);
+    }
+  dbgPrintf("C_traffic_car::GameInit: %d cars in %zu pools, %d figures seated", cars, pools.size(),
+            figures);
 
   C_mission* mission = ManagerMission();
   player = mission ? mission->GetPlayer() : nullptr;
@@ -262,8 +270,9 @@ void C_traffic_car::GameDone() {
   if (initialised)
     dbgPrintf(
         "C_traffic_car::GameDone: %u cars placed, %u taken off, %u junctions passed, %.0f m "
-        "driven",
-        counts.spawned, counts.recycled, counts.junctions, counts.metres_driven);
+        "driven, %u roadside stops, %u drivers got out",
+        counts.spawned, counts.recycled, counts.junctions, counts.metres_driven,
+        counts.roadside_stops, counts.figures_out);
   g_traffic_bridge_nodes.clear();
   if (!active_table.empty()) {
     g_traffic_stopped_cars.clear();
