@@ -70,14 +70,16 @@ protected:
     camera_->SetDir(dir, 0.0f);
     camera_->Update();
   }
-  // A straight road north from z = -48 with points every 40 m; the lanes of
-  // each direction as given.
-  void StraightRoad(const std::vector<S_test_lane>& lanes) {
+  // A straight road north from z = -48 with points every 40 m, `height`
+  // above the yard; the lanes of each direction as given.
+  void StraightRoad(const std::vector<S_test_lane>& lanes, float height = 0.0f) {
     RoadBuilder b;
     const uint16_t s = b.Node(0, -48), n = b.Node(0, 300);
     std::vector<std::pair<float, float>> pts;
     for (float z = -8; z < 300; z += 40) pts.push_back({0.0f, z});
     b.Chain(s, n, pts, lanes, lanes);
+    for (S_road_node& node : b.g.nodes) node.y = height;
+    for (S_road_point& point : b.g.points) point.y = height;
     b.Finish();
     *g_game->GetRoadGraph() = b.g;
   }
@@ -203,6 +205,36 @@ TEST_F(TrafficFigures, ACarPullsOverItsDriverGetsOutAndAPersonGettingInDrivesItO
   EXPECT_GT(s.car->vehicle.GetSpeed(), 2.0f);
   EXPECT_GT((s.car_frame->GetWorldPos() - at).Length(), 10.0f);
   person->Release();
+}
+
+TEST_F(TrafficFigures, ACarWhoseKerbLaneIsTakenGivesItsStopUpAndDrivesOn) {
+  GameSrand(3);
+  // The lanes at the height of the cars' bodies, where the driver's sweep
+  // along the kerb lane meets the parked cars.
+  StraightRoad({{kLaneDriving, 3.5f}, {kLaneKerb, 2.5f}}, 0.6f);
+  Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
+  // Cars parked all along the kerb lane.
+  for (float z = 10; z < 300; z += 10) {
+    C_car& parked = PlaceCar(S_vector(4.75f, 0.2f, z));
+    mission->active_actors.push_back(&parked);
+    for (int i = 0; i < 50; ++i) {  // down onto its springs, its volumes in the world
+      parked.Update(20);
+      parked.UpdateLate(20);
+    }
+  }
+  C_traffic_car& t = Manager({Kind()});
+  S_traffic_slot& s = *t.pools[0][0];
+  for (int i = 0; i < 1500 && t.counts.roadside_stops == 0; ++i) Frames(1);
+  ASSERT_EQ(t.counts.roadside_stops, 1u);
+  Frames(100);
+  EXPECT_FALSE(s.driver->lane_options & kLaneChangePark);  // the stop is given up
+  EXPECT_EQ(s.driver->waypoints[s.driver->current_index].lane, 0);
+  EXPECT_NEAR(s.car_frame->GetWorldPos().x, 1.75f, 0.6f);  // still in its lane
+  EXPECT_GT(s.car->vehicle.GetSpeed(), 2.0f);
+  EXPECT_EQ(t.counts.figures_out, 0u);
+  EXPECT_TRUE(s.driver_model->IsOn());
+  EXPECT_TRUE(g_traffic_stopped_cars.empty());
+  std::erase_if(mission->active_actors, [](C_actor* a) { return a->type == kActorCar; });
 }
 
 TEST_F(TrafficFigures, WithoutAKerbLaneOrForAKindThatNeverStopsNoCarPullsOver) {
