@@ -73,13 +73,17 @@ void C_car_driver::TryLaneChange() {
 }
 
 void C_car_driver::UpdateLaneChange() {
-  const S_vector lane = step.aim_point - previous_point;
+  // Measured across the road only: the rear reference point stands well
+  // above the lane line, which lies on the road.
+  S_vector lane = step.aim_point - previous_point;
+  lane.y = 0.0f;
   const S_vector r = *car->GetEndPoint(false);
   S_vector u{0, 0, 0};
   float e = 1.0e16f;
   if (!(lane.LengthSquared() < kMathTiny)) {
     u = DriverUnit(lane);
-    const S_vector rel = r - previous_point;
+    S_vector rel = r - previous_point;
+    rel.y = 0.0f;
     e = (rel - u * rel.Dot(u)).Length();
   }
   if (e <= kLaneReached) {

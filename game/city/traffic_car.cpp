@@ -11,6 +11,7 @@
 #include "game/framework/car_index.h"
 #include "game/framework/chunk_file.h"
 #include "game/framework/resource_cache.h"
+#include "game/human/anim_table.h"
 #include "game/navigation/road_graph.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
@@ -43,6 +44,8 @@ constexpr char kCarFrameName[] = "traffic_element";
 // Farther than this from its frame's origin no part of a car reaches, m.
 constexpr float kCarReach = 8.0f;
 constexpr char kCounterPrefix[] = "Brevi auto";
+// The driver's and the passenger's seated poses.
+constexpr int32_t kSeatedAnims[2] = {246, 248};
 
 C_mission* ManagerMission() { return g_game ? g_game->GetMission() : nullptr; }
 
@@ -138,9 +141,28 @@ void C_traffic_car::GameInit() {
   const std::vector<int32_t> sizes =
       TrafficPoolSizes(schedule, params.kinds.size(), effective_max_cars);
   g_game_tables.LoadCarInfo();
+  // The seated poses of the driver and the passenger, for this Init only.
+  for (int seat = 0; seat < 2; ++seat) {
+    const int32_t row = FindAnimRow(static_cast<uint32_t>(kSeatedAnims[seat]));
+    seated_anims_[seat] = nullptr;
+    if (row >= 0 && g_anim_table && g_anim_table[row].file)
+      g_anim_cache.Get(g_anim_table[row].file, &seated_anims_[seat], nullptr, nullptr);
+  }
   pools.resize(params.kinds.size());
   for (size_t j = 0; j < params.kinds.size(); ++j) BuildPool(j, sizes[j]);
   g_game_tables.FreeCarInfo();
+  for (Y3D_anim_set*& set : seated_anims_) {
+    if (set) set->Release();
+    set = nullptr;
+  }
+  int32_t cars = 0, figures = 0;
+  for (const auto& pool : pools)
+    for (const auto& slot : pool) {
+      cars += slot->car != nullptr;
+      figures += (slot->driver_model != nullptr) + (slot->second_figure != nullptr);
+    }
+  dbgPrintf("C_traffic_car::GameInit: %d cars in %zu pools, %d figures seated", cars, pools.size(),
+            figures);
 
   C_mission* mission = ManagerMission();
   player = mission ? mission->GetPlayer() : nullptr;
@@ -233,11 +255,12 @@ bool C_traffic_car::PrepareSlot(S_traffic_slot& slot, const S_traffic_car_kind& 
   car->EnableUse(false);
   car->Reset(0);
   slot.active = 0;
-  if (C_mission* mission = ManagerMission()) mission->DetachFrameEffect(frame, 1);
+  car->ShowShadow(false);
 
   slot.driver = std::make_unique<C_car_driver>();
   slot.driver->AttachCar(car);
   slot.driver->mode = kDriveTraffic;
+  SeatFigures(slot, kind, seated_anims_);
   return true;
 }
 
@@ -247,8 +270,9 @@ void C_traffic_car::GameDone() {
   if (initialised)
     dbgPrintf(
         "C_traffic_car::GameDone: %u cars placed, %u taken off, %u junctions passed, %.0f m "
-        "driven",
-        counts.spawned, counts.recycled, counts.junctions, counts.metres_driven);
+        "driven, %u roadside stops, %u drivers got out",
+        counts.spawned, counts.recycled, counts.junctions, counts.metres_driven,
+        counts.roadside_stops, counts.figures_out);
   g_traffic_bridge_nodes.clear();
   if (!active_table.empty()) {
     g_traffic_stopped_cars.clear();
@@ -262,6 +286,7 @@ void C_traffic_car::GameDone() {
       if (!slot.car_frame) continue;
       EraseFromList(g_traffic_slots, &slot);
       slot.driver.reset();
+      ReleaseFigures(slot);
       ParkCar(slot.car);
       slot.car = nullptr;
       slot.car_frame = nullptr;

@@ -15,10 +15,12 @@
 #include "game/city/traffic_params.h"
 #include "game/city/traffic_routes.h"
 #include "game/framework/actor.h"
+#include "game/human/anim_player.h"
 
 class C_car;
 class C_car_driver;
 class C_road_graph;
+class Y3D_anim_set;
 class Y3D_frame;
 
 // Driver request flags of the traffic.
@@ -38,6 +40,12 @@ struct S_traffic_slot {
   float camera_distance = 0.0f;
   Y3D_frame* driver_model = nullptr;
   Y3D_frame* passenger_model = nullptr;
+  // The seat-1 figure of an ordinary car, which the slot stops managing once
+  // the car is on the road; kept to be released with the pool.
+  Y3D_frame* second_figure = nullptr;
+  C_anim_player door_anim;  // a figure getting out of or into the car
+  Y3D_frame* door_figure = nullptr;  // the figure getting out, bound to door_anim
+  int32_t door_anim_left = 0;        // ms of the door animation still to play
   uint8_t door_anim_running = 0;
   uint8_t driverless = 0;
   uint8_t door_anim_getting_in = 0;
@@ -66,6 +74,9 @@ struct S_traffic_counts {
   uint32_t recycled = 0;   // cars taken off the road since Init
   uint32_t junctions = 0;  // junctions passed by the cars since Init
   float metres_driven = 0.0f;
+  uint32_t roadside_stops = 0;  // stops started
+  uint32_t figures_out = 0;     // drivers who got out at a stop
+  uint32_t figures_in = 0;      // people who got into a stopped car
 };
 
 class C_traffic_car : public C_actor {
@@ -126,6 +137,25 @@ public:
   uint32_t roadside_stop_timer = 0;
   S_traffic_counts counts;
 
+  // ---- figures and roadside stops (traffic_figures.cpp) ----
+  // The seated figures and the HUD map mark of a pooled car.
+  void SeatFigures(S_traffic_slot& slot, const S_traffic_car_kind& kind,
+                   Y3D_anim_set* const seated[2]);
+  // Takes the slot's figures off the car and releases them (the pool goes).
+  void ReleaseFigures(S_traffic_slot& slot);
+  // The figure at the wheel shows only near the camera and while the car
+  // drives.
+  void ShowFigures(S_traffic_slot& slot, bool stopped);
+  // A roadside stop starts when the car, on a point of a road with a kerb
+  // lane, is far enough from its waypoint: it moves to the kerb and stops.
+  bool StartRoadsideStop(S_traffic_slot& slot);
+  // The kerb lane is taken: the car stays in its lane and drives on.
+  void GiveUpRoadsideStop(S_traffic_slot& slot);
+  // The car stands at the kerb: a copy of the driver gets out through door 0.
+  void DriverGetsOut(S_traffic_slot& slot);
+  // Advances a figure getting out or in; true while it plays (the car waits).
+  bool StepDoorAnim(S_traffic_slot& slot, uint32_t dt);
+
 private:
   void BuildPool(size_t kind_index, int32_t pool_size);
   bool PrepareSlot(S_traffic_slot& slot, const S_traffic_car_kind& kind, int32_t variant);
@@ -133,6 +163,7 @@ private:
   // One position of the tick; false when the car was released.
   bool TickCar(int32_t i, uint32_t dt, bool& stop_allowed);
   bool PlaceSlot(S_traffic_slot& slot);
+  Y3D_anim_set* seated_anims_[2] = {};  // while GameInit builds the pools
 };
 
 // The actor as the traffic manager (type 12), or null.
@@ -176,6 +207,9 @@ Y3D_frame* TakeCarFromTraffic(C_car* car);
 C_car* ReplaceTrafficCar(C_car* car);
 // The first traffic car on the road that has the point ahead of it, or null.
 C_car* FindTrafficCarAhead(const S_vector* point);
+// A pedestrian gets into a traffic car standing at a roadside stop (or one
+// whose driver was taken out) and drives it on; false for any other car.
+bool BoardTrafficCar(Y3D_frame* figure, C_car* car);
 // Traffic cars whose current (or previous) waypoint is the bridge's road node.
 int32_t CountTrafficCarsAt(const C_actor* bridge);
 

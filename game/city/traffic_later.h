@@ -18,3 +18,6 @@ void SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& a, const S_vector
 bool ReturnRoadBlockCar(C_car* car);
 // A bridge's state: 0 while down (the road over it open).
 int32_t GetBridgeState(const C_actor* bridge);
+// The light state word a bridge keeps for the road over it: 7 while the road
+// is open, 1 while it is closed.
+const int32_t* GetBridgeLightWord(const C_actor* bridge);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/ai/car_driver.h"
+#include "game/city/traffic_junctions.h"
 #include "platform/random.h"
 
 namespace {
@@ -204,6 +205,7 @@ void FinishWaypoints(const C_road_graph& graph, C_car_driver& d, S_traffic_route
     }
   }
   SmoothCorner(d, r);
+  BindLights(graph, d);
   if (w.size() >= 2) {
     const S_vector a = RoadPosition(graph, w[w.size() - 2].point_word);
     const S_vector b = RoadPosition(graph, w.back().point_word);

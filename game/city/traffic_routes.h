@@ -75,6 +75,14 @@ struct S_traffic_waypoint {
   uint8_t reserving = 0;
 };
 
+// The lanes one car reserved at a junction: flags_b and flags_a, indexed
+// link x 4 + lane, say which of the node's lane counters B and A it raised.
+struct S_junction_reservation {
+  uint8_t flags_b[16] = {};
+  uint8_t flags_a[16] = {};
+  uint16_t node = kRoadNone;
+};
+
 // The traffic's route state of one car, beside its driver.
 struct S_traffic_route {
   std::vector<S_traffic_waypoint> lanes;  // one per driver waypoint
@@ -87,6 +95,10 @@ struct S_traffic_route {
   uint32_t request_flags = 0;                  // kTraffic* requests
   int32_t task_index = -1;                     // -1: plain traffic driving
   float delay = 0.0f;                          // ms
+  std::vector<S_junction_reservation> reservations;
+  // Above 0 the car keeps its reservations whatever the junction rules say;
+  // nothing sets it yet, so the rules alone decide.
+  float waiting = 0.0f;
 };
 
 // The node and link index of a link record of the graph; false when the

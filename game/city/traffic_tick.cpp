@@ -6,6 +6,7 @@
 
 #include "game/ai/car_driver.h"
 #include "game/city/traffic_car.h"
+#include "game/city/traffic_junctions.h"
 #include "game/city/traffic_later.h"
 #include "game/framework/vector_helpers.h"
 #include "game/navigation/road_graph.h"
@@ -16,6 +17,7 @@
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 
 namespace {
@@ -30,6 +32,8 @@ constexpr float kKeepClear = 7.0f;
 // The log tells of the first few placements and junctions passed, not of
 // every one.
 constexpr uint32_t kLoggedEvents = 4;
+// The door target's height while no door is open: far below the world.
+constexpr float kNoDoorTarget = -900000.0f;
 
 C_mission* TickMission() { return g_game ? g_game->GetMission() : nullptr; }
 
@@ -103,6 +107,12 @@ bool C_traffic_car::TickCar(int32_t i, uint32_t dt, bool& stop_allowed) {
   }
   C_car_driver& d = *s.driver;
   C_car& car = *s.car;
+  // A figure getting out or in: the car waits until it is done.
+  if (s.door_anim_running) {
+    StepDoorAnim(s, dt);
+    return true;
+  }
+  car.contact.obstacle_point = S_vector(0.0f, kNoDoorTarget, 0.0f);
   uint32_t lights = car.vehicle.GetFlag3() ? kNearPlayerLights : 0;
   if (s.route.task_index < 0) {
     const S_vector pos = s.car_frame->GetWorldPos();
@@ -118,7 +128,22 @@ bool C_traffic_car::TickCar(int32_t i, uint32_t dt, bool& stop_allowed) {
   }
   s.route.request_flags &= kTrafficStopRequest;
   counts.metres_driven += car.vehicle.GetSpeed() * static_cast<float>(dt) * 0.001f;
-  (void)stop_allowed;
+  // The roadside stop: given up when the kerb lane is taken; the driver gets
+  // out once the car stands at the kerb; at most one new stop a tick.
+  if ((d.lane_options & kLaneChangePark) && (d.secondary_flags & kDriverParkRefused))
+    GiveUpRoadsideStop(s);
+  const bool stopped = (d.secondary_flags & kDriverParked) != 0;
+  if (stopped && s.driver_model &&
+      std::find(g_traffic_stopped_cars.begin(), g_traffic_stopped_cars.end(), &s) ==
+          g_traffic_stopped_cars.end())
+    DriverGetsOut(s);
+  if (stop_allowed && StartRoadsideStop(s)) stop_allowed = false;
+  // Junctions: hold the way across or stand back; a car at the kerb holds
+  // nothing.
+  if (!stopped)
+    UpdateJunctions(*road_graph, d, s.route);
+  else
+    ReleaseAllJunctions(*road_graph, s.route);
   if (d.state_flags & kDriverLeftJunction) {
     EnterNewLink(*road_graph, d, s.route);
     if (++counts.junctions <= kLoggedEvents)
@@ -131,6 +156,7 @@ bool C_traffic_car::TickCar(int32_t i, uint32_t dt, bool& stop_allowed) {
     if ((p - s.car_frame->GetWorldPos()).LengthSquared() < kPlayerLightDistanceSq)
       lights |= kNearPlayerLights;
   }
+  ShowFigures(s, stopped);
   if (d.near_end) {
     if (!ExtendRoute(*road_graph, d, s.route)) {
       RecycleCar(i, false);
@@ -315,9 +341,14 @@ bool C_traffic_car::PlaceSlot(S_traffic_slot& slot) {
     dbgPrintf("C_traffic_car::SpawnCar: %s on the road at (%.1f, %.1f), %d of %d",
               params.kinds[static_cast<size_t>(slot.kind)].name, place.x, place.z, active_count,
               effective_max_cars);
+  car.ShowShadow(true);
+  if (slot.driver_model) slot.driver_model->SetOn(true);
   slot.door_anim_running = 0;
   slot.driverless = 0;
   car.vehicle.SetDoorOpen(0, 0.0f, true);
+  if (C_mission* mission = TickMission(); mission && slot.driver_model)
+    mission->AttachSteeringWheel(static_cast<Y3D_model*>(slot.driver_model), &car, 2, false);
+  for (int32_t door = 0; door < 4; ++door) car.SetDoorDisabled(door, false);
   car.vehicle.SetSteering(0.0f);
 
   car.SetForcedDetailOff(kForcedOffLights);
@@ -433,6 +464,7 @@ void C_traffic_car::RecycleCar(int32_t position, bool keep_other_car) {
     s->car->UpdateLate(1);
   }
   s->route.task_index = -1;
+  if (road_graph) ReleaseAllJunctions(*road_graph, s->route);
   if (s->active && road_graph && s->driver) ReleaseOccupancy(*road_graph, *s->driver, s->route);
   if (!s->replaced && s->car) {
     s->car->Reset(0);
@@ -448,7 +480,22 @@ void C_traffic_car::RecycleCar(int32_t position, bool keep_other_car) {
   s->active = 0;
   EraseFromList(g_traffic_slots, s);
   EraseFromList(g_traffic_stopped_cars, s);
-  if (mission && s->car_frame) mission->DetachFrameEffect(s->car_frame, 1);
+  if (s->car) s->car->ShowShadow(false);
+  if (s->Ordinary() && s->passenger_model && s->passenger_model != s->second_figure) {
+    if (mission) mission->DetachSteeringWheel(static_cast<Y3D_model*>(s->passenger_model));
+    s->passenger_model->LinkTo(nullptr, 0);
+    s->passenger_model->Release();
+    s->passenger_model = nullptr;
+  } else if (mission && s->driver_model) {
+    mission->DetachSteeringWheel(static_cast<Y3D_model*>(s->driver_model));
+  }
+  if (s->door_anim_running && !s->door_anim_getting_in && s->door_figure) {
+    s->door_figure->LinkTo(nullptr, 0);
+    s->door_figure->Release();
+    s->door_figure = nullptr;
+  }
+  s->door_anim.BindFrame(nullptr);
+  s->door_anim_running = 0;
   if (s->replaced) {
     if (!keep_other_car && mission && s->car) mission->RemoveActorLater(s->car);
     s->car = s->home_car;

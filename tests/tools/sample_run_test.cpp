@@ -204,6 +204,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // its skeleton and is set down on the paving.
                          "C_human::GameInit(walker_1): 2 volumes, hands r_hand and l_hand, "
                          "ground material 1 at 0.00",
+                         // The city traffic's two sedans wait in their pool, each
+                         // with a driver and a passenger seated.
+                         "C_traffic_car::GameInit: 2 cars in 1 pools, 4 figures seated",
                          // The walk's and the front seats' get-in and get-out
                          // tracks, of all the animation table's.
                          "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
@@ -302,7 +305,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 30 m driven",
+                         "passed, 30 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -317,13 +320,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // gears and the brake stops the car.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
-                         // A traffic sedan drives through a crossing of the city.
+                         // A traffic sedan pulls over at the kerb on the road up
+                         // the hill, another drives through a crossing of the city.
+                         "C_traffic_car::Tick: a sedan pulls over to the kerb ",
                          "C_traffic_car::Tick: car 0 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          // Above 61 km/h he is speeding: the police are called.
                          "police: a police car called for a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
+                         // Standing at the kerb, its driver gets out and walks off.
+                         "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
+                         "walks off",
                          // Then, with the brake not yet at a standstill, the lap
                          // round the square at about 40 km/h.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
@@ -333,7 +341,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 1517 frames",
+                         "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
@@ -347,11 +355,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-38.46, 0.11, -114.59), facing (0.31, "
-                         "0.00, -0.95), running by default",
+                         // The lap ended in the street east of the square.
+                         "C_player::GameDone(Tavio): at (125.65, 0.11, -89.46), facing (-0.31, "
+                         "0.00, 0.95), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -406,7 +414,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 1518 frames of play",
+                         "GameMain: the game ended after 2 missions and 1520 frames of play",
                      });
   // The red sedan (free ride, "CarCrash") races over a road-block barrier,
   // which punctures the tyres that cross it, into the station's front wall on
@@ -441,9 +449,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): leaves the station towards node 98",
-                         "RunFrameLoop: 1517 frames",
+                         "RunFrameLoop: 1519 frames",
                      });
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1518 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

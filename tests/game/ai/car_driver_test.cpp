@@ -391,6 +391,27 @@ TEST_F(DriverYard, ALaneChangeWaitsForAClearRoadAndStopsShortOfTheWaypoint) {
   }
 }
 
+TEST_F(DriverYard, ACarPullingOverReachesTheKerbLaneAndParksThoughItsRearStandsAboveTheRoad) {
+  // The road graph's lane points lie on the road, well below the car's rear
+  // reference point: the lane is reached across the road, whatever the height.
+  auto two_lanes = [](float z) {
+    S_driver_waypoint w = Waypoint(0, z);
+    for (S_vector& p : w.lane_points) p.y = -0.4f;
+    w.lane_points[1] = S_vector(3.5f, -0.4f, z);
+    return w;
+  };
+  C_car& car = Car(S_vector(0, 0.2f, -40));
+  std::vector<S_driver_waypoint> path = {two_lanes(-50), two_lanes(0), two_lanes(50)};
+  path[1].lane = 1;
+  C_car_driver& d = Driver(car, path, kDriveTraffic);
+  d.current_index = 1;
+  d.lane_options = kLaneChangePark;
+  for (int i = 0; i < 1500 && !(d.secondary_flags & kDriverParked); ++i) Frame(d, car);
+  EXPECT_TRUE(d.secondary_flags & kDriverParked);
+  EXPECT_NEAR(car.vehicle.motion.position.x, 3.5f, 0.8f);
+  EXPECT_LT(car.vehicle.GetSpeed(), 0.2f);
+}
+
 TEST_F(DriverYard, SteeringIsHeldToTheLockAndAnAimWithinItTakesTheCarOutOfReverse) {
   C_car& car = Car(S_vector(0, 0.2f, 0));
   C_vehicle& v = car.vehicle;
