@@ -1,6 +1,9 @@
 // Least form until the AI groups are built: the blob is an empty group count.
 #include "game/ai/ai_group_manager.h"
 
+#include <algorithm>
+
+#include "game/ai/enemy.h"
 #include "platform/bytes.h"
 
 S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
@@ -15,8 +18,11 @@ void S_ai_group::Alarm(C_actor*, C_actor* about, float value) {
 }
 
 void C_ai_group_manager::ForgetActor(C_actor* actor) {
-  for (S_ai_group& g : groups)
+  for (S_ai_group& g : groups) {
     if (g.last_alarm_about == actor) g.last_alarm_about = nullptr;
+    std::erase(g.members, actor);
+    std::erase(g.cars, actor);
+  }
 }
 void C_ai_group_manager::GameInit() {}
 void C_ai_group_manager::GameDone() {
@@ -34,3 +40,17 @@ bool C_ai_group_manager::LoadFromBuffer(ByteReader& in) {
 }
 void C_ai_group_manager::Release(C_actor* actor) { release_list.push_back(actor); }
 void C_ai_group_manager::Update() { release_list.clear(); }
+
+S_ai_group* C_ai_group_manager::NewGroup() {
+  int32_t id = 0;
+  for (const S_ai_group& g : groups) id = std::max(id, g.id);
+  groups.push_back(S_ai_group{});
+  groups.back().id = id + 1;
+  return &groups.back();
+}
+
+void S_ai_group::AddMember(C_actor* member, int32_t) {
+  if (!member || std::find(members.begin(), members.end(), member) != members.end()) return;
+  members.push_back(member);
+  if (C_enemy* e = AsEnemy(member)) e->state.group_id = id;
+}

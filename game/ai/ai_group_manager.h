@@ -19,11 +19,17 @@ struct S_ai_group {
   C_actor* last_alarm_about = nullptr;
   float last_alarm_value = 0.0f;
   int32_t alarms = 0;
+  // The member joins (its group id becomes the group's). Least form until
+  // the groups are built: listed once, the word unused.
+  void AddMember(C_actor* member, int32_t word);
 };
 
 class C_ai_group_manager {
 public:
   S_ai_group* FindGroup(int32_t id);
+  // A new empty group with the next free id (from 1). Least form until the
+  // groups are built.
+  S_ai_group* NewGroup();
   void ForgetActor(C_actor* actor);
   void GameInit();
   void GameDone();

@@ -115,6 +115,7 @@ void C_enemy::TickAlert(uint32_t dt) {
 void C_enemy::TickFight(uint32_t dt) {
   C_actor* target = state.fight_target;
   const int32_t sub = state.sub_state;
+  if (IsReady()) FightTactics(TickMission() ? TickMission()->GetTime() : 0);
   if (!target) {
     Perceive();
     RunScriptAndActions(dt, true, true);
@@ -135,7 +136,10 @@ void C_enemy::TickFight(uint32_t dt) {
     JoinCrewOf(target);
     if (car.vehicle) {
       PushFireAt(target, kFireNoRange);
+    } else if (sub == 0) {
+      FeedTactics(target);
     } else if (sub >= 5) {
+      tactics.Force(kTacticRange, target);
       const S_ai_action* current = actions.CurrentBase();
       const auto* p = current && current->type == kActionRangeFight
                           ? current->Params<S_range_fight_params>()
@@ -147,8 +151,7 @@ void C_enemy::TickFight(uint32_t dt) {
         actions.ReplaceAll(actions.NewRangeFightAction(target, this, range, mode, 0));
       }
     }
-    // Least form until the tactics are built: the tactic and stance steps,
-    // and on foot in sub-state 0 the combat planner's feed, do not run.
+    // Least form until the stance step is built: the enemy keeps its stance.
   }
   ChooseState();
 }
@@ -175,6 +178,20 @@ void C_enemy::TickPanic(uint32_t dt) {
   }
   voice.Update();
   ChooseState();
+}
+
+void C_enemy::FightTactics(uint32_t now) {
+  ChooseWeapon();
+  CheckLineOfFire(now);
+}
+
+void C_enemy::FeedTactics(C_actor* target) {
+  const S_ai_memory_entry* e = perception.memory.Find(target);
+  if (!e) return;
+  const float inputs[4] = {e->hostility, e->fear, e->interest, perception.traits.GetIntelligence()};
+  tactics.SetTarget(target);
+  tactics.Evaluate(inputs);
+  tactics.Apply();
 }
 
 void C_enemy::PushFireAt(C_actor* target, float range) {

@@ -9,9 +9,17 @@ class ByteWriter;
 class C_actor;
 class C_car;
 
+#include "platform/math3d.h"
+
 struct S_chase_entry {
   C_car* car = nullptr;
   int32_t state = 0;
+  // What the hunts handed over with the car.
+  C_actor* target = nullptr;
+  uint32_t flags = 0;
+  uint32_t limit_s = 0;
+  S_vector point{0.0f, 0.0f, 0.0f};
+  float speed_factor = 1.0f;
 };
 
 class C_chase_manager {
@@ -25,6 +33,18 @@ public:
   void OnActorRemoved(C_actor* car);
   void RemoveCar(C_car* car);
   bool SetCarState(C_car* car, int32_t state);
+  // The hunts' side of a pursuit. Least forms until the chase is built: the
+  // entry keeps what it was given, its state (0 running, 1 arrived, 2 gave
+  // up, 3 driver dead, 4 wrecked) is what SetCarState said, its mode is 1
+  // when it pursues a target, 3 when it drives to a point, 0 without an
+  // entry; no route is planned; the top-level switch is counted.
+  void AddCar(C_car* car, C_actor* target, uint32_t flags, uint32_t limit_s,
+              const S_vector& point, float speed_factor);
+  int32_t GetCarState(const C_car* car) const;
+  int32_t GetCarValue(const C_car* car) const;
+  uint32_t GetRouteTime(const C_car* car) const;
+  void SetChaseCarMaxLevel(bool on);
+  int32_t max_level_calls = 0;
   void Tick(int32_t dt_ms);
 
   std::vector<S_chase_entry> entries;

@@ -75,3 +75,11 @@ void C_police_manager::SetSpeeds(float first, float second) {
 }
 void C_police_manager::SetSuspectCar(C_human*, C_car*) {}
 void C_police_manager::Tick(int32_t) {}
+
+void C_police_manager::StartArrest(C_actor*) { ++arrests_started; }
+bool C_police_manager::IsEscapeCountdownArmed(const C_actor*) const { return false; }
+void C_police_manager::SetRoadBlockAlert(C_actor*) { ++road_block_alerts; }
+void C_police_manager::RaisePursuitState(C_actor*, bool) { ++pursuit_raises; }
+void C_police_manager::SetKnownVehicle(C_actor*, C_actor* vehicle, bool) {
+  known_vehicle_of_target = vehicle;
+}

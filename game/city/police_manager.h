@@ -73,6 +73,18 @@ public:
   // The player breaks into a police car: counted until the police react to it.
   void OnSuspectItem(C_actor* suspect, C_actor* police_car);
   void Tick(int32_t dt_ms);
+  // What the hunts ask of the police. Least forms until the pursuit is
+  // built: the arrest and the road-block alert are counted, the countdown
+  // is never armed, the pursuit state and the known vehicle are kept.
+  void StartArrest(C_actor* target);
+  bool IsEscapeCountdownArmed(const C_actor* target) const;
+  void SetRoadBlockAlert(C_actor* target);
+  void RaisePursuitState(C_actor* target, bool to_level3);
+  void SetKnownVehicle(C_actor* target, C_actor* vehicle, bool on_foot);
+  int32_t arrests_started = 0;
+  int32_t road_block_alerts = 0;
+  int32_t pursuit_raises = 0;
+  C_actor* known_vehicle_of_target = nullptr;
 
   uint8_t active = 0;  // the first byte: set while the police are on
   std::vector<S_road_block_entry> road_blocks;
