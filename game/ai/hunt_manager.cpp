@@ -108,14 +108,14 @@ void C_hunt_manager::GameInit() {
   speed_factor = 1.0f;
   taxi_passenger = nullptr;
   counter = 0;
-  frozen_ids.clear();
+  frozen.clear();
   passenger_frozen = 0;
 }
 
 void C_hunt_manager::GameDone() {
   while (!hunts.empty()) DeleteHunt(*hunts.back());
   counter = 0;
-  frozen_ids.clear();
+  frozen.clear();
   passenger_frozen = 0;
   taxi_passenger = nullptr;
 }
@@ -339,7 +339,7 @@ void C_hunt_manager::RemoveActor(const C_actor* actor) {
     taxi_passenger = nullptr;
     passenger_frozen = 0;
   }
-  std::erase(frozen_ids, actor->id);
+  std::erase(frozen, actor);
   // Every hunt lets go of it, whatever role it had there.
   for (size_t i = hunts.size(); i-- > 0;) {
     if (i >= hunts.size()) continue;
@@ -901,9 +901,9 @@ void C_hunt_manager::FreezeOtherEnemies(const C_actor* a, const C_actor* b) {
   const auto freeze = [&](C_actor* actor) {
     C_enemy* e = AsEnemy(actor);
     if (!e || e == a || e == b || e->state.kind == 2) return;
-    if (std::find(frozen_ids.begin(), frozen_ids.end(), e->id) != frozen_ids.end()) return;
+    if (std::find(frozen.begin(), frozen.end(), e) != frozen.end()) return;
     e->state.main_state += kHuntFrozenState;
-    frozen_ids.push_back(e->id);
+    frozen.push_back(e);
   };
   if (g_game)
     for (C_actor* actor : g_game->GetActors()) freeze(actor);
@@ -919,21 +919,13 @@ void C_hunt_manager::FreezeOtherEnemies(const C_actor* a, const C_actor* b) {
 
 void C_hunt_manager::UnfreezeOtherEnemies(const C_actor*, const C_actor*) {
   C_mission* mission = HuntMission();
-  const auto thaw = [](C_enemy* e) {
-    if (e->state.main_state >= kHuntFrozenState) e->state.main_state -= kHuntFrozenState;
+  const auto thaw = [](const C_actor* actor) {
+    C_enemy* e = AsEnemy(const_cast<C_actor*>(actor));
+    if (e && e->state.main_state >= kHuntFrozenState) e->state.main_state -= kHuntFrozenState;
   };
-  if (g_game) {
-    for (C_actor* actor : g_game->GetActors()) {
-      C_enemy* e = AsEnemy(actor);
-      if (!e) continue;
-      const auto it = std::find(frozen_ids.begin(), frozen_ids.end(), e->id);
-      if (it == frozen_ids.end()) continue;
-      frozen_ids.erase(it);
-      thaw(e);
-    }
-  }
-  frozen_ids.clear();
-  if (C_enemy* passenger = AsEnemy(taxi_passenger); passenger && passenger_frozen) thaw(passenger);
+  for (const C_actor* actor : frozen) thaw(actor);
+  frozen.clear();
+  if (passenger_frozen) thaw(taxi_passenger);
   passenger_frozen = 0;
   if (mission) mission->ShowCityLife(true);
 }

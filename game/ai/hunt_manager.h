@@ -115,8 +115,8 @@ public:
   void SetPoliceItch(uint8_t value) { arrest_in_progress = value; }
   bool GetPoliceItch() const { return arrest_in_progress != 0; }
   // Every other AI human stands idle while the arrest runs; only those
-  // raised here are let go again (kept by id: one that leaves meanwhile is
-  // dropped from the set).
+  // raised here are let go again (one that leaves meanwhile is dropped from
+  // the set and never touched).
   void FreezeOtherEnemies(const C_actor* a, const C_actor* b);
   void UnfreezeOtherEnemies(const C_actor* a, const C_actor* b);
   void StartFailCountdown();
@@ -138,9 +138,9 @@ public:
   // Busy time, ms: while an arrest runs 12000, after it the fail countdown
   // (at most 12000); 0 when idle.
   uint32_t counter = 0;
-  // Ids of the AI humans FreezeOtherEnemies raised, and whether the taxi
-  // passenger was.
-  std::vector<int32_t> frozen_ids;
+  // The AI humans FreezeOtherEnemies raised (identities only: RemoveActor
+  // drops a leaving one), and whether the taxi passenger was.
+  std::vector<const C_actor*> frozen;
   uint8_t passenger_frozen = 0;
 
 private:
