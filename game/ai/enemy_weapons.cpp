@@ -202,9 +202,10 @@ void C_enemy::ChooseWeapon() {
   int32_t spare = 0;
   const int32_t loaded = inventory.GetHandAmmo(&spare);
   if (loaded == 0 && spare == 0) {
+    // Holstering updates the weapon block; the need stays full after it.
+    Holster();
     arms.reload_need = 1.0f;
     arms.armed = 0;
-    Holster();
     return;
   }
   if (loaded == 0) {
