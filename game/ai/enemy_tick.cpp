@@ -219,7 +219,8 @@ void C_enemy::GiveUpHunt() {
 void C_enemy::TickHunt(uint32_t dt) {
   const bool on_foot = car.vehicle == nullptr;
   const int32_t ms = static_cast<int32_t>(dt);
-  // No hunt runs until the hunts are built: a branch that needs one gives up.
+  // Least form until the hunt car's boarding is built: sub-states 4 and 5
+  // give up on foot.
   switch (state.sub_state) {
     case 0:
       if (on_foot) Stop();
@@ -228,13 +229,51 @@ void C_enemy::TickHunt(uint32_t dt) {
       RunActions(ms);
       voice.Update();
       return;
-    case 2:
-    case 3:
+    case 2: {
       Perceive();
       RunActions(ms);
       voice.Update();
-      GiveUpHunt();
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntById(static_cast<uint32_t>(state.hunt_parameter))
+                             : nullptr;
+      if (!hunt || !hunt->target) {
+        GiveUpHunt();
+        return;
+      }
+      C_actor* target = hunt->target;
+      if (!perception.memory.Find(target)) {
+        if (on_foot) Stop();
+        return;
+      }
+      const C_human* quarry = AsHuman(target);
+      C_actor* ride = quarry ? quarry->car.vehicle : nullptr;
+      if ((!ride && hunt->known_on_foot) || (ride && ride == hunt->known_vehicle)) {
+        FeedTactics(target);
+        return;
+      }
+      const S_ai_action* current = actions.CurrentBase();
+      if (IsCurrent(current, kActionCloseFight)) return;
+      S_ai_action_ptr fight =
+          actions.NewCloseFightAction(target, this, IsArmed() ? 4.0f : 1.5f, 3, 0);
+      const uint32_t id = fight->id;
+      actions.ReplaceAll(std::move(fight));
+      actions.PushSide(actions.NewDodgeCarsAction(1, id));
       return;
+    }
+    case 3: {
+      Perceive();
+      RunActions(ms);
+      voice.Update();
+      if (IsCurrent(actions.CurrentBase(), kActionFire)) return;
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntOfMember(this) : nullptr;
+      if (!hunt || !hunt->target) {
+        GiveUpHunt();
+        return;
+      }
+      PushFireAt(hunt->target, kFireNoRange);
+      return;
+    }
     case 4:
       Perceive();
       SetCrouch(false);

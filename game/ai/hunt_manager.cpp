@@ -346,9 +346,10 @@ void C_hunt_manager::RemoveActor(const C_actor* actor) {
     S_hunt& h = *hunts[i];
     std::erase(h.members, actor);
     if (h.target == actor) {
+      // Ended, and gone even with a car: no record may keep the target.
       EndHunt(h, nullptr, false);
-      if (i >= hunts.size() || hunts[i].get() != &h) continue;
-      h.target = nullptr;  // a hunt with a car stays ended; its target is gone
+      if (i < hunts.size() && hunts[i].get() == &h) DeleteHunt(h);
+      continue;
     }
     if (h.car == actor) {
       h.car = nullptr;
@@ -369,9 +370,9 @@ void C_hunt_manager::RemoveActor(const C_actor* actor) {
 void C_hunt_manager::UpdateHunt(S_hunt& hunt, uint32_t dt) {
   C_mission* mission = HuntMission();
   const uint32_t now = Now();
-  // 1. A dead target ends it.
+  // 1. A dead target ends it (once: an ended record waits for its car).
   if (!hunt.target || !hunt.target->alive) {
-    EndHunt(hunt, nullptr, false);
+    if (hunt.state != kHuntEnded) EndHunt(hunt, nullptr, false);
     return;
   }
   // 2. Re-open on request.

@@ -254,6 +254,31 @@ TEST_F(HuntTest, LevelsRiseByThePoliceAndByAHunterKilledOnFoot) {
   }
 }
 
+// Hunters on foot close in on the target (level 3) or shoot at it (sub-state
+// 3); without their hunt they give up.
+TEST_F(HuntTest, HuntersOnFootCloseInOrShootAndGiveUpWithoutTheirHunt) {
+  C_enemy* e = Enemy(S_vector(0, 0, 20));
+  ASSERT_TRUE(mission->hunts.CreateHunt(target, 0, {e}, false, nullptr));
+  ASSERT_EQ(e->state.sub_state, 2);
+  ASSERT_TRUE(e->perception.memory.Find(target)) << "the hunt made it hostile";
+  e->TickHunt(16);
+  ASSERT_TRUE(e->actions.CurrentBase());
+  EXPECT_EQ(e->actions.CurrentBase()->type, kActionCloseFight);
+
+  e->state.sub_state = 3;
+  e->actions.Clear(false);
+  e->TickHunt(16);
+  ASSERT_TRUE(e->actions.CurrentBase());
+  EXPECT_EQ(e->actions.CurrentBase()->type, kActionFire);
+  EXPECT_EQ(e->actions.CurrentBase()->Params<S_fire_params>()->actor, target);
+
+  mission->hunts.GameDone();
+  e->actions.Clear(false);
+  e->TickHunt(16);
+  EXPECT_EQ(e->state.sub_state, 0);
+  EXPECT_NE(e->state.state_flags & kEnemyStateFinished, 0u) << "gave up";
+}
+
 // An actor that leaves the mission leaves every hunt at once: a member of
 // two hunts is dropped from both, the hunt car's loss sends its hunters on
 // foot, the target's loss ends its hunts.
