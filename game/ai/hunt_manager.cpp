@@ -527,7 +527,7 @@ void C_hunt_manager::CallForHelp(S_hunt& hunt, const std::vector<C_actor*>& call
     const S_vector at = HuntPos(m);
     for (size_t i = 0; i < mission->alarms.size(); ++i) {
       const S_alarm_or_phone& phone = mission->alarms[i];
-      S_vector p;
+      S_vector p{0.0f, 0.0f, 0.0f};
       if (phone.frame)
         p = phone.frame->GetWorldPos();
       else if (phone.object)
@@ -749,7 +749,7 @@ void C_hunt_manager::UpdateTargetSighting(C_actor* actor, C_actor* previous_vehi
     }
     for (C_actor* m : h.members) {
       C_enemy* e = AsEnemy(m);
-      S_vector p, d;
+      S_vector p{0.0f, 0.0f, 0.0f}, d{0.0f, 0.0f, 1.0f};
       uint32_t t = 0;
       if (e && e->perception.senses.GetContact(actor, &p, &d, &t, nullptr) && t > h.known_pos_time) {
         h.last_known_pos = p;
