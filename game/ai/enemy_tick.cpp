@@ -219,7 +219,7 @@ void C_enemy::GiveUpHunt() {
 void C_enemy::TickHunt(uint32_t dt) {
   const bool on_foot = car.vehicle == nullptr;
   const int32_t ms = static_cast<int32_t>(dt);
-  // Least form until the hunt car's boarding is built: sub-states 4 and 5
+  // Least form until the hunt car's boarding is built: sub-states 4 and 8
   // give up on foot.
   switch (state.sub_state) {
     case 0:
@@ -283,8 +283,27 @@ void C_enemy::TickHunt(uint32_t dt) {
       Perceive();
       if (!IsReady()) return;
       if (on_foot) {
-        GiveUpHunt();
-        return;
+        // Out of the car: on with the hunt on foot, by its state.
+        C_mission* mission = TickMission();
+        S_hunt* hunt = mission ? mission->hunts.FindHuntOfMember(this) : nullptr;
+        if (!hunt || !hunt->target) {
+          GiveUpHunt();
+          return;
+        }
+        const int32_t id = static_cast<int32_t>(hunt->id);
+        switch (hunt->state) {
+          case 0:
+          case 1:
+            state.sub_state = 2;
+            state.hunt_parameter = id;
+            return;
+          case 2:
+          case 3: StartHunting(hunt->target, 7, 1, 0, id); return;
+          case 4:
+          case 5: StartHunting(hunt->target, 7, 0, 0, id); return;
+          case kHuntEnded: state.sub_state = 8; return;
+          default: return;
+        }
       }
       RunActions(ms);
       voice.Update();

@@ -197,6 +197,11 @@ TEST_F(HuntTest, AnArrivedCarLetsItsHuntersOutOnlyOnceItStands) {
   EXPECT_EQ(e->state.sub_state, 5) << "told to get out";
   EXPECT_EQ(car.traffic.left_standing, 1);
   EXPECT_TRUE(mission->chase.entries.empty());
+  // Out of the car, the hunter goes on with the hunt on foot.
+  e->car.vehicle = nullptr;
+  e->TickHunt(16);
+  EXPECT_EQ(e->state.sub_state, 2);
+  EXPECT_EQ(e->state.hunt_parameter, static_cast<int32_t>(h.id));
 }
 
 // The call for help: a hunter more than 20 m from the target phones from a
