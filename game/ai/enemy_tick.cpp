@@ -15,6 +15,7 @@ C_mission* TickMission() { return g_game ? g_game->GetMission() : nullptr; }
 constexpr float kStrollRange = 100.0f;
 constexpr uint32_t kLookAroundMs = 4000;
 constexpr float kFireNoRange = -1.0f;
+constexpr uint32_t kHuntSeenAgainMs = 3000;
 
 // The current action is of the type.
 bool IsCurrent(const S_ai_action* current, int32_t type) {
@@ -318,13 +319,37 @@ void C_enemy::TickHunt(uint32_t dt) {
       if (actions.main.empty()) OnEvent(this, kAiEventNothingToDo);
       return;
     case 8:
-    case 9:
       Perceive();
       if (!IsReady()) return;
       SetCrouch(false);
       actions.Clear(false);
       OnEvent(this, kAiEventTargetLost);
       return;
+    case 9: {
+      // The call for help: the target seen again by it and by the hunt
+      // takes it back into the hunt; the call runs on, or the target is lost.
+      Perceive();
+      if (!IsReady()) return;
+      SetCrouch(false);
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntById(static_cast<uint32_t>(state.hunt_parameter))
+                             : nullptr;
+      const uint32_t now = mission ? mission->GetTime() : 0;
+      const S_ai_memory_entry* seen = hunt ? perception.memory.Find(hunt->target) : nullptr;
+      if (seen && now - seen->last_seen < kHuntSeenAgainMs && now - hunt->last_seen < kHuntSeenAgainMs) {
+        if (hunt->state == 0 || hunt->state == 1) OnEvent(this, kAiEventTargetSeen);
+        if (hunt->state == 4 || hunt->state == 5) OnEvent(this, kAiEventTargetClose);
+        return;
+      }
+      if (hunt && actions.CurrentBase()) {
+        RunActions(ms);
+        voice.Update();
+        return;
+      }
+      actions.Clear(false);
+      OnEvent(this, kAiEventTargetLost);
+      return;
+    }
     default:
       Perceive();
       RunScriptAndActions(dt, true, false);

@@ -228,6 +228,13 @@ TEST_F(HuntTest, AFarHunterCallsForHelpFromATelephoneNearHim) {
     const S_ai_action* a = e->actions.CurrentBase();
     EXPECT_EQ(a && a->type == kActionPhoneCall, c.calls) << c.what;
     EXPECT_EQ(h.next_call_time >= mission->time_ms + 13000, c.calls) << c.what;
+    if (!c.calls) continue;
+    // The target seen again by him and by the hunt: back into the hunt.
+    ASSERT_EQ(e->state.sub_state, 9);
+    e->perception.memory.Find(target)->last_seen = mission->time_ms;
+    h.last_seen = mission->time_ms;
+    e->TickHunt(16);
+    EXPECT_EQ(e->state.sub_state, 2) << "hunting by sight again";
   }
 }
 
