@@ -4,12 +4,16 @@
 // iteration over 10, 100 and 500 enemies, so the cost per enemy shows flat.
 // Beside it the query whether any enemy fights an actor (the car trips ask
 // it), over the same numbers of enemies each holding a fight action. And the
-// action step: every enemy walks its queued move along a planned path.
+// action step: every enemy walks its queued move along a planned path. The
+// fight choice: every enemy chooses its state, scores its tactics and checks
+// its line of fire, each remembering four others. The hunts: the hunt
+// manager's frame over hunts of five hunters each, all on one target.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "game/ai/enemy.h"
+#include "game/ai/hunt_manager.h"
 #include "game/navigation/walk_graph.h"
 #include "game/framework/engine_handles.h"
 #include "game/world/game.h"
@@ -159,5 +163,72 @@ void BM_EnemyActionStep(benchmark::State& state) {
   EndBenchGame();
 }
 BENCHMARK(BM_EnemyActionStep)->Arg(10)->Arg(100)->Arg(500);
+
+// Each enemy hates the next four (kind 0: it fights them), holds a firearm's
+// block and fights on foot; they are all in one another's lines of fire.
+void BM_EnemyFightChoice(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  mission->time_ms = 1000;
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  const size_t n = enemies.size();
+  for (size_t i = 0; i < n; ++i) {
+    C_enemy* e = enemies[i];
+    e->state.kind = 0;
+    e->arms.armed = 1;
+    e->arms.range = 50.0f;
+    for (size_t k = 1; k <= 4; ++k) {
+      S_ai_memory_entry m;
+      m.actor = enemies[(i + k) % n];
+      m.episodes = 1;
+      m.episode_start = 1;
+      m.kind = kRelHostile;
+      m.hostility = 1.0f + static_cast<float>(k);
+      m.seen_shooting = 1;
+      e->perception.memory.entries.push_back(m);
+    }
+  }
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    const uint32_t now = mission->time_ms;
+    for (C_enemy* e : enemies) {
+      e->ChooseState();
+      if (e->state.fight_target) e->FeedTactics(e->state.fight_target);
+      e->CheckLineOfFire(now);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_EnemyFightChoice)->Arg(10)->Arg(100)->Arg(500);
+
+// Hunts of five hunters on foot, all after one target that they see.
+void BM_HuntTick(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  mission->time_ms = 1000;
+  mission->hunts.GameInit();
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)) + 1);
+  C_enemy* target = enemies.back();
+  enemies.pop_back();
+  for (size_t i = 0; i < enemies.size(); i += 5) {
+    std::vector<C_actor*> members(enemies.begin() + static_cast<long>(i),
+                                  enemies.begin() + static_cast<long>(std::min(i + 5, enemies.size())));
+    mission->hunts.CreateHunt(target, 0, members, true, nullptr);
+  }
+  state.counters["hunts"] = static_cast<double>(mission->hunts.hunts.size());
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (C_enemy* e : enemies) e->perception.senses.AddSeen({mission->time_ms, mission->time_ms, 1, target, 1.0f, 0.0f});
+    mission->hunts.Tick(16);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(enemies.size()));
+  mission->hunts.GameDone();
+  enemies.push_back(target);
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_HuntTick)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/ai/enemy.h"
 #include "platform/bytes.h"
 
 S_ai_group* C_ai_group_manager::FindGroup(int32_t id) {
@@ -18,8 +19,9 @@ int32_t C_ai_group_manager::NewGroup() {
   return id + 1;
 }
 void S_ai_group::AddMember(C_actor* actor, int32_t) {
-  if (actor && std::find(members.begin(), members.end(), actor) == members.end())
-    members.push_back(actor);
+  if (!actor || std::find(members.begin(), members.end(), actor) != members.end()) return;
+  members.push_back(actor);
+  if (C_enemy* e = AsEnemy(actor)) e->state.group_id = id;
 }
 void S_ai_group::RemoveMember(C_actor* actor) { std::erase(members, actor); }
 void S_ai_group::AddCar(C_actor* car, float) {

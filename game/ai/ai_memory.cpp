@@ -139,6 +139,7 @@ void C_ai_memory::OnEvent(C_actor* actor, int32_t code, const float* data) {
       } else if (e->kind == kRelSuspect || e->kind == kRelNeutral) {
         e->kind = kRelHostile;
       }
+      if (owner) owner->tactics.AdjustBias(amount, true);
       break;
     case 1:
       if (!e->Running()) {
@@ -158,6 +159,7 @@ void C_ai_memory::OnEvent(C_actor* actor, int32_t code, const float* data) {
         e->episode_end = t + kHitEpisodeMs;
         e->damage_dealt += amount;
       }
+      if (owner) owner->tactics.AdjustBias(amount, false);
       break;
     case 3:
       if (!e->Running()) {

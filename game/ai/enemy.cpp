@@ -134,6 +134,10 @@ void C_enemy::GameInit() {
   obstacles.bumps.Clear();
   state.tactic_word = 0;
   state.panic_source = state.fight_target = nullptr;
+  // 14. Tactics, the weapon block and the presets.
+  tactics.Init(this);
+  arms = S_enemy_arms{};
+  CopyWeaponParams();
 }
 
 void C_enemy::FindNeck() {
@@ -147,6 +151,7 @@ void C_enemy::OnModelChanged() { FindNeck(); }
 
 void C_enemy::GameDone() {
   actions.Clear(false);
+  tactics.Free();
   perception.senses.Clear();
   C_human::GameDone();
   C_program::Clear();
@@ -160,6 +165,7 @@ void C_enemy::ResetAI() {
   perception.senses.SetUp(this);
   perception.traits.SetUp(this);
   perception.memory.SetUp(this);
+  tactics.Init(this);
   actions.Clear(true);
   executor.driver_flags = 0;
   for (int i = 0; i < 3; ++i) body_pose.stance_words[i] = 0;

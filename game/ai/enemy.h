@@ -9,6 +9,7 @@
 #include "game/ai/ai_memory.h"
 #include "game/ai/ai_obstacles.h"
 #include "game/ai/ai_senses.h"
+#include "game/ai/ai_tactics.h"
 #include "game/ai/ai_sight.h"
 #include "game/ai/ai_traits.h"
 #include "game/ai/ai_voice.h"
@@ -185,6 +186,42 @@ struct S_enemy_use_area {
   uint8_t listed = 0;
 };
 
+// A preset reaction of a main state: the state choice takes it in place of
+// its own (enemy_weapons.cpp).
+struct S_enemy_state_preset {
+  int32_t state = 0;
+  int32_t sub_state = 0;
+  uint32_t argument = 0;  // as a rule a float's bits
+};
+inline constexpr int32_t kEnemyNoPreset = 666;
+// A hostile preset with this argument or more keeps the enemy from turning hostile.
+inline constexpr float kEnemyPresetNeverHostile = 1000000.0f;
+// Weapon states.
+enum : int32_t { kEnemyNoFirearm = 3, kEnemyFirearmInHand = 4 };
+// Drawn bits of the ammunition check word (the rest is the check's time).
+inline constexpr uint32_t kEnemyDrawnBits = 0xF0000000u;
+
+// The weapon in the hand, the fire rhythm and the state presets
+// (enemy_weapons.cpp); the line-of-fire check time (enemy_fire_line.cpp).
+struct S_enemy_arms {
+  // Copied from the hand item's table row.
+  float row_value = 0.0f;
+  float distance = 0.0f;
+  float range = 0.0f;
+  float spread = 0.0f;
+  float reload_need = 0.0f;  // 0..1
+  uint32_t check_word = 0;
+  int32_t weapon_state = 0;
+  uint8_t armed = 0;
+  // Fire rhythm, ms and mission ms.
+  uint32_t burst_base = 0, burst_spread = 0, pause_base = 0, pause_spread = 0;
+  uint32_t burst_end = 0, pause_end = 0;
+  std::vector<S_enemy_state_preset> presets;
+  int32_t current_preset = kEnemyNoPreset;
+  int32_t preset_word = 0;
+  uint32_t next_fire_line_check = 0;
+};
+
 class C_enemy : public C_human, public C_program {
 public:
   // Type 27.
@@ -243,6 +280,10 @@ public:
   // Without a running handler the action step (and the voice); with one the
   // program and the script's walk, and the action step too while 0x800 is set.
   void RunScriptAndActions(uint32_t dt, bool with_voice, bool with_move);
+  // Fight step of a ready enemy: its weapon, then the line-of-fire check.
+  void FightTactics(uint32_t now);
+  // The tactics scored on the target's memory entry, and their action.
+  void FeedTactics(C_actor* target);
   // Unless the current action already fires at the target: only that fire
   // action in the queue (range -1: none).
   void PushFireAt(C_actor* target, float range);
@@ -315,7 +356,10 @@ public:
   void AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time);
   float TacticBias(int32_t tactic) const;
   float SightSkill() const;
-  void StartHunting(C_actor* target, int32_t mode, int32_t a, int32_t b, int32_t parameter);
+  // Mode 1 approaches, 2 and 3 hunt by sight, 6 rides, 7 hunts down (with
+  // the point word); the target becomes hostile and its last place a contact.
+  void StartHunting(C_actor* target, int32_t mode, uint32_t point, uint32_t flags,
+                    int32_t parameter);
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);
   float GetHearing() const { return perception.traits.GetHearing(); }
@@ -339,7 +383,28 @@ public:
   void ResetPerceptionBanks();
   void ResetSightList();
   // ---- weapons, targets and state choice (enemy_weapons.cpp) ----
-  bool ChooseWeapon(uint16_t item);
+  // Keeps a usable weapon in the hand: a firearm with rounds, else a
+  // close-combat item, else none; the reload need follows the rounds.
+  void ChooseWeapon();
+  // Puts the item (a firearm or close-combat item it holds) into the hand.
+  bool TakeWeapon(uint16_t item);
+  // The weapon block from the hand item's row (the hand changed).
+  void CopyWeaponParams();
+  void OnHandWeaponChanged() override { CopyWeaponParams(); }
+  void SetBurstTiming(uint16_t item);
+  // Fires in bursts while `fire` holds; the executor calls it each frame.
+  void UpdateFireBurst(bool fire, const S_vector* aim, C_actor* target);
+  float GetWeaponDistance() const { return arms.distance; }
+  float GetWeaponRange() const { return arms.range; }
+  float GetWeaponSpread() const { return arms.spread; }
+  float GetReloadNeed() const { return arms.reload_need; }
+  bool IsArmed() const { return arms.armed != 0; }
+  // No friend the enemy sees stands in the cone toward the target; an enemy
+  // that does is told (event 27).
+  bool IsLineOfFireClear(C_actor* target, bool ignore_neutral, bool ignore_suspect);
+  // The newest of the human's last 16 trail points a line from the enemy
+  // reaches; null when none is.
+  std::unique_ptr<S_trail_sample> FindVisibleTrailPoint(C_human* human);
   // The reaction chooser: the main state from what the memory fears, hates
   // and finds of interest; the last step of most states' tick.
   void ChooseState();
@@ -347,6 +412,25 @@ public:
   // its target.
   void FightStance();
   float GetFightDistance() const;
+  void SetStatePreset(int32_t main_state, int32_t sub_state, uint32_t argument, int32_t word,
+                      bool make_current);
+  void RemoveStatePreset(int32_t main_state);
+  bool GetStatePreset(int32_t main_state, int32_t* sub_state, uint32_t* argument) const;
+  bool HasCurrentPreset() const { return arms.current_preset != kEnemyNoPreset; }
+  // The senses perceive the actor now; its model position into *pos.
+  bool SeesActor(const C_actor* actor, S_vector* pos);
+  // The actor's pointers of this area go (tactics, attack target).
+  void ForgetFightActor(const C_actor* actor);
+  // ---- tactics and line of fire (enemy_fire_line.cpp) ----
+  // The target of the current fight action, else of the first fire action.
+  C_actor* GetAttackTarget() const;
+  void GetAimCone(S_ai_fire_line* line) const;
+  static void GetItemAimCone(C_human* human, S_ai_fire_line* line);
+  bool IsInShotLine(C_actor* shooter, C_actor* shooter_target, S_ai_fire_line* line) const;
+  bool IsInPlayerAim(C_human* player, S_ai_fire_line* line) const;
+  // Twice a second: steps aside when a shooter aims through the enemy.
+  void CheckLineOfFire(uint32_t now);
+  bool HeardNoiseRecently(uint32_t now, uint32_t window) const;
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count
@@ -384,6 +468,8 @@ public:
   S_enemy_use_area use_ab;
   S_enemy_executor executor;
   S_enemy_dialect dialect;
+  S_enemy_arms arms;
+  C_ai_tactics tactics;
 };
 
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action

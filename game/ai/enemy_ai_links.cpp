@@ -1,6 +1,6 @@
-// What the events and the queue ask of the memory and the senses. Least form
-// until the tactics and the hunts are built: every relation weighs 1.0 for the
-// look-around, no tactic is favoured, and no hunt starts.
+// What the events and the queue ask of the memory, the senses and the
+// tactics. Least form until the look-around weighs relations: every relation
+// weighs 1.0 for it.
 #include "game/ai/enemy.h"
 
 void C_enemy::MemoryOnEvent(C_actor* source, int32_t code, const S_ai_event_data& data) {
@@ -31,6 +31,5 @@ void C_enemy::AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time) {
   perception.senses.AddContact(std::move(record));
 }
 
-float C_enemy::TacticBias(int32_t) const { return 0.0f; }
+float C_enemy::TacticBias(int32_t tactic) const { return tactics.GetBias(tactic); }
 float C_enemy::SightSkill() const { return perception.traits.GetSight(); }
-void C_enemy::StartHunting(C_actor*, int32_t, int32_t, int32_t, int32_t) {}

@@ -214,8 +214,7 @@ void Groups(C_enemy& e, int32_t code, const S_enemy_args& b) {
 void ArrestPlayer(C_enemy& e) {
   C_mission* mission = DialectMission();
   if (!mission) return;
-  C_actor* member = &e;
-  mission->hunts.CreateHunt(mission->GetPlayer(), 4, &member, 1, 0);
+  mission->hunts.CreateHunt(mission->GetPlayer(), 4, {&e}, false, nullptr);
   e.state.enemy_flags |= kReactionsSuspended;
   g_input_mode |= kArrestInputBit;
 }

@@ -103,7 +103,7 @@ E_dialect_end Chase(C_enemy& e, int32_t code, const S_enemy_args& b) {
   if (step != 1) {
     C_actor* target = DialectActor(e, b.w[1]);
     if (code == EOP_CAR_HUNT)
-      chase.AddCar(car, target, b.w[2], b.w[3], point, static_cast<float>(b.w[4]) * 0.01f);
+      chase.AddCar(car, target, static_cast<uint32_t>(b.w[2]), static_cast<uint32_t>(b.w[3]), point, static_cast<float>(b.w[4]) * 0.01f);
     else if (code == EOP_CAR_ESCAPE)
       chase.AddCarFollowRoute(car, target, point, b.w[3], b.f[0], b.f[1], b.f[2]);
     else

@@ -58,7 +58,7 @@ void C_enemy::OnEvent(C_actor* source, int32_t code, S_ai_event_data data) {
       if (hunt) {
         if (hunt->car && (hunt->members.empty() || hunt->members.front() == this)) {
           RemoveFrameTag(hunt->car->GetFrame());
-          mission->hunts.SetChaseCarMaxLevel(true);
+          mission->chase.SetChaseCarMaxLevel(true);
         }
         if (hunt->flags & kHuntGiveUpStanding) {
           const int32_t m = move.move_state;

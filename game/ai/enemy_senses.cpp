@@ -224,6 +224,8 @@ void C_enemy::ForgetActor(C_actor* actor) {
       !perception.sight.slots[perception.sight.locked_slot].actor)
     perception.sight.locked_slot = kSightNoSlot;
   perception.memory.Forget(actor);
+  // Tactics and attack target first: the queue still names the target.
+  ForgetFightActor(actor);
   // Threat, target, state actor, scripted path, queue and bump list.
   ForgetStateActor(actor);
   if (state.crew_key == actor) state.crew_key = nullptr;

@@ -15,6 +15,7 @@ C_mission* TickMission() { return g_game ? g_game->GetMission() : nullptr; }
 constexpr float kStrollRange = 100.0f;
 constexpr uint32_t kLookAroundMs = 4000;
 constexpr float kFireNoRange = -1.0f;
+constexpr uint32_t kHuntSeenAgainMs = 3000;
 
 // The current action is of the type.
 bool IsCurrent(const S_ai_action* current, int32_t type) {
@@ -115,6 +116,7 @@ void C_enemy::TickAlert(uint32_t dt) {
 void C_enemy::TickFight(uint32_t dt) {
   C_actor* target = state.fight_target;
   const int32_t sub = state.sub_state;
+  if (IsReady()) FightTactics(TickMission() ? TickMission()->GetTime() : 0);
   if (!target) {
     Perceive();
     RunScriptAndActions(dt, true, true);
@@ -135,7 +137,10 @@ void C_enemy::TickFight(uint32_t dt) {
     JoinCrewOf(target);
     if (car.vehicle) {
       PushFireAt(target, kFireNoRange);
+    } else if (sub == 0) {
+      FeedTactics(target);
     } else if (sub >= 5) {
+      tactics.Force(kTacticRange, target);
       const S_ai_action* current = actions.CurrentBase();
       const auto* p = current && current->type == kActionRangeFight
                           ? current->Params<S_range_fight_params>()
@@ -147,8 +152,7 @@ void C_enemy::TickFight(uint32_t dt) {
         actions.ReplaceAll(actions.NewRangeFightAction(target, this, range, mode, 0));
       }
     }
-    // Least form until the tactics are built: the tactic and stance steps,
-    // and on foot in sub-state 0 the combat planner's feed, do not run.
+    // Least form until the stance step is built: the enemy keeps its stance.
   }
   ChooseState();
 }
@@ -177,6 +181,20 @@ void C_enemy::TickPanic(uint32_t dt) {
   ChooseState();
 }
 
+void C_enemy::FightTactics(uint32_t now) {
+  ChooseWeapon();
+  CheckLineOfFire(now);
+}
+
+void C_enemy::FeedTactics(C_actor* target) {
+  const S_ai_memory_entry* e = perception.memory.Find(target);
+  if (!e) return;
+  const float inputs[4] = {e->hostility, e->fear, e->interest, perception.traits.GetIntelligence()};
+  tactics.SetTarget(target);
+  tactics.Evaluate(inputs);
+  tactics.Apply();
+}
+
 void C_enemy::PushFireAt(C_actor* target, float range) {
   const S_ai_action* current = actions.CurrentBase();
   const auto* p = current && current->type == kActionFire ? current->Params<S_fire_params>() : nullptr;
@@ -202,7 +220,8 @@ void C_enemy::GiveUpHunt() {
 void C_enemy::TickHunt(uint32_t dt) {
   const bool on_foot = car.vehicle == nullptr;
   const int32_t ms = static_cast<int32_t>(dt);
-  // No hunt runs until the hunts are built: a branch that needs one gives up.
+  // Least form until the hunt car's boarding is built: sub-states 4 and 8
+  // give up on foot.
   switch (state.sub_state) {
     case 0:
       if (on_foot) Stop();
@@ -211,13 +230,51 @@ void C_enemy::TickHunt(uint32_t dt) {
       RunActions(ms);
       voice.Update();
       return;
-    case 2:
-    case 3:
+    case 2: {
       Perceive();
       RunActions(ms);
       voice.Update();
-      GiveUpHunt();
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntById(static_cast<uint32_t>(state.hunt_parameter))
+                             : nullptr;
+      if (!hunt || !hunt->target) {
+        GiveUpHunt();
+        return;
+      }
+      C_actor* target = hunt->target;
+      if (!perception.memory.Find(target)) {
+        if (on_foot) Stop();
+        return;
+      }
+      const C_human* quarry = AsHuman(target);
+      C_actor* ride = quarry ? quarry->car.vehicle : nullptr;
+      if ((!ride && hunt->known_on_foot) || (ride && ride == hunt->known_vehicle)) {
+        FeedTactics(target);
+        return;
+      }
+      const S_ai_action* current = actions.CurrentBase();
+      if (IsCurrent(current, kActionCloseFight)) return;
+      S_ai_action_ptr fight =
+          actions.NewCloseFightAction(target, this, IsArmed() ? 4.0f : 1.5f, 3, 0);
+      const uint32_t id = fight->id;
+      actions.ReplaceAll(std::move(fight));
+      actions.PushSide(actions.NewDodgeCarsAction(1, id));
       return;
+    }
+    case 3: {
+      Perceive();
+      RunActions(ms);
+      voice.Update();
+      if (IsCurrent(actions.CurrentBase(), kActionFire)) return;
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntOfMember(this) : nullptr;
+      if (!hunt || !hunt->target) {
+        GiveUpHunt();
+        return;
+      }
+      PushFireAt(hunt->target, kFireNoRange);
+      return;
+    }
     case 4:
       Perceive();
       SetCrouch(false);
@@ -227,8 +284,27 @@ void C_enemy::TickHunt(uint32_t dt) {
       Perceive();
       if (!IsReady()) return;
       if (on_foot) {
-        GiveUpHunt();
-        return;
+        // Out of the car: on with the hunt on foot, by its state.
+        C_mission* mission = TickMission();
+        S_hunt* hunt = mission ? mission->hunts.FindHuntOfMember(this) : nullptr;
+        if (!hunt || !hunt->target) {
+          GiveUpHunt();
+          return;
+        }
+        const int32_t id = static_cast<int32_t>(hunt->id);
+        switch (hunt->state) {
+          case 0:
+          case 1:
+            state.sub_state = 2;
+            state.hunt_parameter = id;
+            return;
+          case 2:
+          case 3: StartHunting(hunt->target, 7, 1, 0, id); return;
+          case 4:
+          case 5: StartHunting(hunt->target, 7, 0, 0, id); return;
+          case kHuntEnded: state.sub_state = 8; return;
+          default: return;
+        }
       }
       RunActions(ms);
       voice.Update();
@@ -243,13 +319,37 @@ void C_enemy::TickHunt(uint32_t dt) {
       if (actions.main.empty()) OnEvent(this, kAiEventNothingToDo);
       return;
     case 8:
-    case 9:
       Perceive();
       if (!IsReady()) return;
       SetCrouch(false);
       actions.Clear(false);
       OnEvent(this, kAiEventTargetLost);
       return;
+    case 9: {
+      // The call for help: the target seen again by it and by the hunt
+      // takes it back into the hunt; the call runs on, or the target is lost.
+      Perceive();
+      if (!IsReady()) return;
+      SetCrouch(false);
+      C_mission* mission = TickMission();
+      S_hunt* hunt = mission ? mission->hunts.FindHuntById(static_cast<uint32_t>(state.hunt_parameter))
+                             : nullptr;
+      const uint32_t now = mission ? mission->GetTime() : 0;
+      const S_ai_memory_entry* seen = hunt ? perception.memory.Find(hunt->target) : nullptr;
+      if (seen && now - seen->last_seen < kHuntSeenAgainMs && now - hunt->last_seen < kHuntSeenAgainMs) {
+        if (hunt->state == 0 || hunt->state == 1) OnEvent(this, kAiEventTargetSeen);
+        if (hunt->state == 4 || hunt->state == 5) OnEvent(this, kAiEventTargetClose);
+        return;
+      }
+      if (hunt && actions.CurrentBase()) {
+        RunActions(ms);
+        voice.Update();
+        return;
+      }
+      actions.Clear(false);
+      OnEvent(this, kAiEventTargetLost);
+      return;
+    }
     default:
       Perceive();
       RunScriptAndActions(dt, true, false);

@@ -1,68 +1,158 @@
-// The hunts of AI groups on a target; the running mission's is C_mission::hunts.
+// The hunts of the mission: groups of AI humans going after one target, on
+// foot or in their car handed to the chase manager; the running mission's is
+// C_mission::hunts. Members and targets are not owned: an actor that leaves
+// the mission leaves every hunt (RemoveActor, from C_mission::ForgetActor).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class C_actor;
+#include "platform/math3d.h"
 
-// Hunt states and flags the enemies' events read.
+class C_actor;
+class C_car;
+class C_enemy;
+class C_mission;
+
+// Hunt states: 0, 2, 4 by car and 1, 3, 5 on foot for the kinds 0, 2, 4
+// (police levels 3, 1, 2); 6 a road-block hunt on foot; 7 ended.
 inline constexpr int32_t kHuntEnded = 7;
+inline constexpr int32_t kHuntRoadBlock = 6;
+// Flags.
+inline constexpr uint32_t kHuntPullingOut = 0x1;
 inline constexpr uint32_t kHuntPulledOut = 0x2;
 inline constexpr uint32_t kHuntGiveUpStanding = 0x4;
+inline constexpr uint32_t kHuntRefreshCleared = 0x8 | 0x10;
+inline constexpr uint32_t kHuntRefreshSet = 0x20 | 0x40;
+// known_vehicle when the hunt does not know the target's vehicle.
+inline C_actor* const kHuntVehicleUnknown = reinterpret_cast<C_actor*>(~uintptr_t{0});
+// What an arrest cuts the mission-failed countdown to; the busy counter's cap.
+inline constexpr uint32_t kHuntFailCountdownMs = 12000;
+inline constexpr uint32_t kHuntNoCountdown = 0x0FFFFFFF;
+// Added to the main state of the AI humans an arrest freezes.
+inline constexpr uint32_t kHuntFrozenState = 10000;
+// IndexOfMember's answer for an actor that is no member.
+inline constexpr int32_t kHuntNoMember = 666;
 
-// One hunt: its members chase the target, on foot or in the hunt's car.
 struct S_hunt {
+  S_vector last_known_pos{0.0f, 0.0f, 0.0f};
+  S_vector last_known_dir{1.0f, 0.0f, 0.0f};
+  std::vector<C_actor*> members;  // AI humans as a rule
+  uint32_t known_pos_time = 0;  // 0: none
   int32_t state = 0;
+  uint32_t id = 0;
+  // 0 the hunters ride in `car`, 1 on foot; in state 7 the state before.
+  int32_t phase = 0;
+  uint32_t alert_time = 0;
+  uint32_t start_time = 0;
+  uint32_t last_seen = 0;
+  uint32_t seen_time = 0;
+  uint32_t next_call_time = 0;
+  uint32_t stuck_time = 0;
   uint32_t flags = 0;
+  uint32_t next_refresh = 0;
+  C_car* car = nullptr;
   C_actor* target = nullptr;
-  C_actor* car = nullptr;
-  std::vector<C_actor*> members;
+  // The vehicle in which the hunt knows the target (null on foot), or
+  // kHuntVehicleUnknown.
+  C_actor* known_vehicle = kHuntVehicleUnknown;
+  uint8_t known_on_foot = 0;
 };
 
 class C_hunt_manager {
 public:
   void GameInit();
+  // Every hunt deleted, from the last.
   void GameDone();
+  // Every hunt updated, from the last; the fail countdown runs down.
   void Tick(int32_t dt_ms);
+  // The busy counter is 0: no arrest runs or ends (CHANGE_MISSION waits otherwise).
   bool IsIdle() const { return counter == 0; }
-  bool GetPoliceItch() const { return police_itch != 0; }
-  void RemoveHuntCars();
-  // The hunt the actor is a member of, or null.
-  S_hunt* FindHuntOfMember(const C_actor* actor);
-  // Members, targets and cars that go leave every hunt.
-  void ForgetActor(const C_actor* actor);
-  // A hunt of the kind on the target with the members. Least form until the
-  // hunts are built: the hunt is listed (state 0) and nothing runs it.
-  S_hunt* CreateHunt(C_actor* target, int32_t kind, C_actor* const* members, int32_t count,
-                     uint32_t flags);
-  // An ended hunt runs again.
+
+  // ---- creating and ending ----
+  // Kinds 0, 2, 4 by car when the first member sits in one, else on foot;
+  // 6 a road-block hunt (range: the approach value). False creates nothing.
+  bool CreateHunt(C_actor* target, int32_t kind, const std::vector<C_actor*>& members,
+                  bool vehicle_known, const float* range);
+  // The actor leaves every hunt: as target (the hunt ends), car, member and
+  // taxi passenger.
+  void RemoveActor(const C_actor* actor);
+  void ForgetActor(const C_actor* actor) { RemoveActor(actor); }
+  // With a car the record stays in state 7; without one it is deleted.
+  void EndHunt(S_hunt& hunt, C_actor* source, bool spare_source);
+  void DeleteHunt(S_hunt& hunt);
+  void LeaveCar(S_hunt& hunt, bool quiet);
   void ReopenHunt(S_hunt& hunt);
-  // The chase cars go to their top level. Least form until the hunts are
-  // built: counted.
-  void SetChaseCarMaxLevel(bool on);
-  int32_t max_level_calls = 0;
+  void BroadcastEvent(S_hunt& hunt, C_actor* source, int32_t code);
+  uint32_t NextHuntId() { return next_id++; }
+
+  // ---- sightings and levels ----
+  // The actor got into or out of a vehicle (null: on foot).
+  void UpdateTargetSighting(C_actor* actor, C_actor* previous_vehicle, int32_t force);
+  void EscalateToLevel3(C_actor* target);
+  void EscalateToLevel2(C_actor* target);
+  void RaiseHuntsToLevel3(C_actor* target);
+  void RaiseHuntsToLevel2(C_actor* target);
+  bool KnowsTargetVehicle(const C_actor* actor) const;
+  void LearnTargetVehicle(const C_actor* actor);
+  void ReportTargetSeen(C_actor* seen, C_actor* hunter);
+
+  // ---- queries ----
   // A member of a hunt on the actor perceived it within the last 2000 ms.
   bool WasSeenRecently(const C_actor* actor) const;
-  // Some hunt includes the actor (a locked player still takes hits then).
+  bool IsTarget(const C_actor* actor) const;
+  // Some hunt includes the human as target or member (a locked player still
+  // takes hits then).
   bool IsInHunt(const C_actor* actor) const;
-  // The actor's car changed (vehicle, or null on foot): every hunt on it
-  // refreshes its last known place. Counted until the hunts are built.
-  void UpdateTargetSighting(C_actor* actor, C_actor* vehicle, int32_t flag);
+  S_hunt* FindHuntOfMember(const C_actor* actor);
+  S_hunt* FindHuntById(uint32_t id);
+  static int32_t IndexOfMember(const S_hunt& hunt, const C_actor* actor);
+  bool IsTargetBeingPulledOut(const C_actor* actor) const;
+
+  // ---- arrests ----
+  void EndHuntsOnTarget(C_actor* target, C_actor* keep);
+  void SetPoliceItch(uint8_t value) { arrest_in_progress = value; }
+  bool GetPoliceItch() const { return arrest_in_progress != 0; }
+  // Every other AI human stands idle while the arrest runs; only those
+  // raised here are let go again (one that leaves meanwhile is dropped from
+  // the set and never touched).
+  void FreezeOtherEnemies(const C_actor* a, const C_actor* b);
+  void UnfreezeOtherEnemies(const C_actor* a, const C_actor* b);
+  void StartFailCountdown();
+  bool IsFailCountdownOver() const { return fail_countdown == 0; }
+  void SetTaxiPassenger(C_actor* enemy) { taxi_passenger = enemy; }
+  // The hunt cars and the members seated in them leave play; the hunts stay.
+  void RemoveHuntCars();
+
+  // How many car changes were heard (a diagnostic for the tests and the log).
   int32_t sightings_updated = 0;
 
-  // What the police ask of the hunts. Least form until the hunts are built:
-  // no hunt has a target, the fail countdown is whatever was set.
-  bool IsFailCountdownOver() const { return fail_countdown == 0; }
-  bool IsTarget(const C_actor* actor) const;
-  bool KnowsTargetVehicle(const C_actor* actor) const;
-  void LearnTargetVehicle(C_actor* actor);
-  void RaiseHuntsToLevel2(C_actor* actor);
-  void RaiseHuntsToLevel3(C_actor* actor);
-  int32_t fail_countdown = -1;  // ms after an arrest; -1 none, 0 over
+  // Held by pointer: a record stays where it is while others come and go.
+  std::vector<std::unique_ptr<S_hunt>> hunts;
+  uint32_t next_id = 0;
+  uint32_t fail_countdown = kHuntNoCountdown;
+  float speed_factor = 1.0f;
+  uint8_t arrest_in_progress = 0;
+  C_actor* taxi_passenger = nullptr;
+  // Busy time, ms: while an arrest runs 12000, after it the fail countdown
+  // (at most 12000); 0 when idle.
+  uint32_t counter = 0;
+  // The AI humans FreezeOtherEnemies raised (identities only: RemoveActor
+  // drops a leaving one), and whether the taxi passenger was.
+  std::vector<const C_actor*> frozen;
+  uint8_t passenger_frozen = 0;
 
-  float police_speed_factor = 1.0f;
-  uint8_t police_itch = 0;
-  int32_t counter = 0;  // busy time, ms (capped at 12000 by the hunts); 0 when idle
-  std::vector<S_hunt> hunt_list;
+private:
+  void UpdateHunt(S_hunt& hunt, uint32_t dt);
+  void UpdateSighting(S_hunt& hunt, uint32_t dt);
+  // Step 9 of the update: false when the hunt ended.
+  bool ApplyStateRules(S_hunt& hunt, bool changed);
+  void CarPhaseStep(S_hunt& hunt);
+  void CallForHelp(S_hunt& hunt, const std::vector<C_actor*>& callers, uint32_t seen);
+  // The car to the chase manager with the hunt's flags and limit (shorter
+  // when again).
+  void HandToChase(S_hunt& hunt, bool again, bool remove_tag);
+  void DropFromChase(S_hunt& hunt, bool top_level);
+  uint32_t Now() const;
 };

@@ -19,25 +19,11 @@ bool C_chase_manager::Load(ByteReader& in) {
 void C_chase_manager::InitBridges() {}
 void C_chase_manager::OnActorRemoved(C_actor* car) {
   ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });
+  for (auto& e : entries)
+    if (e.target == car) e.target = nullptr;
 }
 void C_chase_manager::RemoveCar(C_car* car) {
   ListRemoveIf(entries, [&](const auto& e) { return e.car == car; });
-}
-void C_chase_manager::AddCar(C_car* car, C_actor*, int32_t, int32_t, const S_vector&, float) {
-  if (!car) return;
-  if (!SetCarState(car, 0)) entries.push_back({car, 0});
-}
-void C_chase_manager::AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t,
-                                        float, float, float) {
-  AddCar(car, target, 0, 0, point, 1.0f);
-}
-void C_chase_manager::AddCarToPoint(C_car* car, const S_vector& point, int32_t, bool, uint32_t) {
-  AddCar(car, nullptr, 0, 0, point, 1.0f);
-}
-int32_t C_chase_manager::GetCarState(const C_car* car) const {
-  for (const auto& e : entries)
-    if (e.car == car) return e.state;
-  return 1;
 }
 bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
   for (auto& e : entries) {
@@ -49,3 +35,36 @@ bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
   return false;
 }
 void C_chase_manager::Tick(int32_t) {}
+
+void C_chase_manager::AddCar(C_car* car, C_actor* target, uint32_t flags, uint32_t limit_s,
+                             const S_vector& point, float speed_factor) {
+  if (!car) return;
+  RemoveCar(car);
+  S_chase_entry e;
+  e.car = car;
+  e.target = target;
+  e.flags = flags;
+  e.limit_s = limit_s;
+  e.point = point;
+  e.speed_factor = speed_factor;
+  entries.push_back(e);
+}
+int32_t C_chase_manager::GetCarState(const C_car* car) const {
+  for (const auto& e : entries)
+    if (e.car == car) return e.state;
+  return 1;
+}
+void C_chase_manager::AddCarFollowRoute(C_car* car, C_actor* target, const S_vector& point, int32_t,
+                                        float, float, float) {
+  AddCar(car, target, 0, 0, point, 1.0f);
+}
+void C_chase_manager::AddCarToPoint(C_car* car, const S_vector& point, int32_t, bool, uint32_t) {
+  AddCar(car, nullptr, 0, 0, point, 1.0f);
+}
+int32_t C_chase_manager::GetCarValue(const C_car* car) const {
+  for (const auto& e : entries)
+    if (e.car == car) return e.target ? 1 : 3;
+  return 0;
+}
+uint32_t C_chase_manager::GetRouteTime(const C_car*) const { return 0; }
+void C_chase_manager::SetChaseCarMaxLevel(bool) { ++max_level_calls; }

@@ -46,7 +46,7 @@ void DropWeaponCommandItems(C_human& human, S_drop_list& dropped) {
 
 // An enemy takes the weapon into its weapon logic at once.
 void EnemyTakesWeapon(C_human& human, uint16_t item) {
-  if (human.type == kActorEnemy) static_cast<C_enemy&>(human).ChooseWeapon(item);
+  if (human.type == kActorEnemy) static_cast<C_enemy&>(human).TakeWeapon(item);
 }
 
 void RunGunShop() {

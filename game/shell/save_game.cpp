@@ -18,6 +18,7 @@
 
 #include "game/ai/ai_car_trips.h"
 #include "game/ai/ai_group_manager.h"
+#include "game/ai/hunt_manager.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
 #include "game/framework/profile.h"
@@ -365,6 +366,14 @@ bool C_profile::SaveGame(bool full) {
 bool C_profile::CheckpointSave(uint32_t text_id, bool full, bool show_message) {
   if (g_loading_game) {
     dbgPrintf("CheckpointSave: checkpoint %u reached while a saved game loads, not saved",
+              static_cast<unsigned>(text_id));
+    return false;
+  }
+  // During an arrest the other AI people stand frozen (their states raised
+  // by 10000); a save then would keep them frozen for good after loading.
+  if (C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+      mission && mission->hunts.GetPoliceItch()) {
+    dbgPrintf("CheckpointSave: checkpoint %u reached during an arrest, not saved",
               static_cast<unsigned>(text_id));
     return false;
   }

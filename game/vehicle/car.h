@@ -192,6 +192,9 @@ struct S_car_traffic_state {
   uint8_t police_suspect = 0;
   uint8_t offence_reported = 0;
   uint8_t gang_crew = 0;  // a gang's car: shots at its crew provoke a chase
+  // Set while a hunt hands the car to the chase; set when hunters leave it standing.
+  uint8_t hunt_chase = 0;
+  uint8_t left_standing = 0;
   uint32_t crew_reference = 0;
   uint32_t marked_time = 0;
 };

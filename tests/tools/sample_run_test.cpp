@@ -276,6 +276,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
+                         // The shot frightens the passer-by and the sedan's
+                         // driver: each chooses to hide (panic, sub-state 1).
+                         "C_enemy::ChooseState(civilian_1): state 4, sub-state 1 (panic)",
+                         "C_enemy::ChooseState(walker_1): state 4, sub-state 1 (panic)",
                          // The guard's own program, run frame by frame, takes its
                          // pistol once its WAIT of half a second is over.
                          "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
@@ -300,8 +304,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The demo's keys ran the player toward the station,
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
-                         // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (0.02, 0.01, -4.61), facing (-1.00, "
+                         // key held (tools/demo_input.txt); with the AI people
+                         // hiding from the shot his run ends 0.3 m further west.
+                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "

@@ -5,6 +5,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/ai/hunt_manager.h"
+#include "game/vehicle/car.h"
 #include "game/world/mission.h"
 #include "tests/game/ai/enemy_fixture.h"
 
@@ -91,9 +92,21 @@ TEST_F(EnemyEventsTest, BlockingOrStandingInTheWayPushesOneStepAway) {
   EXPECT_EQ(q.side.size(), 1u);
 }
 
+// A hunt record of the state on the target, with one member.
+S_hunt& AddHunt(C_hunt_manager& hunts, int32_t state, C_actor* target, C_car* car, C_actor* member) {
+  auto h = std::make_unique<S_hunt>();
+  h->state = state;
+  h->target = target;
+  h->car = car;
+  h->members = {member};
+  hunts.hunts.push_back(std::move(h));
+  return *hunts.hunts.back();
+}
+
 // The hunt events in state 6, with and without a hunt (and its car).
 TEST_F(EnemyEventsTest, HuntEventsGiveUpSwitchSubStatesAndPhoneForHelp) {
-  C_actor target, car, someone;
+  C_actor target, someone;
+  C_car car;
   struct Case {
     const char* what;
     int32_t code;
@@ -114,10 +127,10 @@ TEST_F(EnemyEventsTest, HuntEventsGiveUpSwitchSubStatesAndPhoneForHelp) {
       {"released", kAiEventReleased, false, false, 3, 3, true, true},
   };
   for (const Case& c : cases) {
-    mission->hunts.hunt_list.clear();
+    mission->hunts.hunts.clear();
     C_enemy* e = Enemy();
     if (c.hunt)
-      mission->hunts.hunt_list.push_back({0, 0, &target, c.hunt_car ? &car : nullptr, {e}});
+      AddHunt(mission->hunts, 0, &target, c.hunt_car ? &car : nullptr, e);
     e->state.main_state = kEnemyHunt;
     e->state.sub_state = c.sub_before;
     C_action_queue& q = e->actions;
@@ -149,13 +162,13 @@ TEST_F(EnemyEventsTest, MarksOfPullingOutSightingsAndLinesOfFire) {
   e->state.main_state = kEnemyHunt;
   // Pulled out: an ended hunt on someone else takes the finished mark back;
   // any other hunt learns of it.
-  mission->hunts.hunt_list.push_back({kHuntEnded, 0, &target, nullptr, {e}});
+  S_hunt& hunt = AddHunt(mission->hunts, kHuntEnded, &target, nullptr, e);
   e->state.state_flags = kEnemyStateFinished;
   e->OnEvent(&jacker, kAiEventPulledOut);
   EXPECT_EQ(e->state.state_flags, 0u);
-  mission->hunts.hunt_list.back().state = 1;
+  hunt.state = 1;
   e->OnEvent(&jacker, kAiEventPulledOut);
-  EXPECT_EQ(mission->hunts.hunt_list.back().flags, kHuntPulledOut);
+  EXPECT_EQ(hunt.flags, kHuntPulledOut);
 
   // Another hunter saw the target: the hunt-down checks again a second later.
   C_action_queue& q = e->actions;

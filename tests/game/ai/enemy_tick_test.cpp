@@ -47,6 +47,7 @@ TEST_F(EnemyMissionTest, TheScriptStatesRunTheProgramAndOnlySubState0Perceives) 
   for (const Case& c : cases) {
     C_enemy* e = Enemy(S_vector(0, 0, 0), "DIM_FLT 1\nLABEL l\nLET flt[0] = flt[0] + 1\nGOTO l");
     e->live[12] = 1.0f;  // hearing
+    e->SuspendReactions(true);  // the states as set, without the chooser
     Frames(1);
     e->state.main_state = c.main_state;
     e->state.sub_state = c.sub_state;
@@ -198,6 +199,7 @@ TEST_F(EnemyMissionTest, TheFightStateQueuesItsActionForTheTarget) {
   C_enemy* target = Enemy(S_vector(0, 0, 10));
   for (const Case& c : cases) {
     C_enemy* e = Enemy(S_vector(0, 0, 0), "LABEL l\nWAIT 1000\nGOTO l");
+    e->SuspendReactions(true);
     Frames(1);
     e->state.main_state = kEnemyFight;
     e->state.sub_state = c.sub_state;
@@ -226,6 +228,7 @@ TEST_F(EnemyMissionTest, PanicRunsFromTheThreatOrHides) {
   C_enemy* first = Enemy(S_vector(0, 0, 5));
   C_enemy* second = Enemy(S_vector(5, 0, 0));
   C_enemy* e = Enemy(S_vector(0, 0, 0), "LABEL l\nWAIT 1000\nGOTO l");
+  e->SuspendReactions(true);
   Frames(1);
   e->state.main_state = kEnemyPanic;
   e->state.panic_source = first;

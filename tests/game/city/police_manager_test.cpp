@@ -33,7 +33,7 @@ protected:
   void TearDown() override {
     police().Reset();
     mission->player = nullptr;
-    mission->hunts.fail_countdown = -1;
+    mission->hunts.fail_countdown = kHuntNoCountdown;
     g_game->GetRoadGraph()->Clear();
     g_hud.HideElements(kHudPoliceSymbol | kHudPoliceBar);
     g_hud.FadeScreen(false, 0, 0);
@@ -158,11 +158,11 @@ TEST_F(PoliceTest, ACrimeRaisesThePursuitAndCallsThePolice) {
   EXPECT_EQ(g_hud.police.colour >> 24, static_cast<uint32_t>(0.4f * 255.0f));
   EXPECT_EQ(suspect().level, 0) << "each pass ends with the level cleared";
   // A hunt on him that does not know his vehicle: the police lost him.
-  S_hunt hunt;
-  hunt.target = player;
-  mission->hunts.hunt_list.push_back(hunt);
+  auto hunt = std::make_unique<S_hunt>();
+  hunt->target = player;
+  mission->hunts.hunts.push_back(std::move(hunt));
   Pass();
-  mission->hunts.hunt_list.clear();
+  mission->hunts.hunts.clear();
   EXPECT_EQ(g_hud.police.symbol, 4);
   EXPECT_TRUE(police().IsSuspectIncognito(player));
   EXPECT_FALSE(police().IsPlayerWanted());

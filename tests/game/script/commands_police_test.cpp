@@ -58,7 +58,7 @@ protected:
     g_game->RemoveActor(player);
     g_game->RemoveActor(guard);
     mission->player = nullptr;
-    mission->hunts.police_itch = 0;
+    mission->hunts.SetPoliceItch(0);
     programs_.clear();
     HumanCarTest::TearDown();
   }
@@ -135,7 +135,7 @@ TEST_F(PoliceManagerCommands, TheQueriesAnswerForThePersonInTheVariable) {
     if (c.followed) police().AddPursuer(player, &unit);
     s.pursuit_state = c.followed ? 3 : 0;
     s.incognito = c.incognito;
-    mission->hunts.police_itch = c.arrest;
+    mission->hunts.SetPoliceItch(c.arrest);
     C_program& p = Run({player, car}, text);
     for (int i = 0; i < 7; ++i) EXPECT_FLOAT_EQ(p.flt[i], c.expected[i]) << "flt[" << i << "]";
   }

@@ -531,6 +531,20 @@ TEST_F(SaveGameTest, ASaveWhoseRecordsDoNotAllReadIsRefusedWhole) {
   }
 }
 
+// An arrest freezes the other AI people: a checkpoint then saves nothing.
+TEST_F(SaveGameTest, NoCheckpointIsSavedDuringAnArrest) {
+  PlayAndSave();
+  const auto before = SlotFile();
+  car->value = 999;
+  profile.SetSkipNextCheckpoint(false);
+  g_game->GetMission()->hunts.SetPoliceItch(1);
+  EXPECT_FALSE(profile.CheckpointSave(5007, true, true));
+  EXPECT_EQ(SlotFile(), before);
+  g_game->GetMission()->hunts.SetPoliceItch(0);
+  EXPECT_TRUE(profile.CheckpointSave(5007, true, true));
+  EXPECT_NE(SlotFile(), before);
+}
+
 TEST_F(SaveGameTest, FailedSaveKeepsTheOldFile) {
   PlayAndSave();
   const auto before = SlotFile();
