@@ -73,6 +73,11 @@ C_actor* VehicleOf(const C_actor* actor) {
   return h ? h->car.vehicle : nullptr;
 }
 
+// The car the hunt knows the target by; none while it knows no vehicle.
+C_car* KnownCar(const S_hunt& hunt) {
+  return hunt.known_vehicle == kHuntVehicleUnknown ? nullptr : AsCar(hunt.known_vehicle);
+}
+
 float HuntCarSpeed(C_car* car) { return car ? car->vehicle.GetSpeed() : 0.0f; }
 
 // A vehicle's speed: a car's, a train's, else the rider's own velocity.
@@ -257,7 +262,7 @@ void C_hunt_manager::EndHunt(S_hunt& hunt, C_actor* source, bool spare_source) {
     }
     tell();
     if (mission && hunt.target)
-      mission->police.SetKnownVehicle(hunt.target, AsCar(hunt.known_vehicle), hunt.known_on_foot != 0);
+      mission->police.SetKnownVehicle(hunt.target, KnownCar(hunt), hunt.known_on_foot != 0);
     return;
   }
   tell();
@@ -268,7 +273,7 @@ void C_hunt_manager::EndHunt(S_hunt& hunt, C_actor* source, bool spare_source) {
 void C_hunt_manager::DeleteHunt(S_hunt& hunt) {
   C_mission* mission = HuntMission();
   if (mission && hunt.target)
-    mission->police.SetKnownVehicle(hunt.target, AsCar(hunt.known_vehicle), hunt.known_on_foot != 0);
+    mission->police.SetKnownVehicle(hunt.target, KnownCar(hunt), hunt.known_on_foot != 0);
   const auto it = std::find_if(hunts.begin(), hunts.end(),
                                [&](const std::unique_ptr<S_hunt>& h) { return h.get() == &hunt; });
   if (it != hunts.end()) hunts.erase(it);

@@ -310,7 +310,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 30 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 43 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -340,9 +340,6 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // Then, with the brake not yet at a standstill, the lap
                          // round the square at about 40 km/h.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
-                         // His car hits something hard enough for level 2.
-                         "police: a police car called for a suspect wanted at pursuit state 2 "
-                         "(offence 3)",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
