@@ -373,6 +373,11 @@ public:
   void LoadStateBlock(ByteReader& in);
   // Every action back, or none: one whose reference is gone empties the queue.
   void LoadActionQueue(ByteReader& in);
+  // ---- state presets (enemy_weapons.cpp) ----
+  // The state layer's preset for a main state: sub-state and argument.
+  void SetStatePreset(uint32_t main_state, int32_t sub_state, float argument, int32_t word,
+                      bool make_current);
+  void RemoveStatePreset(uint32_t main_state);
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count

@@ -275,7 +275,7 @@ void C_enemy::UpdateLate(int32_t dt_ms) {
     if (C_enemy* other = AsEnemy(a); other && other != this) other->ForgetActor(this);
   if (!frame && mission) {
     mission->ai_groups.ForgetActor(this);
-    mission->car_trips.RemoveActor(this, 0);
+    mission->car_trips.ForgetActor(this);
     mission->car_crews.ForgetActor(this);
   }
 }

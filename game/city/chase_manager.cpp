@@ -33,3 +33,16 @@ bool C_chase_manager::SetCarState(C_car* car, int32_t state) {
   return false;
 }
 void C_chase_manager::Tick(int32_t) {}
+// Least form until the chase manager is built.
+void C_chase_manager::AddCar(C_car* car, C_actor*, uint32_t, uint32_t, const S_vector&, float) {
+  if (!car || GetCarState(car) >= 0) return;
+  entries.push_back({car, 0});
+}
+void C_chase_manager::AddCarToPoint(C_car* car, const S_vector& point, int32_t, int32_t, int32_t) {
+  AddCar(car, nullptr, 0, 0, point, 1.0f);
+}
+int32_t C_chase_manager::GetCarState(const C_car* car) const {
+  for (const auto& e : entries)
+    if (e.car == car) return e.state;
+  return -1;
+}
