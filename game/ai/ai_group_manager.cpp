@@ -11,6 +11,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_scene.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ void C_ai_group_manager::Update() {
   }
   for (size_t i = 0; i < groups.size(); ++i) groups[i].UpdateAlarms(now);
 
-  Y3D_frame* camera = mission ? mission->GetCamera()->GetCameraFrame() : nullptr;
+  Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
+  Y3D_frame* camera = scene ? scene->GetCamera() : nullptr;
   if (!camera) return;
   const S_vector eye = camera->GetWorldPos();
   for (size_t i = release_list.size(); i-- > 0;) {
