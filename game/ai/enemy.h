@@ -245,8 +245,11 @@ public:
   // Unless the current action already fires at the target: only that fire
   // action in the queue (range -1: none).
   void PushFireAt(C_actor* target, float range);
-  // The target's car crew takes the enemy in; its key and time are kept.
+  // The enemy leaves the crew of its old key and joins the target's; the
+  // membership is confirmed for this frame.
   void JoinCrewOf(C_actor* target);
+  // Fight sub-state 8: the order of its car crew (the state argument) as actions.
+  void RunCrewOrder(C_actor* target);
   // The hunt's end: no actions, sub-state 0, a finished reaction.
   void GiveUpHunt();
   // With an EVENT handler for 60000 in its program: the area 1 m above the
