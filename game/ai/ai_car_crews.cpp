@@ -79,7 +79,8 @@ void S_ai_car_crew::ElectLeader() {
       }
   if (!leader) leader = members[0].member;
   const int32_t group = leader->state.group_id;
-  for (S_ai_crew_member& m : members) m.same_group = group != 0 && m.member->state.group_id == group;
+  for (S_ai_crew_member& m : members)
+    m.same_group = group != 0 && m.member->state.group_id == group;
 }
 
 void S_ai_car_crew::UpdateCentre() {
@@ -373,7 +374,8 @@ bool C_ai_car_crews::CheckCarCrew(size_t index) {
   };
   if (all_aboard) {
     if (!CrewVehicle(c.target)) {
-      if ((CrewModelPos(car) - CrewModelPos(c.target)).LengthSquared() < 625.0f) CrewLeaveChase(car);
+      if ((CrewModelPos(car) - CrewModelPos(c.target)).LengthSquared() < 625.0f)
+        CrewLeaveChase(car);
       if (speed < 0.5f) all_steps(6);
       return true;
     }

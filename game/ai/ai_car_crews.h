@@ -27,7 +27,7 @@ inline constexpr uint32_t kCrewCheckMs = 2000;
 
 struct S_ai_crew_member {
   C_enemy* member = nullptr;
-  int32_t step = 0;  // the crew step (0 new .. 11 waiting for a taken seat)
+  int32_t step = 0;        // the crew step (0 new .. 11 waiting for a taken seat)
   int32_t same_group = 0;  // 1 same group as the leader; 2 moving to a new crew
 };
 

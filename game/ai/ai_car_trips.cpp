@@ -89,8 +89,7 @@ void C_ai_car_trips::Join(C_actor* rider, C_actor* driver, const S_vector* desti
 
 void C_ai_car_trips::JoinTrip(C_actor* rider, C_actor* driver) { Join(rider, driver, nullptr); }
 
-void C_ai_car_trips::JoinTripToPoint(C_actor* rider, C_actor* driver,
-                                     const S_vector& destination) {
+void C_ai_car_trips::JoinTripToPoint(C_actor* rider, C_actor* driver, const S_vector& destination) {
   Join(rider, driver, &destination);
 }
 

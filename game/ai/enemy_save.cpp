@@ -10,6 +10,7 @@
 #include "game/framework/vector_bytes.h"
 #include "game/navigation/ai_clusters.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -739,7 +740,11 @@ bool C_enemy::LoadFromBuffer(ByteReader& in) {
   LoadSkills(in);
   LoadStateBlock(in);
   LoadActionQueue(in);
-  return in.Ok();
+  if (!in.Ok()) return false;
+  dbgPrintf("C_enemy::LoadFromBuffer(%s): main state %u, %zu remembered, %zu queued actions",
+            frame ? frame->GetName() : "", state.main_state, perception.memory.entries.size(),
+            actions.main.size() + actions.side.size() + actions.look.size());
+  return true;
 }
 
 int32_t C_enemy::GetStateSize() { return GetSaveSize(); }
@@ -1017,7 +1022,8 @@ void C_enemy::LoadStateBlock(ByteReader& in) {
     r.expiry = in.U32();
     AddAvoidEntry(r);
   }
-  for (S_ai_ramp* r : {&perception.hostility_gain, &perception.fear_gain, &perception.interest_gain}) {
+  for (S_ai_ramp* r :
+       {&perception.hostility_gain, &perception.fear_gain, &perception.interest_gain}) {
     r->value = in.F32();
     r->change = in.F32();
     r->ms_left = in.U32();

@@ -76,7 +76,8 @@ void C_enemy::Enable(bool on) {
 bool C_enemy::ForceScript(bool keep) {
   if (state.main_state == kEnemyScript && keep) return true;
   if (state.kind == 1 && state.main_state == kEnemyPanic && (state.enemy_flags & 1u)) return false;
-  if (C_mission* mission = StatesMission()) mission->car_trips.OnMemberEvent(kTripMemberLeaves, this);
+  if (C_mission* mission = StatesMission())
+    mission->car_trips.OnMemberEvent(kTripMemberLeaves, this);
   if (IsScriptIdle()) return false;
   if (anim.pose_mode == kPosePanic) StopPanicPose();
   anim.pose_mode = kPoseNormal;

@@ -326,7 +326,8 @@ void C_enemy::UpdateLate(int32_t dt_ms) {
   if (state.crew_refresh_ms < now && state.crew_key) {
     const S_ai_car_crew* crew =
         mission ? mission->car_crews.FindCrewMember(this, state.crew_key, nullptr) : nullptr;
-    if (mission && (!crew || crew->state != kCrewInCar)) mission->car_crews.LeaveCrew(this, nullptr);
+    if (mission && (!crew || crew->state != kCrewInCar))
+      mission->car_crews.LeaveCrew(this, nullptr);
     if (state.main_state != kEnemyFight) state.crew_key = nullptr;
   }
   C_human::UpdateLate(dt_ms);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/ai/enemy.h"
 #include "game/ai/ai_save_names.h"
+#include "game/ai/enemy.h"
 #include "platform/bytes.h"
 #include "tests/game/ai/enemy_mission_fixture.h"
 
