@@ -21,7 +21,7 @@ uint32_t CrewClock() {
   return mission ? mission->GetTime() : 0;
 }
 
-constexpr uint32_t kCrewDoorTestFlags = 0x140502;
+constexpr uint32_t kCrewDoorTestMask = 0x140502;
 // A car the group searches for lies strictly within 50 m of the crew.
 constexpr float kCrewCarReach2 = 2500.0f;
 
@@ -115,7 +115,7 @@ int32_t S_ai_car_crew::CountUsableSeats(C_car* c) const {
     S_vector door, motion;
     if (!c->GetSeatPoints(i, &door, &motion, false)) return 0;
     const S_vector back = -motion;
-    if (CollTestLineGrid(CollWorld(), &door, &back, nullptr, nullptr, 0, kCrewDoorTestFlags))
+    if (CollTestLineGrid(CollWorld(), &door, &back, nullptr, nullptr, kCrewDoorTestMask, 0))
       return 0;
   }
   return n;

@@ -99,7 +99,7 @@ bool S_ai_group::ReportContact(C_actor* reporter, C_actor* actor) {
     return false;
   for (const S_ai_group_member& m : members) {
     C_enemy* e = AsEnemy(m.actor);
-    if (!e || !e->perception.senses.IsSeen(actor)) continue;
+    if (!e || !e->Perceives(actor)) continue;
     auto contact = std::make_unique<S_ai_contact>();
     Y3D_frame* frame = actor->GetFrame();
     contact->position = frame->GetWorldPos();

@@ -88,6 +88,22 @@ TEST_F(AiGroupTest, AlarmsThatNeverArrive) {
   people[0]->alive = 1;
 }
 
+// A member asks the group about an actor it lost: a fellow member that sees
+// it hands over where it is; a deaf member may not ask.
+TEST_F(AiGroupTest, AFellowMemberThatSeesTheActorReportsIt) {
+  group().AddMember(people[0], 0);
+  group().AddMember(people[1], 0);
+  group().AddMember(people[2], kGroupMemberDeaf);
+  EXPECT_FALSE(group().ReportContact(people[0], attacker)) << "nobody sees it";
+  people[1]->perception.senses.seen[0] = {mission->time_ms, mission->time_ms, kSenseNew, attacker,
+                                          1.0f, 0.0f};
+  EXPECT_FALSE(group().ReportContact(people[2], attacker));
+  ASSERT_TRUE(group().ReportContact(people[0], attacker));
+  S_vector at;
+  ASSERT_TRUE(people[0]->perception.senses.GetContact(attacker, &at, nullptr, nullptr, nullptr));
+  EXPECT_EQ(at.z, 30.0f);
+}
+
 // One forget can empty several groups: all of them go, and ids are not reused.
 TEST_F(AiGroupTest, ForgettingTheLastMemberRemovesEveryGroupItEmptied) {
   const int32_t second = groups().NewGroup();
