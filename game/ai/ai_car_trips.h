@@ -68,6 +68,8 @@ public:
   // The seat the rider takes in the driver's vehicle, -1 for none.
   int32_t GetRiderSeat(const C_actor* rider, C_actor* driver) const;
   bool IsRiderWaiting(const C_actor* rider) const;
+  // Whether a trip keeps the rider in a car that is not its driver's: never.
+  bool KeepsInCar(const C_actor*) const { return false; }
   // Code 2: the rider leaves; 3: a driving trip of the rider stops its car;
   // 4: the driver's driving trip pauses 7 s, a paused one goes on foot.
   void OnMemberEvent(int32_t code, C_actor* actor);

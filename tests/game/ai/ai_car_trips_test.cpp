@@ -115,6 +115,25 @@ TEST_F(AiCarTripsTest, RidersThatStartFiringLeaveAtTheNextCheck) {
   EXPECT_TRUE(trips().trips.empty());
 }
 
+// A rider following its driver on foot boards the driver's car while the
+// trip has room; a rider waiting in the car after a lost chase gets out.
+TEST_F(AiCarTripsTest, AFollowingRiderBoardsTheCarOrGetsOutWhileItWaits) {
+  driver->SitInCar(car, 0);
+  C_action_queue& q = riders[0]->actions;
+  q.PushMain(q.NewFollowAction(driver, 2.0f, 0x13, 2, nullptr, 0));
+  trips().JoinTrip(riders[0], driver);
+  riders[0]->RunActions(16);
+  ASSERT_EQ(q.Top()->type, kActionBoard);
+  EXPECT_EQ(q.Top()->Params<S_board_params>()->actor, driver);
+
+  q.Clear(false);
+  q.PushMain(q.NewFollowAction(driver, 2.0f, 0x13, 2, nullptr, 0));
+  riders[0]->SitInCar(car, 1);
+  trip().state = kTripDriverOnFoot;  // the chase gave the car up
+  riders[0]->RunActions(16);
+  ASSERT_EQ(q.Top()->type, kActionUseCar) << "a waiting rider leaves the car";
+}
+
 TEST_F(AiCarTripsTest, ForgettingTheDriverEndsHisTrips) {
   Follow(riders[1]);
   trips().JoinTrip(riders[0], driver);
