@@ -7,15 +7,19 @@
 // action step: every enemy walks its queued move along a planned path. The
 // fight choice: every enemy chooses its state, scores its tactics and checks
 // its line of fire, each remembering four others. The hunts: the hunt
-// manager's frame over hunts of five hunters each, all on one target.
+// manager's frame over hunts of five hunters each, all on one target. And
+// the mission's AI groups, car trips and car crews in their frame: groups of
+// five raising alarms, each group riding with its first member and gathering
+// in a crew for a target.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
 #include "game/ai/hunt_manager.h"
-#include "game/navigation/walk_graph.h"
 #include "game/framework/engine_handles.h"
+#include "game/navigation/walk_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/vorpak.h"
@@ -230,5 +234,48 @@ void BM_HuntTick(benchmark::State& state) {
   EndBenchGame();
 }
 BENCHMARK(BM_HuntTick)->Arg(10)->Arg(100)->Arg(500);
+
+void BM_GroupsTripsCrews(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  mission->time_ms = 1000;
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  C_enemy* target = enemies.front();
+  S_ai_group* group = nullptr;
+  C_enemy* driver = nullptr;
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    C_enemy* e = enemies[i];
+    if (i % 5 == 0) {
+      group = mission->ai_groups.FindGroup(mission->ai_groups.NewGroup());
+      driver = e;
+    }
+    group->AddMember(e, 0);
+    if (e != driver) {
+      e->actions.PushMain(e->actions.NewFollowAction(driver, 2.0f, 0, 0, nullptr, 0));
+      mission->car_trips.JoinTrip(e, driver);
+    }
+    e->state.kind = static_cast<int32_t>(i / 5 % 7);
+    mission->car_crews.JoinCrew(e, target);
+  }
+  size_t frame = 0;
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    // One alarm a frame, each group in turn.
+    S_ai_group& g = mission->ai_groups.groups[frame++ % mission->ai_groups.groups.size()];
+    g.Alarm(g.members.front().actor, enemies[frame % enemies.size()], 1.0f);
+    mission->ai_groups.Update();
+    mission->car_trips.Update();
+    mission->car_crews.Update();
+  }
+  state.counters["crews"] = static_cast<double>(mission->car_crews.crews.size());
+  state.counters["trips"] = static_cast<double>(mission->car_trips.trips.size());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(enemies.size()));
+  mission->car_crews.GameDone();
+  mission->car_trips.GameDone();
+  mission->ai_groups.GameDone();
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_GroupsTripsCrews)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "fuzz/support/fuzz_person_model.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/city/traffic_params.h"
+#include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/framework/car_index.h"
 #include "game/framework/chunk_writer.h"
@@ -858,6 +859,26 @@ void WriterSeeds(const fs::path& source) {
     if (actor->SetFrame(frame) && actor->SaveToBuffer(blob))
       Seed("player_blob", "player", blob.Data());
     actor->Release();
+    frame->Release();
+  }
+
+  // An enemy's blob with a remembered actor, an avoided link and a queued
+  // wait and fire, as a save game's enemy loads it.
+  if (C_enemy* enemy = AsEnemy(g_game->CreateActor(kActorEnemy))) {
+    Y3D_frame* frame = fuzz::MakePersonModel();
+    ByteWriter blob;
+    if (enemy->SetFrame(frame)) {
+      enemy->perception.memory.entries.push_back(S_ai_memory_entry{});
+      enemy->obstacles.avoid.push_back({1, 2, 0, 5000});
+      C_action_queue& q = enemy->actions;
+      q.PushMain(q.NewWaitAction(9000, 0, 0));
+      q.PushSide(q.NewFireAction(nullptr, -1.0f, 0, q.Top()->id));
+      if (enemy->SaveToBuffer(blob)) Seed("enemy_blob", "queue", blob.Data());
+      q.Clear(true);
+      blob = ByteWriter();
+      if (enemy->SaveToBuffer(blob)) Seed("enemy_blob", "empty", blob.Data());
+    }
+    enemy->Release();
     frame->Release();
   }
 

@@ -677,7 +677,10 @@ void C_action_queue::PopMain() {
   DropOwned(look, top_id);
   DropOwned(side, top_id);
   main.pop_back();
-  for (S_ai_action_ptr& a : main) a->start_time = 0;
+  // A delay's start time is its end time: the interrupted wait keeps it,
+  // or it would end the moment it is back on top.
+  for (S_ai_action_ptr& a : main)
+    if (a->type != kActionDelay) a->start_time = 0;
 }
 
 void C_action_queue::PopSide() {

@@ -271,3 +271,7 @@ void C_ai_senses::ForgetActor(const C_actor* actor) {
     }
   }
 }
+
+void C_ai_senses::Rerank() {
+  for (int32_t b = 0; b < 3; ++b) RankUpdate(b);
+}

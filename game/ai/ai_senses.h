@@ -87,6 +87,8 @@ public:
   bool GetHeard(const C_actor* actor, uint32_t kind, S_vector* pos, uint32_t* time) const;
   // The actor leaves every bank, without events.
   void ForgetActor(const C_actor* actor);
+  // The weakest and strongest slot of each bank found again (after a load).
+  void Rerank();
 
   S_ai_seen_slot seen[kSenseSlots];
   S_ai_heard_slot heard[kSenseSlots];

@@ -287,8 +287,11 @@ public:
   // Unless the current action already fires at the target: only that fire
   // action in the queue (range -1: none).
   void PushFireAt(C_actor* target, float range);
-  // The target's car crew takes the enemy in; its key and time are kept.
+  // The enemy leaves the crew of its old key and joins the target's; the
+  // membership is confirmed for this frame.
   void JoinCrewOf(C_actor* target);
+  // Fight sub-state 8: the order of its car crew (the state argument) as actions.
+  void RunCrewOrder(C_actor* target);
   // The hunt's end: no actions, sub-state 0, a finished reaction.
   void GiveUpHunt();
   // With an EVENT handler for 60000 in its program: the area 1 m above the
@@ -431,6 +434,37 @@ public:
   // Twice a second: steps aside when a shooter aims through the enemy.
   void CheckLineOfFire(uint32_t now);
   bool HeardNoiseRecently(uint32_t now, uint32_t window) const;
+  // ---- save games (enemy_save.cpp) ----
+  // The human's blob, the program's run state, a version word (1), then the
+  // AI's sections; the blob ends in 4 reserved zero bytes.
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  // False, reading no further, when the human or program part fails or the
+  // version is not 1; references that no longer resolve are dropped.
+  bool LoadFromBuffer(ByteReader& in) override;
+  // The program's save slots store the whole enemy.
+  int32_t GetStateSize() override;
+  void SaveState(ByteWriter& out) override;
+  bool LoadState(ByteReader& in) override;
+  uint32_t GetMemorySaveSize() const;
+  uint32_t GetStateBlockSize() const;
+  // The queue's section and the 4 reserved bytes after it.
+  uint32_t GetActionQueueSaveSize() const;
+  // The bytes an action of the type saves after its header (0: none).
+  static int32_t GetActionParamSaveSize(int32_t type);
+  void SaveSight(ByteWriter& out) const;
+  void SaveSenses(ByteWriter& out) const;
+  void SaveMemory(ByteWriter& out) const;
+  void SaveSkills(ByteWriter& out) const;
+  void SaveStateBlock(ByteWriter& out) const;
+  void SaveActionQueue(ByteWriter& out) const;
+  void LoadSight(ByteReader& in);
+  void LoadSenses(ByteReader& in);
+  void LoadMemory(ByteReader& in);
+  void LoadSkills(ByteReader& in);
+  void LoadStateBlock(ByteReader& in);
+  // Every action back, or none: one whose reference is gone empties the queue.
+  void LoadActionQueue(ByteReader& in);
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count

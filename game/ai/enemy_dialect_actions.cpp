@@ -74,9 +74,9 @@ E_dialect_end DialectFollow(C_enemy& e, const S_enemy_args& b) {
     C_mission* mission = DialectActionMission();
     Y3D_frame* target = DialectFrame(e, b.w[2]);
     if (mission && (flags & kFollowToTarget) && target)
-      mission->car_trips.AddPassengerToPoint(&e, a, target->GetWorldPos());
+      mission->car_trips.JoinTripToPoint(&e, a, target->GetWorldPos());
     else if (mission)
-      mission->car_trips.AddPassenger(&e, a);
+      mission->car_trips.JoinTrip(&e, a);
     e.SetState(kEnemyScript, 1, 0);
     e.body_pose.move_words[0] = 1;
     control |= kEnemyHandler800;

@@ -59,7 +59,7 @@ void C_enemy::OnDeath() {
   C_human::OnDeath();
   state.state_flags |= kEnemyStateFinished;
   if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) {
-    mission->car_trips.OnEvent(2, this);
-    mission->car_crews.ForgetActor(this);
+    mission->car_trips.ForgetActor(this);
+    mission->car_crews.LeaveCrew(this, nullptr);
   }
 }

@@ -6,6 +6,9 @@
 #include "game/ai/enemy_actions.h"
 #include "game/framework/vector_helpers.h"
 #include "game/human/player.h"
+#include "game/vehicle/car.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "game/navigation/ai_path.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/path_planner.h"
@@ -112,9 +115,18 @@ int32_t C_action_frame::Follow() {
     C_actor* theirs = person ? person->car.vehicle : nullptr;
     C_actor* mine = enemy_.car.vehicle;
     if (person && (f->options & 0x10u) && theirs == mine) return kActionResultDone;
-    // Least form until the car trips are built: no trip takes a passenger
-    // and none keeps one in its car, so on foot the enemy walks up to the car.
-    if (mine && mine != theirs) {
+    C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+    C_ai_car_trips* trips = mission ? &mission->car_trips : nullptr;
+    const bool waiting = trips && trips->IsRiderWaiting(&enemy_);
+    // On foot while the actor drives: board its car when its trip has room.
+    if (!mine && AsCar(theirs) && trips && !waiting && trips->AllRidersFit(actor)) {
+      const bool within = finish_on_arrival;
+      q.PushInterrupt(q.NewBoardAction(actor, f->planner_flags, within ? 9u : 1u, within ? d : 0.0f,
+                                       nullptr, 0));
+      return kActionResultRunSideB;
+    }
+    // A waiting passenger, or one in another vehicle, gets out.
+    if (mine && (waiting || (mine != theirs && !(trips && trips->KeepsInCar(&enemy_))))) {
       KeepMoving();
       q.PushInterrupt(q.NewUseCarAction(mine, 0));
       return kActionResultRunSideB;
@@ -614,9 +626,13 @@ int32_t C_action_frame::StepAside() {
   for (uint32_t i = 0; i < 8; ++i) {
     if (!Blocked(from, d * 0.7f, 0.3f, kStepObjectMask)) {
       s->word = i | 0x10u;
-      // The player steps by the AI: its controls wait meanwhile. Least form
-      // until the AI groups are built: their player-lock time is not raised.
-      if (stepper->type == kActorPlayer) static_cast<C_player*>(stepper)->LockControls(true);
+      // The player steps by the AI: its controls wait meanwhile, and the
+      // groups give them back 800 ms later.
+      if (stepper->type == kActorPlayer) {
+        static_cast<C_player*>(stepper)->LockControls(true);
+        if (C_mission* mission = g_game ? g_game->GetMission() : nullptr)
+          mission->ai_groups.controls_unlock_time = Now() + 800;
+      }
       return kActionResultRunSideB;
     }
     RotateYFlat(d, -kQuarterPi);

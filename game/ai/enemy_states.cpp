@@ -19,8 +19,6 @@ namespace {
 C_mission* StatesMission() { return g_game ? g_game->GetMission() : nullptr; }
 
 constexpr float kSightSkillReach = 200.0f;
-// A car-trip member that goes back to its script leaves the trip.
-constexpr int32_t kTripMemberLeaves = 3;
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -78,7 +76,8 @@ void C_enemy::Enable(bool on) {
 bool C_enemy::ForceScript(bool keep) {
   if (state.main_state == kEnemyScript && keep) return true;
   if (state.kind == 1 && state.main_state == kEnemyPanic && (state.enemy_flags & 1u)) return false;
-  if (C_mission* mission = StatesMission()) mission->car_trips.OnEvent(kTripMemberLeaves, this);
+  if (C_mission* mission = StatesMission())
+    mission->car_trips.OnMemberEvent(kTripMemberLeaves, this);
   if (IsScriptIdle()) return false;
   if (anim.pose_mode == kPosePanic) StopPanicPose();
   anim.pose_mode = kPoseNormal;

@@ -129,8 +129,7 @@ void C_enemy::TickFight(uint32_t dt) {
     Perceive();
     RunScriptAndActions(dt, true, true);
     if (sub == 8) {
-      // Least form until the car crews are built: no crew has a car, so no
-      // crew order is carried out.
+      RunCrewOrder(target);
       ChooseState();
       return;
     }
@@ -204,11 +203,72 @@ void C_enemy::PushFireAt(C_actor* target, float range) {
 }
 
 void C_enemy::JoinCrewOf(C_actor* target) {
-  // Least form until the car crews are built: only the key and its time are
-  // kept.
   C_mission* mission = TickMission();
-  state.crew_key = target;
-  state.crew_refresh_ms = mission ? mission->GetTime() : 0;
+  if (!mission) return;
+  if (target != state.crew_key) {
+    if (state.crew_key) mission->car_crews.LeaveCrew(this, state.crew_key);
+    mission->car_crews.JoinCrew(this, target);
+    state.crew_key = target;
+  }
+  state.crew_refresh_ms = mission->GetTime();
+}
+
+void C_enemy::RunCrewOrder(C_actor* target) {
+  C_mission* mission = TickMission();
+  if (!mission) return;
+  C_ai_car_crews& crews = mission->car_crews;
+  if (!state.crew_key) {
+    crews.JoinCrew(this, target);
+    state.crew_key = target;
+  } else if (state.crew_key != target) {
+    // Only a gathering crew is left for the new target; a missing one keeps the key.
+    const S_ai_car_crew* old = crews.FindCrewMember(this, state.crew_key, nullptr);
+    if (old && old->state != kCrewInCar) {
+      crews.LeaveCrew(this, state.crew_key);
+      crews.JoinCrew(this, target);
+      state.crew_key = target;
+    }
+  }
+  state.crew_refresh_ms = mission->GetTime();
+  int32_t seat = -1;
+  const S_ai_car_crew* crew = crews.FindCrewMember(this, target, &seat);
+  C_car* crew_car = crew ? crew->car : nullptr;
+  if (!crew_car) return;
+  const S_ai_action* current = actions.CurrentBase();
+  switch (static_cast<int32_t>(state.argument.value)) {
+    case 1:
+    case 4: {
+      const auto* p = current && current->type == kActionMoveToCar
+                          ? current->Params<S_move_to_car_params>()
+                          : nullptr;
+      if (!p || p->car != crew_car || p->seat != seat)
+        actions.ReplaceAll(
+            actions.NewMoveToCarAction(crew_car, 100.0f, 0.3f, seat, 1, 3, nullptr, 0));
+      return;
+    }
+    case 3: {
+      const auto* p = current && current->type == kActionRangeFight
+                          ? current->Params<S_range_fight_params>()
+                          : nullptr;
+      if (!p || p->target != target)
+        actions.ReplaceAll(actions.NewRangeFightAction(target, this, 5.0f, 20, 0));
+      return;
+    }
+    case 5:
+      if (IsReady() && car.vehicle != crew_car && car.pending_vehicle != crew_car)
+        UseActor(crew_car, 1, seat, false);
+      return;
+    case 6: {
+      C_car* seated = AsCar(car.vehicle);
+      if (!IsReady() || !seated || seated->vehicle.GetSpeed() >= 0.5f) return;
+      if (S_ai_memory_entry* e = perception.memory.Find(state.crew_key)) e->alarm += 20.0f;
+      UseActor(seated, 2, 0, false);
+      return;
+    }
+    case 7: Stop(); return;
+    case 8: PushFireAt(target, kFireNoRange); return;
+    default: return;  // 2 waits for the tactics; 0, 9 and 11 hold
+  }
 }
 
 void C_enemy::GiveUpHunt() {
@@ -364,8 +424,11 @@ void C_enemy::UpdateLate(int32_t dt_ms) {
   const uint32_t now = mission ? mission->GetTime() : 0;
   // Crew membership lapses unless the enemy fights.
   if (state.crew_refresh_ms < now && state.crew_key) {
-    if (mission) mission->car_crews.ForgetActor(this);
-    if (state.main_state != 3) state.crew_key = nullptr;
+    const S_ai_car_crew* crew =
+        mission ? mission->car_crews.FindCrewMember(this, state.crew_key, nullptr) : nullptr;
+    if (mission && (!crew || crew->state != kCrewInCar))
+      mission->car_crews.LeaveCrew(this, nullptr);
+    if (state.main_state != kEnemyFight) state.crew_key = nullptr;
   }
   C_human::UpdateLate(dt_ms);
   // An enemy without a frame, or hidden while not frozen, is forgotten by the others.
@@ -375,7 +438,7 @@ void C_enemy::UpdateLate(int32_t dt_ms) {
     if (C_enemy* other = AsEnemy(a); other && other != this) other->ForgetActor(this);
   if (!frame && mission) {
     mission->ai_groups.ForgetActor(this);
-    mission->car_trips.RemoveActor(this, 0);
+    mission->car_trips.ForgetActor(this);
     mission->car_crews.ForgetActor(this);
   }
 }

@@ -2,6 +2,8 @@
 // saved block holds only the entry count 0.
 #include "game/city/chase_manager.h"
 
+#include <algorithm>
+
 #include "game/framework/growable_list.h"
 #include "game/vehicle/car.h"
 #include "platform/bytes.h"
@@ -38,8 +40,9 @@ void C_chase_manager::Tick(int32_t) {}
 
 void C_chase_manager::AddCar(C_car* car, C_actor* target, uint32_t flags, uint32_t limit_s,
                              const S_vector& point, float speed_factor) {
-  if (!car) return;
-  RemoveCar(car);
+  // A car already chasing keeps its entry.
+  if (!car || std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.car == car; }))
+    return;
   S_chase_entry e;
   e.car = car;
   e.target = target;

@@ -35,8 +35,8 @@ public:
   bool SetCarState(C_car* car, int32_t state);
   // A car handed over: to hunt the target, to follow a road route toward the
   // point, or to drive to the point. Least forms until the chase is built:
-  // the entry keeps what it was given (a car already chasing takes the new
-  // orders), its state (0 running, 1 arrived, 2 gave up, 3 driver dead, 4
+  // the entry keeps what it was given (a car already chasing keeps its
+  // entry), its state (0 running, 1 arrived, 2 gave up, 3 driver dead, 4
   // wrecked; 1 for a car without an entry) is what SetCarState said, its
   // mode is 1 when it pursues a target, 3 when it drives to a point, 0
   // without an entry; no route is planned; the top-level switch is counted.

@@ -324,7 +324,7 @@ void C_player::UseInCar() {
     return;
   }
   // A passenger's use stops the AI driver's trip or lets it drive on.
-  if (car.seat != 0 && mission) mission->car_trips.OnEvent(4, this);
+  if (car.seat != 0 && mission) mission->car_trips.OnMemberEvent(kTripDriverUse, this);
   if (c->vehicle.GetSpeed() > 0.5f) return;
   if (c->vehicle.sounds.engine_running) {
     c->vehicle.SetEngineOn(false, false);

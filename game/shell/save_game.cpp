@@ -295,8 +295,8 @@ bool C_profile::SaveGame(bool full) {
     return false;
   }
   ByteWriter group_blob, trips_blob;
-  if (mission->ai_groups.GetSaveSize() > 0) mission->ai_groups.SaveToBuffer(group_blob);
-  if (mission->car_trips.GetSaveSize() > 0) mission->car_trips.SaveToBuffer(trips_blob);
+  if (mission->ai_groups.GetSaveSize() > 0) mission->ai_groups.Save(group_blob);
+  if (mission->car_trips.GetSaveSize() > 0) mission->car_trips.Save(trips_blob);
 
   C_save_stream stream;
   stream.SetFormat(kSaveGameStreamMagic);
@@ -504,11 +504,11 @@ bool C_profile::LoadGame() {
   }
   if (!file.group_blob.empty()) {
     ByteReader in(file.group_blob);
-    mission->ai_groups.LoadFromBuffer(in);
+    if (!mission->ai_groups.Load(in)) dbgPrintf("LoadGame: the AI groups of %s did not load", path.c_str());
   }
   if (!file.trips_blob.empty()) {
     ByteReader in(file.trips_blob);
-    mission->car_trips.LoadFromBuffer(in);
+    if (!mission->car_trips.Load(in)) dbgPrintf("LoadGame: the car trips of %s did not load", path.c_str());
   }
 
   // The checkpoint that the restarted script reaches first must not save again.

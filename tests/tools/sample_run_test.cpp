@@ -439,6 +439,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
                      });
+  // The free ride's people come back from the save with their AI: the
+  // guard's memory, state and queued actions (its blob of the save game).
+  ExpectInOrder(log, {
+                         "C_enemy::LoadFromBuffer(guard_1): main state 0, 0 remembered, 0 "
+                         "queued actions",
+                     });
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
   // doors open 10 s and leaves.

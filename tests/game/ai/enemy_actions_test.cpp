@@ -466,6 +466,26 @@ TEST_F(EnemyActionsTest, AStrollerWandersRoundItsAnchorWithPauses) {
   EXPECT_GT(paused, 50) << "with pauses";
 }
 
+// A wait interrupted by a step aside and popped again keeps its end time: it
+// neither ends at once nor starts over.
+TEST_F(EnemyActionsTest, AnInterruptedWaitStillEndsAtItsTime) {
+  C_enemy* e = Enemy(S_vector(0, 0, 0));
+  C_action_queue& q = e->actions;
+  q.PushMain(q.NewDelayAction(1000, 0, 0));
+  const uint32_t wait_id = q.Top()->id;
+  const uint32_t end = Now() + 1000;
+  Frame(e);
+  q.PushInterrupt(q.NewJumpAction(0, 0));
+  q.PopMain();
+  ASSERT_EQ(q.Top()->id, wait_id);
+  while (Now() + 20 < end) {
+    Frame(e);
+    ASSERT_FALSE(q.main.empty()) << "ended before its time at " << Now();
+  }
+  for (int i = 0; i < 3; ++i) Frame(e);
+  EXPECT_TRUE(q.main.empty()) << "the wait ends at its time";
+}
+
 // ---- doors ----
 
 TEST_F(EnemyActionsTest, OpenDoorOpensAClosedDoorAndEndsWhenItIsOpen) {

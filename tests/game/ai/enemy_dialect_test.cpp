@@ -217,7 +217,8 @@ TEST_F(EnemyDialectStepTest, GroupCommandsActOnlyOnAGroupThatExists) {
   ASSERT_EQ(mission->ai_groups.groups.size(), 1u);
   const S_ai_group& g = mission->ai_groups.groups[0];
   EXPECT_EQ(e->GetFlt(0), static_cast<float>(g.id));
-  EXPECT_EQ(g.members, std::vector<C_actor*>{mate}) << "a car is no member";
+  ASSERT_EQ(g.members.size(), 1u) << "a car is no member";
+  EXPECT_EQ(g.members[0].actor, mate);
   EXPECT_EQ(g.cars, std::vector<C_actor*>{car});
 }
 

@@ -41,8 +41,11 @@ TEST_F(EnemyEventsTest, AHitAlarmsTheGroupAndTheEnemyCallsOut) {
   C_actor attacker;
   for (const Case& c : cases) {
     mission->ai_groups.groups.clear();
-    if (c.group_exists) mission->ai_groups.groups.push_back({.id = c.group_id});
     C_enemy* e = Enemy();
+    if (c.group_exists) {
+      mission->ai_groups.groups.push_back({.id = c.group_id});
+      mission->ai_groups.groups.back().AddMember(e, 0);
+    }
     e->state.group_id = c.group_id;
     e->state.kind = c.kind;
     e->state.main_state = c.state;
@@ -52,9 +55,9 @@ TEST_F(EnemyEventsTest, AHitAlarmsTheGroupAndTheEnemyCallsOut) {
     EXPECT_EQ(heard->damage_taken, 30.0f) << c.what;
     if (c.group_exists) {
       const S_ai_group& g = mission->ai_groups.groups.back();
-      EXPECT_EQ(g.alarms, c.alarms) << c.what;
-      EXPECT_EQ(g.last_alarm_about, &attacker) << c.what;
-      EXPECT_EQ(g.last_alarm_value, 50.0f) << c.what;
+      ASSERT_EQ(static_cast<int32_t>(g.pending.size()), c.alarms) << c.what;
+      EXPECT_EQ(g.pending[0].source, &attacker) << c.what;
+      EXPECT_EQ(g.pending[0].value, 50.0f) << c.what;
     }
     EXPECT_EQ(Calling(*e), c.calls) << c.what;
   }

@@ -23,7 +23,7 @@ TEST_F(EnemyStatesTest, LeavingTheScriptRaisesItsEventAndAlarmsTheGroupOnce) {
   C_enemy* e = Enemy(S_vector(0, 0, 0), kScript);
   C_actor target;
   mission->ai_groups.groups.push_back({.id = 4});
-  e->state.group_id = 4;
+  mission->ai_groups.groups.back().AddMember(e, 0);
   e->state.fight_target = &target;
   e->actions.PushMain(e->actions.NewWaitAction(0, 0, 0));
   e->SetState(kEnemyFight, 2, 0x30, {40.0f, nullptr});
@@ -32,13 +32,13 @@ TEST_F(EnemyStatesTest, LeavingTheScriptRaisesItsEventAndAlarmsTheGroupOnce) {
   EXPECT_EQ(e->state.state_flags, 0x30u);
   EXPECT_EQ(e->state.state_priority, 1.0f);
   const S_ai_group& group = mission->ai_groups.groups.back();
-  EXPECT_EQ(group.alarms, 1);
-  EXPECT_EQ(group.last_alarm_about, &target);
-  EXPECT_EQ(group.last_alarm_value, 1.0f);
+  ASSERT_EQ(group.pending.size(), 1u);
+  EXPECT_EQ(group.pending[0].source, &target);
+  EXPECT_EQ(group.pending[0].value, 1.0f);
   // Again in state 3: no second alarm, the flags stay; the rest is taken.
   e->state.state_priority = 0.0f;
   e->SetState(kEnemyFight, 5, 0x1, {0.0f, &target});
-  EXPECT_EQ(group.alarms, 1);
+  EXPECT_EQ(group.pending.size(), 1u);
   EXPECT_EQ(e->state.state_flags, 0x30u);
   EXPECT_EQ(e->state.sub_state, 5);
   EXPECT_EQ(e->state.argument.actor, &target);

@@ -88,6 +88,7 @@ TEST_F(HuntTest, EachKindStartsByCarOrOnFootWithItsHuntingMode) {
   for (const Case& c : cases) {
     C_enemy* e = Enemy(S_vector(0, 0, 30));
     if (c.in_car) Seat(e, car);
+    mission->chase.Done();  // the car is free to chase again
     const size_t before = mission->hunts.hunts.size();
     EXPECT_EQ(mission->hunts.CreateHunt(target, c.kind, {e}, false, &range), c.created) << c.what;
     if (!c.created) {

@@ -287,24 +287,24 @@ TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
   mission->registered_actors.clear();
 }
 
-// A passenger's use: the AI driver's trip stops for him, then drives on; a
-// taxi passenger's area makes him talk.
+// A passenger's use: the trip he leads, driven by the AI, pauses for 7 s;
+// used again it stops; a taxi passenger's area makes him talk.
 TEST_F(PlayerUseTest, APassengersUseStopsTheTripAndATaxiPassengerTalks) {
   player->SitInCar(car, 1);
   car->vehicle.motion.speed = 5.0f;
   C_ai_car_trips& trips = mission->car_trips;
   trips.trips.resize(2);
-  trips.trips[0].state = kAiCarTripDriving;
-  trips.trips[0].members = {player};
-  trips.trips[1].state = kAiCarTripDriving;
+  trips.trips[0].state = kTripDriving;
+  trips.trips[0].driver = player;
+  trips.trips[1].state = kTripDriving;
   player->UseInCar();
-  EXPECT_EQ(trips.trips[0].state, kAiCarTripStopping);
-  EXPECT_EQ(trips.trips[0].time_ms, 7000);
-  EXPECT_EQ(trips.trips[1].state, kAiCarTripDriving) << "not his trip";
+  EXPECT_EQ(trips.trips[0].state, kTripPaused);
+  EXPECT_EQ(trips.trips[0].pause_end, mission->GetTime() + 7000);
+  EXPECT_EQ(trips.trips[1].state, kTripDriving) << "not his trip";
   EXPECT_EQ(player->car.vehicle, car) << "moving: he stays";
   player->UseInCar();
-  EXPECT_EQ(trips.trips[0].state, kAiCarTripDriving);
-  EXPECT_EQ(trips.trips[0].time_ms, 0);
+  EXPECT_EQ(trips.trips[0].state, kTripDriverOnFoot);
+  EXPECT_EQ(trips.trips[0].pause_end, 0u);
   trips.trips.clear();
 
   const int32_t lines = g_taxi_passenger_lines;
