@@ -13,6 +13,7 @@
 #include "game/framework/profile.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/table_writer.h"
+#include "game/human/human.h"
 #include "game/ui/screens/garage_screens.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/car_setup_record.h"
@@ -312,6 +313,19 @@ TEST_F(GarageTest, TheManagerScrapsTheMarkedCarsButNeverTheProtectedOne) {
   EXPECT_EQ(g_profile.Garage()[1].car_id, 0u);
   EXPECT_EQ(g_profile.Garage()[1].actor, nullptr);
   EXPECT_EQ(game_->FindActorByName("van_5"), nullptr);
+
+  // Somebody in a seat: the marked car stays as it is, entry and all.
+  C_car* taken = Car("van_6", "models\\van00.y3d", S_vector(4, 0, 4));
+  g_profile.Garage()[2] = {Id(kVan), taken};
+  C_human driver;
+  taken->seating.seats.resize(1);  // the test model has no seats of its own
+  taken->seating.seats[0].exists = true;
+  ASSERT_TRUE(taken->SetSeatOccupant(&driver, 0, 0));
+  g_profile.ScrapGarageCar(taken);
+  EXPECT_TRUE(taken->GetFrame()->IsOn());
+  EXPECT_EQ(g_profile.Garage()[2].actor, taken);
+  EXPECT_EQ(game_->FindActorByName("van_6"), taken);
+  taken->SetSeatOccupant(nullptr, 0, 0);
 }
 
 }  // namespace
