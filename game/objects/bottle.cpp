@@ -5,6 +5,7 @@
 #include "game/framework/actor_world.h"
 #include "game/framework/vector_helpers.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_types.h"
@@ -68,6 +69,7 @@ void C_bottle::Throw(const S_vector* velocity) {
   flight_speed = velocity->Length();
   flight_dir = BottleUnit(*velocity);
   fall_speed = 0.0f;
+  if (spin_axis.LengthSquared() == 0.0f) NewSpinAxis();
   SetMode(kModeActive);
 }
 
@@ -105,10 +107,15 @@ bool C_bottle::SetFrame(Y3D_frame* new_frame) {
 }
 
 void C_bottle::GameInit() {
+  // A pooled object is initialised again at each launch: the link it made
+  // to its frame the first time stays its own to free.
+  const bool own_link = owns_user_data && frame && GetFrameActor(frame) == this;
   C_actor::GameInit();
+  if (own_link) owns_user_data = 1;
   last_normal = S_vector(0.0f, 0.0f, 0.0f);
   flight_speed = fall_speed = 0.0f;
-  NewSpinAxis();
+  // Drawn when a flight starts: pools make 130 of these at once.
+  spin_axis = S_vector(0.0f, 0.0f, 0.0f);
   uses_modes = 1;
   hit_count = 0;
   hit_this_step = 0;
@@ -187,6 +194,9 @@ void C_bottle::FlightStep(int32_t dt_ms) {
       flight_speed = fall_speed = 0.0f;
       flight_dir = S_vector(0.0f, 0.0f, 0.0f);
       hit_this_step = 0;
+      if (uses_modes)
+        dbgPrintf("C_bottle::Update(%s): came to rest at (%.2f, %.2f, %.2f) after %d hits",
+                  frame ? frame->GetName() : "", pos.x, pos.y, pos.z, hit_count);
     } else {
       flight_speed = speed * bounce_factor;
       S_vector nn = n;

@@ -5,6 +5,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_context.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sound.h"
@@ -69,6 +70,10 @@ void C_shell_case::Update(int32_t dt_ms) {
                     fall_speed > kBottleLostFallSpeed || hit_count > kShellCaseMaxHits;
   if (hit_this_step || done) Clink();
   if (!done) return;
+  if (flight_speed < 0.01f && fall_speed < 0.01f)
+    dbgPrintf("C_shell_case::Update: a case of the %s pool came to rest at (%.2f, %.2f, %.2f) "
+              "after %d hits",
+              second_kind ? "second" : "first", pos.x, pos.y, pos.z, hit_count);
   if (C_mission* mission = g_game ? g_game->GetMission() : nullptr) {
     mission->ForgetActor(this, false);
     mission->RemoveActorLater(this);
