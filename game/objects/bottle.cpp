@@ -6,6 +6,7 @@
 #include "game/framework/vector_helpers.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_types.h"
@@ -59,9 +60,10 @@ C_bottle::~C_bottle() {
 }
 
 void C_bottle::NewSpinAxis() {
-  spin_axis.x = RandomFloat();
-  spin_axis.y = RandomFloat();
-  spin_axis.z = RandomFloat();
+  // The tumbling is only seen: it draws from the effects' sequence.
+  spin_axis.x = static_cast<float>(EffectRand()) / 32767.0f;
+  spin_axis.y = static_cast<float>(EffectRand()) / 32767.0f;
+  spin_axis.z = static_cast<float>(EffectRand()) / 32767.0f;
 }
 
 void C_bottle::Throw(const S_vector* velocity) {
@@ -69,7 +71,6 @@ void C_bottle::Throw(const S_vector* velocity) {
   flight_speed = velocity->Length();
   flight_dir = BottleUnit(*velocity);
   fall_speed = 0.0f;
-  if (spin_axis.LengthSquared() == 0.0f) NewSpinAxis();
   SetMode(kModeActive);
 }
 
@@ -114,8 +115,7 @@ void C_bottle::GameInit() {
   if (own_link) owns_user_data = 1;
   last_normal = S_vector(0.0f, 0.0f, 0.0f);
   flight_speed = fall_speed = 0.0f;
-  // Drawn when a flight starts: pools make 130 of these at once.
-  spin_axis = S_vector(0.0f, 0.0f, 0.0f);
+  NewSpinAxis();
   uses_modes = 1;
   hit_count = 0;
   hit_this_step = 0;

@@ -253,7 +253,7 @@ bool C_loose_objects::SplitMesh(Y3D_visual* visual, std::vector<uint16_t>& trian
       const float bc = (vertices[c].pos - vertices[b].pos).Length();
       const float ca = (vertices[a].pos - vertices[c].pos).Length();
       if (ab + bc + ca <= kShardMaxPerimeter) continue;
-      const float f = 0.25f + 0.5f * static_cast<float>(GameRand() % 100) / 100.0f;
+      const float f = 0.25f + 0.5f * static_cast<float>(EffectRand() % 100) / 100.0f;
       const uint16_t m = static_cast<uint16_t>(vertices.size());
       std::array<uint16_t, 3> added{};
       if (ca >= ab && ca >= bc) {
@@ -347,9 +347,9 @@ void C_loose_objects::Add(Y3D_frame* frame, const S_vector* push, const char* so
       return;
     }
     piece.velocity = S_vector(0.0f, 0.0f, 0.0f);
-    if (push) piece.velocity = *push * (static_cast<float>(GameRand() % 100 - 20) * 0.01f);
+    if (push) piece.velocity = *push * (static_cast<float>(EffectRand() % 100 - 20) * 0.01f);
     piece.roll = 0.0f;
-    piece.roll_speed = static_cast<float>(GameRand() % 120 + 20) * 0.1f;
+    piece.roll_speed = static_cast<float>(EffectRand() % 120 + 20) * 0.1f;
     piece.active = piece.flying = piece.ground_known = 1;
     piece.ground_point = ground_point;
     piece.ground_normal = ground_normal;
@@ -393,8 +393,8 @@ void C_loose_objects::MovePiece(S_shard_piece& piece, float dt) {
       piece.flying = 0;
       return;
     }
-    const float r1 = static_cast<float>(GameRand() % 200 - 100) * 0.01f;
-    const float r2 = static_cast<float>(GameRand() % 200 - 100) * 0.01f;
+    const float r1 = static_cast<float>(EffectRand() % 200 - 100) * 0.01f;
+    const float r2 = static_cast<float>(EffectRand() % 200 - 100) * 0.01f;
     const S_vector scatter =
         n + S_vector(n.x, n.z, -n.y) * r1 + S_vector(n.z, n.y, -n.x) * r2;
     piece.velocity = ShardUnit(scatter) * (kShardBounce * speed);
