@@ -6,6 +6,7 @@
 #include "fuzz/support/fuzz_support.h"
 #include "game/framework/actor.h"
 #include "game/human/human.h"
+#include "game/objects/grenade.h"
 #include "game/rail/railway.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const size_t actors = g_actor_list.size();
   C_actor* actor = g_game->CreateActor(data[0] % 40);
+  // Grenades come from the thrower, not the factory; their blob is read alike.
+  if (!actor && data[0] % 40 == kActorGrenade) actor = new C_grenade;
   if (!actor) return 0;
   // A person takes only a model, a train any model; every other kind a
   // plain frame.

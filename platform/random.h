@@ -12,3 +12,9 @@ inline constexpr int kGameRandMax = 32767;
 int GameRand();
 // Restarts the sequence; the initial seed is 1, as in the C library.
 void GameSrand(unsigned seed);
+
+// A second sequence of the same generator for what is only seen (shards,
+// debris, sparks, a thrown object's tumbling): how much of it a detail
+// setting or a broken pane makes never moves the game's own sequence.
+int EffectRand();
+void EffectSrand(unsigned seed);

@@ -90,11 +90,29 @@ void Y3D_driver::Tick(int32_t dt_ms) {
 }
 
 Y3D_frame* Y3D_driver::CreateFrame(uint32_t kind) { return Y3DNewFrame(kind); }
-Y3D_visual* Y3D_driver::CreateVisual(uint32_t visual_type) { return Y3DNewVisual(visual_type); }
-Y3D_material* Y3D_driver::CreateMaterial() { return new Y3D_material(); }
-Y3D_mesh* Y3D_driver::CreateMesh() { return new Y3D_mesh(); }
-Y3D_face_group* Y3D_driver::CreateFaceGroup() { return new Y3D_face_group(); }
-Y3D_mesh_object* Y3D_driver::CreateMeshObject() { return new Y3D_mesh_object(); }
+namespace {
+int32_t g_mesh_creations_left = -1;
+// False once the creations a test allowed are used up.
+bool MayCreate() {
+  if (g_mesh_creations_left < 0) return true;
+  if (g_mesh_creations_left == 0) return false;
+  --g_mesh_creations_left;
+  return true;
+}
+}  // namespace
+
+void Y3D_driver::FailMeshCreationsAfter(int32_t count) { g_mesh_creations_left = count; }
+Y3D_visual* Y3D_driver::CreateVisual(uint32_t visual_type) {
+  return MayCreate() ? Y3DNewVisual(visual_type) : nullptr;
+}
+Y3D_material* Y3D_driver::CreateMaterial() { return MayCreate() ? new Y3D_material() : nullptr; }
+Y3D_mesh* Y3D_driver::CreateMesh() { return MayCreate() ? new Y3D_mesh() : nullptr; }
+Y3D_face_group* Y3D_driver::CreateFaceGroup() {
+  return MayCreate() ? new Y3D_face_group() : nullptr;
+}
+Y3D_mesh_object* Y3D_driver::CreateMeshObject() {
+  return MayCreate() ? new Y3D_mesh_object() : nullptr;
+}
 Y3D_animation* Y3D_driver::CreateAnimation() { return new Y3D_animation(); }
 Y3D_anim_set* Y3D_driver::CreateAnimSet() { return new Y3D_anim_set(); }
 

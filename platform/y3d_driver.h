@@ -51,6 +51,10 @@ public:
 
   // Makes the next Init answer this code (tests of start-up failures).
   static void FailNextInit(Y3DRESULT code);
+  // After this many more visuals, materials, meshes, face groups and mesh
+  // objects, those creations fail (none made) until set again; -1 never
+  // fails (tests of engine failures).
+  static void FailMeshCreationsAfter(int32_t count);
 
 private:
   friend Y3D_driver* Y3DGetDriver();

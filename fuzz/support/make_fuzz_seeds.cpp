@@ -46,6 +46,7 @@
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
 #include "game/objects/box.h"
+#include "game/objects/grenade.h"
 #include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
 #include "game/presentation/sound_table.h"
@@ -814,6 +815,7 @@ void WriterSeeds(const fs::path& source) {
   // Every actor kind's blob, behind the byte that picks the kind.
   for (uint32_t type = 0; type < 40; ++type) {
     C_actor* actor = g_game->CreateActor(type);
+    if (!actor && type == kActorGrenade) actor = new C_grenade;
     if (!actor) continue;
     // As the target gives them: persons a model, trains any model, other
     // kinds a plain frame.
@@ -899,6 +901,7 @@ void WriterSeeds(const fs::path& source) {
   std::vector<Y3D_frame*> frames;
   for (uint32_t type : {uint32_t{kActorCar}, uint32_t{kActorPlayer}, uint32_t{kActorDetector}}) {
     C_actor* actor = g_game->CreateActor(type);
+    if (!actor && type == kActorGrenade) actor = new C_grenade;
     if (!actor) continue;
     Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
     frame->SetName(("actor" + std::to_string(type)).c_str());

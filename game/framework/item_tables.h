@@ -51,6 +51,11 @@ constexpr uint32_t kWeaponFlags = 0x24;
 // Material record (index = material number; negative means none).
 namespace material_field {
 constexpr uint32_t kImpactSound = 36;     // s32
+// Sounds of thrown objects landing: a grenade or bottle, and the two kinds
+// of spent shell cases (s32 sound ids).
+constexpr uint32_t kThrownSound = 40;
+constexpr uint32_t kShellSound = 44;
+constexpr uint32_t kShellSoundSecond = 48;
 constexpr uint32_t kHoleKind = 60;        // s32 bullet-hole template and mark kind
 constexpr uint32_t kImpactEffect = 64;    // s32, negative for none
 constexpr uint32_t kSurfaceValues = 264;  // ten u32, the vehicle surface values

@@ -19,6 +19,8 @@ namespace {
 constexpr float kBoxHalfStepAbove = 0.06f;
 constexpr float kBoxTouchBand = 0.001f;
 constexpr float kBoxSleepAngle = 0.1257f;
+// A barrel whose axis lies this close to the ground's plane rolls.
+constexpr float kBoxRollAngle = 0.314f;
 
 S_vector BoxNormalized(S_vector v) {
   v.Normalize();
@@ -470,7 +472,25 @@ void C_box::AddForces(S_box_state& s) {
   s.torque = torque_acc - iw * angular_drag;
   if (!on_support || touch_count <= 0) return;
   const float speed2 = s.velocity.LengthSquared();
-  if (speed2 > 1e-8f) {
+  S_vector roll_dir;
+  if (RollsOnSupport(s, &roll_dir)) {
+    // Rolling: the contact holds against slip along the rolling direction
+    // only (so the barrel turns instead of sliding), and a rolling
+    // resistance (the coefficient in centimetres over the radius) brakes
+    // the centre.
+    const float share = kBoxGravity * mass * params.friction / touch_count;
+    for (int32_t i = 0; i < touch_count; ++i) {
+      const S_vector r = touch_points[i] - s.position;
+      const float slip = (s.velocity + s.angular_velocity.Cross(r)).Dot(roll_dir);
+      const S_vector f = roll_dir * (-share * std::clamp(slip, -1.0f, 1.0f));
+      s.force += f;
+      s.torque += r.Cross(f);
+    }
+    const float along = s.velocity.Dot(roll_dir);
+    const float resist =
+        kBoxGravity * mass * params.rolling_coefficient * 0.01f / std::max(half_extents.x, 0.01f);
+    s.force += roll_dir * (-resist * std::clamp(along, -1.0f, 1.0f));
+  } else if (speed2 > 1e-8f) {
     // Sliding friction shared over the touch points.
     const S_vector f =
         BoxNormalized(s.velocity) * (-kBoxGravity * mass * params.friction / touch_count);
@@ -484,6 +504,18 @@ void C_box::AddForces(S_box_state& s) {
   const float k =
       std::clamp(lin_energy > 1e-8f ? rot_energy / lin_energy : 10.0f, 0.1f, 10.0f);
   s.torque -= iw * (30.0f * angular_drag * params.friction * k);
+}
+
+bool C_box::RollsOnSupport(const S_box_state& s, S_vector* roll_dir) const {
+  if (!params.cylinder || support_plane < 0) return false;
+  const S_vector n = planes[support_plane].normal;
+  if (n.LengthSquared() == 0.0f) return false;
+  const S_vector axis = s.orientation.GetRow(1);
+  if (std::fabs(axis.AngleTo(n) - kMathPi * 0.5f) >= kBoxRollAngle) return false;
+  const S_vector dir = n.Cross(axis);
+  if (dir.LengthSquared() < 1e-8f) return false;
+  *roll_dir = BoxNormalized(dir);
+  return true;
 }
 
 void C_box::IntegrateState(const S_box_state& from, S_box_state& to, float h) {
@@ -738,7 +770,11 @@ bool C_box::SleepTest() {
     const float t = s.orientation.GetRow(a).AngleTo(pl.normal);
     nearest = std::min(nearest, std::min(t, kMathPi - t));
   }
-  const bool flat = nearest < kBoxSleepAngle;
+  bool flat = nearest < kBoxSleepAngle;
+  // A barrel lies still at any turn about its own axis.
+  if (params.cylinder)
+    flat = angle < kBoxSleepAngle || angle > kMathPi - kBoxSleepAngle ||
+           std::fabs(angle - kMathPi * 0.5f) < kBoxSleepAngle;
   if (!flat) return false;
   if (!(s.velocity.Dot(pl.normal) < 0.09f && s.angular_velocity.Length() < 1.2f &&
         s.velocity.Length() < 0.7f))
@@ -870,7 +906,9 @@ int32_t C_box::RecordSample(int32_t time_ms) {
   if (woken) {
     const bool force = !awake || time_ms - last_entry_ms > 99;
     woken = 0;
-    if (force) written = WritePoseSample(this, time_ms, !awake && last_entry_ms > -100000);
+    // A crate that fell asleep records where it lies: the last entry may be
+    // up to 0.7 short of it, and a replay would leave it there.
+    if (force) written = WritePoseSample(this, time_ms, false);
   } else {
     const float moved = (p - last_entry_pos).Length();
     bool turned = false;

@@ -157,6 +157,8 @@ private:
   void WakeDependants();
   void ForceSleep();
   void AddForces(S_box_state& s);
+  // A cylinder lying on its support rolls along the returned direction.
+  bool RollsOnSupport(const S_box_state& s, S_vector* roll_dir) const;
   void IntegrateState(const S_box_state& from, S_box_state& to, float h);
   void RefreshPlanes(float h);
   int32_t AddPlane(const S_vector& normal, float distance, C_actor* owner);

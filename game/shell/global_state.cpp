@@ -146,6 +146,7 @@ void ResetBase() {
   // The random sequence from its start, as a fresh process draws it: a case
   // must not depend on how many numbers the cases before it drew.
   GameSrand(1);
+  EffectSrand(1);
 }
 
 // The handles and the shell's own switches; the services seam back to the

@@ -203,8 +203,8 @@ void ImpactEffects(C_mission& mission, float h, const S_vector& point, const S_v
       sparks.origin_spread = 0.2f;
       sparks.speed[0] = 6.0f;
       sparks.speed[1] = 10.0f;
-      sparks.size[0] = 0.085f;
-      sparks.size[1] = 0.2f;
+      sparks.life[0] = 0.085f;
+      sparks.life[1] = 0.2f;
       mission.debris.SpawnSparks(sparks);
     }
   } else if (speed > 2.0f) {
@@ -222,8 +222,8 @@ void ImpactEffects(C_mission& mission, float h, const S_vector& point, const S_v
     sparks.origin_spread = 0.2f;
     sparks.speed[0] = 4.0f * t + 2.0f;
     sparks.speed[1] = 4.0f * t + 5.0f;
-    sparks.size[0] = (1.0f - t) * 0.1f + 0.085f;
-    sparks.size[1] = sparks.size[0] + 0.075f;
+    sparks.life[0] = (1.0f - t) * 0.1f + 0.085f;
+    sparks.life[1] = sparks.life[0] + 0.075f;
     mission.debris.SpawnSparks(sparks);
   }
 }

@@ -461,6 +461,8 @@ void C_mission::ReleaseMissionResources() {
     for (C_shell_case*& shell : pool) {
       if (!shell) continue;
       Y3D_frame* frame = shell->frame;
+      // The frame's link to its case goes with it, as a stone's does.
+      shell->GameDone();
       shell->Release();
       shell = nullptr;
       UnlinkAndRelease(frame);

@@ -15,6 +15,7 @@
 #include "game/human/human.h"
 #include "game/human/player.h"
 #include "game/navigation/ai_clusters.h"
+#include "game/objects/bottle.h"
 #include "game/objects/box.h"
 #include "game/objects/detector.h"
 #include "game/objects/rigid_body.h"
@@ -72,6 +73,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (C_human* human = AsHuman(other)) human->ForgetActor(actor);
     if (C_rigid_body* body = AsRigidBody(other)) body->ForgetActor(actor);
     if (C_box* box = AsBox(other)) box->ForgetActor(actor);
+    if (C_bottle* thrown = AsBottle(other)) thrown->ForgetActor(actor);
     if (C_car* car = AsCar(other)) car->ForgetActor(actor);
     if (C_traffic_car* traffic = AsTrafficCar(other)) traffic->ForgetActor(actor);
   }

@@ -184,7 +184,10 @@ bool C_mission::GameInit() {
   ResetDiffAndFrames();
   // Driver state 49 stays 0 while the mission starts.
   const uintptr_t saved_state = HoldDriverState();
-  GameSrand(timeGetTime());
+  // What is only seen draws from a sequence of its own, seeded alike.
+  const uint32_t seed = timeGetTime();
+  GameSrand(seed);
+  EffectSrand(seed);
   SetUpTextConsoles();
   LoadClustersAndCarTables();
   ResetSpeechAndWheels();

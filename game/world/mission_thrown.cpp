@@ -48,7 +48,7 @@ void C_mission::EjectShellCase(Y3D_frame** ejection_frame, const S_vector* direc
   // A case still in flight is taken again; the mission keeps one reference of it.
   const bool flying = ListContains(registered_actors, static_cast<C_actor*>(shell));
   AddActor(shell);
-  shell->SetActive(second_pool);
+  shell->SetVariant(second_pool);
   if (!flying) ++shell->ref_count;
   Y3D_frame* from = *ejection_frame;
   shell->pos = from->GetWorldPos();

@@ -432,6 +432,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
+  // The player's pistol throws out a spent case: it bounces on the paving
+  // beside him and comes to rest, back to its pool.
+  ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
+                      "C_shell_case::Update: a case of the first pool came to rest at (2.",
+                      "RunFrameLoop: 1517 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {

@@ -1,6 +1,7 @@
 // Crates of the scene: one knocked along the floor slides and sleeps flat,
 // people push with a bounded force, a crate stacked on another wakes with
-// it, the overlap test of two crates, and the parameter chunk.
+// it, a barrel on its side rolls, a recorded crate replays its slide, the
+// overlap test of two crates, and the parameter chunk.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,10 @@
 #include "game/framework/chunk_file.h"
 #include "game/framework/chunk_writer.h"
 #include "game/objects/box.h"
+#include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
 #include "platform/bytes.h"
+#include "platform/plain_files.h"
 #include "tests/game/objects/objects_fixture.h"
 
 namespace {
@@ -27,6 +31,29 @@ protected:
     mission->AddActor(box);
     placed_.push_back(box);
     return *box;
+  }
+  // A barrel (a cylinder along its model's Y axis) lying on its side along z.
+  C_box& PlaceBarrel(const S_vector& at, float rolling) {
+    Y3D_frame* m = CrateModel("barrel", at, S_vector(0.3f, 0.45f, 0.3f));
+    SetFrameRot(m, S_quat::Make(S_vector(1, 0, 0), kMathPi * 0.5f));
+    m->Update();
+    auto* box = new C_box;
+    EXPECT_TRUE(box->SetFrame(m));
+    box->params.cylinder = 1;
+    box->params.rolling_coefficient = rolling;
+    box->ComputeMass();
+    mission->AddActor(box);
+    placed_.push_back(box);
+    return *box;
+  }
+  // Frames of 33 ms until the box sleeps; the frames run.
+  static int Settle(C_box& box, int limit = 600) {
+    int frames = 0;
+    while (box.GetMode() == kModeActive && frames < limit) {
+      box.Update(33);
+      ++frames;
+    }
+    return frames;
   }
   // The scene pose back and the frames' actor cells freed, as the mission's end does.
   void TearDown() override {
@@ -115,6 +142,87 @@ TEST_F(Box, ACrateStackedOnAnotherWakesWithIt) {
   EXPECT_TRUE(above.IsAwake());
   EXPECT_EQ(above.GetMode(), kModeActive);
   EXPECT_EQ(below.dependant_count, 0);
+}
+
+TEST_F(Box, ABarrelOnItsSideRollsAndItsRollingResistanceStopsIt) {
+  struct Case {
+    float rolling;
+    float min_x, max_x;  // where it comes to rest after a 3 m/s shove
+  };
+  // 2.5 cm over a 0.3 m radius brakes at about 0.8 m/s^2; 25 cm ten times harder.
+  const Case cases[] = {{2.5f, 1.5f, 12.0f}, {25.0f, 0.2f, 1.5f}};
+  float rest_x[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.rolling);
+    C_box& barrel = PlaceBarrel(S_vector(0, 0.3f, 10.0f * i), c.rolling);
+    const float m = barrel.mass;
+    barrel.ApplyImpulse(barrel.Current().position, S_vector(3.0f * m / 1.6f, 0, 0));
+    float spin = 0.0f;
+    for (int f = 0; f < 15; ++f) barrel.Update(33);
+    // It turns about its own axis (world z) as it goes: rolling, not sliding.
+    spin = barrel.Current().angular_velocity.z;
+    EXPECT_LT(spin, -0.5f);
+    EXPECT_LT(std::fabs(barrel.Current().angular_velocity.x), 0.2f);
+    Settle(barrel);
+    EXPECT_EQ(barrel.GetMode(), kModeIdle);
+    const S_vector at = barrel.GetFrame()->GetWorldPos();
+    rest_x[i] = at.x;
+    EXPECT_GT(at.x, c.min_x);
+    EXPECT_LT(at.x, c.max_x);
+    EXPECT_NEAR(at.y, 0.3f, 0.05f);  // still lying on its side
+    EXPECT_NEAR(std::fabs(barrel.GetFrame()->GetWorldMatrix().GetRow(1).y), 0.0f, 0.15f);
+  }
+  EXPECT_GT(rest_x[0], rest_x[1]);
+}
+
+TEST_F(Box, ARecordedSlideIsReplayedAlongTheSamePath) {
+  MemoryPlainFiles files;
+  SetPlainFiles(&files);
+  C_recorder& rec = g_recorder;
+  C_box& box = Place(S_vector(0, 0.5f, 0));
+  ASSERT_TRUE(box.RecRegister());
+  ASSERT_NE(box.track, nullptr);
+  rec.SetActorMode(&box, 1);
+  rec.SetMode(kRecorderRecord);
+  box.OnContact(&box, box.Current().position, S_vector(125, 0, 0), S_vector(1, 0, 0), 0, 0);
+  std::vector<S_vector> path;
+  for (int i = 0; i < 60; ++i) {
+    int32_t dt = 33;
+    rec.AdvanceTime(dt);
+    box.Update(33);
+    rec.Tick(33);
+    path.push_back(box.GetFrame()->GetWorldPos());
+  }
+  ASSERT_GT(path.back().x, 1.0f);
+  ASSERT_TRUE(rec.SaveFull("records\\box.rep"));
+  rec.Unload();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(files.ReadAll("records\\box.rep", bytes));
+  S_recording saved;
+  ASSERT_EQ(ParseRecording(bytes, saved), E_rep_error::kNone);
+  ASSERT_EQ(saved.tracks.size(), 1u);
+  // Entries only where the crate moved enough: far fewer than frames.
+  EXPECT_LT(saved.tracks[0].data.size() / 40u, 30u);
+
+  SetFramePos(box.GetFrame(), S_vector(0, 0.5f, 0));
+  box.GetFrame()->Update();
+  // Played back as a cut-scene binds it: by its track's name.
+  rec.SetTime(0);
+  rec.ClearAddedActors();
+  rec.AddActor(saved.tracks[0].track_name.c_str(), &box);
+  rec.ApplyTracks(saved);
+  for (size_t i = 0; i < path.size(); ++i) {
+    int32_t dt = 33;
+    rec.AdvanceTime(dt);
+    box.Update(33);  // a replayed crate is not simulated
+    rec.Tick(33);
+    SCOPED_TRACE(i);
+    EXPECT_NEAR((box.GetFrame()->GetWorldPos() - path[i]).Length(), 0.0f, 0.35f);
+  }
+  EXPECT_NEAR((box.GetFrame()->GetWorldPos() - path.back()).Length(), 0.0f, 0.05f);
+  rec.Unload();
+  SetPlainFiles(nullptr);
 }
 
 TEST_F(Box, TwoCratesOverlapOnlyWhenTheirTurnedBoxesMeet) {

@@ -1,14 +1,20 @@
 // Rigid bodies on a floor: a dropped crate settles and sleeps, frames are cut
 // into sub-steps, a body resting on another wakes when that one moves, a body
 // falling out of the world leaves the lists, the inertia follows the box's
-// shape, and the save blob comes back whole.
+// shape, a torn-off wheel rolls on its rim, a strong enough knock sounds the
+// struck material, and the save blob comes back whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "game/framework/item_tables.h"
 #include "game/objects/phys_object.h"
 #include "game/objects/rigid_body.h"
+#include "game/presentation/sound_table.h"
+#include "game/framework/resource_cache.h"
 #include "platform/bytes.h"
+#include "platform/y3d_sound.h"
+#include "tests/support/data_fixtures.h"
 #include "tests/game/objects/objects_fixture.h"
 
 namespace {
@@ -126,6 +132,106 @@ TEST_F(RigidBody, ABodyRestingOnAnotherWakesWhenItMoves) {
   // Going away leaves no support behind.
   above.ForgetActor(&below);
   EXPECT_TRUE(above.supports.empty());
+}
+
+TEST_F(RigidBody, ATornOffWheelRollsOnItsRimAndOneLyingFlatRestsOnItsFace) {
+  struct Case {
+    S_quat turn;       // of the wheel's frame; its X axis is the axle
+    S_vector velocity;
+    float hub_height;  // where it comes to rest
+  };
+  const Case cases[] = {
+      // Upright, rolled along z: it turns about its axle as it goes.
+      {S_quat::MakeIdentity(), S_vector(0, 0, 3), 0.3f},
+      // Axle straight up: it lies on its face, the hub half its width up.
+      {S_quat::Make(S_vector(0, 0, 1), kMathPi * 0.5f), S_vector(0, -0.1f, 0), 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hub_height);
+    Y3D_frame* f = Crate("wheel", S_vector(0, c.hub_height + 0.02f, 0), S_vector(0.1f, 0.3f, 0.3f));
+    SetFrameRot(f, c.turn);
+    f->Update();
+    auto* wheel = new C_phys_object;
+    ASSERT_TRUE(wheel->SetFrame(f));
+    S_rb_wheel_params p;
+    p.radius = 0.3f;
+    p.width = 0.2f;
+    p.mass = 15.0f;
+    p.velocity = c.velocity;
+    p.friction = 0.8f;
+    p.rolling_coefficient = 0.02f;
+    wheel->SetMassParams(p);
+    mission->AddActor(wheel);
+    wheel->velocity = c.velocity;
+    wheel->SetMode(kModeActive);
+    Run(*wheel, 20, 20);
+    if (c.velocity.z > 0) {
+      EXPECT_GT(wheel->GetFrame()->GetWorldPos().z, 0.5f);
+      // Rolling, not sliding: the spin about the axle matches the speed.
+      EXPECT_NEAR(std::fabs(wheel->angular_velocity.x) * 0.3f, wheel->velocity.z, 0.6f);
+      EXPECT_GT(std::fabs(wheel->angular_velocity.x), 3.0f);
+      // The rim touches the floor below the hub.
+      EXPECT_NEAR(wheel->contact_point.y, 0.0f, 0.05f);
+    }
+    Run(*wheel, 33, 600);
+    EXPECT_NEAR(wheel->GetFrame()->GetWorldPos().y, c.hub_height, 0.05f);
+  }
+}
+
+TEST_F(RigidBody, AKnockStrongEnoughSoundsTheMaterialAtMostOnceIn150Ms) {
+  // Material 5 sounds id 300 in its first impact column.
+  std::vector<uint8_t> materials(6 * kMaterialRecordSize, 0);
+  ByteWriter id;
+  id.S32(300);
+  std::copy(id.Data().begin(), id.Data().end(),
+            materials.begin() + 5 * kMaterialRecordSize + material_field::kImpactSound);
+  g_material_table.Parse(materials);
+  const std::vector<uint8_t> wave = fixtures::SilentWave(8000);  // 1 s
+  data_.Write("Sounds/thud.wav",
+              std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
+  g_sound_cache.AddDir("Sounds");
+  g_sound_table.Clear();
+  g_sound_table.AddEntry("thud", 0);
+  S_sound_entry* thud = g_sound_table.GetEntries();
+  thud->id = 300;
+  thud->variant_files[0] = "thud.wav";
+  thud->variant_count = 1;
+  thud->param_count = 1;
+  thud->enabled = 1;
+
+  // 20 kg: no sound up to 8, full volume above 112.
+  C_phys_object& body = Drop(S_vector(0, 0.25f, 0));
+  body.sound_column = 0;
+  body.contact_material = 5;
+  auto* sound = dynamic_cast<Y3D_sound*>(body.impact_sound);
+  ASSERT_NE(sound, nullptr);
+  struct Case {
+    int32_t dt;
+    std::vector<std::pair<float, float>> pushes;  // strength, at x
+    bool playing;
+    float heard_at_x;
+    float volume;
+  };
+  const Case cases[] = {
+      {33, {{7.9f, 1}}, false, 0, 0},
+      // Two knocks in one frame: the stronger one is heard where it struck.
+      {33, {{60, 2}, {30, 3}}, true, 2, 0.8f * 52 / 104 + 0.19f},
+      // Still playing 83 ms later: a new knock does not restart it; 166 ms later it does.
+      {83, {{200, 4}}, true, 2, 0.8f * 52 / 104 + 0.19f},
+      {83, {{200, 5}}, true, 5, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heard_at_x);
+    for (const auto& [strength, x] : c.pushes)
+      body.OnContact(nullptr, S_vector(x, 0.25f, 0), S_vector(0, 0, strength * 0.01f) * 100.0f,
+                     S_vector(0, 0, 1), 0, 0);
+    body.UpdateLate(c.dt);
+    EXPECT_EQ(sound->IsPlaying(), c.playing);
+    if (!c.playing) continue;
+    EXPECT_NEAR(sound->GetPos().x, c.heard_at_x, 1e-4f);
+    EXPECT_NEAR(sound->volume, c.volume, 1e-4f);
+  }
+  g_sound_table.Clear();
 }
 
 TEST_F(RigidBody, FallingFasterThan85MetresASecondLeavesTheLists) {

@@ -62,7 +62,8 @@ TEST_F(ThrownTest, CasesComeFromTheirPoolInTurnAndTheHundredAndFirstReusesTheFir
   for (int i = 0; i < kSmallShellPoolSize; ++i)
     mission->EjectShellCase(&ejector, &right, true, false);
   EXPECT_EQ(mission->next_small_shell, 0);
-  EXPECT_EQ(mission->shell_pool_small[0]->second_pool, 1);
+  EXPECT_EQ(mission->shell_pool_small[0]->second_kind, 1);
+  EXPECT_FLOAT_EQ(mission->shell_pool_small[0]->bounce_factor, 0.2f);
 
   // CARTRIDGE_INVALIDATE takes every pooled case out of the scene.
   mission->shell_pool_small[3]->frame->LinkTo(gun);
