@@ -20,7 +20,21 @@ constexpr float kPedArrived = 0.3f;  // m
 constexpr float kPedGravity = 8.9f;  // m/s2 of a fall
 constexpr float kPedFatalFallSpeed = 50.0f;
 
+constexpr float kPedLookAhead = 0.6f;  // m beyond the body's middle
+constexpr int32_t kPedBlockedWaitMs = 500;
+
 }  // namespace
+
+bool C_pedestrian::Blocked(const S_vector& ahead) {
+  C_collision_world* world = CollWorld();
+  if (!world) return false;
+  const S_vector from = pos + S_vector(0, 0.9f, 0);
+  S_vector hit, normal;
+  world->SetIgnoredFrame(&volume, nullptr);
+  const bool blocked = world->TestLine(&from, &ahead, &hit, &normal, 0, 0) != nullptr;
+  world->SetIgnoredFrame(nullptr, nullptr);
+  return blocked;
+}
 
 void C_pedestrian::Update(int32_t dt_ms) {
   if (!active || !model) {
@@ -72,6 +86,15 @@ void C_pedestrian::Update(int32_t dt_ms) {
     NextWaypoint();
   } else {
     to.Normalize();
+    if (Blocked(to * (kPedLookAhead + walk))) {
+      // Something stands in the way (a car, a person): back the way it came.
+      std::swap(node, prev_node);
+      if (C_walk_graph* graph = g_game ? g_game->GetWalkGraph() : nullptr;
+          graph && node >= 0 && static_cast<uint32_t>(node) < graph->GetNodeCount())
+        target = graph->GetNodes()[node].Position();
+      wait_time = kPedBlockedWaitMs;
+      return;
+    }
     dir = to;
     step = to * (scale * 5.0f);
     prev_pos = pos;

@@ -81,6 +81,8 @@ public:
   // ---- behaviour (pedestrian_behaviour.cpp) ----
   void Update(int32_t dt_ms);
   bool NextWaypoint();
+  // A line of the motion from the body's middle meets something.
+  bool Blocked(const S_vector& ahead);
   // A killed pedestrian reports its model name to the mission's kill events.
   void React(int32_t event);
   void StartTaxiRide();

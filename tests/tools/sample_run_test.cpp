@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 16 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -206,6 +206,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "ground material 1 at 0.00",
                          // The walk's and the front seats' get-in and get-out
                          // tracks, of all the animation table's.
+                         // ---- Pedestrians: the population makes its twelve
+                         // figures of three models at once; eight may walk.
+                         "C_traffic_person::GameInit(pedestrians): 12 pedestrians of 3 models (12 "
+                         "loaded), 8 at once",
+                         // ---- end of pedestrians
                          "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
                          "kept",
                          // The city's crossings: a light before every street
@@ -254,6 +259,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The kerbs and street lamps near the camera are shown,
                          // the far ones stay away.
                          "C_mission::GameInit: city cache, 17 of 74 sectors shown",
+                         // ---- Pedestrians: the first pass puts people on the
+                         // square's and the city's walkways near the camera.
+                         "C_traffic_person::Update: pedestrian walks at (",
+                         "in the first pass",
+                         // ---- end of pedestrians
                          // The passer-by and the guard by the fountain see the
                          // player in the first second: their memories take him,
                          // each by its kind (the guard is the police's).
@@ -291,18 +301,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (0.02, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (0.04, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 30 m driven",
+                         "passed, 53 m driven",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 12 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -314,11 +324,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_traffic_car::Tick: car 0 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         // Then, with the brake not yet at a standstill, the lap
-                         // round the square at about 40 km/h.
-                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
                          "gear 3",
+                         // Then the lap round the square at about 40 km/h,
+                         // among the traffic and the people crossing.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 43.4 km/h, top "
+                         "gear 2",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1517 frames",
                          "left from the pause menu",
@@ -336,9 +348,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-38.46, 0.11, -114.59), facing (0.31, "
-                         "0.00, -0.95), running by default",
+                         // The lap ended against the house at the north-west
+                         // corner of the city.
+                         "C_player::GameDone(Tavio): at (-135.84, 0.11, 86.67), facing (0.88, "
+                         "-0.01, -0.47), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
