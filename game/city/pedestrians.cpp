@@ -34,7 +34,6 @@ float g_pedestrian_police_factor = 1.0f;
 float g_traffic_density = 1.0f;
 float g_traffic_police_factor = 1.0f;
 uint8_t g_pedestrians_active = 0;
-uint8_t g_pedestrian_talk_enabled = 1;
 int32_t g_pedestrian_talk_timer = 0;
 S_vector g_pedestrian_danger_point{0, 0, 0};
 float g_horn_level = 0.0f;
@@ -627,7 +626,6 @@ void ResetPedestrianGlobals() {
   g_pedestrian_density = 1.0f;
   g_pedestrian_police_factor = 1.0f;
   g_pedestrians_active = 0;
-  g_pedestrian_talk_enabled = 1;
   g_pedestrian_talk_timer = 0;
   g_pedestrian_danger_point = S_vector(0, 0, 0);
   g_horn_level = 0.0f;

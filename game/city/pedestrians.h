@@ -181,7 +181,8 @@ extern float g_pedestrian_police_factor;
 extern float g_traffic_density;
 extern float g_traffic_police_factor;
 extern uint8_t g_pedestrians_active;
-extern uint8_t g_pedestrian_talk_enabled;
+// Pedestrians speak while g_npc_talk (actor.h, NPC_SHUTUP) allows; a remark
+// waits for this shared pause.
 extern int32_t g_pedestrian_talk_timer;  // ms
 extern S_vector g_pedestrian_danger_point;
 // The horn heard by pedestrians and traffic: a horn switched on raises it to

@@ -305,7 +305,6 @@ void C_mission::ResetServices() {
   SetTaxiDriverEnabled(false);
   CheckTaxiCar(nullptr);
   g_npc_talk = 1;
-  g_pedestrian_talk_enabled = 1;
   MissionTrace("C_noise_list::Clear");
   noise.Clear();
   MissionTrace("C_mission::ClearDetailVisuals");
