@@ -1,7 +1,7 @@
 // Pedestrian populations on a walk graph built by the test: the records made
 // of the model files at mission start, people spawned near the camera at
-// once and then one at a time, their way of leaving the street, and the
-// walking ones kept in a save game.
+// once and then one at a time, their way of leaving the street, the
+// walking ones kept in a save game, and walkers sent to stopped cars.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,9 @@
 
 #include "game/city/pedestrian_save.h"
 #include "game/city/pedestrians.h"
+#include "game/city/traffic_car.h"
+#include "game/framework/car_index.h"
+#include "game/framework/table_writer.h"
 #include "game/city/traffic_person.h"
 #include "game/framework/resource_cache.h"
 #include "game/navigation/walk_graph.h"
@@ -22,6 +25,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -376,6 +380,82 @@ TEST_F(Pedestrians, ASavedGameBringsBackOnlyTheWalkingPeopleFullyVisible) {
   ByteReader r_lying(lying.data(), lying.size());
   ASSERT_TRUE(t.LoadFromBuffer(r_lying));
   EXPECT_LE(t.active_count, t.total);
+}
+
+TEST_F(Pedestrians, AWalkerSendsForTheNearestStoppedCarAheadThatItsClassMayBoard) {
+  Walkway(S_vector(3, 0, -100), S_vector(3, 0, 100));
+  // The test car's class meets the man's figure, not the woman's.
+  std::vector<uint8_t> cars = CarRecordBytes(S_car_record{});
+  S_car_record testcar{};
+  std::snprintf(testcar.name, sizeof(testcar.name), "testcar");
+  testcar.param = 0x2;
+  const std::vector<uint8_t> row = CarRecordBytes(testcar);
+  cars.insert(cars.end(), row.begin(), row.end());
+  g_game_tables.ParseCarIndex(cars);
+  std::vector<uint8_t> players = PlayerRecordBytes({"man.y3d", 0x2});
+  const std::vector<uint8_t> woman = PlayerRecordBytes({"woman.y3d", 0x4});
+  players.insert(players.end(), woman.begin(), woman.end());
+  g_game_tables.ParsePlayerIndex(players);
+
+  // Three stopped traffic cars beside the walkway: 8 m ahead, 14 m ahead and
+  // 4 m behind; they have stood for 20 s.
+  std::vector<std::unique_ptr<S_traffic_slot>> slots;
+  std::vector<C_car*> stopped;
+  for (float z : {8.0f, 14.0f, -4.0f}) {
+    auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, "car"));
+    model->SetFileName("models\\testcar00.y3d");
+    fixtures::AddCarParts(model, fixtures::TestCarParts());
+    SetFramePos(AddFrame(Y3DFRAME_DUMMY, "SM0", model), S_vector(-1.2f, 0, 0));  // seat 0's mark
+    SetFramePos(model, S_vector(6, 0, z));
+    model->Update();
+    auto* car = new C_car;
+    ASSERT_TRUE(car->SetFrame(model));
+    car->GameInit();
+    car->MarkTime();
+    stopped.push_back(car);
+    slots.push_back(std::make_unique<S_traffic_slot>());
+    slots.back()->car = car;
+    g_traffic_stopped_cars.push_back(slots.back().get());
+  }
+  mission->time_ms += 20000;
+
+  GameSrand(9);
+  C_traffic_person& t = Population({{"man.y3d", 2}, {"woman.y3d", 1}}, 3);
+  std::vector<C_pedestrian*> walkers;
+  for (int32_t i = 0; i < t.total; ++i) {
+    C_pedestrian& p = t.records[static_cast<size_t>(i)];
+    SetFramePos(p.model, S_vector(3, 0, static_cast<float>(i) * 0.1f));
+    p.model->SetDir(S_vector(0, 0, 1), 0.0f);
+    p.model->Update();
+    ASSERT_TRUE(p.SpawnAtFrame(false, false));
+    p.target = S_vector(3, 0, 30);  // walking north along the cars
+    walkers.push_back(&p);
+  }
+  PedestriansBoardStoppedCars();
+  std::vector<C_car*> awaited;
+  for (C_pedestrian* p : walkers) {
+    if (p->gender == 1) {
+      EXPECT_EQ(p->awaited_car, nullptr);  // no car of her class
+      continue;
+    }
+    ASSERT_NE(p->awaited_car, nullptr);
+    awaited.push_back(p->awaited_car);
+    EXPECT_LT(p->path_mode, 3);  // on the way round the car to its door
+  }
+  // Each man takes his own car, the nearest one ahead first; none behind.
+  ASSERT_EQ(awaited.size(), 2u);
+  EXPECT_NE(awaited[0], awaited[1]);
+  for (C_car* car : awaited) EXPECT_NE(car, stopped[2]);
+  EXPECT_TRUE(IsCarAwaitedByPedestrian(stopped[0]));
+  EXPECT_TRUE(IsCarAwaitedByPedestrian(stopped[1]));
+
+  g_traffic_stopped_cars.clear();
+  FreePedestrians();
+  for (C_car* car : stopped) {
+    mission->ForgetActor(car, false);
+    car->GameDone();
+    car->Release();
+  }
 }
 
 }  // namespace
