@@ -30,6 +30,8 @@
 #include "fuzz/support/fuzz_car_model.h"
 #include "fuzz/support/fuzz_person_model.h"
 #include "fuzz/support/fuzz_support.h"
+#include "game/city/pedestrian_params.h"
+#include "game/city/pedestrian_save.h"
 #include "game/city/traffic_params.h"
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
@@ -220,6 +222,7 @@ void SampleDataSeeds(const fs::path& program) {
         int n = 0;
         int params = 0;
         FindChunks(bytes, 0xAE24, [&](const Bytes& chunk) {
+          Seed("pedestrian_params", seed + ".params" + std::to_string(params), chunk);
           Seed("traffic_params", seed + ".params" + std::to_string(params++), chunk);
         });
         FindChunks(bytes, 0xAE51, [&](const Bytes& def) {
@@ -532,6 +535,40 @@ void TableSeeds() {
     Seed("traffic_params", "written", v5);
     v5[0] = 4;
     Seed("traffic_params", "version4", v5);
+  }
+  // A pedestrian population's parameters in both versions, and its save
+  // blob with two of six records walking.
+  {
+    S_pedestrian_params people;
+    people.models = {{"walker.y3d", 4}, {"woman.y3d", 2}};
+    ByteWriter w;
+    WritePedestrianParams(w, people);
+    Bytes v1 = w.Take();
+    Seed("pedestrian_params", "written", v1);
+    Bytes v0 = v1;
+    v0[0] = 0;
+    v0.erase(v0.begin() + 25, v0.begin() + 29);  // no maximum
+    Seed("pedestrian_params", "version0", v0);
+
+    ByteWriter blob;
+    for (uint8_t b : {3, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}) blob.U8(b);  // the actor's part
+    S_pedestrian_blob_head head;
+    head.selected = 1;
+    head.active_count = 2;
+    WritePedestrianBlobHead(blob, head);
+    for (uint16_t index : {1, 4}) {
+      S_pedestrian_save_record r;
+      r.index = index;
+      r.pos = S_vector(0.0f, 0.0f, 5.0f * index);
+      r.target = S_vector(0.0f, 0.0f, 15.0f);
+      r.node = 3;
+      r.opacity = 1.0f;
+      r.health = 70.0f;
+      r.anim_state = 6;
+      WritePedestrianRecord(blob, r);
+    }
+    blob.Zeros(kPedestrianRecordSize * 4);
+    Seed("pedestrian_blob", "two_walking", blob.Take());
   }
   // Loose objects' chunks: a wheel-model mass object of each version, crates
   // of the current version and a cut one.

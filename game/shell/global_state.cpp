@@ -110,11 +110,9 @@ void ResetSubsystems() {
   g_ai_clusters.Clear();
   g_glass_count = 0;
   std::fill(std::begin(g_shell_case_sounds), std::end(g_shell_case_sounds), nullptr);
-  g_pedestrian_density = 1.0f;
-  g_pedestrian_police_factor = 1.0f;
+  ResetPedestrianGlobals();
   g_traffic_density = 1.0f;
   g_traffic_police_factor = 1.0f;
-  SetPedestriansActive(false);
   g_city_traffic_on = 0;
   ClearRailGlobals();
   g_traffic_hidden = 0;

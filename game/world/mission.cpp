@@ -411,14 +411,16 @@ void C_mission::ChooseActivePedestrianManager() {
   C_traffic_person* choice = nullptr;
   bool found = false;
   float best = 1e30f;
-  for (size_t i = actors.size(); i-- > 0;) {
+  // A zone that holds the camera wins over every default population; of
+  // several zones the one latest in the actor list.
+  for (size_t i = 0; i < actors.size(); ++i) {
     C_traffic_person* manager = AsTrafficPerson(actors[i]);
     if (!manager) continue;
     manager->selected = 0;
     S_vector p = manager->frame ? manager->frame->GetWorldPos() : manager->pos;
     float distance = (p - c).Length();
-    if (!manager->nearest) {
-      if (distance < manager->radius) {
+    if (!manager->params.is_default) {
+      if (distance < manager->params.zone_radius) {
         choice = manager;
         found = true;
       }

@@ -7,6 +7,7 @@
 #include "game/ai/ai_car_trips.h"
 #include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
+#include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/actor.h"
 #include "game/framework/growable_list.h"
@@ -170,6 +171,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     std::erase(g_all_trains, train);
     for (C_railway* other : g_all_trains) other->ForgetTrain(train);
   }
+  // 20. The pedestrians' awaited and hitting cars and their heads' look targets.
+  ForgetPedestrianActor(actor);
 }
 
 void C_mission::ForgetProgram(const C_program* program) {

@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 16 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -209,6 +209,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_traffic_car::GameInit: 2 cars in 1 pools, 4 figures seated",
                          // The walk's and the front seats' get-in and get-out
                          // tracks, of all the animation table's.
+                         // ---- Pedestrians: the population makes its twelve
+                         // figures of three models at once; eight may walk.
+                         "C_traffic_person::GameInit(pedestrians): 12 pedestrians of 3 models (12 "
+                         "loaded), 8 at once",
+                         // ---- end of pedestrians
                          "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
                          "kept",
                          // The city's crossings: a light before every street
@@ -257,6 +262,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The kerbs and street lamps near the camera are shown,
                          // the far ones stay away.
                          "C_mission::GameInit: city cache, 17 of 74 sectors shown",
+                         // ---- Pedestrians: the first pass puts people on the
+                         // square's and the city's walkways near the camera.
+                         "C_traffic_person::Update: pedestrian walks at (",
+                         "in the first pass",
+                         // ---- end of pedestrians
                          // The passer-by and the guard by the fountain see the
                          // player in the first second: their memories take him,
                          // each by its kind (the guard is the police's).
@@ -304,20 +314,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The demo's keys ran the player toward the station,
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
-                         // key held (tools/demo_input.txt); with the AI people
-                         // hiding from the shot his run ends 0.3 m further west.
-                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
+                         // key held (tools/demo_input.txt).
+                         "C_player::GameDone(Tavio): at (0.04, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 43 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 50 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 12 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -337,10 +346,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // Standing at the kerb, its driver gets out and walks off.
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
+                         // His car hits something hard enough for level 2.
+                         "police: a police car called for a suspect wanted at pursuit state 2 "
+                         "(offence 3)",
                          // Then, with the brake not yet at a standstill, the lap
-                         // round the square at about 40 km/h.
-                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.1 km/h",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         // round the square at about 40 km/h, among the traffic
+                         // and the people crossing.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
@@ -359,9 +372,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street east of the square.
-                         "C_player::GameDone(Tavio): at (125.65, 0.11, -89.46), facing (-0.31, "
-                         "0.00, 0.95), running by default",
+                         // The lap ended in the street south-west of the square.
+                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
+                         "0.01, -0.34), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -435,8 +448,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The player's pistol throws out a spent case: it bounces on the paving
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
-                      "C_shell_case::Update: a case of the first pool came to rest at (2.",
-                      "RunFrameLoop: 1517 frames"});
+                      "C_shell_case::Update: a case of the first pool came to rest at (1.",
+                      "RunFrameLoop: 1519 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {

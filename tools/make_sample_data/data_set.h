@@ -146,6 +146,9 @@ std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n);
 std::vector<uint8_t> TrafficParams(const S_source& src, const S_y3d_node& n);
 void RoadLanes(const S_source& src, const S_y3d_node& n, S_road_link& lanes);
 void ApplyRoadLanes(const S_road_link& lanes, S_road_link& link);
+// The parameter block of a pedestrian population's "pedestrians "frame" {
+// ... }" statement (pedestrian_params.cpp).
+std::vector<uint8_t> PedestrianParams(const S_source& src, const S_y3d_node& n);
 // The walk graph of a "walk { ... }" statement as check.bin; indices gets the
 // index of each named node (walk_graph.cpp).
 std::vector<uint8_t> WalkGraph(const S_source& src, const S_y3d_node& n,

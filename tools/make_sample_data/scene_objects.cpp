@@ -180,6 +180,7 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
   };
   std::vector<S_object> objects;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> traffic;  // frame, parameters
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> populations;  // pedestrians
   std::vector<std::pair<std::string, std::string>> programs;          // name, text
   std::vector<std::pair<uint32_t, uint32_t>> weather;
   std::set<std::string> actor_frames;
@@ -261,6 +262,12 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
         sa.Bad("\"" + sa.Text(0) + "\" carries an actor already");
       traffic.emplace_back(sa.Text(0), TrafficParams(ms, s));
       ++summary.actors;
+    } else if (s.key == "pedestrians") {
+      if (!names.count(sa.Text(0))) sa.Bad("names no frame of the scene: \"" + sa.Text(0) + "\"");
+      if (!actor_frames.insert(sa.Text(0)).second)
+        sa.Bad("\"" + sa.Text(0) + "\" carries an actor already");
+      populations.emplace_back(sa.Text(0), PedestrianParams(ms, s));
+      ++summary.actors;
     } else if (s.key == "road") {
       if (has_road) sa.Bad("given twice");
       has_road = true;
@@ -317,10 +324,11 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
     AddFile("diff/" + file, std::move(bytes), Where(ms, *d));
   }
   if (!weather.empty()) w.Weather(weather);
-  if (!objects.empty() || !traffic.empty()) {
+  if (!objects.empty() || !traffic.empty() || !populations.empty()) {
     w.BeginObjects();
     for (const S_object& o : objects) w.Object(o.frame, o.type, o.params);
     for (const auto& [frame, params] : traffic) w.Object(frame, kActorTrafficCar, params);
+    for (const auto& [frame, params] : populations) w.Object(frame, kActorTrafficPerson, params);
     w.End();
   }
   if (!programs.empty()) {

@@ -270,8 +270,8 @@ TEST_F(MissionTest, MotionPreloadLoadsBothSidesAndCutsAtTheFirstDot) {
 
 TEST_F(MissionTest, ActivePedestrianManagerChoice) {
   struct Manager {
-    uint8_t nearest;
-    float radius;
+    uint8_t is_default;
+    float zone_radius;
     float distance;
   };
   struct Case {
@@ -280,7 +280,7 @@ TEST_F(MissionTest, ActivePedestrianManagerChoice) {
     int chosen;
   };
   const Case cases[] = {
-      {"both within their radius: the first listed", {{0, 10.0f, 5.0f}, {0, 10.0f, 3.0f}}, 0},
+      {"both zones hold the camera: the later listed", {{0, 10.0f, 5.0f}, {0, 10.0f, 3.0f}}, 1},
       {"by distance: the nearest", {{1, 0.0f, 5.0f}, {1, 0.0f, 3.0f}}, 1},
       {"a radius match beats a nearer one", {{1, 0.0f, 1.0f}, {0, 10.0f, 5.0f}}, 1},
       {"outside its radius: none by radius", {{0, 2.0f, 5.0f}, {1, 0.0f, 50.0f}}, 1},
@@ -292,8 +292,8 @@ TEST_F(MissionTest, ActivePedestrianManagerChoice) {
     std::vector<Y3D_frame*> frames;
     for (const Manager& m : c.managers) {
       C_traffic_person* p = new C_traffic_person;
-      p->nearest = m.nearest;
-      p->radius = m.radius;
+      p->params.is_default = m.is_default;
+      p->params.zone_radius = m.zone_radius;
       Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_DUMMY);
       SetFramePos(frame, S_vector(m.distance, 0.0f, 0.0f));
       frame->Update();
