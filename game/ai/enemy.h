@@ -10,6 +10,7 @@
 #include "game/ai/ai_obstacles.h"
 #include "game/ai/ai_senses.h"
 #include "game/ai/ai_sight.h"
+#include "game/ai/ai_tactics.h"
 #include "game/ai/ai_traits.h"
 #include "game/ai/ai_voice.h"
 #include "game/human/human.h"
@@ -177,6 +178,20 @@ struct S_enemy_executor {
   int32_t move_style = 0;
 };
 
+// The combat values the hand weapon gives and the trigger's bursts
+// (enemy_weapons.cpp). Times are mission ms.
+struct S_enemy_combat {
+  float weapon_range = 30.0f;  // m
+  float range_factor = 1.0f;
+  float aim_readiness = 0.0f;  // 0 lowered .. 1 aimed
+  uint8_t firearm_ready = 0;
+  uint32_t burst_base = 200, burst_spread = 300;
+  uint32_t pause_base = 600, pause_spread = 600;
+  uint32_t burst_end = 0;
+  uint32_t pause_end = 0;
+  uint32_t shots = 0;  // trigger pulls that fired
+};
+
 // The enemy's own use area: the player's use there raises event 60000 in
 // its program (enemy.cpp).
 struct S_enemy_use_area {
@@ -342,6 +357,19 @@ public:
   // The reaction chooser: the main state from what the memory fears, hates
   // and finds of interest; the last step of most states' tick.
   void ChooseState();
+  // ---- the trigger and the combat values (enemy_weapons.cpp) ----
+  // Fires in bursts while the mission time lies within the current burst;
+  // a pull after the pause draws the next burst. Never at a human getting
+  // into or out of a car. PullTrigger(false) releases the trigger.
+  void PullTrigger(bool pull, const S_vector* aim = nullptr, const C_actor* target = nullptr);
+  // A shot at the actor would pass (no static geometry in between).
+  bool HasLineOfFire(const C_actor* actor, int32_t part, int32_t flag) const;
+  // Refreshes the combat values from the item in hand.
+  void FightStance();
+  float GetWeaponRange() const { return combat.weapon_range; }
+  float GetAimReadiness() const { return combat.aim_readiness; }
+  // Something usable as a weapon is in hand.
+  bool IsArmed() const;
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count
@@ -361,6 +389,8 @@ public:
   S_enemy_car_locks car_locks;
   S_enemy_use_area use_ab;
   S_enemy_executor executor;
+  C_ai_tactics tactics;
+  S_enemy_combat combat;
 };
 
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action

@@ -136,6 +136,10 @@ int32_t C_action_frame::Run() {
     case kActionPhoneCall: return PhonePolice();
     case kActionSidestep: return StepAside();
     case kActionLeaveFireLine: return Dodge();
+    case kActionFire: return Fire();
+    case kActionRangeFight: return HoldAndShoot();
+    case kActionHuntApproach: return ZoneSniper();
+    case kActionBackOffSide: return TakePosition();
     // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
     // are not run yet: they stay until the queue lets them go.
     default: return kActionResultIdle;

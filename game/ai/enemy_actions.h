@@ -118,7 +118,27 @@ public:
   int32_t WatchSectors();
   int32_t PhonePolice();
 
+  // ---- shooting (enemy_fire_actions.cpp) ----
+  int32_t Fire();
+  int32_t HoldAndShoot();
+  int32_t ZoneSniper();
+  int32_t TakePosition();
+  // Where a shot at the target goes: a person's chest (lower when
+  // crouched), a seated person's neck, or the thing's position.
+  S_vector AimPointOn(const C_actor* target) const;
+  static S_vector CarAimPoint(const C_actor& car);
+  // The weapon's frame (the model in hand, else the right hand's joint).
+  Y3D_frame* WeaponFrame() const;
+  // The weapon frame's direction against the way to the aim point (1
+  // without a frame).
+  float WeaponDot(const S_vector& aim) const;
+  // One pull and release of the trigger.
+  void Shoot(const S_vector& aim, const C_actor* target);
+  // A behaviour-class-2 enemy's hunt wants the target only in another car.
+  bool HuntWantsOtherCar(const C_actor* target) const;
+
 private:
+  void ChooseHoldMove(S_range_fight_params& h);
   // The run-away, run-closer and hold endings: side looks end with the look.
   int32_t EndLooking();
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math3d.h"
+
 class C_actor;
 
 // Hunt states and flags the enemies' events read.
@@ -18,6 +20,13 @@ struct S_hunt {
   C_actor* target = nullptr;
   C_actor* car = nullptr;
   std::vector<C_actor*> members;
+  // What the combat actions read of a hunt.
+  uint32_t id = 0;
+  C_actor* target_car = nullptr;  // the car the target is remembered in
+  uint8_t on_foot = 1;            // the target is hunted on foot
+  uint32_t contact_time = 0;      // mission ms, 0 none
+  S_vector last_known{0.0f, 0.0f, 0.0f};
+  S_vector last_direction{0.0f, 0.0f, 1.0f};
 };
 
 class C_hunt_manager {
@@ -46,6 +55,27 @@ public:
   // refreshes its last known place. Counted until the hunts are built.
   void UpdateTargetSighting(C_actor* actor, C_actor* vehicle, int32_t flag);
   int32_t sightings_updated = 0;
+
+  // The hunt of the id, or null.
+  S_hunt* FindHunt(uint32_t id);
+  // The police check's calls. Least forms until the hunts are built: they
+  // are counted, and the escalations keep the suspect they were told of.
+  bool HasTargetFlag(const C_actor* actor) const;
+  void ReportTargetHit(C_actor* suspect);
+  void ReportTargetRammed(C_actor* suspect);
+  void ReportWarning(C_actor* suspect, C_actor* officer);
+  void AssignOfficer(C_actor* suspect, C_actor* officer);
+  void SetPoliceItch(uint8_t on) { police_itch = on; }
+  void ClearObjectList() { ++object_list_clears; }
+  void CapBusyTime() { counter = counter > 12000 ? 12000 : counter; }
+  // Every other enemy not of behaviour class 2 stops (+10000 on its main
+  // state) while a police scene plays; ResumeOthers takes it off again.
+  void SuspendOthers(C_actor* officer, C_actor* suspect);
+  void ResumeOthers(C_actor* officer, C_actor* suspect);
+  int32_t target_hits = 0, target_rams = 0, warnings = 0, object_list_clears = 0;
+  C_actor* last_escalated = nullptr;
+  C_actor* assigned_officer = nullptr;
+  std::vector<C_actor*> suspended;
 
   float police_speed_factor = 1.0f;
   uint8_t police_itch = 0;
