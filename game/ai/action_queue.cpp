@@ -7,6 +7,7 @@
 #include "game/framework/vector_helpers.h"
 #include "game/navigation/ai_clusters.h"
 #include "game/navigation/ai_path.h"
+#include "game/rail/railway.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -445,9 +446,10 @@ S_ai_action_ptr C_action_queue::NewHuntApproachAction(C_actor* target, C_actor* 
 
 S_ai_action_ptr C_action_queue::NewRideAction(C_actor* actor, C_actor* rider, uint32_t owner) {
   auto p = std::make_unique<S_ride_params>();
-  // The entry search of the rail vehicles is not there yet: the entry
-  // point stays unset (the origin) and the ride plans from the rider.
-  (void)rider;
+  // The exit: the entry of the rider's train nearest to it.
+  if (const C_human* h = AsHuman(rider))
+    if (const C_railway* train = h->car.vehicle ? AsRailway(h->car.vehicle) : nullptr)
+      train->FindEntry(h, &p->entry, nullptr, nullptr);
   p->actor = actor;
   S_ai_action_ptr action = Make(kActionRide, std::move(p), 20, true, owner);
   action->start_time += kRideStartMs;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "game/human/human.h"
+#include "game/vehicle/car.h"
 #include "platform/bytes.h"
 
 S_ai_car_trip* C_ai_car_trips::FindTripOf(const C_actor*, void*, int32_t* out_index) {
@@ -36,3 +38,17 @@ bool C_ai_car_trips::LoadFromBuffer(ByteReader& in) {
 }
 int32_t C_ai_car_trips::RemoveActor(C_actor*, int32_t) { return 0; }
 void C_ai_car_trips::Update() {}
+
+int32_t C_ai_car_trips::SeatFor(const C_actor*, const C_actor* leader) const {
+  const C_human* h = AsHuman(const_cast<C_actor*>(leader));
+  C_actor* vehicle = h ? h->car.vehicle : nullptr;
+  if (!vehicle) return -1;
+  if (vehicle->type != kActorCar) return 0;
+  const C_car* car = AsCar(vehicle);
+  for (int32_t seat = 1; seat < car->GetSeatCount(); ++seat)
+    if (car->seating.seats[static_cast<size_t>(seat)].exists && !car->GetSeatOccupant(seat))
+      return seat;
+  return -1;
+}
+
+void C_ai_car_trips::OnMemberEvent(int32_t, C_actor*) { ++member_events; }

@@ -27,6 +27,15 @@ public:
   // Event 4 (a passenger's use): a driving trip that carries the actor
   // stops for 7 s, a stopping one drives on.
   void OnEvent(int32_t event, C_actor* actor);
+  // The seat the enemy takes in the leader's car or train (a train's seat
+  // counts its entries wagon by wagon), -1 for none. Least form until the
+  // trips are built: a car's first free seat behind the driver's, a train's
+  // first entry.
+  int32_t SeatFor(const C_actor* enemy, const C_actor* leader) const;
+  // A member got in (0) or out (1), died (2) or went back to its script (3).
+  // Least form: counted.
+  void OnMemberEvent(int32_t code, C_actor* enemy);
+  int32_t member_events = 0;
   void GameInit();
   void GameDone();
   int32_t GetSaveSize() const;

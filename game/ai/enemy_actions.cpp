@@ -140,6 +140,13 @@ int32_t C_action_frame::Run() {
     case kActionRangeFight: return HoldAndShoot();
     case kActionHuntApproach: return ZoneSniper();
     case kActionBackOffSide: return TakePosition();
+    case kActionBoard: return BoardVehicle();
+    case kActionUseCar: return LeaveCar();
+    case kActionMoveToCar: return MoveToCar();
+    case kActionRide: return LeaveTrain();
+    case kActionKickDriver: return KickOutDriver();
+    case kActionDodgeCars: return JumpFromCar();
+    case kActionBackOff: return BangOnCar();
     // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
     // are not run yet: they stay until the queue lets them go.
     default: return kActionResultIdle;

@@ -137,6 +137,16 @@ public:
   // A behaviour-class-2 enemy's hunt wants the target only in another car.
   bool HuntWantsOtherCar(const C_actor* target) const;
 
+  // ---- vehicles (enemy_vehicle_actions.cpp) ----
+  int32_t BoardVehicle();
+  int32_t LeaveCar();
+  int32_t MoveToCar();
+  int32_t LeaveTrain();
+  int32_t KickOutDriver();
+  int32_t JumpFromCar();
+  int32_t BangOnCar();
+  C_actor* DangerousCar() const;
+
 private:
   void ChooseHoldMove(S_range_fight_params& h);
   // The run-away, run-closer and hold endings: side looks end with the look.
