@@ -263,7 +263,12 @@ struct S_cover_fight_params : S_ai_action_params {  // 28
   uint32_t word = 0;
   uint32_t clock_b = 0;
   C_actor* target = nullptr;
-  const void* memory_entry = nullptr;  // the target's entry in the memory
+  // Never set: the memory's entries move as it grows and shrinks, so the
+  // fight looks the target's entry up on every run. Kept for the block's size.
+  const void* memory_entry = nullptr;
+  // Mission ms by which the walk back to the cover point should be over
+  // (0: none); apart from the flag word (style).
+  uint32_t return_deadline = 0;
   void ForgetActor(const C_actor* a) override;
 };
 

@@ -144,6 +144,7 @@ void C_enemy::FindNeck() {
 void C_enemy::OnModelChanged() { FindNeck(); }
 
 void C_enemy::GameDone() {
+  ReleaseCornerClaims();
   actions.Clear(false);
   perception.senses.Clear();
   C_human::GameDone();

@@ -370,6 +370,9 @@ public:
   float GetAimReadiness() const { return combat.aim_readiness; }
   // Something usable as a weapon is in hand.
   bool IsArmed() const;
+  // ---- cover (enemy_cover_actions.cpp) ----
+  // The corners its cover actions claimed are free again.
+  void ReleaseCornerClaims();
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count

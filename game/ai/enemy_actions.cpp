@@ -147,6 +147,11 @@ int32_t C_action_frame::Run() {
     case kActionKickDriver: return KickOutDriver();
     case kActionDodgeCars: return JumpFromCar();
     case kActionBackOff: return BangOnCar();
+    case kActionCover: return TakeCover();
+    case kActionCoverAim: return CornerPeek();
+    case kActionCoverShoot: return CornerFire(false);
+    case kActionCoverPeek: return CornerFire(true);
+    case kActionCoverFight: return CoverFight();
     // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
     // are not run yet: they stay until the queue lets them go.
     default: return kActionResultIdle;

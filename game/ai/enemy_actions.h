@@ -146,9 +146,20 @@ public:
   int32_t JumpFromCar();
   int32_t BangOnCar();
   C_actor* DangerousCar() const;
+  // ---- cover (enemy_cover_actions.cpp) ----
+  int32_t TakeCover();
+  int32_t CornerPeek();
+  int32_t CornerFire(bool second_set);
+  int32_t CoverFight();
+  // Renews the enemy's claim of the corner; false while another enemy's
+  // claim of the last 5 s holds it (or without a corner).
+  bool ClaimCorner(S_ai_sub_object* corner);
+  // The next frame runs the action even while the person is busy.
+  void ForceNextRun();
 
 private:
   void ChooseHoldMove(S_range_fight_params& h);
+  int32_t DecideAtCover(S_cover_fight_params& f);
   // The run-away, run-closer and hold endings: side looks end with the look.
   int32_t EndLooking();
 
