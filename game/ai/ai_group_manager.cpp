@@ -34,3 +34,7 @@ bool C_ai_group_manager::LoadFromBuffer(ByteReader& in) {
 }
 void C_ai_group_manager::Release(C_actor* actor) { release_list.push_back(actor); }
 void C_ai_group_manager::Update() { release_list.clear(); }
+
+void C_ai_group_manager::ShareContact(S_ai_group* group, C_actor*, C_actor*) {
+  if (group) ++contacts_shared;
+}

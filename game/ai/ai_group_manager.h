@@ -24,6 +24,10 @@ struct S_ai_group {
 class C_ai_group_manager {
 public:
   S_ai_group* FindGroup(int32_t id);
+  // A member's contact of the target reaches the enemy as event 11. Least
+  // form until the groups are built: counted.
+  void ShareContact(S_ai_group* group, C_actor* enemy, C_actor* target);
+  int32_t contacts_shared = 0;
   void ForgetActor(C_actor* actor);
   void GameInit();
   void GameDone();

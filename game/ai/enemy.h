@@ -329,6 +329,9 @@ public:
   void AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time);
   float TacticBias(int32_t tactic) const;
   float SightSkill() const;
+  // A contact of the first of the human's recent trail samples the enemy
+  // can see from its eyes, or null (also for an actor that is no human).
+  std::unique_ptr<S_ai_contact> FindVisibleTrailPoint(C_actor* actor);
   void StartHunting(C_actor* target, int32_t mode, int32_t a, int32_t b, int32_t parameter);
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);

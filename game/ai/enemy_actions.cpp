@@ -152,6 +152,7 @@ int32_t C_action_frame::Run() {
     case kActionCoverShoot: return CornerFire(false);
     case kActionCoverPeek: return CornerFire(true);
     case kActionCoverFight: return CoverFight();
+    case kActionCloseFight: return Assault();
     // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
     // are not run yet: they stay until the queue lets them go.
     default: return kActionResultIdle;

@@ -49,6 +49,16 @@ inline uint16_t PlannerMask(uint32_t argument) { return static_cast<uint16_t>(ar
 // above (+X+Z, +X, +X-Z, ...).
 extern const S_vector g_compass_dirs[8];
 
+struct S_hunt;
+
+// What an assault perceives of its target in one run.
+struct S_assault_senses {
+  bool seen = false;
+  bool heard = false;
+  bool contact = false;
+  bool allowed = true;  // false while a hunt wants the target in another car
+};
+
 class C_action_frame {
 public:
   C_action_frame(C_enemy& enemy, S_ai_action& action, uint32_t dt, int32_t list_kind,
@@ -156,10 +166,26 @@ public:
   bool ClaimCorner(S_ai_sub_object* corner);
   // The next frame runs the action even while the person is busy.
   void ForceNextRun();
+  // ---- the assault (enemy_assault_actions.cpp) ----
+  int32_t Assault();
+  // The hunt of the enemy's hunt id, or null.
+  S_hunt* OwnHunt() const;
 
 private:
   void ChooseHoldMove(S_range_fight_params& h);
   int32_t DecideAtCover(S_cover_fight_params& f);
+  int32_t AssaultPlan(S_close_fight_params& a);
+  int32_t AssaultArmed(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultUnarmed(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultAway(S_close_fight_params& a);
+  int32_t AssaultToLastKnown(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultSounds(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultWatching(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultWatch(S_close_fight_params& a);
+  void AssaultResetLook(S_close_fight_params& a, uint32_t every_ms);
+  bool AssaultLostSight(S_close_fight_params& a, const S_assault_senses& s, uint32_t grace_ms,
+                        uint32_t look_ms, int32_t* answer);
+  bool AssaultKickOut(C_actor* target);
   // The run-away, run-closer and hold endings: side looks end with the look.
   int32_t EndLooking();
 

@@ -34,3 +34,22 @@ void C_enemy::AddContact(std::unique_ptr<S_ai_contact> contact, uint32_t time) {
 float C_enemy::TacticBias(int32_t) const { return 0.0f; }
 float C_enemy::SightSkill() const { return perception.traits.GetSight(); }
 void C_enemy::StartHunting(C_actor*, int32_t, int32_t, int32_t, int32_t) {}
+
+std::unique_ptr<S_ai_contact> C_enemy::FindVisibleTrailPoint(C_actor* actor) {
+  C_human* human = actor && (actor->type == kActorPlayer || actor->type == kActorEnemy)
+                       ? static_cast<C_human*>(actor)
+                       : nullptr;
+  if (!human) return nullptr;
+  for (int32_t n = 0; n < kTrailSamples; ++n) {
+    std::unique_ptr<S_trail_sample> sample = human->trail.GetRecent(n);
+    if (!sample) break;
+    if (SightBlocked(state.eye_position, sample->pos, actor)) continue;
+    auto contact = std::make_unique<S_ai_contact>();
+    contact->position = sample->pos;
+    contact->direction = sample->dir;
+    contact->time = sample->time_ms;
+    contact->human = human;
+    return contact;
+  }
+  return nullptr;
+}
