@@ -128,7 +128,6 @@ void S_close_fight_params::ForgetActor(const C_actor* a) {
 }
 void S_hunt_approach_params::ForgetActor(const C_actor* a) { Forget(target, a); }
 void S_ride_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
-void S_hunt_down_params::ForgetActor(const C_actor* a) { Forget(target, a); }
 void S_kick_driver_params::ForgetActor(const C_actor* a) {
   Forget(car, a);
   Forget(driver, a);

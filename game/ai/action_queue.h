@@ -328,6 +328,11 @@ struct S_hunt_down_params : S_ai_path_params {  // 33
   uint32_t next_check = 0;  // raised by a sighting of another hunter
   uint32_t zero_b = 0;
   C_actor* target = nullptr;
+  // The scene a police check plays with its suspect (enemy_police_check.cpp):
+  // what it changed, undone when the check ends or is freed before its end.
+  C_enemy* officer = nullptr;
+  uint32_t scene = 0;
+  ~S_hunt_down_params() override;
   void ForgetActor(const C_actor* a) override;
 };
 

@@ -373,6 +373,8 @@ public:
   float GetAimReadiness() const { return combat.aim_readiness; }
   // Something usable as a weapon is in hand.
   bool IsArmed() const;
+  // Takes the inventory item into the hand; false when it is missing.
+  bool DrawItem(uint16_t item);
   // ---- cover (enemy_cover_actions.cpp) ----
   // The corners its cover actions claimed are free again.
   void ReleaseCornerClaims();

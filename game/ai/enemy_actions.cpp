@@ -153,8 +153,9 @@ int32_t C_action_frame::Run() {
     case kActionCoverPeek: return CornerFire(true);
     case kActionCoverFight: return CoverFight();
     case kActionCloseFight: return Assault();
-    // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
-    // are not run yet: they stay until the queue lets them go.
+    case kActionHuntDown: return PoliceCheck();
+    // Types 2, 4 and 15 have no behaviour: they stay until the queue lets
+    // them go.
     default: return kActionResultIdle;
   }
 }

@@ -170,6 +170,10 @@ public:
   int32_t Assault();
   // The hunt of the enemy's hunt id, or null.
   S_hunt* OwnHunt() const;
+  // ---- the police check (enemy_police_check.cpp) ----
+  int32_t PoliceCheck();
+  // The hunt wants the target only in another car (or on foot no longer).
+  bool HuntWantsOtherCarOf(const S_hunt& hunt, const C_actor* target) const;
 
 private:
   void ChooseHoldMove(S_range_fight_params& h);
@@ -186,6 +190,11 @@ private:
   bool AssaultLostSight(S_close_fight_params& a, const S_assault_senses& s, uint32_t grace_ms,
                         uint32_t look_ms, int32_t* answer);
   bool AssaultKickOut(C_actor* target);
+  int32_t PoliceSeenAgain(S_hunt_down_params& c);
+  int32_t PoliceApproach(S_hunt_down_params& c, const S_assault_senses& k);
+  void StartPoliceScene(S_hunt_down_params& c, C_human& suspect);
+  int32_t PolicePlacePair(S_hunt_down_params& c);
+  int32_t PoliceToLastKnown(S_hunt_down_params& c, const S_assault_senses& k);
   // The run-away, run-closer and hold endings: side looks end with the look.
   int32_t EndLooking();
 

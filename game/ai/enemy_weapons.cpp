@@ -66,3 +66,7 @@ void C_enemy::FightStance() {
 bool C_enemy::IsArmed() const {
   return const_cast<C_inventory&>(inventory).GetRightHandItem() != 0;
 }
+
+// Least form until the inventory's own drawing is built: the item is only
+// looked for.
+bool C_enemy::DrawItem(uint16_t item) { return inventory.HasItem(item, false); }
