@@ -2,12 +2,15 @@
 // train of a leader, leaving a car, walking to a car door, getting off a
 // train, pulling a driver out, jumping out of the way of a car and banging on
 // a car that stands in its way.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "game/ai/enemy_actions.h"
 #include "game/framework/vector_helpers.h"
 #include "game/navigation/ai_path.h"
+#include "game/navigation/collision_world.h"
 #include "game/rail/railway.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
@@ -99,6 +102,34 @@ void SetKickDoor(S_kick_driver_params& k, const S_vector& v) {
   k.zero_a = std::bit_cast<uint32_t>(v.x);
   k.value = v.y;
   k.zero_b = std::bit_cast<uint32_t>(v.z);
+}
+
+// The cars (mission and traffic) filed in the moving-object grid within the
+// reach of the point, each once.
+void CarsNear(const S_vector& p, float reach, std::vector<C_actor*>& out) {
+  out.clear();
+  C_collision_world* world = CollWorld();
+  const S_coll_grid* g = world ? world->Grid() : nullptr;
+  if (!g || g->cell_width <= 0.0f || g->cell_depth <= 0.0f) return;
+  const auto index = [](float v, float origin, float size, uint32_t count) {
+    const float i = std::floor((v - origin) / size);
+    if (i < 0.0f) return 0;
+    return i >= static_cast<float>(count) ? static_cast<int>(count) - 1 : static_cast<int>(i);
+  };
+  const int c0 = index(p.x - reach, g->origin_x, g->cell_width, g->columns) - 1;
+  const int c1 = index(p.x + reach, g->origin_x, g->cell_width, g->columns) + 1;
+  const int r0 = index(p.z - reach, g->origin_z, g->cell_depth, g->rows) - 1;
+  const int r1 = index(p.z + reach, g->origin_z, g->cell_depth, g->rows) + 1;
+  for (int r = std::max(r0, 0); r <= std::min(r1, static_cast<int>(g->rows) - 1); ++r)
+    for (int c = std::max(c0, 0); c <= std::min(c1, static_cast<int>(g->columns) - 1); ++c) {
+      const S_coll_grid_cell* cell = g->cells[static_cast<size_t>(r) * g->columns + static_cast<size_t>(c)];
+      if (!cell) continue;
+      for (const S_coll_volume* v : cell->objects) {
+        C_actor* owner = v->owner;
+        if (!owner || (owner->type != kActorCar && owner->type != kActorTrafficCar)) continue;
+        if (std::find(out.begin(), out.end(), owner) == out.end()) out.push_back(owner);
+      }
+    }
 }
 
 C_ai_car_trips* Trips() {
@@ -465,14 +496,16 @@ int32_t C_action_frame::JumpFromCar() {
 }
 
 // The first car that comes at the enemy within its danger radius: the
-// mission's cars first, then the traffic's.
+// mission's cars first, then the traffic's. Only cars within the largest
+// radius can be dangerous, so the moving-object grid gives them.
 C_actor* C_action_frame::DangerousCar() const {
-  C_mission* m = g_game ? g_game->GetMission() : nullptr;
-  if (!m) return nullptr;
+  constexpr float kLargestDanger = 30.0f;  // √900
+  std::vector<C_actor*> near;
+  CarsNear(enemy_.pos, kLargestDanger, near);
   const S_vector facing = Facing();
   for (int32_t kind : {static_cast<int32_t>(kActorCar), static_cast<int32_t>(kActorTrafficCar)}) {
-    for (C_actor* car : m->active_actors) {
-      if (!car || car->type != kind) continue;
+    for (C_actor* car : near) {
+      if (car->type != kind) continue;
       const S_vector rel = enemy_.pos - ActionActorPosition(car);
       if (std::fabs(rel.y) > kDodgeHeight) continue;
       const float speed = ActorSpeed(car);

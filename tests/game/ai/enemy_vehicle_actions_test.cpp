@@ -24,24 +24,13 @@ protected:
     HumanCarTest::SetUp();
     mission->time_ms = 10000;
   }
-  void TearDown() override {
-    std::erase_if(mission->active_actors, [this](C_actor* a) {
-      return std::find(listed_.begin(), listed_.end(), a) != listed_.end();
-    });
-    HumanCarTest::TearDown();
-  }
   // One forced frame of the action step (a person getting in is not ready).
   void Frame(C_enemy* e, uint32_t dt = 20) {
     mission->time_ms += dt;
     e->executor.driver_flags = kActionDriverForce;
     e->RunActions(static_cast<int32_t>(dt));
   }
-  void List(C_actor* a) {
-    mission->active_actors.push_back(a);
-    listed_.push_back(a);
-  }
   static S_ai_path_ptr StartedPath() { return S_ai_path_ptr(new C_ai_path); }
-  std::vector<C_actor*> listed_;
   std::vector<std::unique_ptr<C_railway>> trains_;  // outlive the people
 };
 
@@ -175,7 +164,6 @@ TEST_F(VehicleActionsTest, AnEnemyJumpsOnlyFromACarThatComesAtItCloseEnough) {
   for (const Case& c : cases) {
     C_car& car = SeatedCar(c.car_at);  // faces +z, toward the enemy
     car.vehicle.motion.speed = c.speed;
-    List(&car);
     auto* e = Person<C_enemy>(S_vector(0, 0, 0));
     e->dir = c.facing;
     e->GetFrame()->SetDir(c.facing, 0.0f);
@@ -186,7 +174,6 @@ TEST_F(VehicleActionsTest, AnEnemyJumpsOnlyFromACarThatComesAtItCloseEnough) {
     EXPECT_TRUE(q.main.empty()) << c.what << ": one check without bit 0";
     const int32_t state = e->anim.anim_state & 0x1FF;
     EXPECT_EQ(state >= 322 && state <= 329, c.jumps) << c.what << " state " << state;
-    std::erase(mission->active_actors, &car);
     ReleaseCars();
   }
 }
