@@ -124,7 +124,8 @@ public:
   C_ai_cluster* GetCluster(uint32_t index);
   // The clusters.seg bytes of the records that are not free.
   void Serialize(ByteWriter& out) const;
-  // Drops every actor spot's cached actor that is this actor.
+  // Drops every actor spot's cached actor that is this actor, and the
+  // corners' claims it holds.
   void ForgetActor(const C_actor* actor);
 
   uint32_t GetPageCount() const { return page_count_; }
