@@ -20,12 +20,12 @@ constexpr uint32_t kArmedGraceMs = 3000, kUnarmedGraceMs = 2000;
 constexpr uint32_t kLookResetMs = 250, kCloseLookResetMs = 150;
 constexpr uint32_t kWatchMs = 2000;
 constexpr uint32_t kNoRouteEventMs = 4000;
-constexpr float kSlowCar = 0.5f;
+constexpr float kAssaultSlowCar = 0.5f;
 constexpr float kKickNear2 = 16.0f, kWreckNear2 = 25.0f;
 // The kick-out the assault pushes: maximum distance² 100, door arrival² 0.3.
-constexpr float kKickFar = 10.0f;
-const float kKickDoor = std::sqrt(0.3f);
-constexpr uint32_t kKickPlanner = 3;
+constexpr float kAssaultKickFar = 10.0f;
+const float kAssaultKickDoor = std::sqrt(0.3f);
+constexpr uint32_t kAssaultKickPlanner = 3;
 constexpr uint32_t kStateForceFire = 0x10;
 constexpr uint32_t kControlNoKick = 0x80000;
 constexpr uint32_t kControlCarAim = 0x200000;
@@ -56,13 +56,13 @@ C_human* AssaultPerson(C_actor* a) {
                                                                   : nullptr;
 }
 
-S_vector Unit(const S_vector& v) {
+S_vector AssaultUnit(const S_vector& v) {
   S_vector u = v;
   if (u.LengthSquared() > 1e-12f) u.Normalize();
   return u;
 }
 
-bool Past(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
+bool AssaultPast(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
 
 }  // namespace
 
@@ -142,7 +142,7 @@ int32_t C_action_frame::Assault() {
         a->words[1] = kAssaultArmed;
       } else {
         enemy_.voice.Say(8, 12000, 5000, 4000, 0, 50, 0);
-        if (!Past(Now(), a->clocks[2] + kLookPhaseMs)) return kActionResultRunSideB;
+        if (!AssaultPast(Now(), a->clocks[2] + kLookPhaseMs)) return kActionResultRunSideB;
         enemy_.ResetLook();
         return AssaultWatch(*a);
       }
@@ -188,7 +188,7 @@ bool C_action_frame::AssaultLostSight(S_close_fight_params& a, const S_assault_s
     return false;
   }
   const uint32_t now = Now();
-  if (!Past(now, e->last_seen + grace_ms)) return true;
+  if (!AssaultPast(now, e->last_seen + grace_ms)) return true;
   enemy_.ResetLook();
   enemy_.SetAiming(false);
   AssaultResetLook(a, look_ms);
@@ -210,7 +210,7 @@ bool C_action_frame::AssaultLostSight(S_close_fight_params& a, const S_assault_s
 // The target sits in a slow car that may be driven: pull it out.
 bool C_action_frame::AssaultKickOut(C_actor* t) {
   C_action_queue& q = enemy_.actions;
-  q.PushInterrupt(q.NewKickDriverAction(t, kKickFar, kKickDoor, kKickPlanner, nullptr, 0));
+  q.PushInterrupt(q.NewKickDriverAction(t, kAssaultKickFar, kAssaultKickDoor, kAssaultKickPlanner, nullptr, 0));
   return true;
 }
 
@@ -241,7 +241,7 @@ int32_t C_action_frame::AssaultArmed(S_close_fight_params& a, const S_assault_se
   bool force = false;
   C_human* th = AssaultPerson(t);
   C_car* their_car = th ? AsCar(th->car.vehicle) : nullptr;
-  if (their_car && !InVehicle() && std::fabs(their_car->GetVehicle().GetSpeed()) < kSlowCar) {
+  if (their_car && !InVehicle() && std::fabs(their_car->GetVehicle().GetSpeed()) < kAssaultSlowCar) {
     const bool drivable = their_car->IsUsable(kUsableStanding);
     if (d2 < kKickNear2 && drivable && !(enemy_.state.behaviour_flags & kControlNoKick)) {
       AssaultKickOut(t);
@@ -278,7 +278,7 @@ int32_t C_action_frame::AssaultArmed(S_close_fight_params& a, const S_assault_se
       enemy_.SetCrouch(false);
       const float f = a.distance;
       const float limit = std::fmin(0.01f * d2, 4.0f) * f * f;
-      if (Past(now, a.clocks[0]) && (tp - a.target_position).LengthSquared() > limit) {
+      if (AssaultPast(now, a.clocks[0]) && (tp - a.target_position).LengthSquared() > limit) {
         DiscardPath(a.path);
         phase = kAssaultPlan;
       } else {
@@ -333,7 +333,7 @@ int32_t C_action_frame::AssaultUnarmed(S_close_fight_params& a, const S_assault_
   C_human* th = AssaultPerson(t);
   C_car* their_car = th ? AsCar(th->car.vehicle) : nullptr;
   if (s.seen && their_car && !InVehicle() &&
-      std::fabs(their_car->GetVehicle().GetSpeed()) < kSlowCar &&
+      std::fabs(their_car->GetVehicle().GetSpeed()) < kAssaultSlowCar &&
       their_car->IsUsable(kUsableStanding) && !(enemy_.state.behaviour_flags & kControlNoKick)) {
     AssaultKickOut(t);
     return kActionResultRunSideB;
@@ -447,8 +447,8 @@ int32_t C_action_frame::AssaultToLastKnown(S_close_fight_params& a, const S_assa
     return kActionResultRunSideB;
   }
   if (!s.allowed &&
-      (((a.executor[0] - p).LengthSquared() < kSearchNear2 && Past(now, a.clocks[2] + kSearchSettleMs)) ||
-       Past(now, a.clocks[2] + kSearchGiveUpMs)))
+      (((a.executor[0] - p).LengthSquared() < kSearchNear2 && AssaultPast(now, a.clocks[2] + kSearchSettleMs)) ||
+       AssaultPast(now, a.clocks[2] + kSearchGiveUpMs)))
     return AssaultWatch(a);
   enemy_.voice.Say(8, 12000, 5000, 4000, 0, 50, 0);
   if (AssaultPathValid(a.path)) {
@@ -472,7 +472,7 @@ int32_t C_action_frame::AssaultToLastKnown(S_close_fight_params& a, const S_assa
       return kActionResultRunSideB;
     }
   }
-  if (!a.path && Past(now, a.clocks[2] + kSearchNoPathMs)) return AssaultWatch(a);
+  if (!a.path && AssaultPast(now, a.clocks[2] + kSearchNoPathMs)) return AssaultWatch(a);
   phase = kAssaultPlanLastKnown;
   return kActionResultRunSideB;
 }
@@ -496,7 +496,7 @@ int32_t C_action_frame::AssaultSounds(S_close_fight_params& a, const S_assault_s
     if (to.LengthSquared() < kHeardNear2 && std::fabs(to.y) < kHeardHeight) {
       auto record = std::make_unique<S_ai_contact>();
       record->position = where;
-      record->direction = Unit(to);
+      record->direction = AssaultUnit(to);
       record->time = now;
       record->human = AssaultPerson(a.target);
       enemy_.OnEvent(nullptr, kAiEventContact, std::move(record));
@@ -504,14 +504,14 @@ int32_t C_action_frame::AssaultSounds(S_close_fight_params& a, const S_assault_s
       return kActionResultRunSideB;
     }
     a.clocks[2] = now;
-    a.executor[1] = Unit(to);
+    a.executor[1] = AssaultUnit(to);
     phase = kAssaultTurnToContact;
     return kActionResultRunSideB;
   }
   if (senses.GetHeard(a.target, 1, &where, nullptr)) {
     a.executor[0] = where;
     a.clocks[2] = now;
-    a.executor[1] = Unit(where - p);
+    a.executor[1] = AssaultUnit(where - p);
     phase = kAssaultTurnToContact;
   } else {
     phase = kAssaultArmed;

@@ -65,9 +65,9 @@ struct S_take_cover_view {
   uint32_t& Phase() { return c.executor_c; }
 };
 
-bool Passed(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) > 0; }
+bool CoverPassed(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) > 0; }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+float CoverClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 bool C_action_frame::ClaimCorner(S_ai_sub_object* corner) {
   if (!corner) return false;
   const uint32_t now = Now();
-  if (corner->claimant && corner->claimant != &enemy_ && Passed(corner->claim_time + kClaimMs, now))
+  if (corner->claimant && corner->claimant != &enemy_ && CoverPassed(corner->claim_time + kClaimMs, now))
     return false;
   corner->claimant = &enemy_;
   corner->claim_time = now;
@@ -155,7 +155,7 @@ int32_t C_action_frame::TakeCover() {
         KeepMoving();
         return kActionResultRunSideB;
       }
-      if ((tp - v.Planned()).LengthSquared() > kCoverTargetMoved2 && Passed(now, v.Replan())) {
+      if ((tp - v.Planned()).LengthSquared() > kCoverTargetMoved2 && CoverPassed(now, v.Replan())) {
         KeepMoving();
         DiscardPath(c->path);
         v.Phase() = 0;
@@ -317,7 +317,7 @@ int32_t C_action_frame::CoverFight() {
   S_vector& cover = f->cover.position;
   const S_vector& cover_dir = f->cover.direction;
   const auto deadline_passed = [&]() {
-    return f->return_deadline != 0 && Passed(now, f->return_deadline);
+    return f->return_deadline != 0 && CoverPassed(now, f->return_deadline);
   };
   switch (phase) {
     case kFightTakeCover:
@@ -446,7 +446,7 @@ int32_t C_action_frame::DecideAtCover(S_cover_fight_params& f) {
   C_actor* t = f.target;
   S_vector d = f.cover.position - p;
   d.y = 0.0f;
-  const float near = Clamp01(1.0f - 0.01f * (ActionActorPosition(t) - p).LengthSquared());
+  const float near = CoverClamp01(1.0f - 0.01f * (ActionActorPosition(t) - p).LengthSquared());
   KeepMoving();
   if (d.LengthSquared() > 0.25f) {
     f.word_4 = kFightReplan;

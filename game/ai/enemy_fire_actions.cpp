@@ -21,7 +21,7 @@ constexpr float kCrouchedAimHeight = 0.7f;
 constexpr float kStandingAimHeight = 1.2f;
 constexpr uint32_t kNeverSeenMs = 30000;
 constexpr uint32_t kSeenInCarMs = 3000, kSeenOnFootMs = 1000;
-constexpr float kSlowCar = 0.5f;
+constexpr float kFireSlowCar = 0.5f;
 constexpr float kPlayerNearSeat2 = 4.0f;
 constexpr float kWindowSideDot = 0.25f;
 // Hold and shoot.
@@ -175,7 +175,7 @@ int32_t C_action_frame::Fire() {
     if (car->QueryDoor(seat, &right, &usable, &large, &open) && !right) side = side * -1.0f;
     const float c = dir.Dot(side);
     if (c < -kWindowSideDot && !(f->flags & 2u) &&
-        !(seat == 0 && std::fabs(car->GetVehicle().GetSpeed()) > kSlowCar)) {
+        !(seat == 0 && std::fabs(car->GetVehicle().GetSpeed()) > kFireSlowCar)) {
       if (!car->GetSeatOccupant(seat ^ 1)) enemy_.ChangeSeat();
       return kActionResultRunSideB;
     }

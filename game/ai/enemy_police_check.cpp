@@ -60,9 +60,9 @@ constexpr float kPlaceTurn = 0.196f;
 constexpr float kArrestSpacing = 1.16636f, kFineSpacing = 1.569289f;
 constexpr float kArrestFacing = 0.3213f, kFineFacing = 0.09948f;
 constexpr int32_t kFineScore = 1000;
-constexpr float kKickFar = 10.0f;
-const float kKickDoor = std::sqrt(0.3f);
-constexpr uint32_t kKickPlanner = 3;
+constexpr float kCheckKickFar = 10.0f;
+const float kCheckKickDoor = std::sqrt(0.3f);
+constexpr uint32_t kCheckKickPlanner = 3;
 
 C_mission* CheckMission() { return g_game ? g_game->GetMission() : nullptr; }
 
@@ -363,7 +363,7 @@ int32_t C_action_frame::PoliceApproach(S_hunt_down_params& c, const S_assault_se
     if (!InVehicle() && std::fabs(their_car->GetVehicle().GetSpeed()) < 0.5f &&
         !(m && m->hunts.HasTargetFlag(s)) && drivable) {
       C_action_queue& q = enemy_.actions;
-      q.PushInterrupt(q.NewKickDriverAction(s, kKickFar, kKickDoor, kKickPlanner, nullptr, 0));
+      q.PushInterrupt(q.NewKickDriverAction(s, kCheckKickFar, kCheckKickDoor, kCheckKickPlanner, nullptr, 0));
       return kActionResultRunSideB;
     }
     if (d2 < kFlagNear2 && !drivable) return turn();

@@ -61,7 +61,7 @@ bool VehiclePathValid(const S_ai_path_ptr& path) {
   return path && path->state != kPathBlocked && path->state != kPathStuck;
 }
 
-float ActorSpeed(C_actor* a) {
+float VehicleActorSpeed(C_actor* a) {
   if (C_car* car = AsCar(a)) return std::fabs(car->GetVehicle().GetSpeed());
   S_vector v(0.0f, 0.0f, 0.0f);
   a->GetVelocity(&v);
@@ -69,7 +69,7 @@ float ActorSpeed(C_actor* a) {
 }
 
 // The way the actor travels: along its velocity, else along its frame.
-S_vector TravelDirection(C_actor* a) {
+S_vector DodgeTravel(C_actor* a) {
   S_vector v(0.0f, 0.0f, 0.0f);
   a->GetVelocity(&v);
   if (v.LengthSquared() > 1e-6f) return v * (1.0f / v.Length());
@@ -78,13 +78,13 @@ S_vector TravelDirection(C_actor* a) {
   return d;
 }
 
-S_vector FrameDirection(C_actor* a) {
+S_vector DodgeFrameDir(C_actor* a) {
   S_vector d = a->GetFrame() ? a->GetFrame()->GetWorldDir() : a->dir;
   if (d.LengthSquared() > 1e-12f) d.Normalize();
   return d;
 }
 
-float AngleOf(const S_vector& a, const S_vector& b) {
+float DodgeAngle(const S_vector& a, const S_vector& b) {
   const float la = a.Length(), lb = b.Length();
   if (la < 1e-6f || lb < 1e-6f) return 0.0f;
   float c = a.Dot(b) / (la * lb);
@@ -92,10 +92,10 @@ float AngleOf(const S_vector& a, const S_vector& b) {
   return std::acos(c);
 }
 
-S_vector2 Flat(const S_vector& v) { return S_vector2{v.x, v.z}; }
+S_vector2 DodgeFlat(const S_vector& v) { return S_vector2{v.x, v.z}; }
 
 // The kick-out's door point lives in three words of its block.
-S_vector KickDoor(const S_kick_driver_params& k) {
+S_vector KickDoorOf(const S_kick_driver_params& k) {
   return S_vector(std::bit_cast<float>(k.zero_a), k.value, std::bit_cast<float>(k.zero_b));
 }
 void SetKickDoor(S_kick_driver_params& k, const S_vector& v) {
@@ -106,7 +106,7 @@ void SetKickDoor(S_kick_driver_params& k, const S_vector& v) {
 
 // The cars (mission and traffic) filed in the moving-object grid within the
 // reach of the point, each once.
-void CarsNear(const S_vector& p, float reach, std::vector<C_actor*>& out) {
+void DodgeCarsNear(const S_vector& p, float reach, std::vector<C_actor*>& out) {
   out.clear();
   C_collision_world* world = CollWorld();
   const S_coll_grid* g = world ? world->Grid() : nullptr;
@@ -132,7 +132,7 @@ void CarsNear(const S_vector& p, float reach, std::vector<C_actor*>& out) {
     }
 }
 
-C_ai_car_trips* Trips() {
+C_ai_car_trips* VehicleTrips() {
   C_mission* m = g_game ? g_game->GetMission() : nullptr;
   return m ? &m->car_trips : nullptr;
 }
@@ -178,8 +178,8 @@ int32_t C_action_frame::BoardVehicle() {
   }
   C_car* car = AsCar(vehicle);
   C_railway* train = AsRailway(vehicle);
-  if (car ? ActorSpeed(car) >= kCarLeaving : !train || !train->CanBoard()) return give_up();
-  C_ai_car_trips* trips = Trips();
+  if (car ? VehicleActorSpeed(car) >= kCarLeaving : !train || !train->CanBoard()) return give_up();
+  C_ai_car_trips* trips = VehicleTrips();
   const int32_t seat = trips ? trips->SeatFor(&enemy_, leader) : -1;
   if (seat < 0) return give_up();
   S_vector door;
@@ -238,8 +238,8 @@ int32_t C_action_frame::LeaveCar() {
   C_actor* vehicle = enemy_.car.vehicle;
   if (!vehicle) return kActionResultDone;
   if (C_car* car = AsCar(vehicle)) {
-    if (C_ai_car_trips* trips = Trips()) trips->OnMemberEvent(1, &enemy_);
-    if (ActorSpeed(car) >= kCarLeaving) return kActionResultRunSideB;
+    if (C_ai_car_trips* trips = VehicleTrips()) trips->OnMemberEvent(1, &enemy_);
+    if (VehicleActorSpeed(car) >= kCarLeaving) return kActionResultRunSideB;
   }
   enemy_.UseActor(vehicle, 2, 0, false);
   const std::vector<S_command>& program = enemy_.commands;
@@ -382,7 +382,7 @@ int32_t C_action_frame::KickOutDriver() {
   const uint32_t now = Now();
   const int32_t dt = static_cast<int32_t>(dt_);
   C_human* target = AsHuman(k->driver);
-  S_vector door = KickDoor(*k);
+  S_vector door = KickDoorOf(*k);
   if (phase == 1) {
     action_.start_time = now;
     phase = 2;
@@ -477,16 +477,16 @@ int32_t C_action_frame::JumpFromCar() {
   C_actor* danger = DangerousCar();
   if (!danger) return keep_watching ? kActionResultRunAll : kActionResultDone;
   const S_vector facing = Facing();
-  const S_vector travel = TravelDirection(danger);
-  const float a = AngleOf(facing, travel);
+  const S_vector travel = DodgeTravel(danger);
+  const float a = DodgeAngle(facing, travel);
   int32_t state;
   if (a < kQuarterTurn)
     state = 324;
   else if (a > kThreeEighthsTurn)
     state = 322;
   else
-    state = AngleBetween2D(Flat(facing), Flat(travel)) > 0.0f ? 328 : 326;
-  if (SignedLineDistance2D(Flat(enemy_.pos), Flat(ActionActorPosition(danger)), Flat(travel)) <
+    state = AngleBetween2D(DodgeFlat(facing), DodgeFlat(travel)) > 0.0f ? 328 : 326;
+  if (SignedLineDistance2D(DodgeFlat(enemy_.pos), DodgeFlat(ActionActorPosition(danger)), DodgeFlat(travel)) <
       0.0f)
     ++state;
   enemy_.obstacles.bumps.Reset();
@@ -501,20 +501,20 @@ int32_t C_action_frame::JumpFromCar() {
 C_actor* C_action_frame::DangerousCar() const {
   constexpr float kLargestDanger = 30.0f;  // √900
   std::vector<C_actor*> near;
-  CarsNear(enemy_.pos, kLargestDanger, near);
+  DodgeCarsNear(enemy_.pos, kLargestDanger, near);
   const S_vector facing = Facing();
   for (int32_t kind : {static_cast<int32_t>(kActorCar), static_cast<int32_t>(kActorTrafficCar)}) {
     for (C_actor* car : near) {
       if (car->type != kind) continue;
       const S_vector rel = enemy_.pos - ActionActorPosition(car);
       if (std::fabs(rel.y) > kDodgeHeight) continue;
-      const float speed = ActorSpeed(car);
+      const float speed = VehicleActorSpeed(car);
       if (speed < kDodgeSpeed) continue;
       const float dist = rel.Length();
       if (dist > kDodgeReach * speed) continue;
-      const float angle = AngleOf(rel, TravelDirection(car));
+      const float angle = DodgeAngle(rel, DodgeTravel(car));
       if (angle > kDodgeAngle || dist * std::sin(angle) >= kDodgeLane) continue;
-      const float face = AngleOf(facing, FrameDirection(car));
+      const float face = DodgeAngle(facing, DodgeFrameDir(car));
       float radius2 = kind == kActorCar ? (face < kQuarterTurn ? 540.0f : 900.0f)
                                         : (face < kQuarterTurn ? 200.0f : 400.0f);
       if (face < kThreeEighthsTurn) radius2 *= kind == kActorCar ? 0.8f : 0.75f;
@@ -572,7 +572,7 @@ int32_t C_action_frame::BangOnCar() {
       S_vector d = cp - p;
       const float dist = d.Length();
       const S_vector dir = dist > 1e-6f ? d * (1.0f / dist) : Facing();
-      const float speed = ActorSpeed(car);
+      const float speed = VehicleActorSpeed(car);
       if (Facing().Dot(dir) > kBangFacingDot) {
         if ((dist < 3.0f && speed > 3.0f) || speed > 8.0f) {
           q.PushSide(q.NewDodgeCarsAction(1, action_.id));
