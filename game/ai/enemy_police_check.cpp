@@ -43,7 +43,6 @@ constexpr uint32_t kSceneCamera = 0x4;
 
 constexpr int32_t kPoliceSymbolKind = 2;
 constexpr int32_t kWhistleSound = 163;
-constexpr float kDispatchRadius = 30.0f;
 constexpr uint32_t kWhistleMs = 4000, kWhistleSpreadMs = 3000, kWhistleDelayMs = 2000;
 constexpr uint32_t kWalkAwayLimitMs = 15000;
 constexpr uint32_t kWarningGapMs = 5000;
@@ -336,10 +335,7 @@ int32_t C_action_frame::PoliceApproach(S_hunt_down_params& c, const S_assault_se
         enemy_.voice.Say(15, 0, 0, 0, 0, 100, 66);
       else if (m)
         m->PlaySoundId(p, kWhistleSound, -1.0f, enemy_.GetFrame());
-      if (m) {
-        const float at[3] = {p.x, p.y, p.z};
-        m->GetPoliceManager()->DispatchUnits(s, at, kDispatchRadius, 1, 1);
-      }
+      if (m) m->GetPoliceManager()->DispatchUnits(s, true, true);
       c.zeros[0] = now + kWhistleMs + static_cast<uint32_t>(RandomInt(kWhistleSpreadMs));
     }
   }
@@ -442,7 +438,7 @@ void C_action_frame::StartPoliceScene(S_hunt_down_params& c, C_human& s) {
   s.RemoveCollisionVolumes(false);
   enemy_.RemoveCollisionVolumes(false);
   m->GetPoliceManager()->SetCheckInProgress(true);
-  m->GetPoliceManager()->StopPursuit(&s, 1);
+  m->GetPoliceManager()->StopPursuit(&s, true);
   m->ShowCityLife(false);
   c.scene |= kScenePlayer;
 }

@@ -34,10 +34,8 @@ void C_police_manager::RemoveSuspect(C_human* human) {
 bool C_police_manager::CallSupport(C_actor*, int32_t, int32_t) { return false; }
 void C_police_manager::Done() {}
 void C_police_manager::ForceArrest(C_human*, bool, bool) {}
-void C_police_manager::DispatchUnits(C_actor*, const float*, float, int32_t, int32_t) {
-  ++dispatches;
-}
-void C_police_manager::StopPursuit(C_actor*, int32_t) { ++pursuits_stopped; }
+void C_police_manager::DispatchUnits(C_actor*, bool, bool) { ++dispatches; }
+void C_police_manager::StopPursuit(C_actor*, bool) { ++pursuits_stopped; }
 int32_t C_police_manager::GetActivePursuerCount(const C_human*) const { return 0; }
 int32_t C_police_manager::GetPursuerCount(const C_human*) const { return 0; }
 uint32_t C_police_manager::GetSuspectCrashTime(const C_human*) const { return 0; }

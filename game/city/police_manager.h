@@ -73,12 +73,12 @@ public:
   // The player breaks into a police car: counted until the police react to it.
   void OnSuspectItem(C_actor* suspect, C_actor* police_car);
   void Tick(int32_t dt_ms);
-  // The police check's calls: units sent toward a suspect who walks away
-  // (from the point, within the radius), the pursuit of a suspect stopped,
-  // and the check's mark while it holds a suspect. Least forms until the
-  // pursuit is built: the dispatches and stops are counted.
-  void DispatchUnits(C_actor* suspect, const float* from, float radius, int32_t a, int32_t b);
-  void StopPursuit(C_actor* suspect, int32_t how);
+  // The police check's calls: units sent toward a suspect who walks away,
+  // the pursuit of a suspect stopped, and the check's mark while it holds a
+  // suspect. Least forms until the pursuit is built: the dispatches and
+  // stops are counted.
+  void DispatchUnits(C_actor* suspect, bool skip_if_incognito, bool by_officer);
+  void StopPursuit(C_actor* actor, bool count);
   void SetCheckInProgress(bool on) { check_in_progress = on ? 1 : 0; }
   int32_t dispatches = 0, pursuits_stopped = 0;
   uint8_t check_in_progress = 0;

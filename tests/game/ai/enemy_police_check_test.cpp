@@ -123,7 +123,7 @@ TEST_F(PoliceCheckTest, TheHudSymbolShowsOnlyForAnArrest) {
 }
 
 // While the suspect walks away the officer whistles or shouts every 4000
-// to 6999 ms, each time calling units within 30 m.
+// to 6999 ms, each time calling units.
 TEST_F(PoliceCheckTest, TheWhistleRepeatsWhileTheSuspectWalksAway) {
   C_walk_graph* graph = g_game->GetWalkGraph();
   for (float z : {-2.0f, 10.0f, 24.0f}) graph->AddNode(0, 0, z, 1);
