@@ -7,16 +7,19 @@
 // action step: every enemy walks its queued move along a planned path. The
 // fight choice: every enemy chooses its state, scores its tactics and checks
 // its line of fire, each remembering four others. The hunts: the hunt
-// manager's frame over hunts of five hunters each, all on one target. And
-// the mission's AI groups, car trips and car crews in their frame: groups of
+// manager's frame over hunts of five hunters each, all on one target. The
+// mission's AI groups, car trips and car crews in their frame: groups of
 // five raising alarms, each group riding with its first member and gathering
-// in a crew for a target.
+// in a crew for a target. And the combat actions: each enemy holds its spot
+// and shoots at the one ahead, or assaults it, or watches for cars coming at
+// it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
+#include "game/ai/enemy_actions.h"
 #include "game/ai/hunt_manager.h"
 #include "game/framework/engine_handles.h"
 #include "game/navigation/walk_graph.h"
@@ -277,5 +280,42 @@ void BM_GroupsTripsCrews(benchmark::State& state) {
   EndBenchGame();
 }
 BENCHMARK(BM_GroupsTripsCrews)->Arg(10)->Arg(100)->Arg(500);
+
+// Each enemy runs a combat action on the next one: a third hold their spot
+// and shoot, a third assault (no route: they aim and fire from where they
+// stand, then give up and start again), a third watch for cars.
+void BM_EnemyCombatActions(benchmark::State& state) {
+  StartBenchGame();
+  C_mission* mission = g_game->GetMission();
+  mission->time_ms = 1000;
+  g_game->GetWalkGraph()->Clear();
+  std::vector<C_enemy*> enemies = BenchEnemies(static_cast<int>(state.range(0)));
+  const size_t n = enemies.size();
+  for (C_enemy* e : enemies) e->inventory.hand.item = 2;
+  const auto give_action = [&](size_t i) {
+    C_enemy* e = enemies[i];
+    C_action_queue& q = e->actions;
+    if (!q.main.empty()) return;
+    C_enemy* target = enemies[(i + 1) % n];
+    if (i % 3 == 0)
+      q.PushMain(q.NewRangeFightAction(target, e, 20.0f, 4, 0));
+    else if (i % 3 == 1)
+      q.PushMain(q.NewCloseFightAction(target, e, 5.0f, 0x13, 0));
+    else
+      q.PushMain(q.NewDodgeCarsAction(1, 0));
+  };
+  for (auto _ : state) {
+    mission->time_ms += 16;
+    for (size_t i = 0; i < n; ++i) {
+      give_action(i);
+      enemies[i]->executor.driver_flags |= kActionDriverForce;
+      enemies[i]->RunActions(16);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+  FreeBenchEnemies(enemies);
+  EndBenchGame();
+}
+BENCHMARK(BM_EnemyCombatActions)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

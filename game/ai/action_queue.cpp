@@ -7,6 +7,7 @@
 #include "game/framework/vector_helpers.h"
 #include "game/navigation/ai_clusters.h"
 #include "game/navigation/ai_path.h"
+#include "game/rail/railway.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -127,7 +128,6 @@ void S_close_fight_params::ForgetActor(const C_actor* a) {
 }
 void S_hunt_approach_params::ForgetActor(const C_actor* a) { Forget(target, a); }
 void S_ride_params::ForgetActor(const C_actor* a) { Forget(actor, a); }
-void S_hunt_down_params::ForgetActor(const C_actor* a) { Forget(target, a); }
 void S_kick_driver_params::ForgetActor(const C_actor* a) {
   Forget(car, a);
   Forget(driver, a);
@@ -445,9 +445,10 @@ S_ai_action_ptr C_action_queue::NewHuntApproachAction(C_actor* target, C_actor* 
 
 S_ai_action_ptr C_action_queue::NewRideAction(C_actor* actor, C_actor* rider, uint32_t owner) {
   auto p = std::make_unique<S_ride_params>();
-  // The entry search of the rail vehicles is not there yet: the entry
-  // point stays unset (the origin) and the ride plans from the rider.
-  (void)rider;
+  // The exit: the entry of the rider's train nearest to it.
+  if (const C_human* h = AsHuman(rider))
+    if (const C_railway* train = h->car.vehicle ? AsRailway(h->car.vehicle) : nullptr)
+      train->FindEntry(h, &p->entry, nullptr, nullptr);
   p->actor = actor;
   S_ai_action_ptr action = Make(kActionRide, std::move(p), 20, true, owner);
   action->start_time += kRideStartMs;
@@ -597,7 +598,7 @@ void C_action_queue::PushLook(S_ai_action_ptr action) {
 }
 
 void C_action_queue::ReplaceLook(S_ai_action_ptr action) {
-  look.clear();
+  DropAll(look);
   PushLook(std::move(action));
 }
 
@@ -606,7 +607,7 @@ void C_action_queue::PushSide(S_ai_action_ptr action) {
 }
 
 void C_action_queue::ReplaceSide(S_ai_action_ptr action) {
-  side.clear();
+  DropAll(side);
   PushSide(std::move(action));
 }
 
@@ -654,11 +655,6 @@ void MarkOwned(std::vector<S_ai_action_ptr>& list, uint32_t owner_id, uint32_t b
   for (size_t i = list.size(); i-- > 0 && list[i]->owner == owner_id;) list[i]->flags |= bits;
 }
 
-// Frees the entries at the end of the list that the main action owns.
-void DropOwned(std::vector<S_ai_action_ptr>& list, uint32_t owner_id) {
-  while (!list.empty() && list.back()->owner == owner_id) list.pop_back();
-}
-
 }  // namespace
 
 void C_action_queue::RelinkSide(uint32_t old_id, uint32_t new_id) { Relink(side, old_id, new_id); }
@@ -671,30 +667,41 @@ void C_action_queue::SetSideFlags(uint32_t owner_id, uint32_t bits) {
 
 // ---- removing ----
 
+void C_action_queue::DropLast(std::vector<S_ai_action_ptr>& list) {
+  if (list.empty()) return;
+  if (running_ > 0) retired_.push_back(std::move(list.back()));
+  list.pop_back();
+}
+
+void C_action_queue::DropAll(std::vector<S_ai_action_ptr>& list) {
+  while (!list.empty()) DropLast(list);
+}
+
+void C_action_queue::EndRun() {
+  if (running_ > 0 && --running_ == 0) retired_.clear();
+}
+
 void C_action_queue::PopMain() {
   if (main.empty()) return;
   const uint32_t top_id = main.back()->id;
-  DropOwned(look, top_id);
-  DropOwned(side, top_id);
-  main.pop_back();
+  // The entries at the end of the side lists that the main action owns go with it.
+  for (auto* list : {&look, &side})
+    while (!list->empty() && list->back()->owner == top_id) DropLast(*list);
+  DropLast(main);
   // A delay's start time is its end time: the interrupted wait keeps it,
   // or it would end the moment it is back on top.
   for (S_ai_action_ptr& a : main)
     if (a->type != kActionDelay) a->start_time = 0;
 }
 
-void C_action_queue::PopSide() {
-  if (!side.empty()) side.pop_back();
-}
+void C_action_queue::PopSide() { DropLast(side); }
 
-void C_action_queue::PopLook() {
-  if (!look.empty()) look.pop_back();
-}
+void C_action_queue::PopLook() { DropLast(look); }
 
 void C_action_queue::Clear(bool reset_ids) {
-  while (!main.empty()) main.pop_back();
-  while (!look.empty()) look.pop_back();
-  while (!side.empty()) side.pop_back();
+  DropAll(main);
+  DropAll(look);
+  DropAll(side);
   if (reset_ids) next_id_ = 0;
 }
 

@@ -263,7 +263,12 @@ struct S_cover_fight_params : S_ai_action_params {  // 28
   uint32_t word = 0;
   uint32_t clock_b = 0;
   C_actor* target = nullptr;
-  const void* memory_entry = nullptr;  // the target's entry in the memory
+  // Never set: the memory's entries move as it grows and shrinks, so the
+  // fight looks the target's entry up on every run. Kept for the block's size.
+  const void* memory_entry = nullptr;
+  // Mission ms by which the walk back to the cover point should be over
+  // (0: none); apart from the flag word (style).
+  uint32_t return_deadline = 0;
   void ForgetActor(const C_actor* a) override;
 };
 
@@ -323,6 +328,11 @@ struct S_hunt_down_params : S_ai_path_params {  // 33
   uint32_t next_check = 0;  // raised by a sighting of another hunter
   uint32_t zero_b = 0;
   C_actor* target = nullptr;
+  // The scene a police check plays with its suspect (enemy_police_check.cpp):
+  // what it changed, undone when the check ends or is freed before its end.
+  C_enemy* officer = nullptr;
+  uint32_t scene = 0;
+  ~S_hunt_down_params() override;
   void ForgetActor(const C_actor* a) override;
 };
 
@@ -537,6 +547,10 @@ public:
   void ForgetActor(const C_actor* actor);
 
   bool Empty() const { return main.empty() && side.empty() && look.empty(); }
+  // While an action runs, what the queue lets go (an event the action raises
+  // may clear it) is kept alive until the outermost run is over.
+  void BeginRun() { ++running_; }
+  void EndRun();
 
   // Lists, top last. Loading appends to them directly.
   std::vector<S_ai_action_ptr> main;
@@ -551,7 +565,13 @@ private:
   S_ai_action_ptr Make(int32_t type, std::unique_ptr<S_ai_action_params> params, int32_t size,
                        bool clock_start, uint32_t owner);
 
+  // The last entry of the list goes (kept in retired_ while a run lasts).
+  void DropLast(std::vector<S_ai_action_ptr>& list);
+  void DropAll(std::vector<S_ai_action_ptr>& list);
+
   uint32_t next_id_ = 0;
+  int32_t running_ = 0;
+  std::vector<S_ai_action_ptr> retired_;
 };
 
 // The mission clock the factories and the enemy's AI read (0 without a mission).

@@ -150,6 +150,7 @@ void C_enemy::FindNeck() {
 void C_enemy::OnModelChanged() { FindNeck(); }
 
 void C_enemy::GameDone() {
+  ReleaseCornerClaims();
   actions.Clear(false);
   tactics.Free();
   perception.senses.Clear();

@@ -179,6 +179,19 @@ struct S_enemy_executor {
   int32_t move_style = 0;
 };
 
+// The combat values the hand weapon gives and the trigger's bursts
+// (enemy_weapons.cpp). Times are mission ms.
+struct S_enemy_combat {
+  float range_factor = 1.0f;
+  float aim_readiness = 0.0f;  // 0 lowered .. 1 aimed
+  uint8_t firearm_ready = 0;
+  uint32_t burst_base = 200, burst_spread = 300;
+  uint32_t pause_base = 600, pause_spread = 600;
+  uint32_t burst_end = 0;
+  uint32_t pause_end = 0;
+  uint32_t shots = 0;  // trigger pulls that fired
+};
+
 // The enemy's own use area: the player's use there raises event 60000 in
 // its program (enemy.cpp).
 struct S_enemy_use_area {
@@ -363,6 +376,9 @@ public:
   // the point word); the target becomes hostile and its last place a contact.
   void StartHunting(C_actor* target, int32_t mode, uint32_t point, uint32_t flags,
                     int32_t parameter);
+  // A contact of the first of the human's recent trail samples the enemy
+  // can see from its eyes, or null (also for an actor that is no human).
+  std::unique_ptr<S_ai_contact> FindVisibleTrailContact(C_actor* actor);
   // ---- sight, senses and perception memory (enemy_senses.cpp) ----
   void ForgetActor(C_actor* actor);
   float GetHearing() const { return perception.traits.GetHearing(); }
@@ -465,6 +481,19 @@ public:
   void LoadStateBlock(ByteReader& in);
   // Every action back, or none: one whose reference is gone empties the queue.
   void LoadActionQueue(ByteReader& in);
+  // ---- the trigger and the combat values (enemy_trigger.cpp) ----
+  // Fires in bursts while the mission time lies within the current burst;
+  // a pull after the pause draws the next burst. Never at a human getting
+  // into or out of a car. PullTrigger(false) releases the trigger.
+  void PullTrigger(bool pull, const S_vector* aim = nullptr, const C_actor* target = nullptr);
+  // A shot at the actor would pass (no static geometry in between).
+  bool HasLineOfFire(const C_actor* actor, int32_t part, int32_t flag) const;
+  float GetAimReadiness() const { return combat.aim_readiness; }
+  // Takes the inventory item into the hand; false when it is missing.
+  bool DrawItem(uint16_t item);
+  // ---- cover (enemy_cover_actions.cpp) ----
+  // The corners its cover actions claimed are free again.
+  void ReleaseCornerClaims();
   // ---- cars its program locked (enemy_car_locks.cpp) ----
   void RememberLockedCar(C_car* car, bool full);
   // The locked car's counter drops by 1, the fully locked car's use count
@@ -504,6 +533,7 @@ public:
   S_enemy_dialect dialect;
   S_enemy_arms arms;
   C_ai_tactics tactics;
+  S_enemy_combat combat;
 };
 
 // Some enemy of the mission's tick list has a fight, hunt-down or fire action

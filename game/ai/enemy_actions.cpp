@@ -62,6 +62,9 @@ void C_enemy::RunActions(int32_t dt_ms) {
   }
   flags &= ~kActionDriverStepBit;
   flags |= kActionDriverStop;
+  // The current action stays alive to the end of the step, whatever its run
+  // lets go of the queue.
+  actions.BeginRun();
   const uint32_t current_id = current->id;
   const int32_t rc = RunAction(current, dt, 0, &flags);
   current->result = rc;
@@ -89,14 +92,18 @@ void C_enemy::RunActions(int32_t dt_ms) {
     run_side(actions.side, 2);
   }
   if ((flags & kActionDriverStop) && IsReady() && OnFootOrNotCar(*this)) Stop();
+  actions.EndRun();
 }
 
 int32_t C_enemy::RunAction(S_ai_action* action, uint32_t dt_ms, int32_t list_kind,
                            uint32_t* driver_flags) {
   if (!action || !driver_flags) return kActionResultIdle;
   if (!(*driver_flags & kActionDriverForce) && !IsReady()) return kActionResultRunSideB;
+  actions.BeginRun();
   C_action_frame frame(*this, *action, dt_ms, list_kind, *driver_flags);
-  return frame.Run();
+  const int32_t rc = frame.Run();
+  actions.EndRun();
+  return rc;
 }
 
 // ---- the frame ----
@@ -136,8 +143,26 @@ int32_t C_action_frame::Run() {
     case kActionPhoneCall: return PhonePolice();
     case kActionSidestep: return StepAside();
     case kActionLeaveFireLine: return Dodge();
-    // Types 2, 4 and 15 have no behaviour; the combat and vehicle actions
-    // are not run yet: they stay until the queue lets them go.
+    case kActionFire: return Fire();
+    case kActionRangeFight: return HoldAndShoot();
+    case kActionHuntApproach: return ZoneSniper();
+    case kActionBackOffSide: return TakePosition();
+    case kActionBoard: return BoardVehicle();
+    case kActionUseCar: return LeaveCar();
+    case kActionMoveToCar: return MoveToCar();
+    case kActionRide: return LeaveTrain();
+    case kActionKickDriver: return KickOutDriver();
+    case kActionDodgeCars: return JumpFromCar();
+    case kActionBackOff: return BangOnCar();
+    case kActionCover: return TakeCover();
+    case kActionCoverAim: return CornerPeek();
+    case kActionCoverShoot: return CornerFire(false);
+    case kActionCoverPeek: return CornerFire(true);
+    case kActionCoverFight: return CoverFight();
+    case kActionCloseFight: return Assault();
+    case kActionHuntDown: return PoliceCheck();
+    // Types 2, 4 and 15 have no behaviour: they stay until the queue lets
+    // them go.
     default: return kActionResultIdle;
   }
 }

@@ -49,6 +49,16 @@ inline uint16_t PlannerMask(uint32_t argument) { return static_cast<uint16_t>(ar
 // above (+X+Z, +X, +X-Z, ...).
 extern const S_vector g_compass_dirs[8];
 
+struct S_hunt;
+
+// What an assault perceives of its target in one run.
+struct S_assault_senses {
+  bool seen = false;
+  bool heard = false;
+  bool contact = false;
+  bool allowed = true;  // false while a hunt wants the target in another car
+};
+
 class C_action_frame {
 public:
   C_action_frame(C_enemy& enemy, S_ai_action& action, uint32_t dt, int32_t list_kind,
@@ -118,7 +128,73 @@ public:
   int32_t WatchSectors();
   int32_t PhonePolice();
 
+  // ---- shooting (enemy_fire_actions.cpp) ----
+  int32_t Fire();
+  int32_t HoldAndShoot();
+  int32_t ZoneSniper();
+  int32_t TakePosition();
+  // Where a shot at the target goes: a person's chest (lower when
+  // crouched), a seated person's neck, or the thing's position.
+  S_vector AimPointOn(const C_actor* target) const;
+  static S_vector CarAimPoint(const C_actor& car);
+  // The weapon's frame (the model in hand, else the right hand's joint).
+  Y3D_frame* WeaponFrame() const;
+  // The weapon frame's direction against the way to the aim point (1
+  // without a frame).
+  float WeaponDot(const S_vector& aim) const;
+  // One pull and release of the trigger.
+  void Shoot(const S_vector& aim, const C_actor* target);
+  // A behaviour-class-2 enemy's hunt wants the target only in another car.
+  bool HuntWantsOtherCar(const C_actor* target) const;
+
+  // ---- vehicles (enemy_vehicle_actions.cpp) ----
+  int32_t BoardVehicle();
+  int32_t LeaveCar();
+  int32_t MoveToCar();
+  int32_t LeaveTrain();
+  int32_t KickOutDriver();
+  int32_t JumpFromCar();
+  int32_t BangOnCar();
+  C_actor* DangerousCar() const;
+  // ---- cover (enemy_cover_actions.cpp) ----
+  int32_t TakeCover();
+  int32_t CornerPeek();
+  int32_t CornerFire(bool second_set);
+  int32_t CoverFight();
+  // Renews the enemy's claim of the corner; false while another enemy's
+  // claim of the last 5 s holds it (or without a corner).
+  bool ClaimCorner(S_ai_sub_object* corner);
+  // The next frame runs the action even while the person is busy.
+  void ForceNextRun();
+  // ---- the assault (enemy_assault_actions.cpp) ----
+  int32_t Assault();
+  // The hunt of the enemy's hunt id, or null.
+  S_hunt* OwnHunt() const;
+  // ---- the police check (enemy_police_check.cpp) ----
+  int32_t PoliceCheck();
+  // The hunt wants the target only in another car (or on foot no longer).
+  bool HuntWantsOtherCarOf(const S_hunt& hunt, const C_actor* target) const;
+
 private:
+  void ChooseHoldMove(S_range_fight_params& h);
+  int32_t DecideAtCover(S_cover_fight_params& f);
+  int32_t AssaultPlan(S_close_fight_params& a);
+  int32_t AssaultArmed(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultUnarmed(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultAway(S_close_fight_params& a);
+  int32_t AssaultToLastKnown(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultSounds(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultWatching(S_close_fight_params& a, const S_assault_senses& s);
+  int32_t AssaultWatch(S_close_fight_params& a);
+  void AssaultResetLook(S_close_fight_params& a, uint32_t every_ms);
+  bool AssaultLostSight(S_close_fight_params& a, const S_assault_senses& s, uint32_t grace_ms,
+                        uint32_t look_ms, int32_t* answer);
+  bool AssaultKickOut(C_actor* target);
+  int32_t PoliceSeenAgain(S_hunt_down_params& c);
+  int32_t PoliceApproach(S_hunt_down_params& c, const S_assault_senses& k);
+  void StartPoliceScene(S_hunt_down_params& c, C_human& suspect);
+  int32_t PolicePlacePair(S_hunt_down_params& c);
+  int32_t PoliceToLastKnown(S_hunt_down_params& c, const S_assault_senses& k);
   // The run-away, run-closer and hold endings: side looks end with the look.
   int32_t EndLooking();
 

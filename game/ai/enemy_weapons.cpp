@@ -466,7 +466,5 @@ void C_enemy::ForgetFightActor(const C_actor* actor) {
 
 // ---- the fight stance ----
 
-// The weapon goes up; the distance kept is the hand item's, a pistol's
-// without one.
-void C_enemy::FightStance() { SetAiming(true); }
+// The distance kept is the hand item's, a pistol's without one.
 float C_enemy::GetFightDistance() const { return arms.distance > 0.0f ? arms.distance : 10.0f; }

@@ -58,6 +58,10 @@ struct S_hunt {
   // kHuntVehicleUnknown.
   C_actor* known_vehicle = kHuntVehicleUnknown;
   uint8_t known_on_foot = 0;
+  // The vehicle known, null also while the hunt knows none.
+  C_actor* KnownVehicle() const {
+    return known_vehicle == kHuntVehicleUnknown ? nullptr : known_vehicle;
+  }
 };
 
 class C_hunt_manager {
@@ -118,6 +122,24 @@ public:
   // raised here are let go again (one that leaves meanwhile is dropped from
   // the set and never touched).
   void FreezeOtherEnemies(const C_actor* a, const C_actor* b);
+  // The police check's words for the arrest support: a hit or a ramming
+  // raises the hunts on the suspect to level 3 or 2, the officer's arrest
+  // ends the other hunts on the suspect, the others stand while it plays,
+  // and its end starts the fail countdown. A warning and the check's object
+  // list change nothing in the hunts.
+  bool HasTargetFlag(const C_actor* actor) const { return IsTargetBeingPulledOut(actor); }
+  void ReportTargetHit(C_actor* suspect) { EscalateToLevel3(suspect); }
+  void ReportTargetRammed(C_actor* suspect) { EscalateToLevel2(suspect); }
+  void ReportWarning(C_actor*, C_actor*) {}
+  void AssignOfficer(C_actor* suspect, C_actor* officer) { EndHuntsOnTarget(suspect, officer); }
+  void ClearObjectList() {}
+  void CapBusyTime() { StartFailCountdown(); }
+  void SuspendOthers(const C_actor* officer, const C_actor* suspect) {
+    FreezeOtherEnemies(officer, suspect);
+  }
+  void ResumeOthers(const C_actor* officer, const C_actor* suspect) {
+    UnfreezeOtherEnemies(officer, suspect);
+  }
   void UnfreezeOtherEnemies(const C_actor* a, const C_actor* b);
   void StartFailCountdown();
   bool IsFailCountdownOver() const { return fail_countdown == 0; }

@@ -202,6 +202,9 @@ public:
   void BuildRoadBlockPools();
   void ReleaseRoadBlockPools();
 
+  // A police check holds a suspect (the officer's scene plays).
+  void SetCheckInProgress(bool on) { check_in_progress = on ? 1 : 0; }
+
   // ---- fields ----
   uint8_t active = 0;
   S_police_timer timer_a;  // offence and pursuit pass
@@ -211,6 +214,7 @@ public:
   S_police_timer timer_c;  // red-light check
   int32_t failure_text_id = 0;
   uint8_t car_variant = 0;
+  uint8_t check_in_progress = 0;
   std::vector<std::unique_ptr<S_police_suspect>> suspects;
   std::vector<S_road_block_entry> road_blocks;
   std::vector<C_actor*> disposable;

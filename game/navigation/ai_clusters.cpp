@@ -269,8 +269,10 @@ void C_ai_clusters::Serialize(ByteWriter& out) const {
 void C_ai_clusters::ForgetActor(const C_actor* actor) {
   if (!actor) return;
   for (C_ai_cluster& c : records_)
-    for (S_ai_sub_object& s : c.subs)
+    for (S_ai_sub_object& s : c.subs) {
       if (s.actor == actor) s.actor = nullptr;
+      if (s.claimant == actor) s.claimant = nullptr;
+    }
 }
 
 bool C_ai_clusters::LoadBytes(const std::vector<uint8_t>& bytes, const char* name) {

@@ -52,6 +52,12 @@ struct S_ai_sub_object {
   float half_angle = 0.0f;
   uint32_t passage_48 = 0, passage_52 = 0;
 
+  // Kind 2 as a corner the AI takes cover at: bit 0 of word_a marks low
+  // cover; the claim is the enemy that uses it and the mission time of its
+  // last renewal (not in the file; the claimant is compared, never used).
+  const void* claimant = nullptr;
+  uint32_t claim_time = 0;
+
   // Unread words: kind 1 +52; kind 2 +44; kind 4 +12 and +20; kind 8 +40.
   uint32_t word_a = 0, word_b = 0;
   uint8_t bytes_12[24] = {};  // kind 8, +12..+35
@@ -118,7 +124,8 @@ public:
   C_ai_cluster* GetCluster(uint32_t index);
   // The clusters.seg bytes of the records that are not free.
   void Serialize(ByteWriter& out) const;
-  // Drops every actor spot's cached actor that is this actor.
+  // Drops every actor spot's cached actor that is this actor, and the
+  // corners' claims it holds.
   void ForgetActor(const C_actor* actor);
 
   uint32_t GetPageCount() const { return page_count_; }

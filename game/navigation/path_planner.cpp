@@ -341,6 +341,28 @@ float C_path_planner::FleeCost(uint32_t from, uint32_t to, uint32_t link) const 
   return k * k * length;
 }
 
+bool C_path_planner::FindCornerCover(const S_ai_sub_object* corner, const S_vector& target,
+                                     S_vector* point, S_vector* direction, int32_t* side, bool,
+                                     float max_distance) const {
+  constexpr float kCoverStandOff = 0.5f;
+  if (!corner || corner->kind != 2) return false;
+  const float vx = target.x - corner->position.x, vz = target.z - corner->position.z;
+  if (vx * vx + vz * vz > max_distance * max_distance) return false;
+  const float d0 = corner->side_dir[0][0] * vx + corner->side_dir[0][1] * vz;
+  const float d1 = corner->side_dir[1][0] * vx + corner->side_dir[1][1] * vz;
+  const int32_t s = d0 <= d1 ? 0 : 1;
+  if ((s == 0 ? d0 : d1) >= 0.0f) return false;
+  const S_vector at = corner->position + S_vector(corner->side_dir[s][0], 0.0f,
+                                                  corner->side_dir[s][1]) * kCoverStandOff;
+  S_vector facing(target.x - at.x, 0.0f, target.z - at.z);
+  if (facing.LengthSquared() < 1e-12f) return false;
+  facing.Normalize();
+  if (point) *point = at;
+  if (direction) *direction = facing;
+  if (side) *side = s;
+  return true;
+}
+
 bool C_path_planner::FindApproachPath(const S_vector& own, const S_vector& target, float limit,
                                       uint16_t mask, bool honour_blocked) {
   Reset();

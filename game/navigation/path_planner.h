@@ -104,6 +104,15 @@ public:
   // Away from a threat, at most 20 m.
   bool FindFleePath(const S_vector& threat, const S_vector& own, float distance, uint16_t mask,
                     bool honour_blocked);
+  // Where to stand at a corner (an AI cluster object of kind 2) for cover
+  // against a target: the point a little way out along the side turned
+  // away from the target, facing toward the target, and the side's code
+  // (0 or 1). False when both sides face the target or the corner lies
+  // farther than max_distance from it. Least form until the corner search
+  // is built: the crouched flag is not read.
+  bool FindCornerCover(const S_ai_sub_object* corner, const S_vector& target, S_vector* point,
+                       S_vector* direction, int32_t* side, bool crouched,
+                       float max_distance) const;
   // Toward a target until within the radius limit (m²).
   bool FindApproachPath(const S_vector& own, const S_vector& target, float radius_limit,
                         uint16_t mask, bool honour_blocked);

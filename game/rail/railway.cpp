@@ -513,6 +513,22 @@ bool C_railway::FindEntry(const C_human* human, S_vector* pos_out, S_vector* dir
   return true;
 }
 
+int32_t C_railway::EntriesPerWagon() const {
+  int32_t n = 0;
+  for (const S_entry& e : entries)
+    if (e.place == entries.front().place) ++n;
+  return n;
+}
+
+bool C_railway::GetEntryPoint(int32_t entry, int32_t wagon, S_vector* out) const {
+  const int32_t n = EntriesPerWagon();
+  if (n == 0 || entry < 0 || entry >= n || wagon < 0) return false;
+  const size_t i = static_cast<size_t>(wagon) * static_cast<size_t>(n) + static_cast<size_t>(entry);
+  if (i >= entries.size()) return false;
+  if (out) *out = entries[i].pos;
+  return true;
+}
+
 Y3D_frame* C_railway::GetWagonFrame(int32_t n) const {
   if (n == 0) return frame;
   if (n < 0 || static_cast<size_t>(n) > cars.wagon_frames.size()) return nullptr;

@@ -188,6 +188,12 @@ public:
   // direction and place: 0 the train's own frame, n wagon n); false when the
   // train has none. The wagons' entries fill `entries` once they are built.
   bool FindEntry(const C_human* human, S_vector* pos, S_vector* dir, int32_t* place) const;
+  // Whether a person may get on now: the train stands in a station.
+  bool CanBoard() const { return IsInStation(); }
+  // The entries of one wagon (those of the first entry's place), 0 without any.
+  int32_t EntriesPerWagon() const;
+  // Entry `entry` of wagon `wagon` counted from the first; false past the ends.
+  bool GetEntryPoint(int32_t entry, int32_t wagon, S_vector* out) const;
   // One more person getting on or off; one less when a transition ends. The
   // train does not leave while any is.
   void AddRider() { ++rider_uses; }
