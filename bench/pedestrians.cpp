@@ -4,27 +4,22 @@
 // of pavements on one floor. Items are pedestrians: the cost per person
 // should stay flat.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/bench_floor.h"
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_person.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
 #include "game/navigation/collision_world.h"
-#include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "platform/bytes.h"
 #include "platform/random.h"
-#include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
-#include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_writer.h"
 
@@ -59,20 +54,7 @@ struct Town {
   Y3D_camera* camera = nullptr;
 
   Town() {
-    g_y3d_driver = Y3DGetDriver();
-    g_game->Init();
-    C_tree_klz_layout b;
-    for (float x = -kHalf; x < kHalf; x += 20.0f)
-      for (float z = -kHalf; z < kHalf; z += 20.0f)
-        b.AddQuad({x, 0, z}, {x, 0, z + 20.0f}, {x + 20.0f, 0, z + 20.0f}, {x + 20.0f, 0, z});
-    ByteWriter w;
-    SerializeTreeKlz(b.Build(8, 16), w);
-    dir = fs::temp_directory_path() / ("kavra_bench_pedestrians_" + std::to_string(::getpid()));
-    fs::create_directories(dir / "missions" / "bench");
-    fs::create_directories(dir / "models");
-    std::ofstream(dir / "missions" / "bench" / "tree.klz", std::ios::binary)
-        .write(reinterpret_cast<const char*>(w.Data().data()),
-               static_cast<std::streamsize>(w.Size()));
+    dir = StartBenchFloor("pedestrians", kHalf);
     Y3D_writer model("model");
     Y3D_text_node base = model.Root().Frame("joint", "base");
     base.Pos({0, 0.9f, 0});
@@ -80,17 +62,8 @@ struct Town {
     back.User("AAA100");
     back.Frame("joint", "neck");
     std::ofstream(dir / "models" / "walker.y3d") << model.Text();
-    dtaSetDataRoot(dir.string());
-    C_collision_world& world = g_game->GetMission()->collision_world;
-    world.LoadTree("missions\\bench\\tree.klz", true);
-    if (!world.Tree()) std::abort();
-    g_model_cache.AddDir("models");
     BuildPavements(*g_game->GetWalkGraph());
-    camera = static_cast<Y3D_camera*>(g_y3d_driver->CreateFrame(Y3DFRAME_CAMERA));
-    g_game->GetScene()->SetCamera(camera);
-    SetFramePos(camera, S_vector(0, 2, 0));
-    camera->SetDir(S_vector(0, 0, 1), 0.0f);
-    camera->Update();
+    camera = PlaceBenchCamera(S_vector(0, 2, 0));
   }
 };
 

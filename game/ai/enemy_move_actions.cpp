@@ -219,9 +219,8 @@ int32_t C_action_frame::RunAway() {
   bool plan = false;
   uint32_t plan_wait = kFleeReplanMs;
   if (PathValid(r->path)) {
-    // Least form until the reactions are built: no reaction override for
-    // the panic state holds the runner back.
-    if (r->path->stuck_counter > 10) {
+    // Stuck, it waits a while, unless its program overrides the panic.
+    if (r->path->stuck_counter > 10 && !enemy_.FindReactionOverride(kEnemyPanic)) {
       q.PushMain(q.NewDelayAction(6000u + static_cast<uint32_t>(RandomInt(4000)),
                                   static_cast<uint32_t>(RandomInt(3)), 0));
       return kActionResultRunSideB;

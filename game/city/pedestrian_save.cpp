@@ -1,24 +1,7 @@
 #include "game/city/pedestrian_save.h"
 
+#include "game/framework/vector_bytes.h"
 #include "platform/bytes.h"
-
-namespace {
-
-void PedVec(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
-S_vector PedVec(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
-  return v;
-}
-
-}  // namespace
 
 void WritePedestrianBlobHead(ByteWriter& out, const S_pedestrian_blob_head& head) {
   out.U8(head.version);
@@ -42,18 +25,18 @@ bool ReadPedestrianBlobHead(ByteReader& in, S_pedestrian_blob_head& head) {
 void WritePedestrianRecord(ByteWriter& out, const S_pedestrian_save_record& r) {
   out.U16(r.index);
   out.U8(r.dead);
-  PedVec(out, r.pos);
-  PedVec(out, r.dir);
-  PedVec(out, r.step);
-  PedVec(out, r.prev_pos);
+  WriteVector(out, r.pos);
+  WriteVector(out, r.dir);
+  WriteVector(out, r.step);
+  WriteVector(out, r.prev_pos);
   out.U8(r.in_camera_sector);
   out.F32(r.camera_distance_sq);
   out.S32(r.spawn_grace);
   out.S32(r.node);
-  PedVec(out, r.target);
+  WriteVector(out, r.target);
   out.F32(r.path_width);
   out.S32(r.prev_node);
-  for (const S_vector& p : r.path_points) PedVec(out, p);
+  for (const S_vector& p : r.path_points) WriteVector(out, p);
   out.S32(r.path_mode);
   out.F32(r.opacity);
   out.S32(r.fade);
@@ -83,18 +66,18 @@ bool ReadPedestrianRecord(ByteReader& in, S_pedestrian_save_record& r) {
   }
   r.index = in.U16();
   r.dead = in.U8();
-  r.pos = PedVec(in);
-  r.dir = PedVec(in);
-  r.step = PedVec(in);
-  r.prev_pos = PedVec(in);
+  r.pos = ReadVector(in);
+  r.dir = ReadVector(in);
+  r.step = ReadVector(in);
+  r.prev_pos = ReadVector(in);
   r.in_camera_sector = in.U8();
   r.camera_distance_sq = in.F32();
   r.spawn_grace = in.S32();
   r.node = in.S32();
-  r.target = PedVec(in);
+  r.target = ReadVector(in);
   r.path_width = in.F32();
   r.prev_node = in.S32();
-  for (S_vector& p : r.path_points) p = PedVec(in);
+  for (S_vector& p : r.path_points) p = ReadVector(in);
   r.path_mode = in.S32();
   r.opacity = in.F32();
   r.fade = in.S32();

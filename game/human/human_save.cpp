@@ -4,6 +4,7 @@
 
 #include "game/framework/chunk_file.h"
 #include "game/framework/profile.h"
+#include "game/framework/vector_bytes.h"
 #include "game/human/human.h"
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
@@ -74,20 +75,6 @@ void ReadOldHumanBlock(C_human_chunk_reader& in, float params[16]) {
   // The nine words go over as they are (their bits).
   for (int i = 6; i <= 14; ++i)
     if (!in.F32(params[i])) return;
-}
-
-void PutVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
-S_vector GetVector(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
-  return v;
 }
 
 // The speed limit below which a car counts as limited (the HUD's limiter).
@@ -170,8 +157,8 @@ bool C_human::SaveToBuffer(ByteWriter& out) {
   if (!C_actor::SaveToBuffer(out)) return false;
   const size_t start = out.Size();
   out.U8(kHumanSaveVersion);
-  PutVector(out, pos);
-  PutVector(out, dir);
+  WriteVector(out, pos);
+  WriteVector(out, dir);
   out.S32(anim.anim_state);
   out.S32(anim.pose_mode);
   out.S32(car.seat);
@@ -179,7 +166,7 @@ bool C_human::SaveToBuffer(ByteWriter& out) {
   out.U8(weapon.weapon_ready);
   out.U8(anim.left_side);
   out.U8(weapon.fire_held);
-  PutVector(out, weapon.aim_point);
+  WriteVector(out, weapon.aim_point);
   out.S32(weapon.throw_start_ms);
   out.U8(weapon.throw_charging);
   out.S32(weapon.melee_press_ms);
@@ -188,24 +175,24 @@ bool C_human::SaveToBuffer(ByteWriter& out) {
   out.U8(weapon.sniper_view);
   out.F32(weapon.weapon_blend);
   out.U8(look.look_moving);
-  PutVector(out, look.look_back1);
-  PutVector(out, look.look_back2);
-  PutVector(out, look.look_neck);
+  WriteVector(out, look.look_back1);
+  WriteVector(out, look.look_back2);
+  WriteVector(out, look.look_neck);
   out.U16(static_cast<uint16_t>(move.move_state));
   out.U16(static_cast<uint16_t>(car.transfer));
   out.F32(move.fall_speed);
-  PutVector(out, move.velocity);
+  WriteVector(out, move.velocity);
   out.F32(move.turn_rate);
-  PutVector(out, move.last_velocity);
+  WriteVector(out, move.last_velocity);
   out.F32(move.speed_blend);
-  PutVector(out, move.ground_normal);
+  WriteVector(out, move.ground_normal);
   out.S32(move.timed_move_ms);
   out.S32(body.corpse_timer);
   out.S32(body.death_variant);
   out.S32(body.reaction_repeats);
   out.S32(weapon.last_shot_ms);
   out.S32(anim.root_moved);
-  PutVector(out, anim.root_start);
+  WriteVector(out, anim.root_start);
   out.S32(car.rail_place);
   out.S32(anim.idle_timer_ms);
   out.S32(anim.anim_remaining_ms);
@@ -247,8 +234,8 @@ struct S_human_save_record {
 
   bool Read(ByteReader& in) {
     if (in.U8() != kHumanSaveVersion) return false;
-    pos = GetVector(in);
-    dir = GetVector(in);
+    pos = ReadVector(in);
+    dir = ReadVector(in);
     anim_state = in.S32();
     pose_mode = in.S32();
     seat = in.S32();
@@ -256,7 +243,7 @@ struct S_human_save_record {
     weapon_ready = in.U8();
     left_side = in.U8();
     fire_held = in.U8();
-    aim_point = GetVector(in);
+    aim_point = ReadVector(in);
     throw_start_ms = in.S32();
     throw_charging = in.U8();
     melee_press_ms = in.S32();
@@ -265,24 +252,24 @@ struct S_human_save_record {
     sniper_view = in.U8();
     weapon_blend = in.F32();
     look_moving = in.U8();
-    look_back1 = GetVector(in);
-    look_back2 = GetVector(in);
-    look_neck = GetVector(in);
+    look_back1 = ReadVector(in);
+    look_back2 = ReadVector(in);
+    look_neck = ReadVector(in);
     move_state = in.U16();
     transfer = in.U16();
     fall_speed = in.F32();
-    velocity = GetVector(in);
+    velocity = ReadVector(in);
     turn_rate = in.F32();
-    last_velocity = GetVector(in);
+    last_velocity = ReadVector(in);
     speed_blend = in.F32();
-    ground_normal = GetVector(in);
+    ground_normal = ReadVector(in);
     timed_move_ms = in.S32();
     corpse_timer = in.S32();
     death_variant = in.S32();
     reaction_repeats = in.S32();
     last_shot_ms = in.S32();
     root_moved = in.S32();
-    root_start = GetVector(in);
+    root_start = ReadVector(in);
     rail_place = in.S32();
     idle_timer_ms = in.S32();
     anim_remaining_ms = in.S32();

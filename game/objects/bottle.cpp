@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/framework/actor_world.h"
+#include "game/framework/vector_bytes.h"
 #include "game/framework/vector_helpers.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
@@ -19,20 +20,6 @@ constexpr uint32_t kBottleNoObjects = 0xFFFFFFFFu;
 
 S_vector BottleUnit(S_vector v) {
   v.Normalize();
-  return v;
-}
-
-void WriteVec(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
-S_vector ReadVec(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
   return v;
 }
 
@@ -248,15 +235,15 @@ int32_t C_bottle::GetSaveSize() { return C_actor::GetSaveSize() + kBottleSaveSiz
 
 bool C_bottle::SaveFlight(ByteWriter& out) const {
   out.U8(kBottleSaveVersion);
-  WriteVec(out, pos);
-  WriteVec(out, dir);
-  WriteVec(out, flight_dir);
+  WriteVector(out, pos);
+  WriteVector(out, dir);
+  WriteVector(out, flight_dir);
   out.F32(flight_speed);
   out.F32(fall_speed);
   out.U8(uses_modes);
-  WriteVec(out, last_normal);
+  WriteVector(out, last_normal);
   out.F32(radius);
-  WriteVec(out, up_axis);
+  WriteVector(out, up_axis);
   out.S32(hit_count);
   out.U8(hit_this_step);
   out.U32(hit_material);
@@ -266,12 +253,12 @@ bool C_bottle::SaveFlight(ByteWriter& out) const {
 bool C_bottle::LoadFlight(ByteReader& in) {
   ByteReader blob = in.Sub(kBottleSaveSize);
   if (!blob.Ok() || blob.U8() != kBottleSaveVersion) return false;
-  const S_vector p = ReadVec(blob), d = ReadVec(blob), fd = ReadVec(blob);
+  const S_vector p = ReadVector(blob), d = ReadVector(blob), fd = ReadVector(blob);
   const float fs = blob.F32(), fall = blob.F32();
   const uint8_t modes = blob.U8();
-  const S_vector ln = ReadVec(blob);
+  const S_vector ln = ReadVector(blob);
   const float r = blob.F32();
-  const S_vector up = ReadVec(blob);
+  const S_vector up = ReadVector(blob);
   const int32_t hits = blob.S32();
   const uint8_t hit_step = blob.U8();
   const uint32_t material = blob.U32();

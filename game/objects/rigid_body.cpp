@@ -7,6 +7,7 @@
 #include "game/framework/def_table.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/item_tables.h"
+#include "game/framework/vector_bytes.h"
 #include "game/presentation/sound_table.h"
 #include "platform/bytes.h"
 #include "platform/y3d_driver.h"
@@ -34,20 +35,6 @@ uint32_t RbHitMaterial(void* hit) {
 
 C_actor* RbHitOwner(void* hit) {
   return CollHitIsVolume(hit) ? static_cast<S_coll_volume*>(hit)->owner : nullptr;
-}
-
-void RbWriteVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
-S_vector RbReadVector(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
-  return v;
 }
 
 S_matrix RbWithoutTranslation(S_matrix m) {
@@ -718,8 +705,8 @@ bool C_rigid_body::SaveToBuffer(ByteWriter& out) {
     SyncFrameMatrix(frame);
     q = frame->rot;
   }
-  RbWriteVector(out, local_pos);
-  RbWriteVector(out, centre_offset);
+  WriteVector(out, local_pos);
+  WriteVector(out, centre_offset);
   out.F32(q.w);
   out.F32(q.x);
   out.F32(q.y);
@@ -728,10 +715,10 @@ bool C_rigid_body::SaveToBuffer(ByteWriter& out) {
   out.U8(1);
   out.F32(max_step);
   out.F32(mass);
-  RbWriteVector(out, inv_inertia);
+  WriteVector(out, inv_inertia);
   for (int i = 0; i < 64; ++i) out.U8(0);
-  RbWriteVector(out, velocity);
-  RbWriteVector(out, angular_velocity);
+  WriteVector(out, velocity);
+  WriteVector(out, angular_velocity);
   out.F32(friction);
   out.F32(bounce);
   out.F32(skin);
@@ -741,7 +728,7 @@ bool C_rigid_body::SaveToBuffer(ByteWriter& out) {
   out.F32(radius);
   out.F32(rolling_coefficient);
   out.F32(contact_force);
-  RbWriteVector(out, contact_point);
+  WriteVector(out, contact_point);
   out.F32(skin);
   out.F32(rest_time);
   return true;
@@ -751,8 +738,8 @@ bool C_rigid_body::LoadFromBuffer(ByteReader& in) {
   if (!C_actor::LoadFromBuffer(in)) return false;
   ByteReader blob = in.Sub(kRbSaveSize);
   if (!blob.Ok() || blob.U16() != kRbSaveVersion) return false;
-  const S_vector local_pos = RbReadVector(blob);
-  const S_vector offset = RbReadVector(blob);
+  const S_vector local_pos = ReadVector(blob);
+  const S_vector offset = ReadVector(blob);
   S_quat q;
   q.w = blob.F32();
   q.x = blob.F32();
@@ -762,10 +749,10 @@ bool C_rigid_body::LoadFromBuffer(ByteReader& in) {
   blob.Skip(1);
   const float step = blob.F32();
   const float body_mass = blob.F32();
-  const S_vector inertia = RbReadVector(blob);
+  const S_vector inertia = ReadVector(blob);
   blob.Skip(64);
-  const S_vector v = RbReadVector(blob);
-  const S_vector w = RbReadVector(blob);
+  const S_vector v = ReadVector(blob);
+  const S_vector w = ReadVector(blob);
   const float mu = blob.F32();
   const float bnc = blob.F32();
   const float sk = blob.F32();
@@ -775,7 +762,7 @@ bool C_rigid_body::LoadFromBuffer(ByteReader& in) {
   const float rad = blob.F32();
   const float roll = blob.F32();
   const float cf = blob.F32();
-  const S_vector cp = RbReadVector(blob);
+  const S_vector cp = ReadVector(blob);
   blob.Skip(4);
   const float rt = blob.F32();
   if (!blob.Ok()) return false;

@@ -4,6 +4,7 @@
 
 #include "game/framework/data_files.h"
 #include "game/framework/rec_track.h"
+#include "game/framework/vector_bytes.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 
@@ -21,28 +22,14 @@ void RepPutName(ByteWriter& out, const std::string& s, size_t width) {
   out.FixedString(s.size() >= width ? std::string_view(s).substr(0, width - 1) : s, width);
 }
 
-S_vector RepVector(ByteReader& in) {
-  S_vector v;
-  v.x = in.F32();
-  v.y = in.F32();
-  v.z = in.F32();
-  return v;
-}
-
-void RepPutVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
 S_rep_camera_key RepKey(ByteReader& in, bool camera) {
   S_rep_camera_key k;
   k.time = in.U32();
   k.reserved = in.U32();
   k.flags = in.U32();
-  k.pos = RepVector(in);
-  k.tangent_out = RepVector(in);
-  k.tangent_in = RepVector(in);
+  k.pos = ReadVector(in);
+  k.tangent_out = ReadVector(in);
+  k.tangent_in = ReadVector(in);
   if (camera) {
     k.roll = in.F32();
     k.fov = in.F32();
@@ -56,9 +43,9 @@ void RepPutKey(ByteWriter& out, const S_rep_camera_key& k, bool camera) {
   out.U32(k.time);
   out.U32(k.reserved);
   out.U32(k.flags);
-  RepPutVector(out, k.pos);
-  RepPutVector(out, k.tangent_out);
-  RepPutVector(out, k.tangent_in);
+  WriteVector(out, k.pos);
+  WriteVector(out, k.tangent_out);
+  WriteVector(out, k.tangent_in);
   if (camera) {
     out.F32(k.roll);
     out.F32(k.fov);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/framework/vector_bytes.h"
 #include "game/vehicle/vehicle.h"
 #include "platform/bytes.h"
 #include "platform/math3d.h"
@@ -82,19 +83,6 @@ const S_deform_part* SaveRestOf(const C_vehicle& v, size_t i) {
   return i < v.damage.undeformed_parts.size() ? &v.damage.undeformed_parts[i] : nullptr;
 }
 
-void SaveVector(ByteWriter& out, const S_vector& v) {
-  out.F32(v.x);
-  out.F32(v.y);
-  out.F32(v.z);
-}
-
-S_vector LoadVector(ByteReader& in) {
-  const float x = in.F32();
-  const float y = in.F32();
-  const float z = in.F32();
-  return S_vector(x, y, z);
-}
-
 // Puts the saved vertex words of one level back on the mesh: undeformed
 // position plus the delta. Words naming a vertex the level does not have are
 // passed over.
@@ -147,15 +135,15 @@ bool C_vehicle::SaveState(ByteWriter& out) const {
   const S_vehicle_drive_state& d = drive;
   out.U32(kStateVersion);
   out.U32(GetStateSize());
-  SaveVector(out, m.position);
+  WriteVector(out, m.position);
   S_quat q(1, 0, 0, 0);
   if (model) {
     SyncFrameMatrix(model);
     q = model->rot;
   }
   for (float f : {q.w, q.x, q.y, q.z}) out.F32(f);
-  SaveVector(out, m.velocity);
-  SaveVector(out, m.spin);
+  WriteVector(out, m.velocity);
+  WriteVector(out, m.spin);
   out.U8(c.handbrake_locks);        // 60
   out.S32(c.freeze_count);          // 61
   out.U32(damage.damage_word);      // 65
@@ -185,7 +173,7 @@ bool C_vehicle::SaveState(ByteWriter& out) const {
   out.F32(c.throttle_prev[0]);          // 164
   out.F32(c.throttle_prev[1]);
   out.F32(c.brake_held);                     // 172
-  SaveVector(out, m.com_local);              // 176
+  WriteVector(out, m.com_local);              // 176
   out.U8(sounds.sounds_on);                  // 188
   out.F32(c.handbrake);                      // 189
   for (float f : m.inv_inertia) out.F32(f);  // 193
@@ -227,8 +215,8 @@ bool C_vehicle::SaveState(ByteWriter& out) const {
   out.F32(m.heading_angle);                                    // 309
   out.U32(features);                                           // 313
   out.U32(features_prev);                                      // 317
-  SaveVector(out, m.ext_force);                                // 321
-  SaveVector(out, m.ext_torque);                               // 333
+  WriteVector(out, m.ext_force);                                // 321
+  WriteVector(out, m.ext_torque);                               // 333
   out.F32(m.odometer);                                         // 345
   out.U8(sounds.engine_cutout);                                // 349
   out.U8(sounds.engine_cutout_saved);                          // 350
@@ -276,11 +264,11 @@ bool C_vehicle::SaveState(ByteWriter& out) const {
   for (const S_vehicle_wheel* w : wheels) {
     const S_vehicle_wheel none;
     const S_vehicle_wheel& wheel = w ? *w : none;
-    SaveVector(out, wheel.suspension_force);
-    SaveVector(out, wheel.contact_normal);
-    SaveVector(out, wheel.ground_velocity);
-    SaveVector(out, wheel.roll_dir);
-    SaveVector(out, wheel.tyre_force);
+    WriteVector(out, wheel.suspension_force);
+    WriteVector(out, wheel.contact_normal);
+    WriteVector(out, wheel.ground_velocity);
+    WriteVector(out, wheel.roll_dir);
+    WriteVector(out, wheel.tyre_force);
     out.F32(wheel.extension);
     out.F32(wheel.long_grip);
     out.F32(wheel.lat_grip);
@@ -339,14 +327,14 @@ bool C_vehicle::CheckState(ByteReader in) {
 bool C_vehicle::LoadState(ByteReader in) {
   if (!CheckState(in)) return false;
   in.Skip(8);
-  const S_vector saved_position = LoadVector(in);
+  const S_vector saved_position = ReadVector(in);
   S_quat saved_rot;
   saved_rot.w = in.F32();
   saved_rot.x = in.F32();
   saved_rot.y = in.F32();
   saved_rot.z = in.F32();
-  const S_vector saved_velocity = LoadVector(in);
-  const S_vector saved_spin = LoadVector(in);
+  const S_vector saved_velocity = ReadVector(in);
+  const S_vector saved_spin = ReadVector(in);
 
   S_vehicle_motion_state& m = motion;
   SyncToFrame(0x1);
@@ -407,7 +395,7 @@ bool C_vehicle::LoadState(ByteReader in) {
   c.throttle_prev[0] = in.F32();
   c.throttle_prev[1] = in.F32();
   c.brake_held = in.F32();
-  m.com_local = LoadVector(in);
+  m.com_local = ReadVector(in);
   sounds.sounds_on = in.U8();
   c.handbrake = in.F32();
   for (float& f : m.inv_inertia) f = in.F32();
@@ -451,8 +439,8 @@ bool C_vehicle::LoadState(ByteReader in) {
   m.heading_angle = in.F32();
   features = in.U32();
   features_prev = in.U32();
-  m.ext_force = LoadVector(in);
-  m.ext_torque = LoadVector(in);
+  m.ext_force = ReadVector(in);
+  m.ext_torque = ReadVector(in);
   m.odometer = in.F32();
   sounds.engine_cutout = in.U8();
   sounds.engine_cutout_saved = in.U8();
@@ -534,11 +522,11 @@ bool C_vehicle::LoadState(ByteReader in) {
 
   for (uint32_t i = 0; i < wheel_count; ++i) {
     S_vehicle_wheel saved;
-    saved.suspension_force = LoadVector(in);
-    saved.contact_normal = LoadVector(in);
-    saved.ground_velocity = LoadVector(in);
-    saved.roll_dir = LoadVector(in);
-    saved.tyre_force = LoadVector(in);
+    saved.suspension_force = ReadVector(in);
+    saved.contact_normal = ReadVector(in);
+    saved.ground_velocity = ReadVector(in);
+    saved.roll_dir = ReadVector(in);
+    saved.tyre_force = ReadVector(in);
     saved.extension = in.F32();
     saved.long_grip = in.F32();
     saved.lat_grip = in.F32();

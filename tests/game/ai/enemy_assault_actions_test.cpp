@@ -40,17 +40,7 @@ protected:
     e->inventory.hand.item = kPistol;
     e->arms.armed = 1;  // as the weapon choice leaves a drawn pistol
     e->arms.range = 30.0f;
-    S_ai_memory_entry entry;
-    entry.actor = target;
-    entry.last_seen = mission->time_ms - last_seen_ago;
-    e->perception.memory.entries.push_back(entry);
-    if (seen) {
-      S_ai_seen_slot slot;
-      slot.actor = target;
-      slot.value = 2.0f;
-      slot.first_time = slot.last_time = mission->time_ms;
-      e->perception.senses.AddSeen(slot);
-    }
+    fixtures::RememberSeen(e, target, mission->time_ms - last_seen_ago, mission->time_ms, seen);
     C_action_queue& q = e->actions;
     q.PushMain(q.NewCloseFightAction(target, e, 5.0f, 0x13, 0));
     return e;

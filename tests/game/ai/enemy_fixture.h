@@ -16,6 +16,21 @@
 
 namespace fixtures {
 
+// The enemy remembers the actor as last seen at that time and, when seen,
+// sees it now.
+inline void RememberSeen(C_enemy* e, C_actor* actor, uint32_t last_seen, uint32_t now, bool seen) {
+  S_ai_memory_entry entry;
+  entry.actor = actor;
+  entry.last_seen = last_seen;
+  e->perception.memory.entries.push_back(entry);
+  if (!seen) return;
+  S_ai_seen_slot slot;
+  slot.actor = actor;
+  slot.value = 2.0f;
+  slot.first_time = slot.last_time = now;
+  e->perception.senses.AddSeen(slot);
+}
+
 // Enemies standing on their models (a base, two back joints and a neck) in
 // the world of a test built on Base; released at the test's end.
 template <class Base>

@@ -63,17 +63,7 @@ protected:
   // An officer at the point who sees the suspect and checks it in the mode.
   C_enemy* Officer(const S_vector& at, C_actor* suspect, uint32_t mode, bool seen = true) {
     C_enemy* e = Enemy(at, S_vector(0, 0, 1));
-    S_ai_memory_entry entry;
-    entry.actor = suspect;
-    entry.last_seen = mission->time_ms;
-    e->perception.memory.entries.push_back(entry);
-    if (seen) {
-      S_ai_seen_slot slot;
-      slot.actor = suspect;
-      slot.value = 2.0f;
-      slot.first_time = slot.last_time = mission->time_ms;
-      e->perception.senses.AddSeen(slot);
-    }
+    fixtures::RememberSeen(e, suspect, mission->time_ms, mission->time_ms, seen);
     C_action_queue& q = e->actions;
     q.PushMain(q.NewHuntDownAction(suspect, mode, 0.0f, 0x13, 0));
     return e;

@@ -15,7 +15,7 @@
 #include "platform/y3d_light.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/city/road_fixture.h"
-#include "tests/game/vehicle/vehicle_world_fixture.h"
+#include "tests/game/city/traffic_yard_fixture.h"
 
 namespace traffic_test {
 namespace {
@@ -28,16 +28,14 @@ S_traffic_car_kind TestKind() {
   return k;
 }
 
-class TrafficDrive : public vehicle_test::VehicleWorldTest {
+class TrafficDrive : public TrafficYardTest {
 protected:
   void SetUp() override {
-    VehicleWorldTest::SetUp();
+    TrafficYardTest::SetUp();
     Y3D_writer w("model");
     fixtures::WriteCarParts(w.Root(), fixtures::MinimalCarParts());
     data_.Write("models/testcar10.y3d", w.Text());
     g_model_cache.AddDir("models");
-    camera_ = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-    scene->SetCamera(camera_);
     // A T junction on the yard: the road from the south ends at J, where
     // roads lead west and east.
     RoadBuilder& b = road_;
@@ -50,22 +48,6 @@ protected:
     b.Chain(j_, e_, {{10, 0}, {25, 0}, {40, 0}});
     b.Finish();
     *g_game->GetRoadGraph() = b.g;
-  }
-  void TearDown() override {
-    if (traffic_) {
-      traffic_->GameDone();
-      traffic_->Release();
-    }
-    g_game->GetRoadGraph()->Clear();
-    scene->SetCamera(nullptr);
-    camera_->Release();
-    g_model_cache.Clear();
-    VehicleWorldTest::TearDown();
-  }
-  void Look(const S_vector& from, const S_vector& dir) {
-    SetFramePos(camera_, from);
-    camera_->SetDir(dir, 0.0f);
-    camera_->Update();
   }
   C_traffic_car& Manager(int32_t max_cars) {
     traffic_ = new C_traffic_car;
@@ -88,8 +70,6 @@ protected:
   }
 
   RoadBuilder road_;
-  Y3D_camera* camera_ = nullptr;
-  C_traffic_car* traffic_ = nullptr;
   uint16_t s_ = 0, j_ = 0, w_ = 0, e_ = 0;
 };
 

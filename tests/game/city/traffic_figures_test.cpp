@@ -16,7 +16,7 @@
 #include "platform/random.h"
 #include "platform/y3d_writer.h"
 #include "tests/game/city/road_fixture.h"
-#include "tests/game/vehicle/vehicle_world_fixture.h"
+#include "tests/game/city/traffic_yard_fixture.h"
 
 namespace traffic_test {
 namespace {
@@ -41,34 +41,16 @@ std::string FigureModel() {
   return w.Text();
 }
 
-class TrafficFigures : public vehicle_test::VehicleWorldTest {
+class TrafficFigures : public TrafficYardTest {
 protected:
   void SetUp() override {
-    VehicleWorldTest::SetUp();
+    TrafficYardTest::SetUp();
     Y3D_writer w("model");
     fixtures::WriteCarParts(w.Root(), TwoSeatCar());
     data_.Write("models/testcar10.y3d", w.Text());
     for (const char* figure : {"czena06", "pol01", "pol11", "walker"})
       data_.Write(std::string("models/") + figure + ".y3d", FigureModel());
     g_model_cache.AddDir("models");
-    camera_ = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-    scene->SetCamera(camera_);
-  }
-  void TearDown() override {
-    if (traffic_) {
-      traffic_->GameDone();
-      traffic_->Release();
-    }
-    g_game->GetRoadGraph()->Clear();
-    scene->SetCamera(nullptr);
-    camera_->Release();
-    g_model_cache.Clear();
-    VehicleWorldTest::TearDown();
-  }
-  void Look(const S_vector& from, const S_vector& dir) {
-    SetFramePos(camera_, from);
-    camera_->SetDir(dir, 0.0f);
-    camera_->Update();
   }
   // A straight road north from z = -48 with points every 40 m, `height`
   // above the yard; the lanes of each direction as given.
@@ -117,8 +99,6 @@ protected:
     return 0;
   }
 
-  Y3D_camera* camera_ = nullptr;
-  C_traffic_car* traffic_ = nullptr;
 };
 
 TEST_F(TrafficFigures, EachKindOfCarHasItsFiguresSeatedAndItsMarkOnTheMap) {
