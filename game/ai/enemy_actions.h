@@ -182,6 +182,7 @@ private:
   int32_t AssaultArmed(S_close_fight_params& a, const S_assault_senses& s);
   int32_t AssaultUnarmed(S_close_fight_params& a, const S_assault_senses& s);
   int32_t AssaultAway(S_close_fight_params& a);
+  bool BackInSight(S_close_fight_params& a, const S_assault_senses& s);
   int32_t AssaultToLastKnown(S_close_fight_params& a, const S_assault_senses& s);
   int32_t AssaultSounds(S_close_fight_params& a, const S_assault_senses& s);
   int32_t AssaultWatching(S_close_fight_params& a, const S_assault_senses& s);

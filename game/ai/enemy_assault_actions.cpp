@@ -435,17 +435,21 @@ int32_t C_action_frame::AssaultAway(S_close_fight_params& a) {
   return AssaultWatch(a);
 }
 
+// Searching, the enemy stands up; a target seen again is assaulted again.
+bool C_action_frame::BackInSight(S_close_fight_params& a, const S_assault_senses& s) {
+  enemy_.SetCrouch(false);
+  if (!s.seen) return false;
+  KeepMoving();
+  DiscardPath(a.path);
+  a.words[1] = kAssaultArmed;
+  return true;
+}
+
 int32_t C_action_frame::AssaultToLastKnown(S_close_fight_params& a, const S_assault_senses& s) {
   uint32_t& phase = a.words[1];
   const uint32_t now = Now();
   const S_vector p = Position();
-  enemy_.SetCrouch(false);
-  if (s.seen) {
-    KeepMoving();
-    DiscardPath(a.path);
-    phase = kAssaultArmed;
-    return kActionResultRunSideB;
-  }
+  if (BackInSight(a, s)) return kActionResultRunSideB;
   if (!s.allowed &&
       (((a.executor[0] - p).LengthSquared() < kSearchNear2 && AssaultPast(now, a.clocks[2] + kSearchSettleMs)) ||
        AssaultPast(now, a.clocks[2] + kSearchGiveUpMs)))
@@ -481,13 +485,7 @@ int32_t C_action_frame::AssaultSounds(S_close_fight_params& a, const S_assault_s
   uint32_t& phase = a.words[1];
   const uint32_t now = Now();
   const S_vector p = Position();
-  enemy_.SetCrouch(false);
-  if (s.seen) {
-    KeepMoving();
-    DiscardPath(a.path);
-    phase = kAssaultArmed;
-    return kActionResultRunSideB;
-  }
+  if (BackInSight(a, s)) return kActionResultRunSideB;
   C_ai_senses& senses = enemy_.perception.senses;
   S_vector where;
   if (senses.GetHeard(a.target, 2, &where, nullptr)) {
