@@ -17,6 +17,7 @@
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
+#include "bench/bench_sample_data.h"
 #include "bench/bench_window.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/scene_view.h"
@@ -33,49 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kWidth = 1280, kHeight = 1024;
 
-// The data set in a folder of its own, its archives registered with their keys.
-struct CityData {
-  fs::path dir = fs::temp_directory_path() / ("kavra_bench_city_" + std::to_string(::getpid()));
-  std::vector<vorpak_archive*> archives;
-  bool ok = false;
-
-  CityData() {
-    fs::create_directories(dir);
-    const std::string line = std::string("'") + KAVRA_BINARY_DIR + "/make_sample_data' '" +
-                             KAVRA_SOURCE_DIR + "/tools/sample_data' '" + dir.string() +
-                             "' >/dev/null";
-    if (std::system(line.c_str()) != 0) return;
-    dtaResetAll();
-    dtaSetDataRoot(dir.string());
-    if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
-    g_model_cache.AddDir("Models");  // as the game's start-up does: the cache's lamps
-    g_game->Init();
-    std::vector<uint8_t> key_bytes;
-    S_archive_key keys[kArchiveCount];
-    FileSettingsStore store((dir / "registry").string());
-    const bool keyed = store.Read(kSetupKeyPath, kArchiveKeysValueName, key_bytes) &&
-                       ParseArchiveKeys(key_bytes, keys);
-    for (int i = 0; i < kArchiveCount; ++i) {
-      vorpak_archive* a = dtaCreate((dir / kArchiveNames[i]).c_str());
-      if (a && keyed) a->SetKey(keys[i].key1, keys[i].key2);
-      archives.push_back(a);
-    }
-    ok = keyed;
-  }
-  ~CityData() {
-    g_game->CloseMission();
-    g_game->Done();
-    for (vorpak_archive* a : archives)
-      if (a) a->Release();
-    dtaResetAll();
-    dtaSetDataRoot(".");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-CityData& Data() {
-  static CityData data;
+bench::SampleDataSet& Data() {
+  static bench::SampleDataSet data("city", true);
   return data;
 }
 

@@ -17,6 +17,7 @@
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
+#include "bench/bench_sample_data.h"
 #include "bench/bench_window.h"
 #include "platform/gl_scene_renderer.h"
 #include "platform/scene_view.h"
@@ -70,47 +71,17 @@ Y3D_scene* CrateScene() {
 // The sample data set made by the build's make_sample_data, the free ride
 // loaded from its archives.
 struct FreeRide {
-  fs::path dir = fs::temp_directory_path() / ("kavra_bench_render_" + std::to_string(::getpid()));
-  std::vector<vorpak_archive*> archives;
+  bench::SampleDataSet data{"render", false};
   bool ok = false;
 
   FreeRide() {
-    fs::create_directories(dir);
-    const std::string line = std::string("'") + KAVRA_BINARY_DIR + "/make_sample_data' '" +
-                             KAVRA_SOURCE_DIR + "/tools/sample_data' '" + dir.string() +
-                             "' >/dev/null";
-    if (std::system(line.c_str()) != 0) return;
-    dtaResetAll();
-    dtaSetDataRoot(dir.string());
-    if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
-    g_game->Init();
-    std::vector<uint8_t> key_bytes;
-    S_archive_key keys[kArchiveCount];
-    FileSettingsStore store((dir / "registry").string());
-    const bool keyed = store.Read(kSetupKeyPath, kArchiveKeysValueName, key_bytes) &&
-                       ParseArchiveKeys(key_bytes, keys);
-    for (int i = 0; i < kArchiveCount; ++i) {
-      vorpak_archive* a = dtaCreate((dir / kArchiveNames[i]).c_str());
-      if (a && keyed) a->SetKey(keys[i].key1, keys[i].key2);
-      archives.push_back(a);
-    }
-    ok = g_game->LoadMission("freeride", 0, 0) == 0 && g_game->GetScene();
+    ok = data.ok && g_game->LoadMission("freeride", 0, 0) == 0 && g_game->GetScene();
     // As the window shows it once the mission has run a frame: the camera
     // turned about on its mount, toward the station.
     if (ok && g_game->GetScene()->GetCamera()) {
       SetFrameRot(g_game->GetScene()->GetCamera(), S_quat{0, 0, 1, 0});
       g_game->GetScene()->Update();
     }
-  }
-  ~FreeRide() {
-    g_game->CloseMission();
-    g_game->Done();
-    for (vorpak_archive* a : archives)
-      if (a) a->Release();
-    dtaResetAll();
-    dtaSetDataRoot(".");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
