@@ -32,6 +32,8 @@
 
 #include "game/script/opcode_info.h"
 
+class C_actor;
+
 inline constexpr int kMaxArgSlots = 6;
 inline constexpr int kMaxSplitArguments = 16;
 
@@ -55,6 +57,9 @@ struct S_script_args {
   virtual ~S_script_args() = default;
   int32_t count = 0;  // arguments given on the line
   S_arg a[kMaxArgSlots];
+  // An actor a command keeps between its steps (GROUP_DISBAND's car); it
+  // may be gone by the next step, so it is checked with IsLiveActor.
+  C_actor* held_actor = nullptr;
 };
 
 using S_args_ptr = std::shared_ptr<S_script_args>;

@@ -1,7 +1,10 @@
 // Bodies of the script commands on the police and traffic.
 #include <cstring>
 
+#include "game/ai/hunt_manager.h"
 #include "game/city/police_manager.h"
+#include "game/framework/kstring.h"
+#include "platform/debug_print.h"
 #include "game/human/human.h"
 #include "game/script/commands.h"
 #include "game/script/opcodes.h"
@@ -13,13 +16,14 @@ namespace {
 
 constexpr float kKmhToMs = 0.2777778f;
 
-// The player or AI person whose frame has the name, searched from the last actor.
+// The player or AI person whose frame has the name (any case), searched from
+// the last actor.
 C_human* FindSuspectByName(const std::string& name) {
   if (!g_game) return nullptr;
   const std::vector<C_actor*>& actors = g_game->GetActors();
   for (size_t i = actors.size(); i-- > 0;) {
     C_actor* a = actors[i];
-    if (a && a->frame && AsPlayerOrEnemy(a) && std::strcmp(a->frame->GetName(), name.c_str()) == 0)
+    if (a && a->frame && AsPlayerOrEnemy(a) && EqualNoCase(a->frame->GetName(), name.c_str()))
       return AsPlayerOrEnemy(a);
   }
   return nullptr;
@@ -93,6 +97,15 @@ S_command_end ExecPoliceCommand(C_program& program, int32_t opcode, S_script_arg
       if (C_human* h = ActHuman(program, a.a[0].i))
         police.CallSupport(h, a.a[2].i != 0 ? 0 : 4, a.a[1].f);
       break;
+    case OP_POLICE_SPEED_FACTOR: {
+      // A variable index past the float array reads as 0.
+      float factor = 0.0f;
+      if (!program.ReadOperand(a.a[0], &factor)) factor = 0.0f;
+      mission->hunts.speed_factor = factor < 0.0f ? 0.0f : factor > 1.0f ? 1.0f : factor;
+      dbgPrintf("POLICE_SPEED_FACTOR(%s): hunting police cars drive at %.2f of their speed",
+                program.GetName(), mission->hunts.speed_factor);
+      break;
+    }
     default: break;
   }
   return S_command_end::Advance();

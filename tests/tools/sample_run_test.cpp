@@ -294,6 +294,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // pistol once its WAIT of half a second is over.
                          "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
+                         // Its next command eases the hunting police cars off.
+                         "POLICE_SPEED_FACTOR(Guard): hunting police cars drive at 0.80 of "
+                         "their speed",
                          // POLICEMANAGER_ON (init_end.scr): the police take the
                          // demo's shot for a crime and call a police car.
                          "police: a police car called for a suspect wanted at pursuit state 3 "

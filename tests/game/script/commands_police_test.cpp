@@ -1,11 +1,13 @@
 // Script commands on the police and the city's traffic.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/ai/enemy.h"
+#include "game/ai/hunt_manager.h"
 #include "game/city/pedestrians.h"
 #include "game/city/police_manager.h"
 #include "game/city/traffic_car.h"
@@ -95,7 +97,9 @@ TEST_F(PoliceManagerCommands, TheManagerIsSwitchedOnAndTakesSuspectsByName) {
 
   guard->SitInCar(car, 0);
   const std::string name = guard->GetFrame()->GetName();
-  Run({}, ("POLICEMANAGER_ADD \"nobody\"\nPOLICEMANAGER_ADD \"" + name + "\"\nEND\n").c_str());
+  std::string shouted = name;
+  for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  Run({}, ("POLICEMANAGER_ADD \"nobody\"\nPOLICEMANAGER_ADD \"" + shouted + "\"\nEND\n").c_str());
   ASSERT_NE(police().FindSuspect(guard), nullptr);
   EXPECT_EQ(police().FindSuspect(guard)->car, car);
   EXPECT_EQ(car->traffic.police_suspect, 1);
@@ -142,6 +146,24 @@ TEST_F(PoliceManagerCommands, TheQueriesAnswerForThePersonInTheVariable) {
   EXPECT_TRUE(police().IsEscapeCountdownArmed(player)) << "FORCEARREST's arm flag";
   Run({player}, "POLICEMANAGER_FORCEARREST 0, 0\nEND\n");
   EXPECT_EQ(police().GetSuspectState(player) & kOffenceForced, 0u);
+}
+
+// The hunts' police cars drive at the factor's share of their speed: the
+// factor is held to 0..1, and a variable past the float array reads 0.
+TEST_F(PoliceManagerCommands, PoliceSpeedFactorIsHeldToZeroToOne) {
+  struct Case {
+    const char* text;
+    float expected;
+  } cases[] = {{"POLICE_SPEED_FACTOR 0.25\nEND\n", 0.25f},
+               {"POLICE_SPEED_FACTOR 2\nEND\n", 1.0f},
+               {"POLICE_SPEED_FACTOR -1\nEND\n", 0.0f},
+               {"DIM_FLT 2\nLET flt[1] = 0.5\nPOLICE_SPEED_FACTOR flt[1]\nEND\n", 0.5f},
+               {"DIM_FLT 2\nPOLICE_SPEED_FACTOR 0.7\nPOLICE_SPEED_FACTOR flt[9]\nEND\n", 0.0f}};
+  for (const Case& c : cases) {
+    Run({}, c.text);
+    EXPECT_FLOAT_EQ(mission->hunts.speed_factor, c.expected) << c.text;
+  }
+  mission->hunts.speed_factor = 1.0f;
 }
 
 }  // namespace
