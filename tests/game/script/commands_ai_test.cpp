@@ -113,17 +113,18 @@ TEST_F(AiCommands, ScriptsReadThePlainStateAndTheHostileStance) {
 // On foot the group goes in three frames: the members' memories and actions
 // are cleared, they and the group's car are handed to the release list. A
 // living member at the wheel holds the command in its second phase until he
-// gets out. The same line later disbands afresh.
+// gets out. The same line later disbands afresh. It runs in an AI person's
+// own program.
 TEST_F(AiCommands, GroupDisbandWaitsForMembersInCarsThenLetsEveryoneGo) {
   C_car& car = SeatedCar(S_vector(0, 0.2f, 12));
   const int32_t id = Group(&car);
   members[0]->actions.PushMain(members[0]->actions.NewWaitAction(100000, 0, 0));
   members[1]->SitInCar(&car, 0);
-  // A program of a running mission: one command a frame.
-  C_program p;
+  // The program of a third AI person, run frame by frame.
+  C_enemy& p = *Person<C_enemy>(S_vector(-6, 0, 0));
+  ASSERT_EQ(p.CompileText("GROUP_DISBAND 0\nLABEL hold\nGOTO hold\n"), 0);
   p.DimFlt(1);
   p.flt[0] = static_cast<float>(id);
-  ASSERT_EQ(p.CompileText("GROUP_DISBAND 0\nLABEL hold\nGOTO hold\n"), 0);
   p.pc = 0;
   for (int frame = 0; frame < 5; ++frame) p.Run(16);
   EXPECT_EQ(p.pc, 0u) << "a living member at the wheel holds it";
