@@ -62,7 +62,7 @@ Y3D_face_group* FirstGroup(Y3D_mesh_object* mesh) { return mesh ? mesh->GetGroup
 
 }  // namespace
 
-void S_rail_window::Hit(const S_vector& point, Y3D_material* crack_material) {
+void S_rail_window::Hit(const S_vector&, Y3D_material* crack_material) {
   Y3D_visual* visual = AsVisual(pane);
   if (state == kPaneWhole) {
     Y3D_mesh_object* own = visual ? visual->GetMesh() : nullptr;
@@ -83,7 +83,8 @@ void S_rail_window::Hit(const S_vector& point, Y3D_material* crack_material) {
     pane->SetOn(false);
   } else if (state == kPaneCracked) {
     C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-    if (mission && pane) mission->loose_objects.Add(pane, &point, "lustr1.wav", 1);
+    // The pane falls from where it is: the hit point is no push.
+    if (mission && pane) mission->loose_objects.Add(pane, nullptr, "lustr1.wav", 1);
     state = kPaneBroken;
     if (pane) pane->SetOn(false);
   }

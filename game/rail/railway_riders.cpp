@@ -258,9 +258,8 @@ bool C_railway::StepRider(C_rail_rider* r, int32_t dt) {
       return true;
     }
     case kRiderToPlace: {
-      const bool walking = r->WalkTo(r->target, dt);
-      const bool turning = r->TurnTo(r->target_dir, dt);
-      if (walking || turning) return true;
+      // First the step to the place, then the turn to face the aisle.
+      if (r->WalkTo(r->target, dt) || r->TurnTo(r->target_dir, dt)) return true;
       r->state = kRiderSeated;
       r->wanted_anim = r->SeatedAnimation();
       places.Occupy(r->place, m);
