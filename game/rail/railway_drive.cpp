@@ -321,8 +321,9 @@ void C_railway::DriveStep(int32_t dt_ms) {
 }
 
 // Least form until the near/far switch is built: the frames and the collision
-// volumes go where the last movement put the cars; near, the door leaves turn
-// and the frames that follow a car go with it.
+// volumes go where the last movement put the cars; near, the boarding
+// people's spheres follow them, the door leaves turn and the frames that
+// follow a car go with it.
 void C_railway::UpdateLate(int32_t) {
   if (g_trains_halted) return;
   auto place = [](Y3D_frame* f, const S_vector& at, const S_vector& d) {
@@ -339,6 +340,13 @@ void C_railway::UpdateLate(int32_t) {
     for (S_coll_volume& v : cars.volumes)
       if (v.cell) world->UpdateObject(&v);
   if (!IsNear()) return;
+  // The spheres of people walking to the doors go with them.
+  if (C_collision_world* world = CollWorld())
+    for (S_coll_volume* v : rider_volumes) {
+      if (!v->frame) continue;
+      v->centre = v->frame->hr_sphere.centre * v->frame->GetWorldMatrix();
+      world->UpdateObject(v);
+    }
   doors.Apply();
   for (S_rail_attached& a : attached) {
     if (!a.frame || !a.car) continue;

@@ -326,7 +326,10 @@ TEST_F(RailPeople, APassengerBoardsRidesTwoStopsAndGetsOffAtTheSecond) {
   EXPECT_EQ(t->rider_volumes.size(), 1u);
 
   ASSERT_TRUE(RunUntil(t, 2000, [&] { return t->doors.state == kDoorsOpen; }));
-  EXPECT_EQ(t->rider_uses, 1) << "on the steps";
+  EXPECT_EQ(t->rider_uses, 1) << "on the way in";
+  EXPECT_LT(walker->GetWorldPos().x, 6.0f) << "walking to the door";
+  EXPECT_LT((t->rider_volumes[0]->centre - walker->GetWorldPos()).Length(), 1.0f)
+      << "its sphere goes with it";
   ASSERT_TRUE(RunUntil(t, 20000, [&] { return r->state == kRiderSeated; }));
   EXPECT_EQ(walker->GetParent(), t->GetFrame()) << "part of the car";
   EXPECT_TRUE(t->rider_volumes.empty());
