@@ -13,6 +13,7 @@
 #include "platform/bytes.h"
 #include "platform/y3d_scene.h"
 #include "tests/game/rail/rail_fixture.h"
+#include "tests/support/tck_builder.h"
 #include "tests/support/tree_klz_builder.h"
 #include "tests/support/vector_expect.h"
 
@@ -359,6 +360,28 @@ TEST_F(RailPeople, APassengerBoardsRidesTwoStopsAndGetsOffAtTheSecond) {
   EXPECT_TRUE(t->IsInStation());
   EXPECT_GE(t->drive.state, kRailBoarding) << "nobody left to get off";
   walker->Release();  // the reference handed back to the pedestrians
+}
+
+// A tram passenger climbs the steps with the climbing motion and goes on only
+// when it ends, carried into the car by it.
+TEST_F(RailPeople, ATramPassengerWaitsOnTheStepsUntilTheClimbEnds) {
+  fixtures::TckBuilder b;
+  b.Line(S_vector(0, 0, 0), S_vector(0, 0.2f, 1.2f), 5).Interval(250);  // 1000 ms
+  const std::vector<uint8_t> bytes = b.Bytes();
+  data_.Write("anims/salina nastup.tck",
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  C_railway* t = Tram();
+  t->drive.state = kRailBoarding;
+  Y3D_frame* walker = Figure(S_vector(6, 0, -2));
+  ASSERT_TRUE(t->BoardPedestrian(walker, 0, 0));
+  C_rail_rider* r = t->riders[0];
+  ASSERT_TRUE(RunUntil(t, 10000, [&] { return r->state == kRiderClimbIn; }));
+  const float x0 = walker->GetWorldPos().x;
+  int32_t ms = 0;
+  ASSERT_TRUE(RunUntil(t, 3000, [&] { return (ms += 20), r->state != kRiderClimbIn; }));
+  EXPECT_GE(ms, 700) << "on the steps while the climb plays";
+  EXPECT_LE(ms, 1000);
+  EXPECT_LT(walker->GetWorldPos().x, x0 - 0.7f) << "the climb carried it in";
 }
 
 // A car without a free place refuses; a metro passenger walks in and never
