@@ -1,7 +1,9 @@
 // The per-frame cost of trains: a frame of 10, 100 and 500 trains of two
 // wagons, each driving round its own loop of rail nodes (curves, a station
 // with its stop and departure), every one in the list of all trains. Items
-// are trains: the cost per train should stay flat.
+// are trains: the cost per train should stay flat. Then a frame of one
+// standing train carrying 10, 100 and 500 riders who walk along its aisle:
+// items are riders.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -67,8 +69,13 @@ struct Railway {
 
 // A 33 ms frame of n trains: the drive state machine, the movement along the
 // trail and the placing of the cars and their frames.
-void BM_TrainsFrame(benchmark::State& state) {
+Railway& Rails() {
   static Railway railway;
+  return railway;
+}
+
+void BM_TrainsFrame(benchmark::State& state) {
+  Railway& railway = Rails();
   const auto n = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     for (size_t i = 0; i < n; ++i) {
@@ -79,5 +86,33 @@ void BM_TrainsFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 BENCHMARK(BM_TrainsFrame)->Arg(10)->Arg(100)->Arg(500);
+
+// One train standing at a stop with n riders inside its locomotive, each
+// walking along the aisle toward a point it never reaches.
+void BM_TrainRiders(benchmark::State& state) {
+  C_railway* t = Rails().trains[0];
+  // The sizes run in growing order: each adds riders to those already aboard.
+  const auto n = static_cast<size_t>(state.range(0));
+  for (size_t i = t->riders.size(); i < n; ++i) {
+    Y3D_frame* figure = g_y3d_driver->CreateFrame(Y3DFRAME_MODEL);
+    figure->LinkTo(t->GetFrame());
+    SetFramePos(figure, S_vector(0, 0, static_cast<float>(i % 10)));
+    figure->Update();
+    auto* r = new C_rail_rider;
+    r->model = figure;
+    r->player = std::make_unique<C_anim_player>();
+    r->player->BindFrame(figure);
+    r->state = kRiderAlongAisle;
+    r->target = S_vector(0, 0, 1e6f);
+    t->riders.push_back(r);
+  }
+  t->drive.state = kRailDoorsOpen;
+  for (auto _ : state) {
+    t->drive.state_timer = 0;
+    t->Update(33);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_TrainRiders)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

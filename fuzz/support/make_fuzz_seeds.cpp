@@ -891,6 +891,17 @@ void WriterSeeds(const fs::path& source) {
     frame->Release();
   }
 
+  // A train model's markers: two entries, a row, a floor box, two door
+  // leaves, a pane, lamps; and the markers that are ignored.
+  {
+    const std::string markers =
+        "RAIL_ENTRY1_S\nRAIL_ENTRY1_E\nRAIL_ENTRY2_E\nRAIL_ENTRY2_S\nRAIL_ROW1_S\nRAIL_ROW1_E\n"
+        "RAIL_COLL\nvRAIL_DOOR1_R\nvRAIL_DOOR1_L\nv[DEFORM GLASS]\nRAIL_LIGHT_ON\nRAIL_PROJECTOR";
+    Seed("rail_markers", "tram", Bytes(markers.begin(), markers.end()));
+    const std::string odd = "RAIL_ENTRY_1_S\nRAIL_ROW3_X\nrail_coll\nRAIL_ROW4_S\nRAIL_ROW4_S\nRAIL_DOOR";
+    Seed("rail_markers", "odd", Bytes(odd.begin(), odd.end()));
+  }
+
   // The player's blob alone, as the mission's player loads it.
   if (C_actor* actor = g_game->CreateActor(kActorPlayer)) {
     Y3D_frame* frame = fuzz::MakePersonModel();

@@ -161,3 +161,5 @@ void SetTaxiDriverEnabled(bool on) {
   if (!on) CancelTaxiRides();
 }
 void SpawnPedestrianAtFrame(Y3D_frame*, int32_t) {}
+// Least form until the pedestrians pick who boards: nobody gets on.
+void PedestriansBoardTrain(C_railway*, const std::vector<S_door_point>&) {}

@@ -18,6 +18,8 @@
 class C_actor;
 class C_anim_player;
 class C_car;
+class C_railway;
+struct S_door_point;
 class C_traffic_person;
 class Y3D_animation;
 class Y3D_frame;
@@ -234,3 +236,6 @@ void PedestriansLookAtSuspect();
 void SetTaxiDriverEnabled(bool on);
 // A figure goes on walking as a pedestrian without owner.
 void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t flag);
+// Idle pedestrians near the doors of a standing train get on it
+// (C_railway::BoardPedestrian with the door's car and entry).
+void PedestriansBoardTrain(C_railway* train, const std::vector<S_door_point>& doors);

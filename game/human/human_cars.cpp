@@ -453,12 +453,8 @@ void C_human::UseRailVehicle(C_railway* train, bool boarding) {
   facing.Normalize();
   pos = at;
   dir = facing;
-  if (!boarding && frame && frame->GetParent()) {
-    // Still in the wagon's space until the step off ends.
-    const S_matrix to_place = frame->GetParent()->GetWorldMatrix().Inverse();
-    pos = at * to_place;
-    dir = facing.RotateByMatrix(to_place);
-  }
+  // Getting off, the entry is in the car's own space, where the human stays
+  // until the step off ends.
   if (frame) {
     SetFramePos(frame, pos);
     frame->SetDir(dir, 0.0f);

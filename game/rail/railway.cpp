@@ -77,6 +77,7 @@ C_railway::C_railway() {
 }
 
 C_railway::~C_railway() {
+  FreePeople(false);
   std::erase(g_all_trains, this);
   for (C_railway* t : g_all_trains) t->ForgetTrain(this);
   // A train that goes without its mission end leaves nothing that names it.
@@ -286,8 +287,18 @@ void C_railway::GameInit() {
     const float e = ((b.max.x - b.min.x) + (b.max.y - b.min.y) + (b.max.z - b.min.z)) * 0.33333334f;
     cars.inverse_inertia = e > 0.0f ? 1.0f / (e * e * params.mass * 0.25f) : 0.0f;
   }
+  walk_on = metro;
+  floors.assign(n + 1, {});
+  ScanWagonFrames();
+  places.Build(params.wagon_count);
+  BuildUseAreas();
+  windows.InitCrackMaterial();
   rider_uses = 0;
   drive.presence = 0;
+  attached.clear();
+  SetupLamps();
+  if (frame) loco_box = frame->hr_box;
+  if (!g_wagon_inside_frame && Driver()) g_wagon_inside_frame = Driver()->CreateFrame(Y3DFRAME_DUMMY);
   if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
     g_all_trains.push_back(this);
   dbgPrintf("C_railway::GameInit(%s): %d wagons, %d of them with a model, next node %d",
@@ -295,6 +306,10 @@ void C_railway::GameInit() {
             static_cast<int>(std::count_if(cars.wagon_frames.begin(), cars.wagon_frames.end(),
                                            [](Y3D_frame* f) { return f != nullptr; })),
             track.trail.empty() ? -1 : track.trail.front());
+  dbgPrintf("C_railway::ScanWagonFrames(%s): %d entries, %u places, %d door leaves, %d windows",
+            FrameName(), static_cast<int>(entries.size()), places.CountFree(-1),
+            static_cast<int>(doors.first_leaves.size() + doors.second_leaves.size()),
+            static_cast<int>(windows.panes.size()));
 }
 
 void C_railway::StartRoute(int32_t node) {
@@ -428,6 +443,7 @@ void C_railway::PlaceVolumes() {
 void C_railway::GameDone() {
   track.trail.clear();
   track.plan.clear();
+  FreePeople(true);
   for (int32_t i = 0; i < 3; ++i) {
     Y3D_frame* s = sounds[i];
     sounds[i] = nullptr;
@@ -490,67 +506,6 @@ int32_t C_railway::GetLastNode() const { return route.empty() ? 0 : route.back()
 void C_railway::SetWagonEvent(C_program* program, int32_t event) {
   wagon_event_program = program;
   wagon_event = event;
-}
-
-// Least form until the wagons' entries are built: searches `entries`.
-bool C_railway::FindEntry(const C_human* human, S_vector* pos_out, S_vector* dir_out,
-                          int32_t* place) const {
-  if (!human || entries.empty()) return false;
-  Y3D_frame* f = human->GetFrame();
-  const S_vector at = f ? f->GetWorldPos() : human->pos;
-  const S_entry* best = nullptr;
-  float best_d = 0.0f;
-  for (const S_entry& e : entries) {
-    const float d = (e.pos - at).LengthSquared();
-    if (!best || d < best_d) {
-      best = &e;
-      best_d = d;
-    }
-  }
-  if (pos_out) *pos_out = best->pos;
-  if (dir_out) *dir_out = best->dir;
-  if (place) *place = best->place;
-  return true;
-}
-
-int32_t C_railway::EntriesPerWagon() const {
-  int32_t n = 0;
-  for (const S_entry& e : entries)
-    if (e.place == entries.front().place) ++n;
-  return n;
-}
-
-bool C_railway::GetEntryPoint(int32_t entry, int32_t wagon, S_vector* out) const {
-  const int32_t n = EntriesPerWagon();
-  if (n == 0 || entry < 0 || entry >= n || wagon < 0) return false;
-  const size_t i = static_cast<size_t>(wagon) * static_cast<size_t>(n) + static_cast<size_t>(entry);
-  if (i >= entries.size()) return false;
-  if (out) *out = entries[i].pos;
-  return true;
-}
-
-Y3D_frame* C_railway::GetWagonFrame(int32_t n) const {
-  if (n == 0) return frame;
-  if (n < 0 || static_cast<size_t>(n) > cars.wagon_frames.size()) return nullptr;
-  return cars.wagon_frames[static_cast<size_t>(n) - 1];
-}
-
-void C_railway::OfferUseAreas() {
-  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-  C_actor* player = mission ? mission->GetPlayer() : nullptr;
-  if (!player) return;
-  const C_human* human = AsHuman(player);
-  if (human && human->car.vehicle == this)
-    RegisterUseAreas2();
-  else
-    RegisterUseAreas();
-  use_areas_offered = 1;
-}
-
-void C_railway::WithdrawUseAreas() {
-  UnregisterUseAreas();
-  UnregisterUseAreas2();
-  use_areas_offered = 0;
 }
 
 const int32_t* C_railway::LightPhaseCell() {

@@ -6,10 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/framework/actor.h"
 #include "game/navigation/collision_world.h"
+#include "game/rail/rail_doors.h"
+#include "game/rail/rail_rider.h"
+#include "game/rail/wagon_places.h"
+#include "game/world/use_area.h"
+#include "platform/y3d_types.h"
 
 class C_program;
 class C_human;
@@ -81,6 +87,42 @@ void ClearRailGlobals();
 // The rail's rule for unit vectors: a nearly zero vector gets its first
 // non-zero component of x, z, y replaced by its sign (y = 1 when all are 0).
 void RailNormalise(S_vector& v);
+
+// Entries: where people get on and off a car, in the car's own space (every
+// car repeats the locomotive's markers).
+struct S_rail_entry {
+  S_vector inside{0, 0, 0};   // just inside the door ("_E" marker)
+  S_vector outside{0, 0, 0};  // where a person stands on the platform ("_S" marker)
+};
+// A door a standing train offers the city's pedestrians (world coordinates).
+struct S_door_point {
+  int32_t car = 0;
+  int32_t entry = 0;
+  S_vector point{0, 0, 0};
+  S_vector dir{0, 0, 1};  // horizontal, into the car
+};
+// A frame that follows a car (a projector lamp), placed from car-local values.
+struct S_rail_attached {
+  S_vector pos{0, 0, 0};
+  S_quat rot = S_quat::MakeIdentity();
+  Y3D_frame* frame = nullptr;  // held
+  Y3D_frame* car = nullptr;
+};
+// An interior box of a car ("RAIL_COLL"): tested only through the cars' floor lists.
+struct S_rail_box {
+  S_coll_volume volume;
+  S_matrix matrix = S_matrix::MakeIdentity();
+  S_matrix inverse = S_matrix::MakeIdentity();
+};
+// Use codes of the areas: getting on, getting off; the tram locomotive's own.
+inline constexpr uint32_t kRailUseBoard = 2007;
+inline constexpr uint32_t kRailUseLeave = 2008;
+inline constexpr uint32_t kTramCabUseBoard = 2016;
+inline constexpr uint32_t kTramCabUseLeave = 2017;
+// Entry searches reach no farther (squared metres).
+inline constexpr float kRailEntryReachSq = 1000.0f;
+// The dummy handed to the scene while a human is inside a car.
+extern Y3D_frame* g_wagon_inside_frame;
 
 // The train's parameters (scene block and defaults).
 struct S_railway_params {
@@ -177,42 +219,70 @@ public:
   bool IsNear() const { return drive.presence == 0 || drive.presence == 2; }
   bool IsMetro() const { return metro != 0; }
 
-  // ---- people (the riders' and use areas' own code comes later) ----
+  // ---- people (railway_entries.cpp, railway_riders.cpp) ----
   // Id of the last walk-graph node of its route, 0 when empty.
   int32_t GetLastNode() const;
-  // The frame of wagon n (0 the locomotive); none past the wagons.
-  Y3D_frame* GetWagonFrame(int32_t n) const;
+  // The locomotive for 0, wagon n for 1 <= n <= wagon count, none beyond.
+  Y3D_frame* GetWagonFrame(int32_t car) const;
   // The train sends the event to the program.
   void SetWagonEvent(C_program* program, int32_t event);
-  // Where a person gets on or off: the entry nearest to the human (position,
-  // direction and place: 0 the train's own frame, n wagon n); false when the
-  // train has none. The wagons' entries fill `entries` once they are built.
-  bool FindEntry(const C_human* human, S_vector* pos, S_vector* dir, int32_t* place) const;
-  // Whether a person may get on now: the train stands in a station.
-  bool CanBoard() const { return IsInStation(); }
-  // The entries of one wagon (those of the first entry's place), 0 without any.
-  int32_t EntriesPerWagon() const;
-  // Entry `entry` of wagon `wagon` counted from the first; false past the ends.
-  bool GetEntryPoint(int32_t entry, int32_t wagon, S_vector* out) const;
+  // The marker scan of the locomotive model: entries, place rows, interior
+  // boxes, door leaves and windows (doors and windows also of each wagon).
+  void ScanWagonFrames();
+  void AddEntry(const S_rail_entry& entry) { entries.push_back(entry); }
+  void BuildUseAreas();
+  // Where a human gets on (outside point, world) or off (inside point,
+  // car-local), facing into or out of the car; car in/out. False beyond 31.6 m.
+  bool FindEntry(const C_human* human, S_vector* pos, S_vector* dir, int32_t* car) const;
+  bool FindEntryOutside(const C_human* human, S_vector* pos, S_vector* dir, int32_t* car) const;
+  bool FindEntryInside(const C_human* human, S_vector* pos, S_vector* dir) const;
+  // The nearest entry on the car's positive-x side: outside point in world
+  // coordinates with the car nearest to the position, or inside point in car
+  // coordinates; directions flat.
+  bool FindNearestEntryOnWagon(const S_vector& world_pos, S_vector* pos, S_vector* dir,
+                               uint32_t* car) const;
+  bool FindNearestEntry(const S_vector& local_pos, S_vector* pos, S_vector* dir) const;
+  // Entry `entry` of car `car`: its outside point (world) and the flat
+  // direction into the car; false past the ends or without the car's frame.
+  bool GetEntryPoint(int32_t entry, int32_t car, S_vector* point, S_vector* dir = nullptr) const;
+  // Entries of each car.
+  int32_t EntriesPerWagon() const { return static_cast<int32_t>(entries.size()); }
+  // Boarding is possible: standing at a stop, or a tram standing still in the street.
+  bool CanBoard() const;
   // One more person getting on or off; one less when a transition ends. The
   // train does not leave while any is.
   void AddRider() { ++rider_uses; }
   void RemoveRider() {
     if (rider_uses > 0) --rider_uses;
   }
-  // A person is inside the wagon (its bounding volume drawn with the scene), or
-  // left it.
-  void SetInsideWagon(bool on, Y3D_frame* wagon) { inside_wagon = on ? wagon : nullptr; }
-  // The outside use areas (getting on) or the inside ones (getting off)
-  // offered. Least form until the use areas are built: only the kind is kept.
-  void RegisterUseAreas() { inside_use_areas = 0; }
-  void UnregisterUseAreas() {}
-  void RegisterUseAreas2() { inside_use_areas = 1; }
-  void UnregisterUseAreas2() {}
-  // The train's choice between the two kinds: the inside ones when the player
+  // A human is inside the car (the scene draws the car's inside), or left it.
+  void SetInsideWagon(bool on, Y3D_frame* car_frame);
+  // The boarding areas (getting on) or the exit areas (getting off) in the
+  // mission's use-area list.
+  void RegisterUseAreas();
+  void UnregisterUseAreas();
+  void RegisterUseAreas2();
+  void UnregisterUseAreas2();
+  // The train's choice between the two kinds: the exit areas when the player
   // rides it. Nothing without a player.
   void OfferUseAreas();
   void WithdrawUseAreas();
+  // The door points on the cars' positive-x side go to the city's pedestrians.
+  void CallPedestrians();
+  // The lamps of the car models for the mission's night flag.
+  void SetupLamps();
+  // A walking pedestrian's model becomes a rider heading for a door (car and
+  // entry wanted, or -1); false when the car has no free place.
+  bool BoardPedestrian(Y3D_frame* model, int32_t car, int32_t entry);
+  // The rider leaves the train and its model walks on as a city pedestrian.
+  void ReleaseRider(C_rail_rider* rider);
+  // The car (0 the locomotive) whose position is nearest.
+  uint32_t NearestCar(const S_vector& position) const;
+  void PanicCar(uint32_t duration_ms, uint32_t car);
+  // Near trains only: a rider still has to get off / get on.
+  bool HasRidersLeaving() const;
+  bool HasRidersBoarding() const;
+  void UpdateRiders(int32_t dt_ms);
   // The same train ahead on the track is dropped when it goes.
   void ForgetTrain(const C_railway* train);
 
@@ -224,20 +294,24 @@ public:
   C_railway* train_ahead = nullptr;  // itself when there is none
   Y3D_frame* sounds[3] = {};         // running noise, bell or announcement, curve squeal
   int32_t sound_ids[3] = {};
-  uint8_t doors_open = 0;  // the doors' own motion comes later
-
-  struct S_entry {
-    S_vector pos{0, 0, 0};
-    S_vector dir{0, 0, 1};
-    int32_t place = 0;
-  };
-  std::vector<S_entry> entries;
-  uint8_t walk_on = 0;     // people walk on and off instead of climbing
+  C_rail_doors doors;
+  C_rail_windows windows;
+  C_wagon_places places;
+  std::vector<S_rail_entry> entries;
+  std::vector<std::unique_ptr<S_rail_box>> boxes;
+  std::vector<std::vector<S_coll_volume*>> floors;  // per car: the interior boxes
+  // (wagon count + 1) x entry count each, car k's entry j at k x count + j.
+  std::vector<S_use_area> boarding_areas, exit_areas;
+  std::vector<C_rail_rider*> riders;  // owned, the driver excepted
+  std::vector<S_coll_volume*> rider_volumes;  // owned: the spheres of people boarding
+  C_rail_rider driver;
+  std::vector<S_rail_attached> attached;
+  S_y3d_box loco_box;
+  uint8_t walk_on = 0;     // people walk on and off (metro) instead of climbing
   int32_t rider_uses = 0;  // people getting on or off
-  Y3D_frame* inside_wagon = nullptr;
-  uint8_t inside_use_areas = 0;
+  Y3D_frame* inside_wagon = nullptr;  // the car whose inside the scene draws
   uint8_t use_areas_offered = 0;
-  // The volumes of the people inside, out of the collision grid.
+  // The volumes of the humans inside, out of the collision grid.
   std::vector<S_coll_volume*> wagon_objects;
   std::vector<int32_t> route;
   C_program* wagon_event_program = nullptr;
@@ -252,13 +326,19 @@ private:
   void RunningNoiseVolume();
   void SoundOn(int32_t i, bool on);
   void RingBell();
-  // Least forms until riders, doors and obstacles are built.
+  // Least forms until obstacles are built.
   bool ObstacleAhead() { return false; }
   void PushFront() {}
-  void UpdateRiders(int32_t) {}
-  bool HasRidersLeaving() const { return false; }
-  bool HasRidersBoarding() const { return false; }
-  void CallPedestrians() {}
+  // Riders (railway_riders.cpp): one step of the rider's state; false when
+  // the rider left the train.
+  bool StepRider(C_rail_rider* rider, int32_t dt_ms);
+  void RiderJoinsCar(C_rail_rider* r);
+  void RiderLeavesCar(C_rail_rider* r);
+  void RiderDies(C_rail_rider* r);
+  void FloorTest(C_rail_rider* r);
+  // Set-up and release of the people's records (railway_entries.cpp).
+  void AddInteriorBox(Y3D_frame* marker);
+  void FreePeople(bool park_models);
 
   const char* FrameName() const;
   // Set-up (railway.cpp).

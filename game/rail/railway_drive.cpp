@@ -73,6 +73,11 @@ void C_railway::Update(int32_t dt_ms) {
   else
     p = p == 1 || p == 3 ? 2 : 0;
   if (IsNear()) UpdateRiders(dt_ms);
+  const int32_t was = doors.state;
+  doors.Update(dt_ms);
+  if (doors.state == kDoorsOpen && was != kDoorsOpen)
+    dbgPrintf("C_railway(%s): the doors are open, %d riders aboard", FrameName(),
+              static_cast<int>(riders.size()));
   DriveStep(dt_ms);
 }
 
@@ -114,7 +119,7 @@ void C_railway::DriveStep(int32_t dt_ms) {
   switch (drive.state) {
     case kRailDriving: {
       drive.state_timer += dt;
-      doors_open = 0;
+      doors.Close();
       RunningNoiseVolume();
       Move(dt_ms);
       drive.target_speed = CurveSpeed();
@@ -152,22 +157,23 @@ void C_railway::DriveStep(int32_t dt_ms) {
       dbgPrintf("C_railway(%s): stops at the station before node %d", FrameName(),
                 track.trail.empty() ? -1 : track.trail.front());
       OfferUseAreas();
+      for (C_rail_rider* r : riders) --r->stops_left;
       if (metro) RingBell();
       drive.state = kRailUnloading;
       return;
     case kRailUnloading:
-      doors_open = 1;
+      doors.Open();
       if (!HasRidersLeaving()) {
         drive.state = kRailBoarding;
         CallPedestrians();
       }
       return;
     case kRailBoarding:
-      doors_open = 1;
+      doors.Open();
       if (!HasRidersBoarding()) drive.state = kRailDoorsOpen;
       return;
     case kRailDoorsOpen:
-      doors_open = 1;
+      doors.Open();
       if (drive.state_timer > 10000) {
         drive.state_timer = 0;
         drive.state = kRailReady;
@@ -182,7 +188,7 @@ void C_railway::DriveStep(int32_t dt_ms) {
       dbgPrintf("C_railway(%s): leaves the station towards node %d", FrameName(),
                 track.trail.empty() ? -1 : track.trail.front());
       RingBell();
-      doors_open = 0;
+      doors.Close();
       drive.target_speed = params.max_speed;
       drive.speed = 0.0f;
       std::fill(cars.pos_delta.begin(), cars.pos_delta.end(), S_vector(0, 0, 0));
@@ -193,7 +199,7 @@ void C_railway::DriveStep(int32_t dt_ms) {
       return;
     case kRailBlocked:
       if (!metro && drive.speed == 0.0f) OfferUseAreas();
-      doors_open = 0;
+      doors.Close();
       if (drive.speed > 0.0f) {
         RunningNoiseVolume();
         NormalBraking(dt_ms);
@@ -314,8 +320,10 @@ void C_railway::DriveStep(int32_t dt_ms) {
   }
 }
 
-// Least form until the frames' and volumes' own update is built: the frames
-// and the collision volumes go where the last movement put the cars.
+// Least form until the near/far switch is built: the frames and the collision
+// volumes go where the last movement put the cars; near, the boarding
+// people's spheres follow them, the door leaves turn and the frames that
+// follow a car go with it.
 void C_railway::UpdateLate(int32_t) {
   if (g_trains_halted) return;
   auto place = [](Y3D_frame* f, const S_vector& at, const S_vector& d) {
@@ -331,6 +339,24 @@ void C_railway::UpdateLate(int32_t) {
   if (C_collision_world* world = CollWorld())
     for (S_coll_volume& v : cars.volumes)
       if (v.cell) world->UpdateObject(&v);
+  if (!IsNear()) return;
+  // The spheres of people walking to the doors go with them.
+  if (C_collision_world* world = CollWorld())
+    for (S_coll_volume* v : rider_volumes) {
+      if (!v->frame) continue;
+      v->centre = v->frame->hr_sphere.centre * v->frame->GetWorldMatrix();
+      world->UpdateObject(v);
+    }
+  doors.Apply();
+  for (S_rail_attached& a : attached) {
+    if (!a.frame || !a.car) continue;
+    const S_matrix& w = a.car->GetWorldMatrix();
+    SetFramePos(a.frame, a.pos * w);
+    S_quat q = a.rot.RotateByMatrix(w);
+    q.Normalize();
+    SetFrameRot(a.frame, q);
+    a.frame->Update();
+  }
 }
 
 // ---- the movement ----

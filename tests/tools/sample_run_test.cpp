@@ -480,6 +480,21 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): leaves the station towards node 98",
                          "RunFrameLoop: 1519 frames",
                      });
+  // ---- rail: the tram's markers, doors and people ----
+  // The tram and its wagon read their markers; at the station the doors swing
+  // open and the city's pedestrians are called to the doors on the +x side.
+  ExpectInOrder(log, {
+                         "C_railway::ScanWagonFrames(tram_1): 2 entries, 16 places, 4 door "
+                         "leaves, 2 windows",
+                         "C_railway(tram_1): stops at the station before node 98",
+                         "C_railway(tram_1): calls the pedestrians to 4 doors",
+                         "C_railway(tram_1): the doors are open, 0 riders aboard",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_railway(tram_1): calls the pedestrians to 4 doors",
+                         "C_railway(tram_1): the doors are open, 0 riders aboard",
+                         "C_railway(tram_1): leaves the station towards node 98",
+                     });
+  // ---- end of rail ----
   EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
             std::string::npos)
       << first;

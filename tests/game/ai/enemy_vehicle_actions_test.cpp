@@ -71,9 +71,10 @@ TEST_F(VehicleActionsTest, BoardingATrainNeedsItsEntries) {
   for (const Case& c : cases) {
     C_railway& train = *trains_.emplace_back(std::make_unique<C_railway>());
     train.drive.state = kRailArrived;
-    if (c.entries) {
-      train.entries.push_back({S_vector(4, 0, 0), S_vector(0, 0, 1), 1});
-      train.entries.push_back({S_vector(4, 0, 6), S_vector(0, 0, 1), 1});
+    ASSERT_TRUE(train.SetFrame(AddFrame(Y3DFRAME_MODEL, "train")));
+    if (c.entries) {  // {inside, outside} in the train's space
+      train.entries.push_back({S_vector(4, 0, 1), S_vector(4, 0, 0)});
+      train.entries.push_back({S_vector(4, 0, 7), S_vector(4, 0, 6)});
     }
     auto* leader = Person(S_vector(6, 0, 0));
     leader->car.vehicle = &train;

@@ -340,8 +340,9 @@ TEST_F(HumanCarsTest, ARailVehicleIsBoardedAtItsEntryAndLeftWhereItCarriedThePer
   SetFramePos(loco, S_vector(10, 0, 0));
   loco->Update();
   ASSERT_TRUE(train->SetFrame(loco));
-  train->entries.push_back({S_vector(9, 0, 2), S_vector(0, 0.5f, 1), 0});
-  train->entries.push_back({S_vector(40, 0, 0), S_vector(1, 0, 0), 0});
+  // Entries in the car's space: {inside, outside}.
+  train->entries.push_back({S_vector(-1, 0.5f, 3), S_vector(-1, 0, 2)});
+  train->entries.push_back({S_vector(10, 0, 0), S_vector(11, 0, 0)});
   C_human* h = Person(S_vector(8, 0, 1));
   h->UseActor(train, 1, 0, false);
   EXPECT_EQ(h->car.transfer, 3);
@@ -370,9 +371,11 @@ TEST_F(HumanCarsTest, ARailVehicleIsBoardedAtItsEntryAndLeftWhereItCarriedThePer
     fixtures::ExpectVectorNear(h->GetFrame()->GetPos(), S_vector(-1, 0, 2), 1e-4f);
   }
 
-  // The train moves on; the person steps off where it is now.
+  // The train moves on; the person steps off by the entry ahead of it.
   SetFramePos(loco, S_vector(30, 0, 0));
   loco->Update();
+  h->pos = S_vector(9.5f, 0, 0);
+  h->dir = S_vector(1, 0, 0);
   train->walk_on = 1;
   h->UseActor(train, 2, 0, false);
   EXPECT_EQ(h->car.transfer, 4);
@@ -421,7 +424,7 @@ TEST_F(HumanCarsTest, LockingThePlayerCompletesACarOrRailTransitionUnderWay) {
   SetFramePos(loco, S_vector(10, 0, 10));
   loco->Update();
   ASSERT_TRUE(train->SetFrame(loco));
-  train->entries.push_back({S_vector(9, 0, 12), S_vector(0, 0.5f, 1), 0});
+  train->entries.push_back({S_vector(-1, 0.5f, 3), S_vector(-1, 0, 2)});
   C_player* q = Person<C_player>(S_vector(8, 0, 11));
   mission->player = q;
   q->UseActor(train, 1, 0, false);
