@@ -141,6 +141,8 @@ public:
   void GiveUp();
   // The dog's animation events: paw steps (1, 2, 4, 5) and the bark (90).
   void OnAnimNote(uint32_t code);
+  // The actor goes away: no target, no obstacle of the path keeps it.
+  void ForgetActor(const C_actor* actor);
 
   // ---- moving and paths (dog_paths.cpp) ----
   bool TurnToward(int32_t dt_ms, const S_vector& target);

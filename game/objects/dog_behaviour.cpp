@@ -104,6 +104,11 @@ void C_dog::SetState(int32_t new_state, int32_t n) {
   }
 }
 
+void C_dog::ForgetActor(const C_actor* actor) {
+  if (target == actor) target = nullptr;
+  if (path) path->ForgetActor(actor);
+}
+
 void C_dog::GiveUp() {
   StopOverlay();
   target = nullptr;
