@@ -15,6 +15,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
@@ -532,7 +533,7 @@ bool C_airplane::Hit(int32_t, const S_vector* hit_dir, const S_vector* point, co
   C_mission* m = PlaneMission();
   if (m && g_game->GetOptions().detail_level1 > 0) {
     S_debris_sparks burst;
-    burst.count = 20 + RandomInt(20);
+    burst.count = 20 + EffectRand() % 20;
     burst.origin = w[wing];
     if (hit_dir) burst.direction = *hit_dir;
     burst.direction_spread = 2.0f;
@@ -759,6 +760,7 @@ bool C_airplane::LoadFromBuffer(ByteReader& in) {
   UpdateLate(0);
   UpdateDamageEffects();
   dbgPrintf("C_airplane::LoadFromBuffer(%s): flight state %d at %.2f m/s, next node %d",
-            frame ? frame->GetName() : "", flight_state, speed, target_node);
+            frame ? frame->GetName() : "", flight_state, speed,
+            g && target_node >= 0 ? g->GetNodes()[target_node].id : -1);
   return true;
 }

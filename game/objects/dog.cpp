@@ -18,6 +18,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -140,6 +141,7 @@ S_vector C_dog::NodePos(int32_t node) const {
 void C_dog::GameInit() {
   C_actor::GameInit();
   state = kDogInitial;
+  rand_seed = 1;
   anim.BindActor(this);
   started = 1;
   updated_once = 0;
@@ -216,7 +218,9 @@ void C_dog::GameInit() {
   provoked = params.aggressive;
   attack_timer = 0;
   attack_limit = kDogAttackMs;
-  dbgPrintf("C_dog::GameInit(%s): node %d, %s", frame ? frame->GetName() : "", current_node,
+  const C_walk_graph* g = Graph();
+  dbgPrintf("C_dog::GameInit(%s): at node %d, %s", frame ? frame->GetName() : "",
+            g && current_node >= 0 ? g->GetNodes()[current_node].id : -1,
             provoked ? "provoked" : "calm");
 }
 
@@ -342,7 +346,9 @@ bool C_dog::Hit(int32_t kind, const S_vector* hit_dir, const S_vector*, const S_
   SetState(health > 0.0f ? kDogHurt : kDogDying);
   if (kind == kHitBullet && DogDetail() > 0) {
     S_vector n = hit_dir ? *hit_dir : facing;
-    n += S_vector(RandomFloat(), RandomFloat(), RandomFloat()) * 0.3f;
+    // The spray only shows: it draws from the effects' numbers.
+    const auto spray = [] { return static_cast<float>(EffectRand()) / 32767.0f; };
+    n += S_vector(spray(), spray(), spray()) * 0.3f;
     n.Normalize();
     Bleed(pos + n * 0.3f, n * 3.0f, 0.7f);
   }
@@ -647,7 +653,8 @@ bool C_dog::LoadFromBuffer(ByteReader& in) {
   if ((state == kDogChase || state == kDogBite) && m) target = m->GetPlayer();
   if (state != kDogDying) SetGoal(goal);
   UpdateLate(2);
-  dbgPrintf("C_dog::LoadFromBuffer(%s): state %d, health %.0f, node %d",
-            frame ? frame->GetName() : "", state, health, current_node);
+  dbgPrintf("C_dog::LoadFromBuffer(%s): state %d, health %.0f, at node %d",
+            frame ? frame->GetName() : "", state, health,
+            g && current_node >= 0 ? g->GetNodes()[current_node].id : -1);
   return true;
 }

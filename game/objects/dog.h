@@ -141,6 +141,9 @@ public:
   void GiveUp();
   // The dog's animation events: paw steps (1, 2, 4, 5) and the bark (90).
   void OnAnimNote(uint32_t code);
+  // 0 to n - 1 (0 for n below 1) from the dog's own sequence of the game's
+  // generator, so that a dog in a scene moves no other actor's choices.
+  int32_t Random(int32_t n);
   // The actor goes away: no target, no obstacle of the path keeps it.
   void ForgetActor(const C_actor* actor);
 
@@ -200,6 +203,7 @@ public:
   uint8_t provoked = 0;
   uint8_t head_lost = 0;
   int32_t bites = 0;
+  uint32_t rand_seed = 1;  // the dog's sequence; 1 again at GameInit
   C_dog_follower follower{this};
 
 private:

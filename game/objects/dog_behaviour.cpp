@@ -21,8 +21,14 @@ const char* DogName(const C_actor* a) { return a->GetFrame() ? a->GetFrame()->Ge
 
 }  // namespace
 
+int32_t C_dog::Random(int32_t n) {
+  if (n < 1) return 0;
+  rand_seed = rand_seed * 214013u + 2531011u;
+  return static_cast<int32_t>((rand_seed >> 16) & 0x7fff) % n;
+}
+
 void C_dog::SetState(int32_t new_state, int32_t n) {
-  if (n != 0) new_state = RandomInt(n);
+  if (n != 0) new_state = Random(n);
   state = new_state;
   switch (state) {
     case kDogRun:
@@ -85,7 +91,7 @@ void C_dog::SetState(int32_t new_state, int32_t n) {
       break;
     }
     case kDogSeated:
-      if (RandomInt(2) == 1) {
+      if (Random(2) == 1) {
         StopOverlay();
         if (g_anim_cache.Get("Dbark3.Y3D", &overlay, nullptr, nullptr) < 0) overlay = nullptr;
         overlay_length = overlay ? overlay->GetLength() : 0;
@@ -207,7 +213,7 @@ void C_dog::UpdateBite(int32_t dt_ms) {
   requested_anim = kDogAnimAttack;
   play_once = 1;
   ++bites;
-  if (RandomInt(3) != 0 && target) {
+  if (Random(3) != 0 && target) {
     target->Hit(4, &facing, nullptr, nullptr, params.bite_damage, this, 0, nullptr);
     dbgPrintf("C_dog(%s): bites %s", DogName(this), DogName(target));
   }

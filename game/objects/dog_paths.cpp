@@ -220,7 +220,7 @@ void C_dog::ChooseNextNode() {
       std::swap(current_node, previous_node);
     } else {
       previous_node = current_node;
-      current_node = best[1] >= 0 && RandomInt(2) == 0 ? best[1] : best[0];
+      current_node = best[1] >= 0 && Random(2) == 0 ? best[1] : best[0];
     }
     S_vector to = NodePos(current_node) - pos;
     to.y = 0.0f;

@@ -17,9 +17,9 @@
 
 namespace {
 
-float GullRand01() { return static_cast<float>(GameRand()) / 32767.0f; }
+float GullRand01() { return static_cast<float>(EffectRand()) / 32767.0f; }
 // (rand() % 100 - 100) x scale: the birds' random headings and turns.
-float GullRandTerm(float scale) { return static_cast<float>(GameRand() % 100 - 100) * scale; }
+float GullRandTerm(float scale) { return static_cast<float>(EffectRand() % 100 - 100) * scale; }
 
 S_vector GullUnit(S_vector v) {
   v.Normalize();

@@ -120,8 +120,8 @@ TEST_F(DogTest, ACalmDogIgnoresThePlayerUntilItIsHit) {
 }
 
 TEST_F(DogTest, OneBiteInThreeMisses) {
-  GameSrand(11);
   C_dog* d = Dog();
+  d->rand_seed = 11;
   player_.SetPos({0, 0, 1});
   d->target = &player_;
   const int bites = 300;

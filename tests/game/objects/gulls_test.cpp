@@ -78,7 +78,7 @@ TEST_F(GullsTest, TheAreaFollowsTheLoopRoundTheFlockAndStopsAtSixteenOutlinePlan
 }
 
 TEST_F(GullsTest, BirdsFlyInsideTheAreaForMinutes) {
-  GameSrand(7);
+  EffectSrand(7);
   walk_fixture::Loop(Square(40), 8);
   C_gulls g;
   ASSERT_EQ(g.BuildArea(walk_fixture::Graph(), {1, 0, 1}), 4);
@@ -103,7 +103,7 @@ TEST_F(GullsTest, BirdsFlyInsideTheAreaForMinutes) {
 }
 
 TEST_F(GullsTest, AShotBirdFallsToTheFloorAndComesBackInsideTheArea) {
-  GameSrand(3);
+  EffectSrand(3);
   walk_fixture::Loop(Square(20), 8);
   C_gulls g;
   ASSERT_EQ(g.BuildArea(walk_fixture::Graph(), {1, 0, 1}), 4);
