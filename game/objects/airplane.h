@@ -3,7 +3,7 @@
 // to the start node and stops past the node whose id follows it; a start in
 // flight, or AIRPLANE_START2 after a taxi, flies the rest of the path, at
 // whose end the airplane vanishes (mode 2). Speeds are m/s, times ms.
-// Parameters: docs/airplane-chunk.md; save block: docs/airplane-save.md.
+// Parameters and save block: docs/airplane-format.md.
 #pragma once
 
 #include <cstdint>

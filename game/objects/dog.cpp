@@ -393,15 +393,16 @@ void C_dog::LoseHead(const S_vector* hit_dir) {
     head->Update();
     scene->SetFrameSector(head, head->GetWorldPos());
   }
+  C_mission* m = DogMission();
   auto* item = new C_dropped_item;
-  if (!item->SetFrame(head)) {
+  if (!m || !item->SetFrame(head)) {
     item->Release();
     head->LinkTo(nullptr);
     head->Release();
     return;
   }
+  // The item holds the head's reference, the mission the item's.
   item->SetOwnsFrame(1);
-  head->Release();
   S_rb_box_params body;
   body.mass = 5.0f;
   body.velocity = (hit_dir ? *hit_dir : facing) * 5.0f;
@@ -409,10 +410,7 @@ void C_dog::LoseHead(const S_vector* hit_dir) {
   item->UpdateBoundVolume(body);
   item->item = S_inventory_item{};
   item->item.item = 0x20;
-  if (C_mission* m = DogMission()) {
-    m->AddActor(item);
-  }
-  item->Release();
+  m->AddActor(item);
 }
 
 bool C_dog::OnContact(C_actor* other, const S_vector&, const S_vector&, const S_vector&, float,

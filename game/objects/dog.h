@@ -3,7 +3,7 @@
 // the player every 2 s (4 s after losing him), chases him along planned
 // paths and bites (one bite in three misses). It bleeds, loses its head to a
 // blast, and cars and trains that touch it take 100 health. Distances are
-// metres, times ms. Parameters: docs/dog-chunk.md; save block: docs/dog-save.md.
+// metres, times ms. Parameters and save block: docs/dog-format.md.
 #pragma once
 
 #include <cstdint>

@@ -5,12 +5,15 @@
 
 #include <vector>
 
+#include "game/framework/resource_cache.h"
 #include "game/objects/dog.h"
+#include "game/objects/dropped_item.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/game/objects/walk_fixture.h"
 #include "tests/support/hit_recorder.h"
@@ -184,6 +187,33 @@ TEST_F(DogTest, NoMoreThanNineBloodDrops) {
   for (int i = 0; i < 12; ++i) d->Hit(kHitBullet, &dir, nullptr, nullptr, 1.0f, nullptr, 0, nullptr);
   EXPECT_EQ(mission->drops.Count() - before, 9);
   EXPECT_EQ(d->blood_drops, kDogMaxBloodDrops);
+}
+
+TEST_F(DogTest, ABlastTakesTheHeadOffAsAFallingItem) {
+  Y3D_writer w("model");
+  w.Root().Frame("dummy", "skull").Pos({0, 0, 0});
+  data_.Write("models/hlavapsa.y3d", w.Text());
+  g_model_cache.AddDir("models");
+  C_dog* d = Dog();
+  Y3D_frame* head = AddFrame(Y3DFRAME_DUMMY, "f", d->GetFrame());
+  SetFramePos(head, {0, 0.6f, 0.4f});
+  head->Update();
+  const S_vector blast(0, 0, 1);
+  const size_t before = mission->registered_actors.size();
+  d->Hit(kHitExplosion, &blast, nullptr, nullptr, 30.0f, nullptr, 0, nullptr);
+  ASSERT_EQ(mission->registered_actors.size(), before + 1);
+  C_dropped_item* item = AsDroppedItem(mission->registered_actors.back());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->item.item, 0x20);
+  EXPECT_GT(item->velocity.z, 4.0f);
+  EXPECT_NEAR(head->scale.x, 0.01f, 1e-6f);
+  EXPECT_EQ(d->state, kDogHurt);
+  // A second blast finds no head to take.
+  d->Hit(kHitExplosion, &blast, nullptr, nullptr, 30.0f, nullptr, 0, nullptr);
+  EXPECT_EQ(mission->registered_actors.size(), before + 1);
+  mission->RemoveActor(item);
+  item->GameDone();
+  item->Release();
 }
 
 TEST_F(DogTest, ParametersAndSaveBlocksRoundTrip) {
