@@ -13,7 +13,7 @@
 namespace {
 
 template <class T>
-void ReadBack(const uint8_t* data, size_t size) {
+void WorldObjectChunkReadBack(const uint8_t* data, size_t size) {
   T obj;
   if (!fuzz::ReadActorChunk(std::span<const uint8_t>(data, size),
                             [&](C_chunk_file& f) { return obj.LoadFromChunk(&f); }))
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   if (size < 1) return 0;
   if (data[0] % 2 == 0)
-    ReadBack<C_dog>(data + 1, size - 1);
+    WorldObjectChunkReadBack<C_dog>(data + 1, size - 1);
   else
-    ReadBack<C_airplane>(data + 1, size - 1);
+    WorldObjectChunkReadBack<C_airplane>(data + 1, size - 1);
   return 0;
 }
