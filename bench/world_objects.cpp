@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
