@@ -47,7 +47,9 @@
 #include "game/navigation/road_graph.h"
 #include "game/navigation/tree_klz.h"
 #include "game/presentation/effect_records.h"
+#include "game/objects/airplane.h"
 #include "game/objects/box.h"
+#include "game/objects/dog.h"
 #include "game/objects/grenade.h"
 #include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
@@ -591,6 +593,23 @@ void TableSeeds() {
     const Bytes c = crate.Take();
     Seed("box_chunk", "cylinder", c);
     Seed("box_chunk", "cut", Bytes(c.begin(), c.begin() + 13));
+  }
+
+  // The dog's and the airplane's chunks behind the byte that picks the kind,
+  // whole and cut inside a field.
+  {
+    C_dog dog;
+    dog.params.bite_damage = 1.0f;
+    dog.params.sight_range = 16.0f;
+    C_airplane plane;
+    plane.params.taxi_speed = 4.0f;
+    for (int kind = 0; kind < 2; ++kind) {
+      Bytes b = kind == 0 ? dog.ChunkBytes() : plane.ChunkBytes();
+      b.insert(b.begin(), static_cast<uint8_t>(kind));
+      const std::string name = kind == 0 ? "dog" : "airplane";
+      Seed("world_object_chunks", name, b);
+      Seed("world_object_chunks", name + "_cut", Bytes(b.begin(), b.begin() + 23));
+    }
   }
 
   // A vehicle blob with a lamp, two parts (the second dented at two

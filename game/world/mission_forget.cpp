@@ -19,6 +19,7 @@
 #include "game/objects/bottle.h"
 #include "game/objects/box.h"
 #include "game/objects/detector.h"
+#include "game/objects/dog.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
@@ -77,6 +78,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     if (C_bottle* thrown = AsBottle(other)) thrown->ForgetActor(actor);
     if (C_car* car = AsCar(other)) car->ForgetActor(actor);
     if (C_traffic_car* traffic = AsTrafficCar(other)) traffic->ForgetActor(actor);
+    // ---- dogs: their target and the obstacles of their path
+    if (C_dog* dog = AsDog(other)) dog->ForgetActor(actor);
+    // ---- end of dogs
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {

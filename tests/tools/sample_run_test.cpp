@@ -161,14 +161,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 336 nodes, 1194 links",
+                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
                          "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 20 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -329,7 +329,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 16 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -495,6 +495,28 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): leaves the station towards node 98",
                      });
   // ---- end of rail ----
+  // ---- World objects V: the dog west of the square sees the player come
+  // within its sight and runs after him; the gulls take the hill's loop for
+  // their area; init_end.scr starts the airplane in flight on the runway's
+  // first node and it flies to the runway's end, where it vanishes; the save
+  // brings it back on its way and it flies to the end again.
+  ExpectInOrder(log, {
+                         "C_dog::GameInit(dog_1): at node 801, provoked",
+                         "C_dog(dog_1): sees Tavio ",
+                         "C_dog::LoadFromBuffer(dog_1): state 12, health 100, at node 801",
+                     });
+  ExpectInOrder(log, {
+                         "C_gulls::GameInit(gulls_1): 4 outline planes, 5 birds",
+                         "C_airplane::GameInit(plane_1): 1 propellers, 1 discs, 1 box volumes",
+                         "C_airplane::Start(plane_1): node 901, in flight at 25.0 m/s",
+                         "C_airplane(plane_1): the path ends at (165.0, 12.0, 30.1)",
+                         "C_airplane::LoadFromBuffer(plane_1): flight state 2 at 25.00 m/s, next "
+                         "node 901",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_airplane(plane_1): the path ends at (",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of world objects V
   EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
             std::string::npos)
       << first;

@@ -8,6 +8,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
+#include "game/objects/dog.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
 #include "platform/bytes.h"
@@ -167,6 +168,27 @@ std::vector<uint8_t> EnemyParams(const S_source& ms, const S_y3d_node& s, const 
   return out.Data();
 }
 
+// A Dog's parameters from its actor block: "bite" damage, "sight" range,
+// "health", "aggressive" 0 or 1.
+std::vector<uint8_t> DogParams(const S_source& ms, const S_y3d_node& s, C_dog& dog) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    ca.Expect(1, 1);
+    if (c.key == "bite") {
+      dog.params.bite_damage = ca.Float(0);
+    } else if (c.key == "sight") {
+      dog.params.sight_range = ca.Float(0);
+    } else if (c.key == "health") {
+      dog.params.max_health = ca.Float(0);
+    } else if (c.key == "aggressive") {
+      dog.params.aggressive = static_cast<uint8_t>(ca.Whole(0, 0, 1));
+    } else {
+      ca.Bad("is not a statement of a Dog's block");
+    }
+  }
+  return dog.ChunkBytes();
+}
+
 }  // namespace
 
 std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::string& folder,
@@ -244,11 +266,12 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       std::vector<uint8_t> params;
       if (s.block) {
         C_enemy* enemy = AsEnemy(made);
-        if (!enemy) {
+        C_dog* dog = AsDog(made);
+        if (!enemy && !dog) {
           made->Release();
-          sa.Bad("takes a { block } only for an Enemy");
+          sa.Bad("takes a { block } only for an Enemy or a Dog");
         }
-        params = EnemyParams(ms, s, desc_, folder, *enemy);
+        params = enemy ? EnemyParams(ms, s, desc_, folder, *enemy) : DogParams(ms, s, *dog);
       }
       made->Release();
       if (!names.count(frame)) sa.Bad("names no frame of the scene: \"" + frame + "\"");

@@ -5,12 +5,14 @@
 
 #include <memory>
 
+#include "game/navigation/walk_graph.h"
 #include "game/objects/airplane.h"
 #include "game/objects/detector.h"
 #include "game/objects/door.h"
 #include "game/objects/pumper.h"
 #include "game/rail/elevated_train.h"
 #include "platform/y3d_frame.h"
+#include "game/world/game.h"
 #include "tests/game/script/command_fixture.h"
 
 namespace {
@@ -96,16 +98,24 @@ TEST_F(WorldObjectCommands, ADetectorSignalIsSetAndTestedOnItselfOrTheOwner) {
 }
 
 TEST_F(WorldObjectCommands, AirplaneTrainAndAttendantCommands) {
+  // The start node is named by its id: the second node of the graph.
+  C_walk_graph& graph = *g_game->GetWalkGraph();
+  graph.Clear();
+  graph.AddNode(0, 0, 0, 1);
+  graph.AddNode(5, 0, 0, 1);
+  graph.GetNodes()[1].id = 12;
   C_airplane plane;
   C_program& p = Run(&plane,
                      "AIRPLANE_START 0, 12, 360\nAIRPLANESHOWDAMAGE 0, 1\n"
                      "AIRPLANE_ISDESTROYED 0, 1\nEND\n");
-  EXPECT_EQ(plane.target_node, 12);
+  EXPECT_EQ(plane.target_node, 1);
   EXPECT_NEAR(plane.speed, 100.0f, 1e-4f);
   EXPECT_EQ(plane.damage_shown, 1);
   EXPECT_EQ(p.flt[1], 0.0f);
-  plane.destroyed = 1;
+  plane.wing_strength[0] = plane.wing_strength[1] = 0.0f;
   EXPECT_EQ(Run(&plane, "AIRPLANE_ISDESTROYED 0, 1\nEND\n").flt[1], 1.0f);
+  plane.ShowDamage(false);
+  graph.Clear();
 
   // The elevated train keeps the program's event until the program goes.
   C_elevated_train train;

@@ -1,0 +1,157 @@
+// The per-frame cost of dogs and gulls, grown from 10 to 500 in one scene:
+// each dog wanders a yard of three walk nodes of its own on a floor 200 m
+// across (paths planned at every node, the ground snap, the collision volumes
+// re-filed), stepped and late-stepped as the mission does; the gulls are one
+// flock of that many birds flying their loop. The cost per actor should stay
+// flat.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/framework/engine_handles.h"
+#include "game/navigation/collision_world.h"
+#include "game/navigation/tree_klz.h"
+#include "game/navigation/walk_graph.h"
+#include "game/objects/dog.h"
+#include "game/objects/gulls.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/bytes.h"
+#include "platform/vorpak.h"
+#include "platform/y3d_driver.h"
+#include "platform/y3d_frame.h"
+#include "platform/y3d_scene.h"
+#include "platform/y3d_sector.h"
+#include "platform/y3d_types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A mission whose collision tree is a floor 200 m across.
+struct Yard {
+  fs::path dir;
+
+  Yard() {
+    g_y3d_driver = Y3DGetDriver();
+    g_game->Init();
+    C_tree_klz_layout b;
+    b.AddQuad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
+    ByteWriter w;
+    SerializeTreeKlz(b.Build(8, 16), w);
+    dir = fs::temp_directory_path() / ("kavra_bench_dogs_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "missions" / "dogs");
+    std::ofstream(dir / "missions" / "dogs" / "tree.klz", std::ios::binary)
+        .write(reinterpret_cast<const char*>(w.Data().data()),
+               static_cast<std::streamsize>(w.Size()));
+    dtaSetDataRoot(dir.string());
+    g_game->GetMission()->collision_world.LoadTree("missions\\dogs\\tree.klz", true);
+    dtaResetAll();
+    dtaSetDataRoot(".");
+    if (!g_game->GetMission()->collision_world.Tree()) std::abort();
+  }
+  ~Yard() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Yard& TheYard() {
+  static Yard yard;
+  return yard;
+}
+
+// The lattice point of actor i, 8 m apart.
+S_vector LatticePoint(int i) {
+  return S_vector(-90.0f + 8.0f * static_cast<float>(i % 23), 0.0f,
+                  -90.0f + 8.0f * static_cast<float>(i / 23));
+}
+
+// A triangle of dog nodes (type 0x2) round each lattice point, sorted by x.
+void BuildYards(int n) {
+  C_walk_graph& g = *g_game->GetWalkGraph();
+  g.Clear();
+  for (int i = 0; i < n; ++i) {
+    const S_vector p = LatticePoint(i);
+    const uint32_t first = g.GetNodeCount();
+    g.AddNode(p.x, 0.0f, p.z, 2);
+    g.AddNode(p.x + 3.0f, 0.0f, p.z, 2);
+    g.AddNode(p.x + 1.5f, 0.0f, p.z + 3.0f, 2);
+    S_walk_node* nodes = g.GetNodes();
+    for (uint32_t a = 0; a < 3; ++a)
+      for (uint32_t b = 0; b < 3; ++b)
+        if (a != b) nodes[first + a].links.push_back({static_cast<uint16_t>(first + b), 1, 3.0f});
+  }
+  g.SortByX();
+}
+
+void BM_DogFrame(benchmark::State& state) {
+  TheYard();
+  const int n = static_cast<int>(state.range(0));
+  BuildYards(n);
+  Y3D_scene* scene = g_game->GetScene();
+  std::vector<C_dog*> dogs;
+  for (int i = 0; i < n; ++i) {
+    Y3D_frame* f = g_y3d_driver->CreateFrame(Y3DFRAME_MODEL);
+    f->LinkTo(scene->GetPrimarySector());
+    f->Release();
+    SetFramePos(f, LatticePoint(i) + S_vector(1.0f, 0.0f, 1.0f));
+    f->Update();
+    auto* d = new C_dog;
+    d->params.aggressive = 0;  // no player: they wander
+    if (!d->SetFrame(f)) std::abort();
+    d->GameInit();
+    dogs.push_back(d);
+  }
+  C_collision_world& world = g_game->GetMission()->collision_world;
+  for (auto _ : state) {
+    for (C_dog* d : dogs) {
+      d->Update(33);
+      d->UpdateLate(33);
+    }
+    world.EndFrame();
+  }
+  for (C_dog* d : dogs) {
+    d->GameDone();
+    d->Release();
+  }
+  g_game->GetWalkGraph()->Clear();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DogFrame)->Arg(10)->Arg(100)->Arg(500);
+
+// One flock of n birds over a loop 160 m across.
+void BM_GullsFrame(benchmark::State& state) {
+  TheYard();
+  const int n = static_cast<int>(state.range(0));
+  C_walk_graph& g = *g_game->GetWalkGraph();
+  g.Clear();
+  const S_vector corners[4] = {{-80, 0, -80}, {-80, 0, 80}, {80, 0, 80}, {80, 0, -80}};
+  for (const S_vector& c : corners) g.AddNode(c.x, c.y, c.z, 8);
+  for (uint32_t i = 0; i < 4; ++i) {
+    g.GetNodes()[i].links.push_back({static_cast<uint16_t>((i + 1) % 4), 8, 160.0f});
+    g.GetNodes()[(i + 1) % 4].links.push_back({static_cast<uint16_t>(i), 8, 160.0f});
+  }
+  g.SortByX();
+  C_gulls flock;
+  if (flock.BuildArea(g, S_vector(-79, 0, -79)) != 4) std::abort();
+  Y3D_scene* scene = g_game->GetScene();
+  for (int i = 0; i < n; ++i) {
+    S_gull bird;
+    bird.model = g_y3d_driver->CreateFrame(Y3DFRAME_DUMMY);
+    bird.model->LinkTo(scene->GetPrimarySector());
+    flock.birds.push_back(bird);
+  }
+  for (auto _ : state) flock.Update(33);
+  flock.ReleaseBirds();
+  g.Clear();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_GullsFrame)->Arg(10)->Arg(100)->Arg(500);
+
+}  // namespace
