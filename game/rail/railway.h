@@ -194,6 +194,9 @@ public:
   int32_t EntriesPerWagon() const;
   // Entry `entry` of wagon `wagon` counted from the first; false past the ends.
   bool GetEntryPoint(int32_t entry, int32_t wagon, S_vector* out) const;
+  // Puts a walking figure on the train at the door entry's two values; false
+  // refuses it. Least form until the riders are built: every figure is refused.
+  bool BoardPedestrian(Y3D_frame*, int32_t, int32_t) { return false; }
   // One more person getting on or off; one less when a transition ends. The
   // train does not leave while any is.
   void AddRider() { ++rider_uses; }
