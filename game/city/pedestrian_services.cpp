@@ -17,6 +17,7 @@
 #include "platform/debug_print.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
+#include "platform/y3d_model.h"
 #include "platform/y3d_visual.h"
 
 namespace {
@@ -36,6 +37,21 @@ int32_t g_ped_logged_flights = 0;
 
 bool PedPoliceRole(const C_pedestrian& p) {
   return p.role == kPedestrianPolice || p.role == kPedestrianPoliceB;
+}
+
+// A record that adopted a figure but found no way to walk: the figure stays
+// where it stands, the record goes.
+void DropAdoptedRecord(C_pedestrian* p) {
+  Y3D_frame* figure = p->model;
+  UnlinkFrameActor(figure);
+  if (figure->GetType() == Y3DFRAME_MODEL)
+    static_cast<Y3D_model*>(figure)->SetJointAnim("neck", nullptr);
+  if (p->neck_anim) p->neck_anim->Release();
+  p->neck_anim = nullptr;
+  p->model = nullptr;
+  p->anim_record.frame = nullptr;
+  figure->Release();
+  delete p;
 }
 
 }  // namespace
@@ -241,10 +257,7 @@ void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t look_ahead) {
     return;
   }
   frame->AddRef();  // the record's own reference, released with the record
-  if (!p->SpawnAtFrame(true, look_ahead != 0)) {
-    p->ReleaseModel();
-    delete p;
-  }
+  if (!p->SpawnAtFrame(true, look_ahead != 0)) DropAdoptedRecord(p);
 }
 
 bool SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& p1, const S_vector& p2) {
@@ -258,8 +271,7 @@ bool SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& p1, const S_vecto
   }
   figure->AddRef();
   if (!p->SpawnAtFrame(true, false)) {
-    p->ReleaseModel();
-    delete p;
+    DropAdoptedRecord(p);
     return false;
   }
   p->path_points[0] = p2;
