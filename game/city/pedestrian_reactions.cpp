@@ -315,9 +315,8 @@ void ReturnPedestrianOfEnemy(C_actor* actor) {
   if (!m || !m->running || m->mission_done) return;
   p->reserved = 0;
   if (!p->model || p->active) return;
-  Y3D_frame* f = h->GetFrame();
-  SetFramePos(p->model, f ? f->GetWorldPos() : h->GetPos());
-  S_vector facing = f ? f->GetWorldDir() : S_vector(0, 0, 1);
+  SetFramePos(p->model, h->GetPos());
+  S_vector facing = h->GetDir();
   facing.y = 0.0f;
   facing.Normalize();
   p->model->SetDir(facing, 0.0f);
