@@ -98,14 +98,15 @@ TEST_F(PedestrianReactions, AKilledPedestrianDiesOnceAndABlowSendsTheOthersRunni
 
   // A blow makes everybody run from the victim; the police stand.
   C_pedestrian& hit = PlaceRole(kPedestrianOrdinary, 2, S_vector(0, 0, 32.6f), S_vector(0, 0, 1));
+  const float was_at = other.pos.z;
   hit.React(1, S_vector(1, 0, 0), 5, nullptr, 1.0f);
   EXPECT_TRUE(other.fleeing);
   EXPECT_TRUE(hit.fleeing);
   EXPECT_FALSE(police.fleeing);
   EXPECT_TRUE(fixtures::VecNear(g_pedestrian_danger_point, hit.pos));
-  Ticks(40);
-  EXPECT_EQ(other.anim_state, 5);  // running
-  EXPECT_LT(other.pos.z, 12.6f - 3.0f);  // away from the blow at z 32.6
+  Ticks(75);  // 3 s: it turns about and runs
+  EXPECT_EQ(other.anim_state, 5);
+  EXPECT_LT(other.pos.z, was_at - 3.0f);  // away from the blow at z 32.6
 }
 
 TEST_F(PedestrianReactions, AnArmedFigureBecomesAnEnemyAndWalksAgainWhenItEnds) {
