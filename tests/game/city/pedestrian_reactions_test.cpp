@@ -130,8 +130,9 @@ TEST_F(PedestrianReactions, AnArmedFigureBecomesAnEnemyAndWalksAgainWhenItEnds) 
   EXPECT_TRUE(p.active);
   EXPECT_FALSE(p.reserved);
   EXPECT_TRUE(fixtures::VecNear(p.pos, S_vector(1, 0, 7)));
-  enemy->Release();
   mission->running = 0;
+  mission->ForgetActor(enemy, false);
+  enemy->Release();
 }
 
 }  // namespace
