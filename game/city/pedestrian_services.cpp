@@ -34,6 +34,9 @@ constexpr float kPoliceHuntRange = 200.0f;
 C_mission* ServicesMission() { return g_game ? g_game->GetMission() : nullptr; }
 
 int32_t g_ped_logged_flights = 0;
+// Of the drivers who walk off from their cars, this many are written to the log.
+constexpr int32_t kLoggedWalkOffs = 3;
+int32_t g_ped_logged_walk_offs = 0;
 
 bool PedPoliceRole(const C_pedestrian& p) {
   return p.role == kPedestrianPolice || p.role == kPedestrianPoliceB;
@@ -278,6 +281,11 @@ bool SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& p1, const S_vecto
   p->path_points[1] = p1;
   p->path_mode = 2;
   p->to_node_after_path = 0;
+  if (g_ped_logged_walk_offs < kLoggedWalkOffs) {
+    ++g_ped_logged_walk_offs;
+    dbgPrintf("SpawnPedestrianFromCar: the driver walks off round the car from (%.1f, %.1f, %.1f)",
+              p->pos.x, p->pos.y, p->pos.z);
+  }
   return p->NextWaypoint();
 }
 
