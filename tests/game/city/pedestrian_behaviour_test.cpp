@@ -4,6 +4,7 @@
 // stepping round a person in the way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/human/human.h"
@@ -175,6 +176,84 @@ TEST_F(PedestrianTest, APersonInTheWayStopsTheWalkerOrIsWalkedRound) {
     population_ = nullptr;
     g_game->GetWalkGraph()->Clear();
   }
+}
+
+// A car of no model coming along +z at 10 m/s from z.
+struct ComingCar {
+  C_car car;
+  explicit ComingCar(float z) {
+    car.SetPos(S_vector(0, 0, z));
+    S_vehicle_motion_state& m = car.vehicle.motion;
+    m.body_matrix = S_matrix::MakeIdentity();
+    m.body_matrix.SetPos(S_vector(0, 0, z));
+    car.contact.front_point = S_vector(0, 0, 2);
+    car.contact.rear_point = S_vector(0, 0, -2);
+    m.speed = 10.0f;
+    m.velocity = S_vector(0, 0, 10);
+    m.axis_forward = S_vector(0, 0, 1);
+  }
+};
+
+TEST_F(PedestrianTest, WithTheHornSoundingAWalkerJumpsOutOfTheCarsPathByHowItFaces) {
+  Ground({{-50, -50, 50, 50, 0, 3}});
+  Walkway(S_vector(0, 0, -40), S_vector(0, 0, 40), 100);
+  GameSrand(4);
+  Population({{"man.y3d", 1}});
+  struct Case {
+    const char* name;
+    S_vector facing;
+    float horn;
+    std::vector<int32_t> jumps;  // none: it walks on
+  };
+  const Case cases[] = {
+      {"its back to the car", {0, 0, 1}, 1000, {324, 325}},
+      {"facing the car", {0, 0, -1}, 1000, {322, 323}},
+      {"crossing its path", {1, 0, 0}, 1000, {326, 327, 328, 329}},
+      {"no horn, the car 38 m off", {0, 0, 1}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComingCar coming(-35.0f);
+    mission->active_actors.push_back(&coming.car);
+    C_pedestrian& p = Place(0, S_vector(0, 0, 2.6f), c.facing);
+    p.dir = c.facing;
+    g_horn_level = c.horn;
+    C_traffic_person::Tick(20);
+    if (c.jumps.empty())
+      EXPECT_LT(p.anim_state, 300);
+    else
+      EXPECT_NE(std::find(c.jumps.begin(), c.jumps.end(), p.anim_state), c.jumps.end())
+          << p.anim_state;
+    mission->active_actors.clear();
+    p.Despawn();
+  }
+}
+
+TEST_F(PedestrianTest, RunOverByACarThatStopsAWalkerLiesDownUntilNoCarIsNear) {
+  Ground({{-50, -50, 50, 50, 0, 3}});
+  Walkway(S_vector(0, 0, -40), S_vector(0, 0, 40), 100);
+  GameSrand(4);
+  Population({{"man.y3d", 1}});
+  C_pedestrian& p = Place(0, S_vector(0, 0, 2.6f), S_vector(0, 0, 1));
+  C_car car;
+  car.SetPos(S_vector(1.5f, 0, 2.6f));
+  p.React(5, S_vector(-1, 0, 0), 5, &car, 20.0f);  // knocked down, hurt by nobody's car
+  ASSERT_EQ(p.hitting_car, &car);
+  Ticks(1);
+  EXPECT_TRUE(p.lying);
+  EXPECT_EQ(p.anim_state, 337);
+  Ticks(50);  // the car stands by: it stays down
+  EXPECT_TRUE(p.lying);
+  car.SetPos(S_vector(30, 0, 2.6f));
+  bool got_up = false;
+  for (int i = 0; i < 50; ++i) {
+    Ticks(1);
+    got_up = got_up || p.anim_state == 338;
+  }
+  EXPECT_FALSE(p.lying);
+  EXPECT_TRUE(got_up);
+  EXPECT_EQ(p.in_collision_world, 1);  // people bump into it again
+  EXPECT_EQ(p.hitting_car, nullptr);
 }
 
 }  // namespace
