@@ -1,6 +1,6 @@
-// The crowd's contacts and hits, handed to the pedestrian they met. Least
-// form until the crowd is built: it is no obstacle to sweeps and offers no
-// outline to path planning.
+// The crowd's contacts and hits, handed to the pedestrian they met.
+// Least form until the crowd is built: it is no obstacle to sweeps and
+// offers no outline to path planning.
 #include "game/city/crowd.h"
 
 #include <cfloat>
