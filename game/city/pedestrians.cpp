@@ -118,6 +118,7 @@ C_pedestrian::C_pedestrian() {
 C_pedestrian::~C_pedestrian() {
   // A record that goes while listed leaves no entry behind.
   if (active) RemovePedestrianFromList(this);
+  RemoveFromPedestrianGrid(this);
   if (volume.cell)
     if (C_collision_world* world = CollWorld()) world->RemoveObject(&volume);
   if (C_mission* m = PedMission()) m->use_areas.Remove(&use_area);
@@ -484,6 +485,7 @@ void C_pedestrian::Despawn() {
   }
   if (C_mission* m = PedMission(); m && model) m->DetachFrameEffect(model, 0);
   RemovePedestrianFromList(this);
+  RemoveFromPedestrianGrid(this);
   UnfileVolume();
   if (C_mission* m = PedMission()) m->use_areas.Remove(&use_area);
   if (Y3D_frame* neck = PedChild(model, "neck"))
@@ -579,6 +581,7 @@ void SetPedestriansActive(bool on) {
 }
 
 void ClearPedestrians() {
+  ClearPedestrianGrid();
   g_pedestrians.clear();
   for (C_anim_player* player : g_pedestrian_anim_players) delete player;
   g_pedestrian_anim_players.clear();

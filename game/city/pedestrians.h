@@ -81,13 +81,47 @@ public:
   float Health() const { return health; }
 
   // ---- behaviour (pedestrian_behaviour.cpp) ----
+  // One frame: walking, turning, keeping out of the way, waiting at kerbs,
+  // falling, lying after a car, fleeing and cowering.
   void Update(int32_t dt_ms);
+  // The next target: the explicit path's next point, the car to board at its
+  // end, or a random way on through the walk graph. Always true.
   bool NextWaypoint();
-  // A line of the motion from the body's middle meets something.
-  bool Blocked(const S_vector& ahead);
-  // A killed pedestrian reports its model name to the mission's kill events.
-  void React(int32_t event);
+  // A 1.5 m detour past the human in the way; true when it took one (or an
+  // explicit path goes on without a car to board).
+  bool StepAside(C_actor* blocker, Y3D_frame* frame);
+  // Starts anim_request when it differs from anim_state.
+  void SetAnim();
+  // Places the model at pos facing dir, and its volume with it.
+  void UpdateFrame();
+  // The pedestrian about to walk into this one within the next second.
+  C_pedestrian* FindOncomingPedestrian();
+  // Another pedestrian within 0.5 m of the point half a metre ahead.
+  C_pedestrian* FindPedestrianAhead();
+  // A remark to the player standing in front.
+  void Remark();
+
+  // ---- reactions (pedestrian_reactions.cpp) ----
+  // Hit types: 0 bullet, 1 blow, 2 explosion, 3 fire, 4 other hits, 5
+  // contact with a car or an actor. part is the body part (5 when none).
+  void React(int32_t type, const S_vector& direction, int32_t part, C_actor* attacker,
+             float amount);
+  // Runs from g_pedestrian_danger_point for 20 to 25 s (police and armed
+  // figures never flee).
+  void Flee();
+  // Crouches (1), kneels (2) or lies down (3) while the flight lasts.
+  void Cower(int32_t kind);
+  // The umbrella falls as a physical object.
+  void DropHandProp();
+  // An armed figure becomes an enemy with a gun; the record comes back when
+  // that enemy ends.
+  void TurnIntoEnemy(int32_t type, const S_vector& direction, int32_t part, C_actor* attacker,
+                     float amount);
   void StartTaxiRide();
+  // Stops waving at the player's taxi.
+  void StopWaving();
+  // A motion file plays (the animation moves the figure).
+  bool MotionPlays() const;
 
   // ---- fields ----
   uint8_t dead = 0;
@@ -161,6 +195,9 @@ public:
   uint8_t on_pavement = 0;
   // What the animation player places the model from.
   S_anim_record anim_record;
+  // The cell of the tick's neighbour grid the record is filed in.
+  int64_t grid_cell = 0;
+  uint8_t in_grid = 0;
 
 private:
   // Base visual, neck, "back1" code, volume and use area of a new model.
@@ -172,7 +209,35 @@ private:
   void PlaceModel();
   void FileVolume();
   void UnfileVolume();
+  // ---- steps of Update (pedestrian_behaviour.cpp) ----
+  void UpdateFall(int32_t dt_ms);
+  void UpdateLying(int32_t dt_ms);
+  // The motion's step swept against the world; false when no motion plays.
+  bool MotionSlide();
+  // What follows an animation that ended; false when the update stops here.
+  bool AnimationEnded();
+  void Die();
+  void TurnHead(int32_t dt_ms);
+  // True when the pedestrian jumped away from a car.
+  bool AvoidCars();
+  void Dodge(const S_vector& car_pos, const S_vector& velocity);
+  // True when the ground probe ended the update (a fall, a wait at the kerb).
+  bool ProbeGround(int32_t dt_ms);
+  void Walk(int32_t dt_ms);
+  // Back to the node it came from.
+  void TurnBack();
+  // ---- reactions (pedestrian_reactions.cpp) ----
+  void KnockDown(const S_vector& direction);
+  void HitAnimation(int32_t type, const S_vector& direction, int32_t part);
 };
+
+// The entries of a person's sixteen settings that the AI settings 1 to 5 of an
+// enemy made from a pedestrian are (a new person has 100, 1.0, 0.6, 1.0, 0.5).
+inline constexpr int kPedAiSetting1 = 1;
+inline constexpr int kPedAiSetting2 = 7;
+inline constexpr int kPedAiSetting3 = 8;
+inline constexpr int kPedAiSetting4 = 11;
+inline constexpr int kPedAiSetting5 = 15;
 
 // ---- the global list and switches ----
 extern std::vector<C_pedestrian*> g_pedestrians;
@@ -217,7 +282,49 @@ void ForgetPedestrianActor(const C_actor* actor);
 // Back to a fresh process: lists empty, switches and timers at their start.
 void ResetPedestrianGlobals();
 
-// ---- reactions, services and taxi rides (pedestrian_services.cpp) ----
+// ---- the neighbour grid of the population tick (pedestrian_behaviour.cpp) ----
+// Files every walking pedestrian by where it stands, so that the searches
+// for a pedestrian ahead or coming the other way look only nearby.
+void BuildPedestrianGrid();
+void RemoveFromPedestrianGrid(C_pedestrian* p);
+void ClearPedestrianGrid();
+
+// ---- speech (pedestrian_reactions.cpp) ----
+// Says a line of the voice table with the voice's column at the point; the
+// shared pause (g_pedestrian_talk_timer) must be at most 100 ms and the
+// camera within far of the point. c and d shape the sound's range.
+void PedestrianSay(int32_t voice, int32_t line, const S_vector& at, float near_range,
+                   float far_range, float c, float d);
+// The player used the pedestrian whose model is the frame.
+void PedestrianAnswerPlayer(Y3D_frame* frame);
+// An enemy that stood in for a pedestrian ends: the record walks again where
+// the enemy stood, unless the mission is closing.
+void ReturnPedestrianOfEnemy(C_actor* enemy);
+
+// ---- services to the rest of the game (pedestrian_services.cpp) ----
+// Police-type pedestrians near the suspect who see him become armed police
+// enemies (appended to list) and hunt him. With the cone flag only those
+// facing him notice, up to r metres straight ahead.
+void RecruitPolicePedestrians(C_actor* suspect, int32_t kind, std::vector<C_actor*>& list,
+                              bool vehicle_known, float r, bool cone);
+void PedestriansReactToFire(const S_vector* point, float squared_radius, float amount);
+// The record whose model is the frame, walking or not; null when none.
+C_pedestrian* FindPedestrianByFrame(const Y3D_frame* model);
+// The pedestrian of that model flees from the current danger point.
+void PedestrianAtFrameFlee(Y3D_frame* model);
+// One idle pedestrian near each door gets on the train.
+void PedestriansBoardTrain(C_railway* railway, const std::vector<S_door_point>& doors);
+// The figure that got out of a traffic car walks to p1, then p2, then on as
+// a pedestrian; false when it cannot be adopted.
+bool SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& p1, const S_vector& p2);
+// Pedestrians on their way to board the car give it up and walk back.
+void ReleaseCarBoarders(C_car* car);
+// A copy of the figure where it stands, under the same parent, for another
+// actor to take over (the frame effect moves to it when keep_effect); null
+// when it cannot be made. The caller holds the copy's reference.
+Y3D_frame* CopyPedestrianFigure(C_pedestrian& p, bool keep_effect);
+
+// ---- reactions, services and taxi rides ----
 void CancelTaxiRides();
 void CheckTaxiCar(C_car* car);
 // The taxi passengers waiting for the car let it go.
@@ -230,12 +337,9 @@ extern int32_t g_taxi_passenger_lines;
 void ChooseTaxiHail();
 void PedestriansFleeFrom(const S_vector* point);
 void PedestriansReactToExplosion(const S_vector* centre, float radius, float strength);
-void PedestriansReactToNoise(const S_vector* point, float squared_radius, float strength);
 // The pedestrians near the player turn to look at him (he shows a gun).
 void PedestriansLookAtSuspect();
 void SetTaxiDriverEnabled(bool on);
-// A figure goes on walking as a pedestrian without owner.
-void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t flag);
-// Idle pedestrians near the doors of a standing train get on it
-// (C_railway::BoardPedestrian with the door's car and entry).
-void PedestriansBoardTrain(C_railway* train, const std::vector<S_door_point>& doors);
+// A figure goes on walking as a pedestrian without owner (look_ahead: from
+// the walk-graph node 5 m ahead of it).
+void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t look_ahead);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/ai/car_driver.h"
+#include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/city/traffic_later.h"
 #include "game/framework/car_index.h"

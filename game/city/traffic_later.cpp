@@ -1,13 +1,7 @@
-// Least form until the pedestrian behaviour, the police units and the bridge
-// are built: the figure stays where it got out, the road-block pool takes no
-// car back, and every bridge is down with its road open.
+// Least form until the police units and the bridge are built: the
+// road-block pool takes no car back, and every bridge is down with its road
+// open.
 #include "game/city/traffic_later.h"
-
-#include "game/city/pedestrians.h"
-
-void SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector&, const S_vector&) {
-  SpawnPedestrianAtFrame(figure, 0);
-}
 
 bool ReturnRoadBlockCar(C_car*) { return false; }
 

@@ -1,6 +1,6 @@
-// What the traffic asks of packages built later: the pedestrian who leaves a
-// traffic car at a roadside stop, the police's pool of road-block cars, and
-// the state of a bridge that cars must not drive onto while it is raised.
+// What the traffic asks of packages built later: the police's pool of
+// road-block cars, and the state of a bridge that cars must not drive onto
+// while it is raised.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,6 @@ class C_actor;
 class C_car;
 class Y3D_frame;
 
-// The figure that got out of a traffic car walks first to a, then to b, and
-// goes on as a pedestrian.
-void SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& a, const S_vector& b);
 // True when the police's road-block car pool takes the car back.
 bool ReturnRoadBlockCar(C_car* car);
 // A bridge's state: 0 while down (the road over it open).

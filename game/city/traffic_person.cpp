@@ -196,6 +196,7 @@ void C_traffic_person::Tick(int32_t dt_ms) {
   if (!g_pedestrians_active) return;
   g_horn_level = std::max(g_horn_level - static_cast<float>(dt_ms), 0.0f);
   const S_vector camera = PopulationCameraPos();
+  BuildPedestrianGrid();
   for (size_t i = g_pedestrians.size(); i-- > 0;) {
     if (i >= g_pedestrians.size()) continue;
     C_pedestrian* p = g_pedestrians[i];

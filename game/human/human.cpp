@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/ai/enemy.h"
+#include "game/city/pedestrians.h"
 #include "game/framework/profile.h"
 #include "game/human/human_world.h"
 #include "game/navigation/collision_world.h"
@@ -433,9 +434,8 @@ void C_human::GameDone() {
   // 12. Replacements; the tracker's cluster list.
   anim.anim_overrides.clear();
   tracker.FreeList();
-  // 13. The pedestrian this person stood in for (none until the pedestrians
-  // hand persons over).
-  pedestrian_link = nullptr;
+  // 13. The pedestrian this person stood in for walks again.
+  ReturnPedestrianOfEnemy(this);
   // The extra reference GameInit took.
   if (frame && model.holds_frame) frame->Release();
   model.holds_frame = 0;

@@ -122,6 +122,7 @@ void C_human::EnterCar(C_car* c, int32_t n, bool slide_over) {
   }
   if (mission) mission->GetPoliceManager()->RenameRoadBlockCar(used);
   c = used;
+  ReleaseCarBoarders(c);
   car.seat = n;
   if (!c->QueryDoor(n, nullptr, nullptr, nullptr, nullptr)) return;
   const int32_t anim_id = DoorAnimId(*c, n, false);

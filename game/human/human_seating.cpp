@@ -48,6 +48,7 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   if (C_car* old = GetCar(); old && car.seat >= 0 && old->GetSeatOccupant(car.seat) == this)
     old->SetSeatOccupant(nullptr, car.seat, 0.0f);
   if (!c->SetSeatOccupant(this, new_seat, live[14])) return;
+  ReleaseCarBoarders(c);
   C_mission* mission = HumanMission();
   const bool player = IsMissionPlayer(this);
   anim.root_moved = 0;

@@ -238,7 +238,10 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
       }
       return;
     case 2014:
-      if (area) TaxiPassengerSay(area->frame);
+      if (area) {
+        TaxiPassengerSay(area->frame);
+        PedestrianAnswerPlayer(area->frame);
+      }
       return;
     case 2011:
       // The box is set down at the drop place.

@@ -109,7 +109,7 @@ bool C_fire_effect::Tick(int32_t dt_ms) {
     burning->GetWorldPos(&at);
     burning->Hit(kHitFire, &at, &at, &at, damage, nullptr, 0, nullptr);
   }
-  PedestriansReactToNoise(&point, squared_radius, damage);
+  PedestriansReactToFire(&point, squared_radius, damage);
   return true;
 }
 

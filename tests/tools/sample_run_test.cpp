@@ -282,6 +282,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The passer-by's own command (ENEMY_TALK in
                          // civilian.scr) has it say its greeting itself.
                          "Speak(15): line 1010 by civilian_1, voice 1200 ms, 10 mouth frames",
+                         // ---- Pedestrians: the shot sends the people about
+                         // the square running from it.
+                         "PedestriansFleeFrom: ",
+                         " pedestrians run from the danger at (1.7, 1.0, -9.8)",
+                         // ---- end of pedestrians
                          // The demo's fire key raises the player's pistol and
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
@@ -322,7 +327,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 50 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -346,18 +351,20 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: a police car called for a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         "gear 3",
                          // Standing at the kerb, its driver gets out and walks off.
+                         // ---- Pedestrians: he walks round his car as a pedestrian.
+                         "SpawnPedestrianFromCar: the driver walks off round the car from (",
+                         // ---- end of pedestrians
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
-                         // His car hits something hard enough for level 2.
+                         // Then the lap round the square at about 40 km/h, among
+                         // the traffic and the people crossing, until his car hits
+                         // something hard enough for level 2.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
                          "police: a police car called for a suspect wanted at pursuit state 2 "
                          "(offence 3)",
-                         // Then, with the brake not yet at a standstill, the lap
-                         // round the square at about 40 km/h, among the traffic
-                         // and the people crossing.
-                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
-                         "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
@@ -375,9 +382,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
-                         "0.01, -0.34), running by default",
+                         // The lap ended in the street south of the square, the
+                         // sedan wrecked.
+                         "C_player::GameDone(Tavio): at (-33.04, 0.11, -137.52), facing (0.84, "
+                         "0.00, -0.55), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -451,7 +459,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The player's pistol throws out a spent case: it bounces on the paving
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
-                      "C_shell_case::Update: a case of the first pool came to rest at (1.",
+                      "C_shell_case::Update: a case of the first pool came to rest at (2.",
                       "RunFrameLoop: 1519 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/ai/car_driver.h"
+#include "game/city/pedestrians.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/resource_cache.h"
 #include "game/ui/hud.h"
@@ -270,6 +271,36 @@ TEST_F(TrafficFigures, ACarWaitsAtARedLightAndDrivesOnAtGreen) {
   Frames(300);
   EXPECT_GT(slot.car_frame->GetWorldPos().z, 70.0f);
 }
+
+// ---- Pedestrians: a walker who reaches the stopped car's door gets in.
+TEST_F(TrafficFigures, AWalkerWhoReachesTheStoppedCarsDoorGetsInAndIsDrivenOff) {
+  GameSrand(3);
+  StraightRoad({{kLaneDriving, 3.5f}, {kLaneKerb, 2.5f}});
+  Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
+  C_traffic_car& t = Manager({Kind()});
+  S_traffic_slot& s = *t.pools[0][0];
+  for (int i = 0; i < 1700 && g_traffic_stopped_cars.empty(); ++i) Frames(1);
+  ASSERT_EQ(g_traffic_stopped_cars.size(), 1u);
+  const S_vector at = s.car_frame->GetWorldPos();
+  Y3D_frame* figure = Y3DNewFrame(Y3DFRAME_MODEL);
+  ASSERT_GE(g_model_cache.Load(figure, "walker.y3d", 0, nullptr, nullptr), 0);
+  figure->LinkTo(scene->GetPrimarySector());
+  SetFramePos(figure, at + S_vector(-1.5f, 0, 0));
+  figure->Update();
+  auto* walker = new C_pedestrian;
+  ASSERT_TRUE(walker->AdoptModel(figure));
+  // The last point of its way round the car: the door.
+  walker->path_mode = 0;
+  walker->awaited_car = s.car;
+  walker->NextWaypoint();  // the record is gone: a copy of the figure boards
+  EXPECT_TRUE(g_traffic_stopped_cars.empty());
+  Frames(300);
+  ASSERT_NE(s.passenger_model, nullptr);
+  EXPECT_EQ(s.passenger_model->GetParent(), s.car_frame);
+  EXPECT_EQ(t.counts.figures_in, 1u);
+  EXPECT_GT((s.car_frame->GetWorldPos() - at).Length(), 10.0f);  // driven off
+}
+// ---- end of pedestrians
 
 }  // namespace
 }  // namespace traffic_test
