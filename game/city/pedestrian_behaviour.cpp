@@ -156,6 +156,8 @@ void PedestriansReactToExplosion(const S_vector*, float, float) {}
 void PedestriansReactToNoise(const S_vector*, float, float) {}
 // Nobody looks yet.
 void PedestriansLookAtSuspect() {}
+// Least form: no police pedestrian is recruited yet.
+void RecruitPolicePedestrians(C_actor*, int32_t, std::vector<C_actor*>&, bool, float, bool) {}
 void SetTaxiDriverEnabled(bool on) {
   g_taxi_driver_enabled = on ? 1 : 0;
   if (!on) CancelTaxiRides();

@@ -231,6 +231,10 @@ void PedestriansReactToExplosion(const S_vector* centre, float radius, float str
 void PedestriansReactToNoise(const S_vector* point, float squared_radius, float strength);
 // The pedestrians near the player turn to look at him (he shows a gun).
 void PedestriansLookAtSuspect();
+// Police pedestrians within the radius of the suspect become AI policemen
+// appended to out, under a hunt of that kind (cone: only those facing him).
+void RecruitPolicePedestrians(C_actor* suspect, int32_t kind, std::vector<C_actor*>& out,
+                              bool vehicle_known, float radius, bool cone);
 void SetTaxiDriverEnabled(bool on);
 // A figure goes on walking as a pedestrian without owner.
 void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t flag);

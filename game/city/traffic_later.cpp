@@ -1,15 +1,26 @@
-// Least form until the pedestrian behaviour, the police units and the bridge
-// are built: the figure stays where it got out, the road-block pool takes no
-// car back, and every bridge is down with its road open.
+// Least form until the pedestrian behaviour, the special traffic cars and the
+// bridge are built: the figure stays where it got out, the traffic hands no
+// police car to the police, and every bridge is down with its road open.
 #include "game/city/traffic_later.h"
 
 #include "game/city/pedestrians.h"
+#include "game/city/police_manager.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 
 void SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector&, const S_vector&) {
   SpawnPedestrianAtFrame(figure, 0);
 }
 
-bool ReturnRoadBlockCar(C_car*) { return false; }
+bool ReturnRoadBlockCar(C_car* car) {
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  return mission && mission->GetPoliceManager()->ReturnRoadBlockCar(car);
+}
+
+// Least form: the traffic has no police car to give.
+void SpawnPoliceCar(C_actor*, std::vector<C_car*>&, int32_t, bool, C_car*, float) {}
+// Least form: no car is handed back to the traffic yet.
+void RemoveCarFromTraffic(C_car*) {}
 
 int32_t GetBridgeState(const C_actor*) { return 0; }
 
