@@ -77,6 +77,13 @@ S_road_block_slot* FindPoolSlot(std::vector<S_road_block_slot>& pool, const C_ac
   return nullptr;
 }
 
+// An idle pool car is hidden and nothing meets it: the reset put its body's
+// volumes into the world wherever its frame stands.
+void ParkPoolCar(C_car& car) {
+  car.GetFrame()->SetOn(false);
+  car.vehicle.SetCollisions(false, false);
+}
+
 // The frame at the position facing the direction (no roll), brought up to date.
 void PlacePoolFrame(Y3D_frame* frame, const S_vector& pos, const S_vector& dir) {
   SetFramePos(frame, pos);
@@ -156,7 +163,7 @@ void C_police_manager::BuildRoadBlockPools() {
       }
       car->traffic.police_pool = 1;
       car->SetTransient(1);
-      car->GetFrame()->SetOn(false);
+      ParkPoolCar(*car);
       pool_cars.push_back({car, 1});
     }
   }
@@ -186,13 +193,14 @@ void C_police_manager::BuildRoadBlockPools() {
       if (man) {
         man->Deactivate();
       } else {
+        Y3D_frame* frame = LoadPoolModelFrame(model, "road_bl_E");
+        if (!frame) continue;
         man = new C_enemy;
         man->speech.voice = 10 + RandomInt(2);
         man->params[7] = 1.1f;
-        Y3D_frame* frame = LoadPoolModelFrame(model, "road_bl_E");
-        if (!frame || !man->SetFrame(frame)) {
+        if (!man->SetFrame(frame)) {
           man->Release();
-          if (frame) frame->Release();
+          frame->Release();
           continue;
         }
         man->SetOwnsFrame(1);
@@ -394,7 +402,7 @@ bool C_police_manager::ReturnRoadBlockCar(C_car* car) {
   C_mission* mission = PoolMission();
   if (mission) mission->RemoveActor(car);
   car->Reset(0);
-  car->GetFrame()->SetOn(false);
+  ParkPoolCar(*car);
   car->SetTransient(1);
   if (mission) mission->hunts.RemoveActor(car);
   return true;

@@ -4,6 +4,7 @@
 // the way: a pooled actor goes back to its pool, any other leaves the mission.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "game/ai/enemy.h"
 #include "game/ai/hunt_manager.h"
@@ -52,6 +53,18 @@ S_police_dispatch_kind PoliceDispatchKind(uint16_t pursuit_state) {
       return {0, 65.0f};
     default:
       return {2, 50.0f};
+  }
+}
+
+// The cars the player and the AI people of the game sit in or are about to
+// get into.
+void CarsUsedByPeople(std::unordered_set<const C_actor*>& out) {
+  out.clear();
+  for (const C_actor* a : g_actor_list) {
+    if (a->GetType() != kActorPlayer && a->GetType() != kActorEnemy) continue;
+    const auto* h = static_cast<const C_human*>(a);
+    if (h->car.vehicle) out.insert(h->car.vehicle);
+    if (h->car.pending_vehicle) out.insert(h->car.pending_vehicle);
   }
 }
 
@@ -277,8 +290,12 @@ void C_police_manager::DisposeFarActors(bool all) {
   S_vector camera(0.0f, 0.0f, 0.0f);
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
   if (Y3D_frame* cam = scene ? scene->GetCamera() : nullptr) camera = cam->GetWorldPos();
+  // The cars people ride or are about to get into, found once a pass.
+  std::unordered_set<const C_actor*> used;
+  bool used_known = false;
   bool repeat = true;
   while (repeat) {
+    used_known = false;
     repeat = false;
     for (size_t i = 0; i < disposable.size();) {
       C_actor* actor = disposable[i];
@@ -289,13 +306,20 @@ void C_police_manager::DisposeFarActors(bool all) {
         const float dx = at.x - camera.x, dz = at.z - camera.z;
         const bool near = dx * dx + dz * dz <= kPoliceDisposeNear2;
         if (C_car* car = AsCar(actor)) {
-          // Near: kept while it is shown; far: while anybody uses it.
-          dispose = near ? !(car->GetFrame() && car->GetFrame()->IsOn())
-                         : !IsVehicleUsedByHuman(car) && [&] {
-                             for (int32_t seat = 0; seat < car->GetSeatCount(); ++seat)
-                               if (car->GetSeatOccupant(seat)) return false;
-                             return true;
-                           }();
+          // Near: kept while it is shown; far: while anybody sits in it or
+          // is on his way to it.
+          if (near) {
+            dispose = !(car->GetFrame() && car->GetFrame()->IsOn());
+          } else {
+            bool occupied = false;
+            for (int32_t seat = 0; seat < car->GetSeatCount() && !occupied; ++seat)
+              occupied = car->GetSeatOccupant(seat) != nullptr;
+            if (!occupied && !used_known) {
+              CarsUsedByPeople(used);
+              used_known = true;
+            }
+            dispose = !occupied && !used.contains(car);
+          }
         } else if (C_enemy* e = AsEnemy(actor)) {
           const bool police_unit = e->human_class == 4 && e->IsAlive();
           const bool due = police_unit ? (e->state.state_flags & kEnemyStateFinished) != 0 : !near;

@@ -101,7 +101,8 @@ TEST_F(ReplayTest, TheCityLapPlaysTheSameTwiceFrameByFrame) {
   // south and east round the square, among the city's traffic and people
   // (which may knock it about: where it ends is the trace's business; going
   // north again the lap meets them more often than not, so it is not asked
-  // to close).
+  // to close). With the police's support car on the hill road the traffic
+  // it meets turns it north before x = 100.
   size_t frames = 0;
   float min_x = 0, max_x = 0, min_z = 0;
   for (const std::string& line : first) {
@@ -116,7 +117,7 @@ TEST_F(ReplayTest, TheCityLapPlaysTheSameTwiceFrameByFrame) {
   }
   EXPECT_GE(frames, 2000u);
   EXPECT_LT(min_x, -100.0f);
-  EXPECT_GT(max_x, 100.0f);
+  EXPECT_GT(max_x, 80.0f);
   EXPECT_LT(min_z, -100.0f);
 }
 

@@ -295,8 +295,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_human::UpdateWeaponModel(guard_1): item 2 (kind 1) in hand, "
                          "bolt found, muzzle flash 1",
                          // POLICEMANAGER_ON (init_end.scr): the police take the
-                         // demo's shot for a crime and call a police car.
-                         "police: a police car called for a suspect wanted at pursuit state 3 "
+                         // demo's shot for a crime and send for units.
+                         "police: units sent after a suspect wanted at pursuit state 3 "
                          "(offence 1)",
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
@@ -315,11 +315,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (0.04, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 50 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 27 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -337,24 +337,24 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // A traffic sedan pulls over at the kerb on the road up
                          // the hill, another drives through a crossing of the city.
                          "C_traffic_car::Tick: a sedan pulls over to the kerb ",
-                         "C_traffic_car::Tick: car 0 drove through node 1 at ",
+                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          // Above 61 km/h he is speeding: the police are called.
-                         "police: a police car called for a suspect wanted at pursuit state 1 "
+                         "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          // Standing at the kerb, its driver gets out and walks off.
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
                          // His car hits something hard enough for level 2.
-                         "police: a police car called for a suspect wanted at pursuit state 2 "
+                         "police: units sent after a suspect wanted at pursuit state 2 "
                          "(offence 3)",
                          // Then, with the brake not yet at a standstill, the lap
                          // round the square at about 40 km/h, among the traffic
                          // and the people crossing.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
-                         "gear 3",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 43.3 km/h, top "
+                         "gear 2",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
@@ -372,9 +372,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
-                         "0.01, -0.34), running by default",
+                         // The lap ended in the street north of the station.
+                         "C_player::GameDone(Tavio): at (-17.53, 0.11, 136.33), facing (-0.98, "
+                         "-0.00, 0.22), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -431,6 +431,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          "GameMain: the game ended after 2 missions and 1520 frames of play",
                      });
+  // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
+  // police car model of the data set comes up in 9 of 16 draws, the other
+  // models are not in it), POLICE_SUPPORT (init_end.scr) puts a pooled car
+  // with two policemen on the nearest road about 60 m from the player, and
+  // the demo's shot sends for more units while two of the 36 are out.
+  ExpectInOrder(log, {
+                         "C_police_manager: road-block pools of 9 cars, 8 barriers, 36 policemen",
+                         "police: a support car with 2 policemen at (42.0, 0.0, 25.0), 53 m from "
+                         "Tavio",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence "
+                         "1): 0 on foot, 0 cars, 34 policemen idle",
+                     });
+  // ---- end of police units
   // The red sedan (free ride, "CarCrash") races over a road-block barrier,
   // which punctures the tyres that cross it, into the station's front wall on
   // its way from the save: its front contact spheres dent the bumper, which

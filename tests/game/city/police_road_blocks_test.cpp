@@ -172,8 +172,10 @@ TEST_F(RoadBlockTest, PooledActorsGoBackToTheirPool) {
   EXPECT_EQ(police().PlaceRoadBlockCar(S_vector(5, 0.2f, 5), S_vector(1, 0, 0)), nullptr);
   EXPECT_NE(std::find(mission->registered_actors.begin(), mission->registered_actors.end(), placed),
             mission->registered_actors.end());
+  EXPECT_NE(placed->vehicle.placement.volumes_registered, 0);
   EXPECT_TRUE(police().ReturnRoadBlockActor(placed));
   EXPECT_FALSE(placed->GetFrame()->IsOn());
+  EXPECT_EQ(placed->vehicle.placement.volumes_registered, 0) << "nothing meets a parked car";
   EXPECT_EQ(std::find(mission->registered_actors.begin(), mission->registered_actors.end(), placed),
             mission->registered_actors.end());
   EXPECT_EQ(police().pool_cars[0].idle, 1);
