@@ -98,7 +98,9 @@ void C_police_manager::RemoveSuspect(C_human* human) {
   if (!active || !human) return;
   for (size_t i = suspects.size(); i-- > 0;) {
     if (suspects[i]->actor != human) continue;
-    for (C_actor* p : suspects[i]->pursuers) RemoveDisposableActor(p);
+    // Taking a unit off the disposal list takes it out of every pursuit too.
+    const std::vector<C_actor*> pursuers = suspects[i]->pursuers;
+    for (C_actor* p : pursuers) RemoveDisposableActor(p);
     if (suspects[i]->car) suspects[i]->car->traffic.police_suspect = 0;
     suspects[i] = std::move(suspects.back());
     suspects.pop_back();

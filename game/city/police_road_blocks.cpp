@@ -137,7 +137,6 @@ int32_t RoadBlockLinkTo(const C_road_graph& roads, uint16_t n, uint16_t target) 
 // ---- the pools ----
 
 void C_police_manager::BuildRoadBlockPools() {
-  C_mission* mission = PoolMission();
   // Cars.
   if (pool_cars.empty()) {
     for (int32_t i = 0; i < kRoadBlockCarPool; ++i) {
@@ -225,7 +224,6 @@ void C_police_manager::BuildRoadBlockPools() {
   }
   dbgPrintf("C_police_manager: road-block pools of %zu cars, %zu barriers, %zu policemen",
             pool_cars.size(), pool_barriers.size(), pool_policemen.size());
-  (void)mission;
 }
 
 void C_police_manager::ReleaseRoadBlockPools() {

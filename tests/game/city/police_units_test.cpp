@@ -191,4 +191,20 @@ TEST_F(PoliceUnitsTest, TheSixthCarThePlayerTakesRemovesTheFirst) {
   mission->removal_queue.clear();
 }
 
+// A suspect the script drops takes his units off the disposal list: they
+// stay where they are for the script to use.
+TEST_F(PoliceUnitsTest, ASuspectDroppedTakesHisUnitsOffTheDisposalList) {
+  C_actor a, b, other;
+  for (C_actor* unit : {&a, &b}) {
+    police().AddDisposableActor(unit);
+    police().AddPursuer(player, unit);
+  }
+  police().AddDisposableActor(&other);
+  police().RemoveSuspect(player);
+  EXPECT_EQ(police().FindSuspect(player), nullptr);
+  ASSERT_EQ(police().disposable.size(), 1u);
+  EXPECT_EQ(police().disposable[0], &other);
+  police().disposable.clear();
+}
+
 }  // namespace
