@@ -364,3 +364,54 @@ BENCHMARK(BM_CityFrameWithPolice)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- police units
+// The police's disposal list holding every car of the city (standing, shown
+// and within 150 m of the camera, which stands amid them: all are kept) with
+// the disposal pass run every frame instead of every 913 ms, and the
+// spawned-car list full. "units_kept" says that none went; "per_pair" stays
+// flat when the pass asks each unit once and finds who rides a car in one
+// walk of the actors.
+namespace {
+
+void BM_CityFrameWithPoliceUnits(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  City city(n);
+  C_police_manager& police = *city.mission->GetPoliceManager();
+  police.Reset();
+  police.active = 1;
+  // The camera amid the cars, each car within 150 m of it and standing.
+  const float side = 8.0f;
+  for (int i = 0; i < n; ++i) {
+    C_car* car = city.cars[static_cast<size_t>(i)];
+    SetFramePos(car->GetFrame(), S_vector(side * static_cast<float>(i % city.columns), 0.3f,
+                                          side * static_cast<float>(i / city.columns)));
+    car->GetFrame()->Update();
+    car->SetSpeed(0.0f, 1);
+    police.AddDisposableActor(car);
+  }
+  const float mid = side * static_cast<float>(city.columns - 1) * 0.5f;
+  SetFramePos(city.camera, S_vector(mid, 2.0f, mid));
+  city.camera->Update();
+  for (int i = 0; i < 5 && i < n; ++i) police.AddSpawnedActor(city.cars[static_cast<size_t>(i)]);
+  for (int frame = 0; frame < 30; ++frame) city.mission->Tick(16);
+  for (auto _ : state) {
+    police.timer_b.accumulated = police.timer_b.period;
+    city.mission->Tick(16);
+  }
+  state.counters["units_kept"] = static_cast<double>(police.disposable.size());
+  state.counters["per_pair"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+  police.disposable.clear();
+  police.spawned.clear();
+  police.Reset();
+}
+BENCHMARK(BM_CityFrameWithPoliceUnits)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+// ---- end of police units

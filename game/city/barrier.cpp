@@ -1,5 +1,5 @@
 // The barrier's volume, its life in the collision world and its line test;
-// its pool and placement come with the police's road blocks.
+// the police's road blocks make, place and park it (police_road_blocks.cpp).
 #include "game/city/barrier.h"
 
 #include <algorithm>
@@ -102,17 +102,10 @@ bool C_barrier::TestLine(const S_vector& from, const S_vector& to) const {
   if (std::fabs(cross) < 1e-8f) return false;  // parallel
   const float s = ((az - from.z) * dx - (ax - from.x) * dz) / cross;
   const float x = ax + s * ex, z = az + s * ez;
-  // Where along the barrier, measured on its longer axis (whole metres
-  // decide; a barrier shorter than a metre across z is measured along x).
-  const bool along_x = std::trunc(std::fabs(ex)) > std::trunc(std::fabs(ez)) || ez == 0.0f;
-  const float on_barrier = along_x ? (x - ax) / ex : (z - az) / ez;
+  // Where along the barrier and along the motion, each measured on its
+  // longer axis, so that neither divides by a short or zero component.
+  const float on_barrier = std::fabs(ex) > std::fabs(ez) ? (x - ax) / ex : (z - az) / ez;
   if (!(on_barrier >= 0.0f && on_barrier <= 1.0f)) return false;
-  float on_motion;
-  if (std::trunc(std::fabs(dx)) > std::trunc(std::fabs(dz)))
-    on_motion = (x - from.x) / dx;
-  else if (dz == 0.0f)
-    return true;
-  else
-    on_motion = (z - from.z) / dz;
+  const float on_motion = std::fabs(dx) > std::fabs(dz) ? (x - from.x) / dx : (z - from.z) / dz;
   return on_motion >= 0.0f && on_motion <= 1.0f;
 }

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "game/ai/hunt_manager.h"
+#include "game/framework/engine_handles.h"
 #include "game/human/human.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_driver.h"
 
 namespace {
 
@@ -60,6 +62,14 @@ void C_police_manager::SetActive(bool on, int32_t failure_text, bool variant) {
   failure_text_id = failure_text;
   car_variant = variant ? 1 : 0;
   spawned.clear();
+  // The driver's state 49 stays 0 while the switch makes its models.
+  const uintptr_t state = g_y3d_driver ? g_y3d_driver->GetState(kDriverStatePooling) : 0;
+  if (g_y3d_driver) g_y3d_driver->SetState(kDriverStatePooling, Y3D_arg{0});
+  SwitchOn(on);
+  if (g_y3d_driver) g_y3d_driver->SetState(kDriverStatePooling, Y3D_arg{state});
+}
+
+void C_police_manager::SwitchOn(bool on) {
   RebuildBridgeNodes();
   if (!on) return;
   C_mission* mission = PoliceMission();
@@ -88,7 +98,9 @@ void C_police_manager::RemoveSuspect(C_human* human) {
   if (!active || !human) return;
   for (size_t i = suspects.size(); i-- > 0;) {
     if (suspects[i]->actor != human) continue;
-    for (C_actor* p : suspects[i]->pursuers) RemoveDisposableActor(p);
+    // Taking a unit off the disposal list takes it out of every pursuit too.
+    const std::vector<C_actor*> pursuers = suspects[i]->pursuers;
+    for (C_actor* p : pursuers) RemoveDisposableActor(p);
     if (suspects[i]->car) suspects[i]->car->traffic.police_suspect = 0;
     suspects[i] = std::move(suspects.back());
     suspects.pop_back();
@@ -142,9 +154,10 @@ void C_police_manager::Reset() {
   speed_limit = kPoliceSpeedLimit;
   speed_limit_high = kPoliceSpeedLimitHigh;
   suspects.clear();
-  road_blocks.clear();
   disposable.clear();
   dispatch_logged_state = 0;
+  // Done parks the pools at a mission's end; whatever is left goes now.
+  ReleaseRoadBlockPools();
 }
 
 void C_police_manager::Done() {

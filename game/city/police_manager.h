@@ -2,30 +2,51 @@
 // in the mission runtime, which ticks it once a frame. Reports about actors
 // that are no suspect, and reports while the manager is off, are ignored.
 // Times are milliseconds; speeds m/s. Police units, road blocks and the
-// disposal of spent actors live in police_units.cpp and police_road_blocks.cpp.
+// disposal of spent actors live in police_units.cpp and police_road_blocks.cpp;
+// the pooled cars, barriers and policemen belong to the manager from its
+// first switch-on in a mission until Done.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "platform/math3d.h"
+
 class C_actor;
 class C_car;
 class C_human;
 class C_mission;
 
-// A road-block entry: a road-graph point index and its active switch.
-struct S_road_block_entry {
-  uint16_t road_point = 0xffff;
-  uint8_t active = 0;
-};
-
-// A road-block marker of the scene; the police own its fields.
+// A road-block marker of the scene (C_mission::road_blocks); the police own
+// its fields: in_use while a road block stands there, units its pooled cars,
+// barriers and policemen (not owned).
 struct S_roadblock_point {
   uint16_t road_point = 0xffff;  // nearest point of the road graph
   uint8_t in_use = 0;
-  std::vector<uint32_t> units;
+  std::vector<C_actor*> units;
 };
+
+// One entry of a road-block pool: the actor (owned by the pool) and whether
+// it is parked and free to take.
+struct S_road_block_slot {
+  C_actor* actor = nullptr;
+  uint8_t idle = 1;
+};
+
+inline constexpr int32_t kRoadBlockCarPool = 16;
+inline constexpr int32_t kRoadBlockBarrierPool = 8;
+inline constexpr int32_t kRoadBlockPolicemanPool = 36;
+inline constexpr size_t kPoliceSpawnedKept = 5;  // cars the player took over
+inline constexpr float kRoadBlockNear2 = 22500.0f;  // 150 m: a road block is built from here
+inline constexpr float kRoadBlockFar2 = 40000.0f;   // 200 m: ... and released beyond
+inline constexpr float kPoliceDisposeNear2 = 22500.0f;  // 150 m from the camera
+inline constexpr int32_t kRoadBlockHuntKind = 6;
+inline constexpr uint32_t kPoliceMarkColour = 0xFFFF0000;  // red map marks
+inline constexpr uint32_t kDriverStatePooling = 49;  // held at 0 while the pools are built
+// The program-wide counter of road-block cars the player took over
+// ("corepoli_%04i"); never reset.
+extern int32_t g_police_car_rename_counter;
 
 // Offence flags of a suspect (`flags`; the crash bits also in `crash_flags`).
 enum : uint16_t {
@@ -180,27 +201,63 @@ public:
   void Tick(uint32_t dt_ms);
 
   // ---- police units and disposal (police_units.cpp) ----
+  // Actors removed once they are out of the way (listed once each).
   void AddDisposableActor(C_actor* actor);
+  // Off the list and out of every pursuit; a crewed police car no longer
+  // counts as the traffic's.
   void RemoveDisposableActor(C_actor* actor);
-  // Before the attendant's service: the finished AI persons go.
+  // Before the attendant's service: the drivers pulled out of cars go.
   void DisposeFinishedEnemies();
-  // A car made to replace a traffic car is removed with the police's.
+  // A car the player took over; beyond five the oldest goes.
   void AddSpawnedActor(C_actor* car);
+  // Every 913 ms: the listed actors far from the camera, out of sight or
+  // done with their hunt go back to their pool or leave the mission; all
+  // takes every one.
   void DisposeFarActors(bool all);
   void TrimSpawnedActors();
   void RemoveSpawnedActors();
+  // Police pedestrians near the suspect and cars from the traffic crewed
+  // from the policemen's pool, by the suspect's pursuit state.
   void DispatchUnits(C_actor* suspect, bool skip_if_incognito, bool by_officer);
+  // A pooled car with two policemen on the road about `distance` away,
+  // facing the suspect, hunting him with a hunt of `kind`; false when none
+  // could be placed.
   bool CallSupport(C_actor* suspect, int32_t kind, float distance);
   void AddPursuer(C_actor* suspect, C_actor* unit);
   void RemovePursuerEverywhere(C_actor* unit);
 
-  // ---- road blocks (police_road_blocks.cpp) ----
-  // A car entered leaves the road block that named it.
+  // ---- road blocks and their pools (police_road_blocks.cpp) ----
+  // The player took over a pooled car: it is named "corepoli_%04i" and
+  // stays in the pool.
   void RenameRoadBlockCar(C_actor* car);
+  // After pass one: road blocks go up in front of alerted suspects 150 to
+  // 200 m from a marker, and come down when none is within 200 m.
   void RoadBlockStep();
+  // Cars across the lanes, barriers and a policeman on every lane of the
+  // marker's road; false when its road has no node or link at an end.
+  bool BuildRoadBlock(size_t point, C_actor* suspect);
   void RebuildBridgeNodes();
+  // Each empty pool is filled (16 cars, 8 barriers, 36 policemen).
   void BuildRoadBlockPools();
+  // Mission end: cars and policemen parked in the game's store or
+  // released, barriers released.
   void ReleaseRoadBlockPools();
+  // Null when the pool holds no idle entry.
+  C_car* PlaceRoadBlockCar(const S_vector& pos, const S_vector& dir);
+  C_actor* PlaceBarrier(const S_vector& pos, const S_vector& dir);
+  C_human* PlaceRoadBlockPoliceman(const S_vector& pos, const S_vector& dir);
+  C_car* TakeRoadBlockCar();
+  // The traffic's police car of that model, from the pool (case ignored).
+  C_car* TakeRoadBlockCarByModel(const char* model_name);
+  C_actor* TakeBarrier();
+  C_human* TakeRoadBlockPoliceman();
+  // True when the actor belongs to its pool (an idle one stays as it is).
+  bool ReturnRoadBlockCar(C_car* car);
+  bool ReturnBarrier(C_actor* barrier);
+  bool ReturnRoadBlockPoliceman(C_actor* actor);
+  bool ReturnRoadBlockActor(C_actor* actor);
+  int32_t CountIdlePolicemen() const;
+  bool IsPooled(const C_actor* actor) const;
 
   // A police check holds a suspect (the officer's scene plays).
   void SetCheckInProgress(bool on) { check_in_progress = on ? 1 : 0; }
@@ -216,16 +273,17 @@ public:
   uint8_t car_variant = 0;
   uint8_t check_in_progress = 0;
   std::vector<std::unique_ptr<S_police_suspect>> suspects;
-  std::vector<S_road_block_entry> road_blocks;
+  std::vector<S_road_block_slot> pool_cars;
+  std::vector<S_road_block_slot> pool_barriers;
+  std::vector<S_road_block_slot> pool_policemen;
   std::vector<C_actor*> disposable;
   std::vector<C_actor*> spawned;
   std::vector<uint16_t> bridge_nodes;
-  // Units and road blocks are not built yet: what was asked of them.
+  // What was asked and sent (the log and the tests read them).
   int32_t dispatches = 0;
   uint16_t dispatch_logged_state = 0;
   int32_t support_calls = 0;
-  int32_t disposals_asked = 0;  // DisposeFinishedEnemies calls
-  int32_t road_block_renames = 0;
+  int32_t road_blocks_built = 0;
 
 private:
   void RedLightCheck(S_police_suspect& s, C_mission* mission);
@@ -233,4 +291,11 @@ private:
   void PassTwo(S_police_suspect& s, C_mission* mission);
   void ShowPoliceSymbol(S_police_suspect& s, C_mission* mission);
   void EscapeProgress(C_mission* mission);
+  // SetActive's work inside the driver-state bracket.
+  void SwitchOn(bool on);
+  // The common steps of every unit put into play (police_units.cpp).
+  void PutPolicemanIntoPlay(C_human* man, C_car* car, int32_t seat, bool support,
+                            S_police_suspect& s);
+  void PutPoliceCarIntoPlay(C_car* car);
+  void Dispose(C_actor* actor);
 };

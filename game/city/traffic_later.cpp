@@ -1,9 +1,21 @@
-// Least form until the police units and the bridge are built: the
-// road-block pool takes no car back, and every bridge is down with its road
-// open.
+// Least form until the special traffic cars and the bridge are built: the
+// traffic hands no police car to the police, and every bridge is down with
+// its road open.
 #include "game/city/traffic_later.h"
 
-bool ReturnRoadBlockCar(C_car*) { return false; }
+#include "game/city/police_manager.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+
+bool ReturnRoadBlockCar(C_car* car) {
+  C_mission* mission = g_game ? g_game->GetMission() : nullptr;
+  return mission && mission->GetPoliceManager()->ReturnRoadBlockCar(car);
+}
+
+// Least form: the traffic has no police car to give.
+void SpawnPoliceCar(C_actor*, std::vector<C_car*>&, int32_t, bool, C_car*, float) {}
+// Least form: no car is handed back to the traffic yet.
+void RemoveCarFromTraffic(C_car*) {}
 
 int32_t GetBridgeState(const C_actor*) { return 0; }
 

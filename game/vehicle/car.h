@@ -197,6 +197,10 @@ struct S_car_traffic_state {
   uint8_t left_standing = 0;
   uint32_t crew_reference = 0;
   uint32_t marked_time = 0;
+  // A police car from the traffic crewed by the police: it counts among the
+  // traffic's police cars until the police let it go.
+  uint8_t police_crew = 0;
+  uint8_t police_pool = 0;  // one of the police's road-block cars
 };
 
 // The bytes that the people getting in, driving and leaving read and write.

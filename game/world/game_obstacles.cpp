@@ -59,9 +59,9 @@ bool C_game::SweepObstacles(C_actor* mover, const S_vector& s, const S_vector& m
   C_police_manager* police = mission->GetPoliceManager();
   const C_road_graph* roads = GetRoadGraph();
   if (police->IsActive() && roads) {
-    for (size_t i = police->road_blocks.size(); i-- > 0;) {
-      const S_road_block_entry& entry = police->road_blocks[i];
-      if (!entry.active || entry.road_point >= roads->points.size()) continue;
+    for (size_t i = mission->road_blocks.size(); i-- > 0;) {
+      const S_roadblock_point& entry = mission->road_blocks[i];
+      if (!entry.in_use || entry.road_point >= roads->points.size()) continue;
       const S_road_point& p = roads->points[entry.road_point];
       const float f =
           SweepSphereFraction(s, m, r + kGameObstacleRoadBlockRadius, S_vector{p.x, p.y, p.z});

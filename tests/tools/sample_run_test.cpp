@@ -303,8 +303,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "POLICE_SPEED_FACTOR(Guard): hunting police cars drive at 0.80 of "
                          "their speed",
                          // POLICEMANAGER_ON (init_end.scr): the police take the
-                         // demo's shot for a crime and call a police car.
-                         "police: a police car called for a suspect wanted at pursuit state 3 "
+                         // demo's shot for a crime and send for units.
+                         "police: units sent after a suspect wanted at pursuit state 3 "
                          "(offence 1)",
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
@@ -323,7 +323,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (0.04, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
@@ -345,10 +345,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // A traffic sedan pulls over at the kerb on the road up
                          // the hill, another drives through a crossing of the city.
                          "C_traffic_car::Tick: a sedan pulls over to the kerb ",
-                         "C_traffic_car::Tick: car 0 drove through node 1 at ",
+                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          // Above 61 km/h he is speeding: the police are called.
-                         "police: a police car called for a suspect wanted at pursuit state 1 "
+                         "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
@@ -363,7 +363,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the traffic and the people crossing, until his car hits
                          // something hard enough for level 2.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
-                         "police: a police car called for a suspect wanted at pursuit state 2 "
+                         "police: units sent after a suspect wanted at pursuit state 2 "
                          "(offence 3)",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
@@ -442,6 +442,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          "GameMain: the game ended after 2 missions and 1520 frames of play",
                      });
+  // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
+  // police car model of the data set comes up in 9 of 16 draws, the other
+  // models are not in it), POLICE_SUPPORT (init_end.scr) puts a pooled car
+  // with two policemen on the nearest road about 60 m from the player, and
+  // the demo's shot sends for more units while two of the 36 are out.
+  ExpectInOrder(log, {
+                         "C_police_manager: road-block pools of 9 cars, 8 barriers, 36 policemen",
+                         "police: a support car with 2 policemen at (42.0, 0.0, 25.0), 53 m from "
+                         "Tavio",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence "
+                         "1): 0 on foot, 0 cars, 34 policemen idle",
+                     });
+  // ---- end of police units
   // The red sedan (free ride, "CarCrash") races over a road-block barrier,
   // which punctures the tyres that cross it, into the station's front wall on
   // its way from the save: its front contact spheres dent the bumper, which

@@ -38,10 +38,21 @@ TEST(Barrier, AMotionCrossesTheLineOnlyWithinBothSegments) {
     EXPECT_EQ(barrier.TestLine(c.from, c.to), c.crosses);
   }
   // A barrier along z, shorter than a metre: measured along z all the same.
+  // Motions shorter than a metre are measured on their longer axis too: one
+  // purely along x crosses only when it reaches the line.
   const float short_one[4] = {1.0f, -0.4f, 1.0f, 0.4f};
   std::copy(short_one, short_one + 4, barrier.segment);
-  EXPECT_TRUE(barrier.TestLine(S_vector(0, 0, 0), S_vector(2, 0, 0.1f)));
-  EXPECT_FALSE(barrier.TestLine(S_vector(0, 0, 1), S_vector(2, 0, 1)));
+  const Case short_cases[] = {
+      {"2 m across", {0, 0, 0}, {2, 0, 0.1f}, true},
+      {"2 m past its end", {0, 0, 1}, {2, 0, 1}, false},
+      {"0.5 m over it along x", {0.8f, 0, 0}, {1.3f, 0, 0}, true},
+      {"0.5 m short of it along x", {0, 0, 0}, {0.5f, 0, 0}, false},
+      {"0.5 m beyond it along x", {1.5f, 0, 0.2f}, {2, 0, 0.2f}, false},
+  };
+  for (const Case& c : short_cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(barrier.TestLine(c.from, c.to), c.crosses);
+  }
   // A barrier shorter than a metre across x, none along z, is measured along x.
   const float stub[4] = {-0.3f, 1.0f, 0.3f, 1.0f};
   std::copy(stub, stub + 4, barrier.segment);

@@ -141,7 +141,7 @@ TEST_F(PoliceTest, ACrimeRaisesThePursuitAndCallsThePolice) {
   EXPECT_EQ(police().dispatches, 1);
   bool logged = false;
   for (const std::string& line : debug_log::Lines())
-    logged |= line.find("police car called") != std::string::npos &&
+    logged |= line.find("units sent after a suspect") != std::string::npos &&
               line.find("state 3") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_EQ(police().GetSuspectPursuitState(player), 0) << "no unit came";

@@ -224,10 +224,11 @@ TEST_F(HumanCarsTest, TheHuntsAndThePoliceLearnOfEveryChangeOfCar) {
   C_hunt_manager& hunts = mission->hunts;
   auto* h = Person<C_player>(S_vector(3, 0, 0));
   const int32_t before = hunts.sightings_updated;
+  const std::string name = car.GetFrame()->GetName();
   h->UseActor(&car, 1, 1, false);
-  // The car entered is its own (no traffic car to replace) and leaves any
-  // road block that named it.
-  EXPECT_EQ(mission->GetPoliceManager()->road_block_renames, 1);
+  // The car entered is its own (no traffic car to replace); being none of
+  // the police's road-block cars, it keeps its name.
+  EXPECT_EQ(car.GetFrame()->GetName(), name);
   EXPECT_TRUE(mission->GetPoliceManager()->spawned.empty());
   Settle(h);
   ASSERT_EQ(h->car.vehicle, &car);

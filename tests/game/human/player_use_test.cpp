@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ai/enemy.h"
 #include "game/city/pedestrians.h"
 #include "game/framework/car_index.h"
 #include "game/framework/table_writer.h"
@@ -270,10 +271,15 @@ TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
   EXPECT_EQ(g_use_test_offered, 0u);
   attendant.service_answer = 1;
   g_use_test_answers = {kPickupChosen + 1, kPickupNothing};
+  // A driver pulled out of his car waits for the police to take him away.
+  C_enemy pulled_out;
+  pulled_out.body.disposable = 1;
+  police.AddDisposableActor(&pulled_out);
   player->UseInCar();
   EXPECT_EQ(g_use_test_offered, 2u);
   EXPECT_EQ(attendant.services_started, 1);
-  EXPECT_EQ(police.disposals_asked, 1);
+  EXPECT_TRUE(police.disposable.empty()) << "the pulled-out driver is taken away first";
+  EXPECT_EQ(std::erase(mission->removal_queue, &pulled_out), 1u);
   player->UseInCar();
   EXPECT_EQ(player->car.vehicle, car) << "nothing chosen";
   player->drive.horn_on = 1;
