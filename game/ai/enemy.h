@@ -33,8 +33,6 @@ enum : int32_t {
   kEventDetectorHit = 60005,
 };
 
-// The locked state word of an enemy whose reaction chooser may change its state.
-inline constexpr uint32_t kEnemyNoLockedState = 666;
 struct S_coll_volume;
 
 // A multiplier that drifts back: {value, change per ms, ms left}.
@@ -112,8 +110,6 @@ struct S_enemy_state {
   uint32_t behaviour_flags = 0;
   int32_t hunt_parameter = 0;
   uint32_t hunt_id = 0;
-  uint32_t locked_state = kEnemyNoLockedState;
-  uint32_t reserved_word = 0;
   int32_t group_id = 0;  // 0: none
   uint32_t tactic_word = 0;
   C_actor* fight_target = nullptr;  // the one it is most hostile to
