@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 23 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -319,14 +319,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 50 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 19 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -337,7 +337,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // A traffic sedan pulls over at the kerb on the road up
                          // the hill, another drives through a crossing of the city.
                          "C_traffic_car::Tick: a sedan pulls over to the kerb ",
-                         "C_traffic_car::Tick: car 0 drove through node 1 at ",
+                         "C_traffic_car::Tick: car 1 drove through node 1 at ",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at ",
                          // Above 61 km/h he is speeding: the police are called.
                          "police: a police car called for a suspect wanted at pursuit state 1 "
@@ -349,32 +349,32 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // His car hits something hard enough for level 2.
                          "police: a police car called for a suspect wanted at pursuit state 2 "
                          "(offence 3)",
-                         // Then, with the brake not yet at a standstill, the lap
-                         // round the square at about 40 km/h, among the traffic
-                         // and the people crossing.
+                         // Then the lap round the square at about 40 km/h, among
+                         // the traffic and the people crossing, and the brake.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
-                         "gear 3",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 43.4 km/h, top "
+                         "gear 2",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
-                         // wingman of WINGMAN_SETINDICATOR and the centred line of
-                         // SUBTITLE_ADD.
-                         " frames drawn with dashboard, status panel, clock, radar, wingmen, "
-                         "timed texts\n",
+                         // police symbol while the officer of arrest.scr hunts him,
+                         // the wingman of WINGMAN_SETINDICATOR and the centred line
+                         // of SUBTITLE_ADD.
+                         " frames drawn with dashboard, status panel, clock, radar, police "
+                         "symbol, wingmen, timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 206 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
-                         "0.01, -0.34), running by default",
+                         // The lap ended in the street north of the square.
+                         "C_player::GameDone(Tavio): at (84.14, 0.11, 136.76), facing (-0.56, "
+                         "0.00, 0.83), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -463,6 +463,32 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::LoadFromBuffer(guard_1): main state 0, 0 remembered, 0 "
                          "queued actions",
                      });
+  // ---- Enemy AI (free ride, the square's far corners): the gunman, told
+  // the gangster is after him (gunman.scr), turns to the fight, takes stock
+  // of the pistol in his hand, gathers a crew against him and opens fire; the
+  // gangster panics. The officer of arrest.scr starts a hunt of the player.
+  // The driver of car_group.scr makes an AI group with its car and gets in
+  // at the wheel; his mate follows him aboard and their car trip sets off.
+  ExpectInOrder(log, {
+                         "C_enemy::ChooseState(gunman_1): state 3, sub-state 0 (fight)",
+                         "C_enemy::ChooseWeapon(gunman_1): item 2 in hand, 8 rounds and 0 spare",
+                         "C_ai_car_crews::JoinCrew(gunman_1): a crew gathers against gangster_1",
+                         "C_enemy::PullTrigger(gunman_1): opens fire with item 2 at gangster_1",
+                         "C_enemy::ChooseState(gangster_1): state 4",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  ExpectInOrder(log, {
+                         "C_hunt_manager: hunt 0 on Tavio, kind 4, state 5, 1 members",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  ExpectInOrder(log, {
+                         "S_ai_group(1): car sedan_5 added, 2 members, 1 cars",
+                         "C_enemy::Execute(driver_2): USECAR, seated in sedan_5",
+                         "C_ai_car_trips::Send(driver_2): sedan_5 with 1 riders drives to "
+                         "(-108.0, 84.0)",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of enemy AI
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
   // doors open 10 s and leaves.
