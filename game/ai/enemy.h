@@ -303,6 +303,9 @@ public:
   void RunCrewOrder(C_actor* target);
   // The hunt's end: no actions, sub-state 0, a finished reaction.
   void GiveUpHunt();
+  // Hunt sub-states 4 and 8: into the hunt car at the seat of its place in
+  // the hunt (enemy_hunt_boarding.cpp).
+  void TickHuntBoarding(uint32_t dt);
   // With an EVENT handler for 60000 in its program: the area 1 m above the
   // enemy's frame origin (reach 0.7 squared), payload {1, the handler's
   // value}, into the mission's use-area list.
