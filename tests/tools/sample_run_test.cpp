@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 23 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 22 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -315,18 +315,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (0.04, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (0.37, 0.01, -4.49), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 47 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 19 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 18 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -359,22 +359,21 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
-                         // police symbol while the officer of arrest.scr hunts him,
-                         // the wingman of WINGMAN_SETINDICATOR and the centred line
-                         // of SUBTITLE_ADD.
-                         " frames drawn with dashboard, status panel, clock, radar, police "
-                         "symbol, wingmen, timed texts\n",
+                         // wingman of WINGMAN_SETINDICATOR and the centred line of
+                         // SUBTITLE_ADD.
+                         " frames drawn with dashboard, status panel, clock, radar, wingmen, "
+                         "timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 206 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
                          // The lap ended in the street north of the square.
-                         "C_player::GameDone(Tavio): at (84.14, 0.11, 136.76), facing (-0.56, "
-                         "0.00, 0.83), running by default",
+                         "C_player::GameDone(Tavio): at (86.69, 0.04, 136.59), facing (0.11, "
+                         "-0.06, 0.99), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -466,8 +465,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // ---- Enemy AI (free ride, the square's far corners): the gunman, told
   // the gangster is after him (gunman.scr), turns to the fight, takes stock
   // of the pistol in his hand, gathers a crew against him and opens fire; the
-  // gangster panics. The officer of arrest.scr starts a hunt of the player.
-  // The driver of car_group.scr makes an AI group with its car and gets in
+  // gangster panics. The driver of car_group.scr makes an AI group with its car and gets in
   // at the wheel; his mate follows him aboard and their car trip sets off.
   ExpectInOrder(log, {
                          "C_enemy::ChooseState(gunman_1): state 3, sub-state 0 (fight)",
@@ -475,10 +473,6 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_ai_car_crews::JoinCrew(gunman_1): a crew gathers against gangster_1",
                          "C_enemy::PullTrigger(gunman_1): opens fire with item 2 at gangster_1",
                          "C_enemy::ChooseState(gangster_1): state 4",
-                         "LoadGame: savegame\\kavra000.000 loaded",
-                     });
-  ExpectInOrder(log, {
-                         "C_hunt_manager: hunt 0 on Tavio, kind 4, state 5, 1 members",
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
   ExpectInOrder(log, {
