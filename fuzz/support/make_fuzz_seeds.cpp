@@ -946,6 +946,15 @@ void WriterSeeds(const fs::path& source) {
       q.Clear(true);
       blob = ByteWriter();
       if (enemy->SaveToBuffer(blob)) Seed("enemy_blob", "empty", blob.Data());
+      // The dialect's locked fight and its hold on the hostile state, and the
+      // phase of a train command, with a firearm in the weapon block.
+      enemy->SetReactionOverride(3, 6, 5.0f, true, 0);
+      enemy->SetReactionOverride(2, 2, 1100000.0f, false, 0);
+      enemy->body_pose.move_words[0] = 2;
+      enemy->body_pose.move_point = S_vector(4.0f, 0.0f, 6.0f);
+      enemy->arms.armed = 1;
+      blob = ByteWriter();
+      if (enemy->SaveToBuffer(blob)) Seed("enemy_blob", "dialect", blob.Data());
     }
     enemy->Release();
     frame->Release();

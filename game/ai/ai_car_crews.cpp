@@ -12,6 +12,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -233,6 +234,9 @@ void C_ai_car_crews::JoinCrew(C_enemy* enemy, C_actor* target) {
   S_ai_car_crew c;
   c.members.push_back({enemy, 0, 0});
   c.target = target;
+  dbgPrintf("C_ai_car_crews::JoinCrew(%s): a crew gathers against %s",
+            enemy->GetFrame() ? enemy->GetFrame()->GetName() : "",
+            target && target->GetFrame() ? target->GetFrame()->GetName() : "(none)");
   c.next_check = CrewClock() + 500;
   c.ElectLeader();
   crews.push_back(std::move(c));

@@ -10,9 +10,15 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 
+const char* TripActorName(const C_actor* a) {
+  Y3D_frame* f = a ? a->GetFrame() : nullptr;
+  return f ? f->GetName() : "(none)";
+}
 C_mission* TripMission() { return g_game ? g_game->GetMission() : nullptr; }
 uint32_t TripClock() {
   C_mission* mission = TripMission();
@@ -207,6 +213,9 @@ void C_ai_car_trips::Send(S_ai_car_trip& trip, C_actor* car) const {
     mission->chase.AddCar(c, nullptr, 0, 0, trip.destination, 1.0f);
   else
     mission->chase.AddCarToPoint(c, trip.destination, 0, true, 0u);
+  dbgPrintf("C_ai_car_trips::Send(%s): %s with %zu riders drives to (%.1f, %.1f)",
+            TripActorName(trip.driver), TripActorName(car), trip.riders.size(), trip.destination.x,
+            trip.destination.z);
 }
 
 void C_ai_car_trips::Step(S_ai_car_trip& t) {
@@ -258,6 +267,7 @@ void C_ai_car_trips::Step(S_ai_car_trip& t) {
       C_mission* mission = TripMission();
       const int32_t chase = mission ? mission->chase.GetCarState(car) : -1;
       if (chase == 1) {
+        dbgPrintf("C_ai_car_trips: the trip of %s arrived", TripActorName(t.driver));
         t.flags |= kTripArrived;
         TripLeaveChase(car);
         t.state = kTripIdle;

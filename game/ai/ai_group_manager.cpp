@@ -10,6 +10,8 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 
@@ -124,6 +126,8 @@ void S_ai_group::AddCar(C_actor* car, float value) {
   if (!car) return;
   cars.push_back(car);
   car_values.push_back(value);
+  dbgPrintf("S_ai_group(%d): car %s added, %zu members, %zu cars", id,
+            car->GetFrame() ? car->GetFrame()->GetName() : "", members.size(), cars.size());
 }
 
 // ---- the manager ----

@@ -118,9 +118,9 @@ void C_enemy::GameInit() {
   body_pose.stance_due[0] = now + 2000 + static_cast<uint32_t>(RandomInt(2000));
   body_pose.stance_due[1] = body_pose.stance_due[0] + 1000 + static_cast<uint32_t>(RandomInt(1000));
   // 12. Reactions.
-  state.locked_state = kEnemyNoLockedState;
-  state.reserved_word = 0;
-  dialect.reaction_overrides.clear();
+  arms.presets.clear();
+  arms.current_preset = kEnemyNoPreset;
+  arms.preset_word = 0;
   dialect.rail_vehicle = nullptr;
   perception.hostility_gain = perception.fear_gain = perception.interest_gain = S_ai_ramp{};
   voice.Init(this);

@@ -33,8 +33,6 @@ enum : int32_t {
   kEventDetectorHit = 60005,
 };
 
-// The locked state word of an enemy whose reaction chooser may change its state.
-inline constexpr uint32_t kEnemyNoLockedState = 666;
 struct S_coll_volume;
 
 // A multiplier that drifts back: {value, change per ms, ms left}.
@@ -112,8 +110,6 @@ struct S_enemy_state {
   uint32_t behaviour_flags = 0;
   int32_t hunt_parameter = 0;
   uint32_t hunt_id = 0;
-  uint32_t locked_state = kEnemyNoLockedState;
-  uint32_t reserved_word = 0;
   int32_t group_id = 0;  // 0: none
   uint32_t tactic_word = 0;
   C_actor* fight_target = nullptr;  // the one it is most hostile to
@@ -307,6 +303,9 @@ public:
   void RunCrewOrder(C_actor* target);
   // The hunt's end: no actions, sub-state 0, a finished reaction.
   void GiveUpHunt();
+  // Hunt sub-states 4 and 8: into the hunt car at the seat of its place in
+  // the hunt (enemy_hunt_boarding.cpp).
+  void TickHuntBoarding(uint32_t dt);
   // With an EVENT handler for 60000 in its program: the area 1 m above the
   // enemy's frame origin (reach 0.7 squared), payload {1, the handler's
   // value}, into the mission's use-area list.

@@ -2,6 +2,7 @@
 // actions in enemy_dialect_actions.cpp, the doors, trains, cars and the watch
 // test in enemy_dialect_phases.cpp); every other code goes to the program's
 // own executor. Also the reaction overrides the dialect sets.
+#include <bit>
 #include <string>
 
 #include "game/ai/ai_car_trips.h"
@@ -168,9 +169,9 @@ void TurnBack(C_enemy& e, const S_enemy_args& b, uint32_t elapsed, E_dialect_end
 void BrainWash(C_enemy& e) {
   e.perception.memory.Clear();
   e.perception.senses.SetUp(&e);
-  e.state.locked_state = kEnemyNoLockedState;
-  e.state.reserved_word = 0;
-  e.dialect.reaction_overrides.clear();
+  e.arms.presets.clear();
+  e.arms.current_preset = kEnemyNoPreset;
+  e.arms.preset_word = 0;
 }
 
 S_ai_group* GroupOfVariable(C_enemy& e, int32_t index) {
@@ -450,27 +451,24 @@ void C_enemy::Execute(uint32_t elapsed_ms) {
   }
 }
 
+// The overrides are the state presets the reaction chooser reads: the
+// parameter is kept as the preset argument's bits.
 void C_enemy::SetReactionOverride(uint32_t main_state, uint32_t sub_state, float parameter,
                                   bool lock, uint32_t word) {
-  RemoveReactionOverride(main_state);
-  auto& list = dialect.reaction_overrides;
-  list.insert(list.begin(), S_ai_reaction{main_state, sub_state, parameter});
-  state.reserved_word = word;
-  if (lock) state.locked_state = main_state;
+  SetStatePreset(static_cast<int32_t>(main_state), static_cast<int32_t>(sub_state),
+                 std::bit_cast<uint32_t>(parameter), static_cast<int32_t>(word), lock);
 }
 
 bool C_enemy::FindReactionOverride(uint32_t main_state, uint32_t* sub_state,
                                    float* parameter) const {
-  for (const S_ai_reaction& r : dialect.reaction_overrides) {
-    if (r.main_state != main_state) continue;
-    if (sub_state) *sub_state = r.sub_state;
-    if (parameter) *parameter = r.parameter;
-    return true;
-  }
-  return false;
+  int32_t sub = 0;
+  uint32_t argument = 0;
+  if (!GetStatePreset(static_cast<int32_t>(main_state), &sub, &argument)) return false;
+  if (sub_state) *sub_state = static_cast<uint32_t>(sub);
+  if (parameter) *parameter = std::bit_cast<float>(argument);
+  return true;
 }
 
 void C_enemy::RemoveReactionOverride(uint32_t main_state) {
-  std::erase_if(dialect.reaction_overrides,
-                [&](const S_ai_reaction& r) { return r.main_state == main_state; });
+  RemoveStatePreset(static_cast<int32_t>(main_state));
 }

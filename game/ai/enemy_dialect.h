@@ -27,18 +27,10 @@ struct S_enemy_args : S_script_args {
   S_vector point{0.0f, 0.0f, 0.0f};  // LOOKTO: the node's position at compile time
 };
 
-// A state's reaction override: the reaction chooser takes sub-state and
-// parameter from it when it picks that main state.
-struct S_ai_reaction {
-  uint32_t main_state = 0;
-  uint32_t sub_state = 0;
-  float parameter = 0.0f;
-};
-
-// What the dialect's commands keep between program steps.
+// What the dialect's commands keep between program steps beside the move
+// words; its reaction overrides are the enemy's state presets.
 struct S_enemy_dialect {
-  std::vector<S_ai_reaction> reaction_overrides;  // newest first
-  C_actor* rail_vehicle = nullptr;                // the train of USE_RAILWAY or EXIT_RAILWAY
+  C_actor* rail_vehicle = nullptr;  // the train of USE_RAILWAY or EXIT_RAILWAY
 };
 
 // Control flags of the dialect (the enemy's behaviour flags) beside those

@@ -14,6 +14,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 
@@ -59,7 +60,12 @@ float CarSpeed(C_car* car) { return std::fabs(car->GetVehicle().GetSpeed()); }
 E_dialect_end UseCar(C_enemy& e, const S_enemy_args& b) {
   const int32_t seat = b.w[1];
   if (e.IsActIndex(b.w[0])) {
-    if (InACar(e)) return e.IsReady() ? E_dialect_end::kMoveOn : E_dialect_end::kStay;
+    if (InACar(e)) {
+      if (!e.IsReady()) return E_dialect_end::kStay;
+      dbgPrintf("C_enemy::Execute(%s): USECAR, seated in %s", e.GetFrame() ? e.GetFrame()->GetName() : "",
+                e.car.vehicle && e.car.vehicle->GetFrame() ? e.car.vehicle->GetFrame()->GetName() : "");
+      return E_dialect_end::kMoveOn;
+    }
     C_car* car = AsCar(e.act[static_cast<size_t>(b.w[0])]);
     if (!car) return E_dialect_end::kStay;
     if (car->GetSeatOccupant(seat)) return E_dialect_end::kMoveOn;

@@ -9,6 +9,7 @@
 #include "game/ai/enemy.h"
 #include "game/framework/vector_bytes.h"
 #include "game/navigation/ai_clusters.h"
+#include "game/rail/railway.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
@@ -697,7 +698,8 @@ uint32_t C_enemy::GetMemorySaveSize() const {
 }
 
 uint32_t C_enemy::GetStateBlockSize() const {
-  return kStateBlockFixed + kAvoidRecordSize * static_cast<uint32_t>(obstacles.avoid.size());
+  return kStateBlockFixed + kAvoidRecordSize * static_cast<uint32_t>(obstacles.avoid.size()) +
+         kPresetRecordSize * static_cast<uint32_t>(arms.presets.size());
 }
 
 uint32_t C_enemy::GetActionQueueSaveSize() const {
@@ -944,12 +946,15 @@ void C_enemy::SaveStateBlock(ByteWriter& out) const {
   const S_enemy_state& s = state;
   WriteVector(out, s.look_target);
   WriteVector(out, s.walk_target);
-  out.Zeros(12);
+  // The dialect's own words sit in the fields the format leaves reserved,
+  // which older saves hold as zeros and "<none>": the point of its train
+  // entry or exit, the command's phase and the train it rides.
+  WriteVector(out, body_pose.move_point);
   out.U32(s.behaviour_flags);
-  out.Zeros(4);
+  out.U32(body_pose.move_words[0]);
   out.S32(s.move_mode);
   out.U32(s.replan_time);
-  WriteAiName(out, nullptr);
+  WriteAiName(out, dialect.rail_vehicle);
   out.U32(s.main_state);
   out.S32(s.sub_state);
   out.U32(s.state_flags);
@@ -959,8 +964,15 @@ void C_enemy::SaveStateBlock(ByteWriter& out) const {
   out.U32(Bits(s.argument.value));
   out.U32(executor.driver_flags);
   out.S32(s.group_id);
-  // The weapon block: the enemy keeps no weapon state of its own yet.
-  out.Zeros(32);
+  out.F32(arms.row_value);
+  out.F32(arms.distance);
+  out.F32(arms.range);
+  out.F32(arms.spread);
+  out.F32(arms.reload_need);
+  out.U32(arms.check_word);
+  out.S32(arms.weapon_state);
+  out.U8(arms.armed);
+  out.Zeros(3);
   WriteVector(out, s.view_direction);
   out.U32(static_cast<uint32_t>(obstacles.avoid.size()));
   for (const S_blocked_link& r : obstacles.avoid) {
@@ -986,20 +998,29 @@ void C_enemy::SaveStateBlock(ByteWriter& out) const {
     out.S32(c.chance);
     out.S32(c.priority);
   }
-  // Preset key, preset word and an empty preset list.
-  out.Zeros(12);
+  // The state presets, which are also the dialect's reaction overrides.
+  out.S32(arms.current_preset);
+  out.S32(arms.preset_word);
+  out.U32(static_cast<uint32_t>(arms.presets.size()));
+  for (const S_enemy_state_preset& p : arms.presets) {
+    out.S32(p.state);
+    out.S32(p.sub_state);
+    out.U32(p.argument);
+  }
 }
 
 void C_enemy::LoadStateBlock(ByteReader& in) {
   S_enemy_state& s = state;
   s.look_target = ReadVector(in);
   s.walk_target = ReadVector(in);
-  in.Skip(12);
+  body_pose.move_point = ReadVector(in);
   s.behaviour_flags = in.U32();
-  in.Skip(4);
+  body_pose.move_words[0] = in.U32();
   s.move_mode = in.S32();
   s.replan_time = in.U32();
-  in.Skip(kAiNameField);
+  // Only a train may be the ride; a ride whose train is gone is over.
+  dialect.rail_vehicle = AsRailway(ReadAiName(in));
+  if (!dialect.rail_vehicle) s.behaviour_flags &= ~kEnemyOnTrain;
   s.main_state = in.U32();
   s.sub_state = in.S32();
   s.state_flags = in.U32();
@@ -1009,7 +1030,15 @@ void C_enemy::LoadStateBlock(ByteReader& in) {
   s.argument = {FromBits(in.U32()), nullptr};
   executor.driver_flags = in.U32();
   s.group_id = in.S32();
-  in.Skip(32);
+  arms.row_value = in.F32();
+  arms.distance = in.F32();
+  arms.range = in.F32();
+  arms.spread = in.F32();
+  arms.reload_need = in.F32();
+  arms.check_word = in.U32();
+  arms.weapon_state = in.S32();
+  arms.armed = in.U8();
+  in.Skip(3);
   s.view_direction = ReadVector(in);
   obstacles.avoid.clear();
   const uint32_t a = in.U32();
@@ -1039,10 +1068,20 @@ void C_enemy::LoadStateBlock(ByteReader& in) {
     c.chance = in.S32();
     c.priority = in.S32();
   }
-  in.Skip(8);  // preset key and word
+  arms.current_preset = in.S32();
+  arms.preset_word = in.S32();
+  arms.presets.clear();
   const uint32_t p = in.U32();
   if (!CountFits(in, p, kPresetRecordSize, kMaxPresets)) return;
-  in.Skip(static_cast<size_t>(p) * kPresetRecordSize);
+  for (uint32_t i = 0; i < p; ++i) {
+    S_enemy_state_preset preset;
+    preset.state = in.S32();
+    preset.sub_state = in.S32();
+    preset.argument = in.U32();
+    // At most one preset per state: a repeated one replaces the earlier.
+    RemoveStatePreset(preset.state);
+    arms.presets.push_back(preset);
+  }
 }
 
 // ---- action queue ----

@@ -280,8 +280,6 @@ void C_enemy::GiveUpHunt() {
 void C_enemy::TickHunt(uint32_t dt) {
   const bool on_foot = car.vehicle == nullptr;
   const int32_t ms = static_cast<int32_t>(dt);
-  // Least form until the hunt car's boarding is built: sub-states 4 and 8
-  // give up on foot.
   switch (state.sub_state) {
     case 0:
       if (on_foot) Stop();
@@ -336,10 +334,7 @@ void C_enemy::TickHunt(uint32_t dt) {
       return;
     }
     case 4:
-      Perceive();
-      SetCrouch(false);
-      if (IsReady()) GiveUpHunt();
-      return;
+    case 8: TickHuntBoarding(dt); return;
     case 5:
       Perceive();
       if (!IsReady()) return;
@@ -377,13 +372,6 @@ void C_enemy::TickHunt(uint32_t dt) {
       RunActions(ms);
       voice.Update();
       if (actions.main.empty()) OnEvent(this, kAiEventNothingToDo);
-      return;
-    case 8:
-      Perceive();
-      if (!IsReady()) return;
-      SetCrouch(false);
-      actions.Clear(false);
-      OnEvent(this, kAiEventTargetLost);
       return;
     case 9: {
       // The call for help: the target seen again by it and by the hunt

@@ -5,6 +5,7 @@
 #include "game/navigation/collision_world.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -30,6 +31,10 @@ void C_enemy::PullTrigger(bool pull, const S_vector* aim, const C_actor* target)
     if (static_cast<int32_t>(now - combat.burst_end) > 0) return;
   }
   ++combat.shots;
+  if (combat.shots == 1)
+    dbgPrintf("C_enemy::PullTrigger(%s): opens fire with item %u at %s",
+              frame ? frame->GetName() : "", static_cast<unsigned>(inventory.hand.item),
+              target && target->GetFrame() ? target->GetFrame()->GetName() : "a point");
   Attack(true, aim);
 }
 

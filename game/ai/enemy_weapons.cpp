@@ -198,9 +198,14 @@ void C_enemy::ChooseWeapon() {
   // The ammunition check, at most twice a second.
   const uint32_t now = AiClock();
   if ((arms.check_word & kCheckTimeMask) + kAmmoCheckMs >= now) return;
+  const bool first_check = (arms.check_word & kCheckTimeMask) == 0;
   arms.check_word = (arms.check_word & kEnemyDrawnBits) | (now & kCheckTimeMask);
   int32_t spare = 0;
   const int32_t loaded = inventory.GetHandAmmo(&spare);
+  // The first check of a weapon taken into the hand tells the log what it fights with.
+  if (first_check && (loaded > 0 || spare > 0))
+    dbgPrintf("C_enemy::ChooseWeapon(%s): item %u in hand, %d rounds and %d spare",
+              WeaponsActorName(this), static_cast<unsigned>(inventory.hand.item), loaded, spare);
   if (loaded == 0 && spare == 0) {
     // Holstering updates the weapon block; the need stays full after it.
     Holster();

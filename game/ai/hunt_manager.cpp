@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "game/ai/ai_car_crews.h"
+#include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
 #include "game/city/chase_manager.h"
 #include "game/city/police_manager.h"
@@ -288,6 +290,29 @@ void C_hunt_manager::LeaveCar(S_hunt& hunt, bool quiet) {
     BroadcastEvent(hunt, nullptr, kAiEventHunt15);
   } else if (hunt.state == kHuntEnded && !quiet) {
     BroadcastEvent(hunt, nullptr, kAiEventHunt15);
+  }
+}
+
+bool C_hunt_manager::ChooseCar(S_hunt& hunt) {
+  C_mission* mission = HuntMission();
+  C_enemy* first = hunt.members.empty() ? nullptr : AsEnemy(hunt.members.front());
+  if (!mission || !first) return false;
+  const S_ai_group* group = mission->ai_groups.FindGroup(first->state.group_id);
+  if (!group) return false;
+  S_ai_car_crew near_first;
+  near_first.centre = HuntPos(first);
+  hunt.car = group->FindCar(near_first);
+  return hunt.car != nullptr;
+}
+
+void C_hunt_manager::ReportBoarded(S_hunt& hunt, C_actor* member, bool boarded) {
+  if (boarded) return;
+  if (IsCarState(hunt.state)) {
+    DropFromChase(hunt, true);
+    if (hunt.car) hunt.car->traffic.hunt_chase = 0;
+    LeaveCar(hunt, false);
+  } else if (member) {
+    TellMember(member, nullptr, kAiEventHunt15);
   }
 }
 

@@ -91,6 +91,15 @@ public:
   void BroadcastEvent(S_hunt& hunt, C_actor* source, int32_t code);
   uint32_t NextHuntId() { return next_id++; }
 
+  // ---- the hunt car of the boarding hunters ----
+  // The car the members' group takes near the first member (the group's
+  // free car, else the nearest free car within 50 m); false without one.
+  bool ChooseCar(S_hunt& hunt);
+  // The member's boarding is over: a failed one turns a hunt by car into
+  // the hunt on foot of its level; a hunt already on foot (or ended) sends
+  // the member back to it.
+  void ReportBoarded(S_hunt& hunt, C_actor* member, bool boarded);
+
   // ---- sightings and levels ----
   // The actor got into or out of a vehicle (null: on foot).
   void UpdateTargetSighting(C_actor* actor, C_actor* previous_vehicle, int32_t force);

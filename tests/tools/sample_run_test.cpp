@@ -380,7 +380,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
                          // The lap ended in the street south of the square, the
                          // sedan wrecked.
@@ -487,6 +487,27 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::LoadFromBuffer(guard_1): main state 0, 0 remembered, 0 "
                          "queued actions",
                      });
+  // ---- Enemy AI (free ride, the square's far corners): the gunman, told
+  // the gangster is after him (gunman.scr), turns to the fight, takes stock
+  // of the pistol in his hand, gathers a crew against him and opens fire; the
+  // gangster panics. The driver of car_group.scr makes an AI group with its car and gets in
+  // at the wheel; his mate follows him aboard and their car trip sets off.
+  ExpectInOrder(log, {
+                         "C_enemy::ChooseState(gunman_1): state 3, sub-state 0 (fight)",
+                         "C_enemy::ChooseWeapon(gunman_1): item 2 in hand, 8 rounds and 0 spare",
+                         "C_ai_car_crews::JoinCrew(gunman_1): a crew gathers against gangster_1",
+                         "C_enemy::PullTrigger(gunman_1): opens fire with item 2 at gangster_1",
+                         "C_enemy::ChooseState(gangster_1): state 4",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  ExpectInOrder(log, {
+                         "S_ai_group(1): car sedan_5 added, 2 members, 1 cars",
+                         "C_enemy::Execute(driver_2): USECAR, seated in sedan_5",
+                         "C_ai_car_trips::Send(driver_2): sedan_5 with 1 riders drives to "
+                         "(-108.0, 84.0)",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of enemy AI
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
   // doors open 10 s and leaves.

@@ -164,7 +164,7 @@ protected:
 TEST_F(EnemyDialectStepTest, LockedStatesAndOverridesAndTheBrainWashThatErasesThem) {
   C_enemy* e = Program("ENEMY_LOCKSTATE FIGHT_GUARD, 5, NOW\nENEMY_BRAINWASH");
   Steps(e, 1);
-  ASSERT_EQ(e->dialect.reaction_overrides.size(), 2u);
+  ASSERT_EQ(e->arms.presets.size(), 2u);
   uint32_t sub = 0;
   float parameter = 0.0f;
   EXPECT_TRUE(e->FindReactionOverride(kEnemyFight, &sub, &parameter));
@@ -172,17 +172,17 @@ TEST_F(EnemyDialectStepTest, LockedStatesAndOverridesAndTheBrainWashThatErasesTh
   EXPECT_EQ(parameter, 5.0f);
   EXPECT_TRUE(e->FindReactionOverride(kEnemyHostile, &sub, &parameter));
   EXPECT_GE(parameter, 1000000.0f) << "keeps the chooser out of state 2";
-  EXPECT_EQ(e->state.locked_state, 3u);
+  EXPECT_EQ(e->arms.current_preset, kEnemyFight);
   EXPECT_TRUE(e->state.behaviour_flags & kEnemyIgnoreBodies);
   Steps(e, 1);
-  EXPECT_EQ(e->state.locked_state, kEnemyNoLockedState);
-  EXPECT_TRUE(e->dialect.reaction_overrides.empty());
+  EXPECT_FALSE(e->HasCurrentPreset());
+  EXPECT_TRUE(e->arms.presets.empty());
 
   C_enemy* unlocked =
       Program("ENEMY_LOCKSTATE PANIC_RUNAWAY\nENEMY_LOCKSTATE PANIC_RUNAWAY, 0, UNLOCK");
   Steps(unlocked, 1);
   EXPECT_TRUE(unlocked->FindReactionOverride(kEnemyPanic));
-  EXPECT_EQ(unlocked->state.locked_state, kEnemyNoLockedState) << "mode 0 does not lock";
+  EXPECT_FALSE(unlocked->HasCurrentPreset()) << "mode 0 does not lock";
   Steps(unlocked, 1);
   EXPECT_FALSE(unlocked->FindReactionOverride(kEnemyPanic));
   EXPECT_TRUE(unlocked->FindReactionOverride(kEnemyHostile));

@@ -9,6 +9,7 @@
 
 #include "game/ai/ai_save_names.h"
 #include "game/ai/enemy.h"
+#include "game/rail/railway.h"
 #include "platform/bytes.h"
 #include "tests/game/ai/enemy_mission_fixture.h"
 
@@ -252,6 +253,62 @@ TEST_F(EnemySaveTest, DamagedBlobsFail) {
     EXPECT_FALSE(Load(e, bad));
   }
   EXPECT_TRUE(Load(e, blob));
+}
+
+// What the command dialect keeps between program steps comes back with the
+// enemy: its reaction overrides (the state presets the chooser reads) and a
+// train ride under way with its phase and entry point. A ride whose train is
+// gone after the load is over; a blob with a preset count that lies fails.
+TEST_F(EnemySaveTest, TheDialectsOverridesAndTrainRideComeBack) {
+  Y3D_frame* model = AddFrame(Y3DFRAME_MODEL, "tram");
+  auto* train = new C_railway;
+  ASSERT_TRUE(train->SetFrame(model));
+  g_game->AddActor(train, 0);
+  ASSERT_EQ(e->CompileText("ENEMY_LOCKSTATE FIGHT_GUARD, 5, NOW\nWAIT 100000"), 0);
+  e->Run(16);
+  e->dialect.rail_vehicle = train;
+  e->state.behaviour_flags |= kEnemyOnTrain;
+  e->body_pose.move_words[0] = 2;
+  e->body_pose.move_point = S_vector(4, 0, 6);
+  e->arms.armed = 1;
+  e->arms.reload_need = 0.5f;
+  const std::vector<uint8_t> blob = Save(e);
+  EXPECT_EQ(blob.size(), static_cast<size_t>(e->GetSaveSize()));
+
+  e->ResetAI();
+  e->arms = {};
+  ASSERT_FALSE(e->FindReactionOverride(kEnemyFight));
+  ASSERT_TRUE(Load(e, blob));
+  EXPECT_EQ(Save(e), blob);
+  uint32_t sub = 0;
+  float parameter = 0.0f;
+  EXPECT_TRUE(e->FindReactionOverride(kEnemyFight, &sub, &parameter));
+  EXPECT_EQ(sub, 6u);
+  EXPECT_EQ(parameter, 5.0f);
+  EXPECT_TRUE(e->FindReactionOverride(kEnemyHostile, nullptr, &parameter));
+  EXPECT_GE(parameter, 1000000.0f);
+  EXPECT_EQ(e->arms.current_preset, kEnemyFight) << "NOW locks the state";
+  EXPECT_EQ(e->dialect.rail_vehicle, train);
+  EXPECT_TRUE(e->state.behaviour_flags & kEnemyOnTrain);
+  EXPECT_EQ(e->body_pose.move_words[0], 2u);
+  EXPECT_EQ(e->body_pose.move_point.z, 6.0f);
+  EXPECT_EQ(e->arms.armed, 1);
+  EXPECT_EQ(e->arms.reload_need, 0.5f);
+
+  // The same blob where the tram has gone: no ride.
+  model->SetName("tram_gone");
+  ASSERT_TRUE(Load(e, blob));
+  EXPECT_EQ(e->dialect.rail_vehicle, nullptr);
+  EXPECT_FALSE(e->state.behaviour_flags & kEnemyOnTrain);
+
+  // The preset count is the state block's last word before the queue.
+  std::vector<uint8_t> bad = blob;
+  const size_t presets = blob.size() - 4 - 12 - 2 * 12 - 4;
+  const uint32_t lie = 0x01000000u;
+  std::memcpy(&bad[presets], &lie, 4);
+  EXPECT_FALSE(Load(e, bad));
+  e->dialect.rail_vehicle = nullptr;
+  EXPECT_TRUE(g_game->DeleteActor(train));
 }
 
 }  // namespace
