@@ -170,7 +170,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 17 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
+                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -286,6 +286,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
+                         // ---- Props: the shot breaks the pane in its way; its
+                         // cracked model falls in two pieces, and the one that
+                         // breaks at once flies apart in shards.
+                         "SwapToDamagedModel(pane_1): \"pane_c1.y3d\" in 2 pieces",
+                         "C_glass::Break(pane_1.crack_left): options 0x3, stage 1",
+                         // ---- end of props
                          // The shot frightens the passer-by and the sedan's
                          // driver: each chooses to hide (panic, sub-state 1).
                          "C_enemy::ChooseState(civilian_1): state 4, sub-state 1 (panic)",
