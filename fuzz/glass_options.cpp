@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
+#include "game/framework/engine_handles.h"
 #include "game/objects/glass.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"

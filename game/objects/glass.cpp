@@ -12,6 +12,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -248,7 +249,7 @@ void C_glass::Break() {
     }
     if (glass_flags & kGlassSparks) {
       S_debris_sparks sparks;
-      sparks.count = 20 + RandomInt(10);
+      sparks.count = 20 + EffectRand() % 10;  // only seen: the effects sequence
       sparks.origin = p;
       sparks.direction = S_vector(0.0f, 1.0f, 0.0f);
       sparks.direction_spread = 1.0f;

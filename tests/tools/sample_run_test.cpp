@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 19 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -188,6 +188,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
                          "placed effects",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
+                         // ---- Props: the post clock takes the (manual) clock's
+                         // local time; the grass tuft scatters its copies.
+                         "C_clock::GameInit(clock_1): the hands at 12:00, a second hand",
+                         "C_hanging_chain::GameInit(grass_1): 8 elements in a disc of 2.0 m",
+                         // ---- end of props
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Its sounds from its level's names, and the flat tyre's;
