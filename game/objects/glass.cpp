@@ -19,6 +19,7 @@
 #include "platform/y3d_scene.h"
 
 int32_t g_glass_count = 0;
+std::vector<C_glass*> g_glass_pieces;
 
 namespace {
 
@@ -127,7 +128,10 @@ void MakeGlassPieces(Y3D_frame* frame, S_vector v, bool hit_all, const S_piece_j
 // ---- the piece ----
 
 C_glass::C_glass() { type = kActorGlass; }
-C_glass::~C_glass() = default;
+C_glass::~C_glass() {
+  auto it = std::find(g_glass_pieces.begin(), g_glass_pieces.end(), this);
+  if (it != g_glass_pieces.end()) g_glass_pieces.erase(it);
+}
 
 bool C_glass::SetFrame(Y3D_frame* new_frame) {
   if (!C_rigid_body::SetFrame(new_frame)) return false;
@@ -175,6 +179,8 @@ void C_glass::SetStagePrefix(const char* prefix) {
 void C_glass::GameInit() {
   C_rigid_body::GameInit();
   ++g_glass_count;
+  if (std::find(g_glass_pieces.begin(), g_glass_pieces.end(), this) == g_glass_pieces.end())
+    g_glass_pieces.push_back(this);
 }
 
 void C_glass::GameDone() {
@@ -187,6 +193,8 @@ void C_glass::GameDone() {
     frame = nullptr;
   }
   --g_glass_count;
+  auto it = std::find(g_glass_pieces.begin(), g_glass_pieces.end(), this);
+  if (it != g_glass_pieces.end()) g_glass_pieces.erase(it);
 }
 
 // Only the actor's own blob: a piece is remade from its model, not its state.
@@ -448,10 +456,8 @@ void CullGlassPieces() {
   const S_vector eye = camera->GetWorldPos();
   C_glass* farthest = nullptr;
   float best = -1.0f;
-  for (C_actor* actor : mission->registered_actors) {
-    if (actor->type != kActorGlass || !actor->GetFrame()) continue;
-    auto* piece = static_cast<C_glass*>(actor);
-    if (piece->glass_flags & kGlassRemove) continue;
+  for (C_glass* piece : g_glass_pieces) {
+    if (!piece->GetFrame() || (piece->glass_flags & kGlassRemove)) continue;
     const float d2 = (piece->GetFrame()->GetWorldPos() - eye).LengthSquared();
     if (d2 > best) {
       best = d2;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/objects/rigid_body.h"
 
@@ -73,8 +74,10 @@ struct S_break_options {
 };
 S_break_options ReadBreakOptions(Y3D_frame* frame);
 
-// The number of glass pieces between their game start and game end.
+// The number of glass pieces between their game start and game end, and
+// those pieces (the cull looks only at them).
 extern int32_t g_glass_count;
+extern std::vector<C_glass*> g_glass_pieces;
 // Marks the registered piece farthest from the camera for removal; the
 // mission tick calls it while more than kGlassMaxPieces exist.
 void CullGlassPieces();
