@@ -1,7 +1,8 @@
 // The drawbridge: a waiting boat starts its cycle (warning, rise, open,
 // lower) with the road closed and the barrier up only meanwhile; a traffic
 // car on the bridge's node holds the warning; keeping it down; the save
-// blob's size and round trip; the steamboat routes file.
+// blob's size and round trip; the steamboat routes file; a boat that waits
+// before a passage zone the other boat holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,6 +187,40 @@ TEST_F(Bridge, SteamboatRoutesComeBackTheSameAndADamagedFileGivesFlatRoutes) {
     EXPECT_EQ(r.position[1][2].x, 0.0f) << c.what;
     EXPECT_EQ(r.tangent[1][2].x, 1.0f) << c.what;
   }
+}
+
+TEST_F(Bridge, ASteamboatWaitsBeforeAZoneTheOtherHolds) {
+  // Bridge 1 sails the boats; long straight routes, so a tick moves little.
+  Y3D_frame* deck = AddFrame(Y3DFRAME_DUMMY, "deck_east");
+  Y3D_frame* east = AddFrame(Y3DFRAME_DUMMY, "Rmost1", deck);
+  AddFrame(Y3DFRAME_DUMMY, "Rmost2", deck);
+  C_bridge sailing;
+  ASSERT_TRUE(sailing.SetFrame(east));
+  EXPECT_EQ(sailing.GetIndex(), 1);
+  sailing.GameInit();
+  S_steamboat_routes& routes = g_bridges.routes;
+  for (int r = 0; r < kSteamboatRoutes; ++r)
+    for (int i = 0; i < kSteamboatPoints; ++i) {
+      routes.position[r][i] = S_vector(100.0f * i, 0, 50.0f * r);
+      routes.tangent[r][i] = S_vector(1, 0, 0);
+    }
+  routes.ComputeLengths();
+  g_bridges.ClearState();
+  // Boat 0 on route 0 inside its stretch of zone 2 (4.0 .. 5.0); boat 1 on
+  // route 3 just inside its own stretch of zone 2, where it must stop.
+  S_steamboat& first = g_bridges.boats[0];
+  S_steamboat& second = g_bridges.boats[1];
+  first.route = 0, first.segment = 4, first.t = 0.2f, first.speed = kSteamboatTopSpeed;
+  second.route = 3, second.segment = 4, second.t = 0.05f, second.speed = kSteamboatTopSpeed;
+  for (int i = 0; i < 30; ++i) sailing.UpdateLate(100);
+  EXPECT_EQ(g_bridges.zones[1], 1);  // zone 2 is the first boat's
+  EXPECT_LT(second.speed, kSteamboatTopSpeed - 2.5f);  // slowing down to wait
+  EXPECT_NEAR(first.speed, kSteamboatTopSpeed, 1e-4f);
+  // Route 3 asks bridge 1 early on; route 0 asks bridge 0 about p = 1.
+  second.segment = 0, second.t = 0.5f, second.speed = kSteamboatTopSpeed;
+  sailing.UpdateLate(100);
+  EXPECT_EQ(g_bridges.waiting[1], 2);
+  sailing.GameDone();
 }
 
 }  // namespace
