@@ -1,9 +1,10 @@
-// Least form until the special traffic cars and the bridge are built: the
-// traffic hands no police car to the police, and every bridge is down with
-// its road open.
+// Least form until the special traffic cars are built: the traffic hands no
+// police car to the police. The bridges answer with their own state and
+// traffic word.
 #include "game/city/traffic_later.h"
 
 #include "game/city/police_manager.h"
+#include "game/objects/bridge.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 
@@ -17,9 +18,14 @@ void SpawnPoliceCar(C_actor*, std::vector<C_car*>&, int32_t, bool, C_car*, float
 // Least form: no car is handed back to the traffic yet.
 void RemoveCarFromTraffic(C_car*) {}
 
-int32_t GetBridgeState(const C_actor*) { return 0; }
-
-const int32_t* GetBridgeLightWord(const C_actor*) {
-  static const int32_t kOpen = 7;
-  return &kOpen;
+int32_t GetBridgeState(const C_actor* bridge) {
+  const C_bridge* b = AsBridge(bridge);
+  return b ? b->GetState() : kBridgeDown;
 }
+
+const int32_t* GetBridgeLightWord(const C_actor* bridge) {
+  static const int32_t kOpen = kBridgeRoadOpen;
+  const C_bridge* b = AsBridge(bridge);
+  return b ? b->GetTrafficWord() : &kOpen;
+}
+

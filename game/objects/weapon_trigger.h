@@ -1,4 +1,8 @@
-// C_weapon_trigger: a scene weapon that fires effects and shots (actor type 33).
+// C_weapon_trigger: a gun without a gunman for cut-scenes (actor type 33). A
+// cut-scene track chooses its weapon and starts and stops its firing; while it
+// fires, it shoots along its frame's z axis at the weapon's rate with the
+// weapon's sound and a light flash (or only shows the muzzle effect). Nothing
+// of it is saved.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +21,21 @@ public:
   // trigger's frame (stopping a running one), bit 0x2 alone stops it;
   // neither chooses the weapon (with 0x2000) and sets the firing state.
   void ReplayAnim(int32_t time_ms) override;
-  // Selects the trigger's weapon-table entry.
-  void SetItem(int32_t item);
+  // One shot when the countdown has run out.
+  void UpdateLate(int32_t dt_ms) override;
+  bool SetFrame(Y3D_frame* frame) override;
+  void GameInit() override;
+  void GameDone() override;
+  bool SaveToChunk(C_chunk_file*) override { return true; }
+  bool LoadFromChunk(C_chunk_file*) override { return true; }
+  void CopyFrom(C_actor*) override {}
+  int32_t GetSaveSize() override { return 0; }
+  bool SaveToBuffer(ByteWriter&) override { return true; }
+  bool LoadFromBuffer(ByteReader&) override { return true; }
+
+  // Chooses the weapon (item table): its shot sound, and the muzzle effect
+  // from the number at the start of the frame's text (+1 on night missions).
+  void SetWeapon(int32_t item);
 
   Y3D_frame* shot_sound = nullptr;
   int32_t weapon = -1;

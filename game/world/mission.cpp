@@ -155,9 +155,9 @@ void C_mission::TickClocks(int32_t dt) {
 // Glass, the actors, the bodies and the pedestrians, then the lists follow
 // the modes the actors took.
 void C_mission::TickActors(int32_t dt) {
-  if (g_glass_count > 20) {
-    MissionTrace("TickGlass");
-    TickGlass();
+  if (g_glass_count > kGlassMaxPieces) {
+    MissionTrace("CullGlassPieces");
+    CullGlassPieces();
   }
 
   // Actors: the length is read again before every step, so that an actor

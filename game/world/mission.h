@@ -795,6 +795,8 @@ public:
   uint8_t shadow_list_toggle = 0;  // 1: player_shadows next, 0: car_shadows
   C_rmorph mesh_morph;
   std::vector<S_detector_effect> detector_effects;
+  // Scene models broken into glass pieces: hidden for the rest of the mission.
+  std::vector<Y3D_frame*> broken_models;
   std::vector<S_paused_sound> paused_sounds;
   std::vector<int32_t> paused_streams;
   std::vector<S_one_shot_sound> one_shot_sounds;

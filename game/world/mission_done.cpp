@@ -216,6 +216,7 @@ void C_mission::ClearWheelsLightsAndConsoles() {
   steering_wheels.clear();
   MissionTrace("C_mission::ClearTrafficLights");
   ClearTrafficLights();
+  broken_models.clear();
   city_music_frames.clear();
   for (C_text_console& console : g_mission_consoles) {
     UnregisterTextConsole(&console);

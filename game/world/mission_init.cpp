@@ -356,6 +356,7 @@ void C_mission::ResetDiffAndFrames() {
   diff_actors.clear();
   clear_diff_request = 0;
   g_glass_count = 0;
+  broken_models.clear();
   drops.Reset();
   frame_placements.clear();
   shown_frames.clear();

@@ -170,7 +170,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 20 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
+                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -188,6 +188,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
                          "placed effects",
                          "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
+                         // ---- Props: the post clock takes the (manual) clock's
+                         // local time; the grass tuft scatters its copies.
+                         "C_clock::GameInit(clock_1): the hands at 12:00, a second hand",
+                         "C_hanging_chain::GameInit(grass_1): 8 elements in a disc of 2.0 m",
+                         // ---- end of props
                          // The sedan finds its set-up levels by its model's name.
                          "C_car::LoadLevels(SEDAN): 2 set-up levels",
                          // Its sounds from its level's names, and the flat tyre's;
@@ -291,6 +296,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // fires it once from its muzzle.
                          "C_human::Fire(Tavio): item 2 fired from (1.72, 1.00, -9.83), 1 "
                          "pellet, 7 rounds left",
+                         // ---- Props: the shot breaks the pane in its way; its
+                         // cracked model falls in two pieces, and the one that
+                         // breaks at once flies apart in shards.
+                         "SwapToDamagedModel(pane_1): \"pane_c1.y3d\" in 2 pieces",
+                         "C_glass::Break(pane_1.crack_left): options 0x3, stage 1",
+                         // ---- end of props
                          // The shot frightens the passer-by and the sedan's
                          // driver: each chooses to hide (panic, sub-state 1).
                          "C_enemy::ChooseState(civilian_1): state 4, sub-state 1 (panic)",

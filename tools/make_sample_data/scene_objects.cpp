@@ -9,6 +9,7 @@
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/objects/dog.h"
+#include "game/objects/hanging_chain.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
 #include "platform/bytes.h"
@@ -147,6 +148,26 @@ void FrameRecord(const S_source& src, const S_y3d_node& n, C_scene_object_writer
 // An Enemy's parameters from its actor block: "class" the character class
 // (2, 4, 8, ... 128), "program" a name and a script file of the mission folder
 // that the enemy runs frame by frame.
+// A springy cluster's set-up: { radius R; copies N0 [N1 .. N6] }.
+std::vector<uint8_t> ChainParams(const S_source& ms, const S_y3d_node& s, C_hanging_chain& chain) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "radius") {
+      ca.Expect(1, 1);
+      chain.spread_radius = ca.Float(0);
+      if (!(chain.spread_radius >= 0.0f && chain.spread_radius <= 100.0f))
+        ca.Bad("needs a radius of 0 to 100 m");
+    } else if (c.key == "copies") {
+      ca.Expect(1, kChainSources);
+      for (size_t i = 0; i < ca.Count(); ++i)
+        chain.copies[i] = static_cast<uint32_t>(ca.Whole(i, 0, kChainMaxCopies));
+    } else {
+      ca.Bad("is not a statement of a springy cluster");
+    }
+  }
+  return chain.ParamBytes();
+}
+
 std::vector<uint8_t> EnemyParams(const S_source& ms, const S_y3d_node& s, const C_description& desc,
                                  const std::string& folder, C_enemy& enemy) {
   for (const S_y3d_node& c : s.children) {
@@ -264,7 +285,9 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       C_actor* made = g_game->CreateActor(type);
       if (!made) sa.Bad("the game makes no actor of type " + std::to_string(type));
       std::vector<uint8_t> params;
-      if (s.block) {
+      if (s.block && made->type == kActorHangingChain) {
+        params = ChainParams(ms, s, *static_cast<C_hanging_chain*>(made));
+      } else if (s.block) {
         C_enemy* enemy = AsEnemy(made);
         C_dog* dog = AsDog(made);
         if (!enemy && !dog) {

@@ -148,8 +148,12 @@ TEST_F(HumanBody, TenContactsEndTheMoveAtTheLastOne) {
 
 TEST_F(HumanBody, OnlyTheFeetPushHangingChainsAndTheOwnVolumeIsIgnored) {
   C_hanging_chain low, high;
-  S_coll_volume at_feet = SphereVolume({0, 0.5f, -1}, 0.3f),
-                at_head = SphereVolume({3, 1.5f, -1}, 0.3f);
+  low.elements.emplace_back();
+  high.elements.emplace_back();
+  S_coll_volume& at_feet = low.elements[0].volume;
+  S_coll_volume& at_head = high.elements[0].volume;
+  at_feet = SphereVolume({0, 0.5f, -1}, 0.3f);
+  at_head = SphereVolume({3, 1.5f, -1}, 0.3f);
   at_feet.shape = at_head.shape = kVolumeChainPusher;
   at_feet.owner = &low;
   at_head.owner = &high;
@@ -158,8 +162,8 @@ TEST_F(HumanBody, OnlyTheFeetPushHangingChainsAndTheOwnVolumeIsIgnored) {
   S_coll_body feet = Body({0, 0.1f, 0}, {0, -0.015f, -1});
   feet.centres[2] = S_vector(3, 1.5f, 0);  // the head walks through the other chain
   EXPECT_EQ(World().TestHumanBody(feet), nullptr);
-  EXPECT_NE(low.push_z, 0.0f);
-  EXPECT_EQ(high.push_z, 0.0f);
+  EXPECT_NE(low.elements[0].accel.z, 0.0f);
+  EXPECT_EQ(high.elements[0].accel.z, 0.0f);
   EXPECT_EQ(World().chain_push, 0);
 
   // The body's own volume stands where it starts.

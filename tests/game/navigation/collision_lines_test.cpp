@@ -224,7 +224,9 @@ TEST_F(LineQueries, ASphereAroundTheOriginStopsOnlyThePushingQueries) {
 
 TEST_F(LineQueries, ChainsArePushedAndSpecialVolumesTellTheQueryingActor) {
   C_hanging_chain chain;
-  S_coll_volume pusher = SphereVolume({0, 1, -10}, 1);
+  chain.elements.emplace_back();
+  S_coll_volume& pusher = chain.elements[0].volume;
+  pusher = SphereVolume({0, 1, -10}, 1);
   pusher.shape = kVolumeChainPusher;
   pusher.owner = &chain;
   fixtures::SpecialVolumeListener listener;
@@ -237,12 +239,12 @@ TEST_F(LineQueries, ChainsArePushedAndSpecialVolumesTellTheQueryingActor) {
   World().querying_actor = &listener;
   EXPECT_EQ(World().TestLine(&from, &dir, nullptr, nullptr, 0, 0), nullptr);
   EXPECT_EQ(listener.heard, std::vector<S_coll_volume*>{&zone});
-  EXPECT_EQ(chain.push_x, 0.0f);
+  EXPECT_EQ(chain.elements[0].accel.x, 0.0f);
   EXPECT_EQ(World().TestLineAndPush(&from, &dir, nullptr, nullptr, 0, 0), nullptr);
   EXPECT_EQ(listener.heard.size(), 1u);
   // 100 times (0.01, 10), then scaled so that |z| is 5.
-  EXPECT_NEAR(chain.push_x, 0.005f, 1e-6f);
-  EXPECT_NEAR(chain.push_z, 5.0f, 1e-5f);
+  EXPECT_NEAR(chain.elements[0].accel.x, 0.005f, 1e-6f);
+  EXPECT_NEAR(chain.elements[0].accel.z, 5.0f, 1e-5f);
   World().querying_actor = nullptr;
   World().TestLine(&from, &dir, nullptr, nullptr, 0, 0);
   EXPECT_EQ(listener.heard.size(), 1u);

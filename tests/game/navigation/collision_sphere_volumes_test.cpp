@@ -276,7 +276,9 @@ TEST_F(SphereVolumes, TurnedAndScaledBoxesAnswerInWorldDistances) {
 
 TEST_F(SphereVolumes, ChainsArePushedWhileTheFlagIsSetAndNeverHit) {
   C_hanging_chain chain;
-  S_coll_volume pusher = Volume(kVolumeChainPusher, {0, 1, 0}, 1);
+  chain.elements.emplace_back();
+  S_coll_volume& pusher = chain.elements[0].volume;
+  pusher = Volume(kVolumeChainPusher, {0, 1, 0}, 1);
   pusher.owner = &chain;
   C_actor other;
   S_coll_volume not_a_chain = Volume(kVolumeChainPusher, {0, 1, 3}, 1);
@@ -285,12 +287,12 @@ TEST_F(SphereVolumes, ChainsArePushedWhileTheFlagIsSetAndNeverHit) {
   S_filed filed_not_a_chain(World(), not_a_chain);
   const S_vector from(-5, 1, 0);
   EXPECT_EQ(World().TestSphere(from, {10, 0, 0}, 0.5f, nullptr, nullptr, 0, 0), nullptr);
-  EXPECT_EQ(chain.push_x, 0.0f);
+  EXPECT_EQ(chain.elements[0].accel.x, 0.0f);
   World().chain_push = 1;
   EXPECT_EQ(World().TestSphere(from, {10, 0, 0.1f}, 0.5f, nullptr, nullptr, 0, 0), nullptr);
   // 100 times the motion, scaled so that |x| is 5.
-  EXPECT_NEAR(chain.push_x, 5.0f, 1e-5f);
-  EXPECT_NEAR(chain.push_z, 0.05f, 1e-6f);
+  EXPECT_NEAR(chain.elements[0].accel.x, 5.0f, 1e-5f);
+  EXPECT_NEAR(chain.elements[0].accel.z, 0.05f, 1e-6f);
   // A pusher owned by anything but a chain is passed over.
   EXPECT_EQ(World().TestSphere({-5, 1, 3}, {10, 0, 0}, 0.5f, nullptr, nullptr, 0, 0), nullptr);
   World().chain_push = 0;

@@ -69,7 +69,7 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
   mission->Tick(16);
 
   const std::vector<std::string> expected = {
-      "TickGlass",
+      "CullGlassPieces",
       "A tick",
       "B tick",
       "C_mission::UpdateAnimatedHumans",
