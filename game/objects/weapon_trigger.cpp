@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "game/framework/actor_world.h"
+#include "game/framework/engine_handles.h"
 #include "game/framework/item_tables.h"
 #include "game/framework/rec_track.h"
 #include "game/presentation/sound_table.h"
