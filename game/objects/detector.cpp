@@ -6,6 +6,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 C_detector::C_detector() : program(this) {
@@ -20,10 +21,16 @@ C_detector::~C_detector() {
 
 void C_detector::Update(int32_t dt_ms) {
   const auto dt = static_cast<uint32_t>(dt_ms > 0 ? dt_ms : 0);
-  if (program.pc < program.commands.size())
+  if (program.pc < program.commands.size()) {
     program.Run(dt);
-  else
+  } else {
     program.PopCommandList();
+  }
+  // END, the end of the text or PROGRAM_STORAGE.
+  if (mode == kModeHeld)
+    dbgPrintf("C_detector::Update(%s): program %s stopped at command %u of %zu, signal %d",
+              frame ? frame->GetName() : "", program.GetName(), program.pc + 1,
+              program.commands.size(), signal);
 }
 
 void C_detector::UpdateLate(int32_t) {

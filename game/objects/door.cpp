@@ -9,6 +9,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 
@@ -341,6 +342,8 @@ void C_door::Open(int32_t new_state, C_actor* user, int32_t ignored, bool act_on
       reversed = DoorAngleBetween(swing_normal, away) > kDoorHalfTurn ? 1 : 0;
     }
     if (frame) SetSectorFrom(frame->GetWorldPos() + swing_normal * (reversed ? -1.0f : 1.0f));
+    dbgPrintf("C_door::Open(%s): swings open%s", frame ? frame->GetName() : "",
+              reversed ? " the other way" : "");
   }
   if (wing) wing->Open(new_state, user, 1, false);
   door_state = new_state;
@@ -384,6 +387,7 @@ void C_door::Update(int32_t dt_ms) {
       door_state = kDoorClosed;
       SetMode(kModeIdle);
       if (!(door_flags & kDoorNoUseArea)) SetUseCode(kDoorUseClosed);
+      dbgPrintf("C_door::Update(%s): closed", frame ? frame->GetName() : "");
     }
   } else if (door_state == kDoorOpening) {
     door_angle += dt * open_speed;
@@ -392,6 +396,7 @@ void C_door::Update(int32_t dt_ms) {
       door_state = kDoorOpen;
       SetMode(kModeIdle);
       if (!(door_flags & kDoorNoUseArea)) SetUseCode(kDoorUseOpen);
+      dbgPrintf("C_door::Update(%s): open at %.2f rad", frame ? frame->GetName() : "", door_angle);
     }
   } else {
     return;

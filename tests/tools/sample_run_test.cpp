@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 19 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -301,6 +301,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
                          "C_traffic_car::SpawnCar: sedan on the road at (",
+                         // ---- Doors and detectors: the detector by the
+                         // player's start counts him within 3 m in its
+                         // program, opens the gate at the fence for him and
+                         // stops; the gate swings open to its 1.4 rad.
+                         "C_door::Open(gate_1): swings open",
+                         "C_detector::Update(gate_watch): program GateWatch stopped at command 10 "
+                         "of 10, signal 1",
+                         "C_door::Update(gate_1): open at 1.40 rad",
+                         // ---- end of doors and detectors
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -326,7 +335,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 15 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
