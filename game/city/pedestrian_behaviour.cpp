@@ -143,21 +143,19 @@ bool C_pedestrian::NextWaypoint() {
 }
 
 void C_pedestrian::React(int32_t) {}
-void C_pedestrian::StartTaxiRide() {}
+// Least form until the pedestrians' reactions are built: the amount comes
+// off the health and a pedestrian at 0 or below is dead.
+void C_pedestrian::React(int32_t, const S_vector&, int32_t, C_actor*, float amount) {
+  health -= amount;
+  if (health <= 0.0f) dead = 1;
+}
 
-void CancelTaxiRides() {}
-void CheckTaxiCar(C_car*) {}
 void ReleaseTaxiPassengers(C_car*) {}
 int32_t g_taxi_passenger_lines = 0;
 void TaxiPassengerSay(Y3D_frame*) { ++g_taxi_passenger_lines; }
-void ChooseTaxiHail() {}
 void PedestriansFleeFrom(const S_vector*) {}
 void PedestriansReactToExplosion(const S_vector*, float, float) {}
 void PedestriansReactToNoise(const S_vector*, float, float) {}
 // Nobody looks yet.
 void PedestriansLookAtSuspect() {}
-void SetTaxiDriverEnabled(bool on) {
-  g_taxi_driver_enabled = on ? 1 : 0;
-  if (!on) CancelTaxiRides();
-}
 void SpawnPedestrianAtFrame(Y3D_frame*, int32_t) {}

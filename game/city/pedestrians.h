@@ -85,7 +85,16 @@ public:
   bool Blocked(const S_vector& ahead);
   // A killed pedestrian reports its model name to the mission's kill events.
   void React(int32_t event);
-  void StartTaxiRide();
+  // A hit (type 0 bullet, 1 blow, 2 explosion, 3 fire, 4 other), or 5 a
+  // contact with a car or another actor, on the body part (1 to 6; 5 none).
+  void React(int32_t type, const S_vector& direction, int32_t part, C_actor* attacker,
+             float amount);
+  // ---- taxi passengers (taxi_passengers.cpp) ----
+  // Per frame while waving: turns to the player's taxi, boards it when it
+  // stops beside it (the record despawns then).
+  void StartTaxiRide(int32_t dt_ms);
+  // Stops the waving overlay and clears hailing_taxi.
+  void StopWaving();
 
   // ---- fields ----
   uint8_t dead = 0;
