@@ -143,8 +143,11 @@ bool C_crowd::Hit(int32_t kind, const S_vector* dir, const S_vector* point,
   return true;
 }
 
+uint8_t g_crowd_blocks_sweeps = 0;
+
 bool C_crowd::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float my, float mz,
                            float r, float* out_f, C_actor**) {
+  if (!g_crowd_blocks_sweeps) return false;
   const S_vector s(sx, sy, sz), m(mx, my, mz);
   const float rho2 = (r + kCrowdBodyRadius) * (r + kCrowdBodyRadius);
   bool found = false;

@@ -41,5 +41,10 @@ public:
   bool ContactPedestrian(C_actor* other, const S_vector& velocity, C_pedestrian* p);
 };
 
+// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians.
+// Off until pedestrians step out of a car's way: one that only turns back
+// when a car blocks it would hold a car that waits for it there for good.
+extern uint8_t g_crowd_blocks_sweeps;
+
 // The record whose model is the frame, active or not; null when none.
 C_pedestrian* CrowdPedestrianOf(const Y3D_frame* model);

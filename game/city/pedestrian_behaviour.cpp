@@ -144,10 +144,9 @@ bool C_pedestrian::NextWaypoint() {
 
 void C_pedestrian::React(int32_t) {}
 // Least form until the pedestrians' reactions are built: the amount comes
-// off the health and a pedestrian at 0 or below is dead.
+// off the health; nobody falls yet.
 void C_pedestrian::React(int32_t, const S_vector&, int32_t, C_actor*, float amount) {
   health -= amount;
-  if (health <= 0.0f) dead = 1;
 }
 
 void ReleaseTaxiPassengers(C_car*) {}

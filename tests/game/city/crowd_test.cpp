@@ -104,7 +104,7 @@ TEST_F(CrowdTest, ABlowFromBehindWithTheRightWeaponFellsAtOnce) {
     attacker.inventory.hand.item = 3;
     const S_vector push(0, 0, 1);
     EXPECT_TRUE(crowd.Hit(kHitBlow, &push, nullptr, nullptr, 5.0f, &attacker, 0, p.model));
-    EXPECT_EQ(p.dead != 0, c.fells) << c.from_z << " " << c.combo;
+    EXPECT_EQ(p.Health() <= 0.0f, c.fells) << c.from_z << " " << c.combo;
     attacker.frame = nullptr;
   }
 }
@@ -120,8 +120,10 @@ TEST_F(CrowdTest, AShotThatMissesEveryLimbLeavesThePedestrianAlone) {
 
 TEST_F(CrowdTest, SweepsMeetStandingPedestriansFromTheirContactTime) {
   C_pedestrian& ahead = Walker(S_vector(0, 0, 10));
-  ahead.anim_state = 0;  // standing: moves 0.1 along its facing
   float f = -1.0f;
+  EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 9.0f, 0, 0, 1, 0.3f, &f, nullptr));
+  g_crowd_blocks_sweeps = 1;
+  ahead.anim_state = 0;  // standing: moves 0.1 along its facing
   // A sweep of radius 0.3 along 20 m of +z toward it, while it steps 0.1 on
   // along +z: the 1.5 m reach closes at (10 - 1.5) / (20 - 0.1).
   EXPECT_TRUE(crowd.TestObstacle(nullptr, 0, 0.7f, 0, 0, 0, 20, 0.3f, &f, nullptr));
@@ -137,6 +139,7 @@ TEST_F(CrowdTest, SweepsMeetStandingPedestriansFromTheirContactTime) {
   EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 9.0f, 0, 0, 1, 0.3f, &f, nullptr));
   ahead.dead = 0;
   EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 0, 0, 0, -20, 0.3f, &f, nullptr));
+  g_crowd_blocks_sweeps = 0;
 
   std::vector<S_vector2> outline;
   ASSERT_TRUE(crowd.GetObstacleOutline(outline, ahead.model));
