@@ -6,6 +6,11 @@
 #include "game/city/pedestrians.h"
 #include "game/city/taxi_passengers.h"
 #include "game/city/traffic_person.h"
+#include "game/framework/vector_helpers.h"
+#include "game/human/player.h"
+#include "game/vehicle/car.h"
+#include "game/world/mission.h"
+#include "tests/game/human/human_car_fixture.h"
 #include "tests/support/world_fixture.h"
 
 namespace {
@@ -96,6 +101,99 @@ TEST_F(TaxiWaving, SwitchingTheTaxiDriverOffStopsTheWavingOnlyWhenItWasOn) {
   C_pedestrian& c = Waver();
   c.StartTaxiRide(16);
   EXPECT_EQ(c.hailing_taxi, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The player at the wheel of a taxi on the vehicles' yard, with pedestrians
+// placed ahead of it and one taxi point.
+class TaxiHail : public human_car_test::HumanCarTest {
+protected:
+  void SetUp() override {
+    HumanCarTest::SetUp();
+    car = &SeatedCar(S_vector(0, 0.2f, 0));
+    car->name = "Taxi";
+    player = Person<C_player>(S_vector(-3, 0, 0));
+    mission->player = player;
+    player->SitInCar(car, 0);
+    car->vehicle.motion.speed = 5.0f;
+    mission->taxi_points = {AddFrame(Y3DFRAME_DUMMY, "taxi_point1")};
+    CheckTaxiCar(car);
+    ahead = car->GetFrame()->GetWorldDir();
+    ahead.y = 0.0f;
+    ahead.Normalize();
+  }
+  void TearDown() override {
+    for (auto& p : people) RemovePedestrianFromList(p.get());
+    people.clear();
+    mission->taxi_points.clear();
+    mission->player = nullptr;
+    g_in_taxi = 0;
+    HumanCarTest::TearDown();
+  }
+  // A walking pedestrian on the pavement, that far from the car and that
+  // many radians off its heading.
+  C_pedestrian& Walker(float distance, float angle, uint8_t role = kPedestrianOrdinary) {
+    people.push_back(std::make_unique<C_pedestrian>());
+    C_pedestrian& p = *people.back();
+    S_vector to = ahead;
+    RotateYFlat(to, angle);
+    const S_vector at = car->GetFrame()->GetWorldPos() + to * distance;
+    p.model = AddFrame(Y3DFRAME_MODEL, "p_traff_elem");
+    SetFramePos(p.model, at);
+    p.model->Update();
+    p.pos = at;
+    p.owner = &population;
+    p.active = 1;
+    p.opacity = 1.0f;
+    p.on_pavement = 1;
+    p.role = role;
+    p.anim_state = kPedestrianAnimWalk;
+    AddPedestrianToList(&p);
+    return p;
+  }
+
+  C_car* car = nullptr;
+  C_player* player = nullptr;
+  S_vector ahead{0, 0, 1};
+  C_traffic_person population;
+  std::vector<std::unique_ptr<C_pedestrian>> people;
+};
+
+TEST_F(TaxiHail, APedestrianAheadBetweenTwentyAndNinetyMetresWaves) {
+  ASSERT_EQ(g_in_taxi, 1);
+  struct S_case {
+    float distance, angle;
+    uint8_t role;
+    bool waves;
+  } cases[] = {
+      {20.1f, 0.6f, kPedestrianOrdinary, true},   // 34 degrees off
+      {20.0f, 0.0f, kPedestrianOrdinary, false},  // exactly 20 m
+      {90.0f, 0.0f, kPedestrianOrdinary, false},  // exactly 90 m
+      {50.0f, 0.65f, kPedestrianOrdinary, false},  // 37 degrees off
+      {50.0f, 0.0f, kPedestrianPolice, false},
+  };
+  for (const S_case& c : cases) {
+    C_pedestrian& p = Walker(c.distance, c.angle, c.role);
+    ChooseTaxiHail();
+    EXPECT_EQ(p.hailing_taxi != 0, c.waves) << c.distance << " " << c.angle;
+    // Each choice waits 500 to 2072 ms, 4 s more after a hail.
+    EXPECT_GE(g_taxi_hail_timer, c.waves ? 4500 : 500);
+    p.hailing_taxi = 0;
+    RemovePedestrianFromList(&p);
+  }
+  // With two waving already, the choice only waits 4 s longer.
+  Walker(30.0f, 0.0f).hailing_taxi = 1;
+  Walker(40.0f, 0.0f).hailing_taxi = 1;
+  C_pedestrian& third = Walker(50.0f, 0.0f);
+  ChooseTaxiHail();
+  EXPECT_EQ(third.hailing_taxi, 0);
+  EXPECT_GE(g_taxi_hail_timer, 4500);
+  // Out of the taxi no choice is made.
+  CheckTaxiCar(nullptr);
+  EXPECT_EQ(g_in_taxi, 0);
 }
 
 }  // namespace
