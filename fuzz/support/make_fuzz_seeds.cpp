@@ -243,7 +243,10 @@ void SampleDataSeeds(const fs::path& program) {
         // The actors' parameter chunks: the Enemies' with their programs.
         n = 0;
         FindChunks(bytes, 0xAE24, [&](const Bytes& params) {
-          Seed("enemy_params", seed + ".actor" + std::to_string(n++), params);
+          Seed("enemy_params", seed + ".actor" + std::to_string(n), params);
+          // Doors and detectors: every actor's chunk, theirs among them.
+          Seed("door_chunk", seed + ".actor" + std::to_string(n), params);
+          Seed("detector_chunk", seed + ".actor" + std::to_string(n++), params);
         });
       }
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);

@@ -1,19 +1,50 @@
 // The mission's crowd object (actor type 19): the one actor that stands for
-// every pedestrian in collisions and hits. A pedestrian's volume names it as
-// owner; it hands contacts and hits on to the pedestrian they met.
+// every pedestrian, so that cars bump into them, shots and blows meet them and
+// sweeps and path planning go round them as they do with actors. Each
+// pedestrian's volume names it as owner; it hands what meets a pedestrian to
+// that record. It is never ticked and never saved.
 #pragma once
 
 #include "game/framework/actor.h"
+
+class C_pedestrian;
+
+// Squared contact speed above which a pedestrian struck by something cries out.
+inline constexpr float kCrowdLoudContact2 = 25.0f;
+inline constexpr int32_t kCrowdContactSound = 184;
+// Squared camera distance from which a struck pedestrian out of the camera's
+// sector is simply taken off the street.
+inline constexpr float kCrowdQuietRemoval2 = 400.0f;
+// A sweep meets a pedestrian this much beyond its own radius.
+inline constexpr float kCrowdBodyRadius = 1.2f;
+inline constexpr float kCrowdOutline = 0.7f;
 
 class C_crowd : public C_actor {
 public:
   C_crowd();
   ~C_crowd() override;
 
-  // Another actor ran into a pedestrian (the one nearest the point).
+  void GameInit() override;
+  // The pedestrian nearest the contact point is the one touched.
   bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec,
                  const S_vector& normal, float mass, int32_t word) override;
-  // A shot or blow at the pedestrian whose model is hit_frame (or holds it).
+  // hit_frame is the pedestrian's model.
   bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
            float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
+  // The earliest contact time of the sweep with a standing pedestrian.
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_f, C_actor** out_hit) override;
+  // Four points 0.7 m round the frame (a pedestrian's model).
+  bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* frame) override;
+
+  // The other actor touches the pedestrian with that velocity.
+  bool ContactPedestrian(C_actor* other, const S_vector& velocity, C_pedestrian* p);
 };
+
+// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians.
+// Off until pedestrians step out of a car's way: one that only turns back
+// when a car blocks it would hold a car that waits for it there for good.
+extern uint8_t g_crowd_blocks_sweeps;
+
+// The record whose model is the frame, active or not; null when none.
+C_pedestrian* CrowdPedestrianOf(const Y3D_frame* model);

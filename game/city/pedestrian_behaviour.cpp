@@ -188,7 +188,7 @@ void C_pedestrian::Update(int32_t dt) {
   }
   // 7-8. A taxi hail; a car to board whose door someone else opened.
   if (hailing_taxi) {
-    StartTaxiRide();
+    StartTaxiRide(dt_ms);
     return;
   }
   if (awaited_car && PedDoorOpening(*awaited_car) > 0.01f) {
@@ -978,19 +978,9 @@ void C_pedestrian::Remark() {
   }
 }
 
-// ---- taxi rides. Least form until the taxi passengers are built: nobody
-// hails, rides or talks in a taxi; a wave just stops. ----
+// ---- taxi passengers' talk. Least form until the taxi driver's job is
+// built: nobody rides the player's taxi, so nobody is let out or talks. ----
 
-void C_pedestrian::StartTaxiRide() {}
-void C_pedestrian::StopWaving() { hailing_taxi = 0; }
-
-void CancelTaxiRides() {}
-void CheckTaxiCar(C_car*) {}
 void ReleaseTaxiPassengers(C_car*) {}
 int32_t g_taxi_passenger_lines = 0;
 void TaxiPassengerSay(Y3D_frame*) { ++g_taxi_passenger_lines; }
-void ChooseTaxiHail() {}
-void SetTaxiDriverEnabled(bool on) {
-  g_taxi_driver_enabled = on ? 1 : 0;
-  if (!on) CancelTaxiRides();
-}

@@ -117,8 +117,11 @@ public:
   // that enemy ends.
   void TurnIntoEnemy(int32_t type, const S_vector& direction, int32_t part, C_actor* attacker,
                      float amount);
-  void StartTaxiRide();
-  // Stops waving at the player's taxi.
+  // ---- taxi passengers (taxi_passengers.cpp) ----
+  // Per frame while waving: turns to the player's taxi, boards it when it
+  // stops beside it (the record despawns then).
+  void StartTaxiRide(int32_t dt_ms);
+  // Stops the waving overlay and clears hailing_taxi.
   void StopWaving();
   // A motion file plays (the animation moves the figure).
   bool MotionPlays() const;

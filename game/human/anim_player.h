@@ -134,7 +134,7 @@ public:
   float overlay_rate = 0;  // per second; negative fades out
   uint8_t overlay_once = 0;
   int32_t overlay_left = 0;  // ms until a play-once overlay fades out
-  uint8_t overlay_tag = 0;
+  uint16_t overlay_tag = 0;  // what the overlay is for (its player's own marks)
   int16_t overlay_item = -1;
   // ---- owner-set ----
   uint8_t suspended = 0;  // every operation returns at once

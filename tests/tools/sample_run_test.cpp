@@ -320,6 +320,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
                          "C_traffic_car::SpawnCar: sedan on the road at (",
+                         // ---- Doors and detectors: the detector by the
+                         // player's start counts him within 3 m in its
+                         // program, opens the gate at the fence for him and
+                         // stops; the gate swings open to its 1.4 rad.
+                         "C_door::Open(gate_1): swings open",
+                         "C_detector::Update(gate_watch): program GateWatch stopped at command 10 "
+                         "of 10, signal 1",
+                         "C_door::Update(gate_1): open at 1.40 rad",
+                         // ---- end of doors and detectors
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",

@@ -10,6 +10,8 @@
 #include "game/framework/actor.h"
 #include "game/objects/dog.h"
 #include "game/objects/hanging_chain.h"
+#include "game/objects/detector.h"
+#include "game/objects/door.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
 #include "platform/bytes.h"
@@ -210,6 +212,69 @@ std::vector<uint8_t> DogParams(const S_source& ms, const S_y3d_node& s, C_dog& d
   return dog.ChunkBytes();
 }
 
+// ---- doors and detectors ----
+// A Door's parameters from its actor block: "angle" the opening angle in
+// radians, "speed" the opening and closing speeds in rad/ms, "sounds" the
+// opening, closing and locked sounds (16 characters at most), and the
+// switches "locked", "reversed", "open", "fixed" (no auto direction),
+// "novolume" and "keepsector".
+std::vector<uint8_t> DoorParams(const S_source& ms, const S_y3d_node& s, C_door& door) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "angle") {
+      ca.Expect(1, 1);
+      door.max_angle = ca.Float(0);
+    } else if (c.key == "speed") {
+      ca.Expect(2, 2);
+      door.open_speed = ca.Float(0);
+      door.close_speed = ca.Float(1);
+    } else if (c.key == "sounds") {
+      ca.Expect(3, 3);
+      for (size_t i = 0; i < 3; ++i)
+        if (ca.Text(i).size() > kDoorSoundField) ca.Bad("names a sound longer than 16 characters");
+      door.open_sound = ca.Text(0);
+      door.close_sound = ca.Text(1);
+      door.locked_sound = ca.Text(2);
+    } else if (c.key == "locked" || c.key == "reversed" || c.key == "open" || c.key == "fixed" ||
+               c.key == "novolume" || c.key == "keepsector") {
+      ca.Expect(0, 0);
+      if (c.key == "locked") door.locked = 1;
+      if (c.key == "reversed") door.reversed = 1;
+      if (c.key == "open") door.open_at_start = 1;
+      if (c.key == "fixed") door.auto_direction = 0;
+      if (c.key == "novolume") door.no_volume = 1;
+      if (c.key == "keepsector") door.keep_sector = 1;
+    } else {
+      ca.Bad("is not a statement of a Door's block");
+    }
+  }
+  return door.ChunkBytes();
+}
+
+// A Detector's parameters from its actor block: "kind" the kind bits of the
+// people it counts (1 the player), "program" a name and a script file of the
+// mission folder that it runs frame by frame.
+std::vector<uint8_t> DetectorParams(const S_source& ms, const S_y3d_node& s,
+                                    const C_description& desc, const std::string& folder,
+                                    C_detector& detector) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "kind") {
+      ca.Expect(1, 1);
+      detector.kind_mask = ca.U32(0);
+    } else if (c.key == "program") {
+      ca.Expect(2, 2);
+      if (ca.Text(0).empty()) ca.Bad("needs a name");
+      detector.program.SetName(ca.Text(0).c_str());
+      detector.program.text = ScriptText(desc, folder + ca.Text(1), Where(ms, c), true);
+    } else {
+      ca.Bad("is not a statement of a Detector's block");
+    }
+  }
+  return detector.ChunkBytes();
+}
+// ---- end of doors and detectors
+
 }  // namespace
 
 std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::string& folder,
@@ -290,11 +355,16 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       } else if (s.block) {
         C_enemy* enemy = AsEnemy(made);
         C_dog* dog = AsDog(made);
-        if (!enemy && !dog) {
+        C_door* door = AsDoor(made);
+        C_detector* detector = AsDetector(made);
+        if (!enemy && !dog && !door && !detector) {
           made->Release();
-          sa.Bad("takes a { block } only for an Enemy or a Dog");
+          sa.Bad("takes a { block } only for an Enemy, a Dog, a Door or a Detector");
         }
-        params = enemy ? EnemyParams(ms, s, desc_, folder, *enemy) : DogParams(ms, s, *dog);
+        if (enemy) params = EnemyParams(ms, s, desc_, folder, *enemy);
+        if (dog) params = DogParams(ms, s, *dog);
+        if (door) params = DoorParams(ms, s, *door);
+        if (detector) params = DetectorParams(ms, s, desc_, folder, *detector);
       }
       made->Release();
       if (!names.count(frame)) sa.Bad("names no frame of the scene: \"" + frame + "\"");

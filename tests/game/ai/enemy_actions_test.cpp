@@ -495,8 +495,9 @@ TEST_F(EnemyActionsTest, OpenDoorOpensAClosedDoorAndEndsWhenItIsOpen) {
   C_action_queue& q = e->actions;
   q.PushMain(q.NewOpenDoorAction(&door, 0));
   Frame(e);
-  EXPECT_EQ(door.GetState(), kDoorOpen);
+  EXPECT_EQ(door.GetState(), kDoorOpening);
   ASSERT_FALSE(q.main.empty());
+  door.Update(1000);  // swung open
   Frame(e);
   EXPECT_TRUE(q.main.empty());
 }
@@ -537,7 +538,7 @@ TEST_F(EnemyActionsTest, CloseDoorLeavesTheDoorOpenWhenTheEnemyIsFar) {
     q.PushMain(q.NewCloseDoorAction(&door, 0));
     q.Top()->start_time = Now() - 3000;
     Frame(e);
-    EXPECT_EQ(door.GetState() == kDoorClosed, c.closes) << c.distance;
+    EXPECT_EQ(door.GetState() == kDoorClosing, c.closes) << c.distance;
     EXPECT_EQ(q.main.empty(), c.ends) << c.distance;
     q.Clear(false);
     e->GameDone();

@@ -267,7 +267,14 @@ TEST_F(EnemyDialectTest, EnterDoorOpensWalksThroughAndClosesOnRequest) {
                                 : "WAIT 20\nENEMY_ENTER_DOOR 0\nLET flt[0] = 1\nEND");
     C_door* door = Prop<C_door>(S_vector(0, 0, 0));
     e->SetAct(0, door);
-    EXPECT_LT(Until(e, 0), 1500) << close;
+    // The door is no actor of the mission here: it swings by these frames.
+    int n = 0;
+    for (; n < 1500 && e->GetFlt(0) == 0.0f; ++n) {
+      Frames(1);
+      door->Update(16);
+    }
+    EXPECT_LT(n, 1500) << close;
+    door->Update(1000);  // a shutting door swings to
     EXPECT_GT(e->pos.z, 0.3f) << close;
     EXPECT_EQ(door->GetState(), close ? kDoorClosed : kDoorOpen);
     EXPECT_FALSE(e->state.behaviour_flags & kEnemyInDoor);

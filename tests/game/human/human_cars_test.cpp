@@ -318,8 +318,13 @@ TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
   auto* door = new C_door;
   door->door_state = kDoorClosed;
   h->UseActor(door, 0, 0, false);
+  EXPECT_EQ(door->GetState(), kDoorOpening);
+  h->UseActor(door, 0, 0, false);  // nothing while it swings
+  door->Update(1000);
   EXPECT_EQ(door->GetState(), kDoorOpen);
   h->UseActor(door, 0, 0, false);
+  EXPECT_EQ(door->GetState(), kDoorClosing);
+  door->Update(1000);
   EXPECT_EQ(door->GetState(), kDoorClosed);
   door->Release();
   // A turnout is switched by its use.

@@ -40,13 +40,14 @@ protected:
   }
 };
 
+// A door at rest starts to swing; one already swinging is left to it.
 TEST_F(WorldObjectCommands, DoorsOpenAndCloseOnlyFromRest) {
   struct Case {
     int32_t state;
     int32_t open;
     int32_t after;
   } cases[] = {
-      {kDoorClosed, 1, kDoorOpen},     {kDoorOpen, 0, kDoorClosed},
+      {kDoorClosed, 1, kDoorOpening},  {kDoorOpen, 0, kDoorClosing},
       {kDoorOpening, 1, kDoorOpening}, {kDoorClosing, 0, kDoorClosing},
       {kDoorOpening, 0, kDoorOpening}, {kDoorClosing, 1, kDoorClosing},
   };

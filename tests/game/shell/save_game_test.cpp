@@ -131,7 +131,10 @@ protected:
   void BuildWorld(bool with_van = true) {
     mission->GameInit();
     car = Add<C_car>("car01");
-    guard = Add<C_detector>("guard");
+    // A detector with nothing to run is left out of saves: this one waits.
+    auto* watcher = new C_counting<C_detector>;
+    watcher->program.SetText("WAIT 100000\nEND");
+    guard = Place(watcher, "guard");
     player = Place(new C_player, "hero");
     traffic = Add<C_traffic_car>("traffic");
     traffic->SetTransient(1);
