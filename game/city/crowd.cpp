@@ -50,13 +50,6 @@ bool CrowdIsHuman(const C_actor* a) {
 
 }  // namespace
 
-C_pedestrian* CrowdPedestrianOf(const Y3D_frame* model) {
-  if (!model) return nullptr;
-  for (size_t i = g_pedestrians.size(); i-- > 0;)
-    if (g_pedestrians[i] && g_pedestrians[i]->model == model) return g_pedestrians[i];
-  return nullptr;
-}
-
 C_crowd::C_crowd() { type = kActorCrowd; }
 C_crowd::~C_crowd() = default;
 
@@ -109,7 +102,7 @@ bool C_crowd::ContactPedestrian(C_actor* other, const S_vector& velocity, C_pede
 bool C_crowd::Hit(int32_t kind, const S_vector* dir, const S_vector* point,
                   const S_vector* normal, float amount, C_actor* attacker, int32_t,
                   Y3D_frame* hit_frame) {
-  C_pedestrian* p = CrowdPedestrianOf(hit_frame);
+  C_pedestrian* p = FindPedestrianByFrame(hit_frame);
   if (!p) return false;
   p->StopWaving();
   const S_vector direction = dir ? *dir : S_vector(0.0f, 0.0f, 0.0f);

@@ -45,6 +45,3 @@ public:
 // Off until pedestrians step out of a car's way: one that only turns back
 // when a car blocks it would hold a car that waits for it there for good.
 extern uint8_t g_crowd_blocks_sweeps;
-
-// The record whose model is the frame, active or not; null when none.
-C_pedestrian* CrowdPedestrianOf(const Y3D_frame* model);

@@ -188,7 +188,7 @@ void C_pedestrian::Update(int32_t dt) {
   }
   // 7-8. A taxi hail; a car to board whose door someone else opened.
   if (hailing_taxi) {
-    StartTaxiRide(dt_ms);
+    StartTaxiRide(dt);
     return;
   }
   if (awaited_car && PedDoorOpening(*awaited_car) > 0.01f) {
