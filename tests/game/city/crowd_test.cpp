@@ -60,12 +60,12 @@ TEST_F(CrowdTest, AStruckPedestrianIsTakenOffOutOfSightOrCriesOutAboveFiveMetres
     float camera_d2;
     float speed;
     bool stays;
-    float health;  // after
+    float health;  // after: a touch by anything but the player's car hurts nobody
     size_t cries;
   } cases[] = {
       {0, 400.0f, 8.0f, false, 50.0f, 0},  // out of sight, 20 m off: quietly gone
-      {0, 399.0f, 5.0f, true, 29.0f, 0},   // nearer: struck, at 5 m/s no cry
-      {1, 900.0f, 5.1f, true, 28.58f, 1},  // in sight, above 5 m/s: a cry
+      {0, 399.0f, 5.0f, true, 50.0f, 0},   // nearer: struck, at 5 m/s no cry
+      {1, 900.0f, 5.1f, true, 50.0f, 1},   // in sight, above 5 m/s: a cry
   };
   for (const S_case& c : cases) {
     C_pedestrian& p = Walker(S_vector(3, 0, 0));
