@@ -41,7 +41,7 @@ public:
   bool ContactPedestrian(C_actor* other, const S_vector& velocity, C_pedestrian* p);
 };
 
-// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians.
-// Off until pedestrians step out of a car's way: one that only turns back
-// when a car blocks it would hold a car that waits for it there for good.
+// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians: on,
+// now that pedestrians step out of a car's way; tests of the drivers alone
+// may switch it off.
 extern uint8_t g_crowd_blocks_sweeps;
