@@ -47,6 +47,9 @@ C_race_manager::C_race_manager() {
 
 C_race_manager::~C_race_manager() {
   // Opponents last: standings point at them.
+  circuit = nullptr;
+  round = nullptr;
+  championship = nullptr;
   circuits.clear();
   championships.clear();
   DeleteOpponents();
