@@ -13,6 +13,9 @@
 
 #include "game/racing/race_tables.h"
 
+class ByteReader;
+class ByteWriter;
+
 inline constexpr char kLapTimesFile[] = "savegame\\mrtimes.sav";
 inline constexpr char kRoundTimesFile[] = "savegame\\mrtimesch.sav";
 inline constexpr uint32_t kTimeEntrySize = 40;  // name 32, car id, time
