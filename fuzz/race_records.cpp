@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ParseProgress(bytes, championships)) {
     if (SerializeProgress(championships).size() > size) __builtin_trap();
   }
-  for (const auto& c : circuits) InsertTime(c->best_laps, std::make_shared<S_time_record>(), kMaxBestLaps);
+  for (const auto& c : circuits)
+    InsertTime(c->best_laps, std::make_shared<S_time_record>(), kMaxBestLaps);
   return 0;
 }

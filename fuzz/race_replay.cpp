@@ -1,9 +1,9 @@
 // Race replay files: the input is the file of profile 0 and circuit 0, loaded
 // while a race manager exists, so its set-up block makes the race's opponents;
 // then the recording is played back past its end.
+#include "game/racing/race_replay.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/racing/race_manager.h"
-#include "game/racing/race_replay.h"
 #include "game/world/game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -16,11 +16,11 @@ constexpr uint32_t kReplayEntrySize = 36;
 }  // namespace
 
 const S_opponent_profile kOpponentProfiles[kOpponentProfileCount] = {
-    {"Nilo Varga", 57, 1.00f},    {"Ruben Castell", 58, 0.97f}, {"Ivo Marten", 59, 1.02f},
-    {"Dario Lenk", 60, 0.95f},    {"Otto Brisk", 61, 1.05f},    {"Salvo Penn", 57, 0.98f},
-    {"Emil Tarro", 58, 1.01f},    {"Gino Falco", 59, 0.96f},    {"Vito Ramsey", 60, 1.03f},
-    {"Carlo Dunne", 61, 0.99f},   {"Bruno Kessel", 57, 1.04f},  {"Lucio Haller", 58, 0.95f},
-    {"Teo Marsh", 59, 1.00f},     {"Aldo Quint", 60, 1.02f},
+    {"Nilo Varga", 57, 1.00f},  {"Ruben Castell", 58, 0.97f}, {"Ivo Marten", 59, 1.02f},
+    {"Dario Lenk", 60, 0.95f},  {"Otto Brisk", 61, 1.05f},    {"Salvo Penn", 57, 0.98f},
+    {"Emil Tarro", 58, 1.01f},  {"Gino Falco", 59, 0.96f},    {"Vito Ramsey", 60, 1.03f},
+    {"Carlo Dunne", 61, 0.99f}, {"Bruno Kessel", 57, 1.04f},  {"Lucio Haller", 58, 0.95f},
+    {"Teo Marsh", 59, 1.00f},   {"Aldo Quint", 60, 1.02f},
 };
 
 C_race_manager::C_race_manager() {
@@ -39,8 +39,8 @@ C_race_manager::C_race_manager() {
   if (!championships.empty() && !championships.front()->rounds.empty() && !circuits.empty())
     SelectCircuit(championships.front()->rounds.front()->circuit);
   player.driver_model = kDefaultDriverModel;
-  dbgPrintf("C_race_manager: %zu circuit%s%s, %zu championship%s%s, progress %s",
-            circuits.size(), circuits.size() == 1 ? "" : "s", have_circuits ? "" : " (no table)",
+  dbgPrintf("C_race_manager: %zu circuit%s%s, %zu championship%s%s, progress %s", circuits.size(),
+            circuits.size() == 1 ? "" : "s", have_circuits ? "" : " (no table)",
             championships.size(), championships.size() == 1 ? "" : "s",
             have_championships ? "" : " (no table)", have_progress ? "read" : "written anew");
 }
@@ -235,13 +235,15 @@ bool C_race_manager::IsReadyToRace() const {
 int32_t C_race_manager::AssignOpponentProfile(C_racer& racer, int32_t index) {
   auto taken = [&](const char* name) {
     for (uint32_t i = 0; i < opponent_count; ++i)
-      if (opponents[i] && opponents[i] != &racer && opponents[i]->name.compare(0, 14, name, 0, 14) == 0)
+      if (opponents[i] && opponents[i] != &racer &&
+          opponents[i]->name.compare(0, 14, name, 0, 14) == 0)
         return true;
     return false;
   };
   if (index < 0 || index >= static_cast<int32_t>(kOpponentProfileCount)) {
     index = RandomInt(static_cast<int>(kOpponentProfileCount));
-    for (uint32_t step = 1; step < kOpponentProfileCount && taken(kOpponentProfiles[index].name); ++step)
+    for (uint32_t step = 1; step < kOpponentProfileCount && taken(kOpponentProfiles[index].name);
+         ++step)
       index = (index + 1) % static_cast<int32_t>(kOpponentProfileCount);
   }
   const S_opponent_profile& row = kOpponentProfiles[index];

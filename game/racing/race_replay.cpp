@@ -92,7 +92,8 @@ bool C_race_replay::LoadReplay(int32_t profile, int32_t circuit_index) {
     return false;
   }
   C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;
-  if (race && !setup.empty()) race->LoadReplaySetup(static_cast<uint32_t>(setup.size()), setup.data());
+  if (race && !setup.empty())
+    race->LoadReplaySetup(static_cast<uint32_t>(setup.size()), setup.data());
   return true;
 }
 

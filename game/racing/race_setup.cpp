@@ -38,7 +38,8 @@ void C_race_manager::RaceInit() {
   node_count = static_cast<int32_t>(circuit->race_path.size());
   for (const auto& p : circuit->camera_points) {
     if (!p->before || !p->after) continue;
-    segments.push_back({graph->GetNodes()[p->node].Position(), static_cast<int32_t>(p->before->index),
+    segments.push_back({graph->GetNodes()[p->node].Position(),
+                        static_cast<int32_t>(p->before->index),
                         static_cast<int32_t>(p->after->index)});
   }
   dbgPrintf("RaceInit: \"%s\", %zu segment%s, edge lines %zu and %zu, %zu camera point%s",

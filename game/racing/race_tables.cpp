@@ -59,7 +59,8 @@ bool ParseChampionships(std::span<const uint8_t> bytes, const CircuitTable& circ
     auto ch = std::make_unique<S_championship>();
     ch->identifier = w[0];
     ch->opponent_count = std::min(w[1], kMaxChampionshipOpponents);
-    for (uint32_t i = 0; i < ch->opponent_count; ++i) ch->opponents.push_back({w[26 + i], w[36 + i]});
+    for (uint32_t i = 0; i < ch->opponent_count; ++i)
+      ch->opponents.push_back({w[26 + i], w[36 + i]});
     ch->car_class_mask = w[3];
     ch->bonus_car = w[4];
     ch->difficulty = w[2];
@@ -127,9 +128,8 @@ void BuildRacePath(const C_walk_graph& graph, S_circuit& circuit) {
       if (target == previous || link.target >= count) continue;
       const S_walk_node& t = nodes[target];
       if ((t.flags & kRaceCameraPointFlag) != 0) {
-        const bool known =
-            std::any_of(circuit.camera_points.begin(), circuit.camera_points.end(),
-                        [&](const auto& p) { return p->node == link.target; });
+        const bool known = std::any_of(circuit.camera_points.begin(), circuit.camera_points.end(),
+                                       [&](const auto& p) { return p->node == link.target; });
         if (!known) {
           auto point = std::make_unique<S_camera_point>();
           point->node = link.target;
@@ -236,8 +236,8 @@ uint32_t GetStandingPlace(const std::array<S_standing, kStandingCount>& standing
   return 0;
 }
 
-bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2,
-                    const S_vector& d2, S_vector& point, float& t1, float& t2) {
+bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2, const S_vector& d2,
+                    S_vector& point, float& t1, float& t2) {
   const float det = d1.x * d2.y - d1.y * d2.x;
   if (std::fabs(det) <= 1e-8f) return false;
   if (d2.x == 0.0f && d2.y == 0.0f) return false;

@@ -154,8 +154,8 @@ uint32_t GetStandingPlace(const std::array<S_standing, kStandingCount>& standing
                           const C_racer* racer);
 
 // 2D intersection of p1 + t1 d1 and p2 + t2 d2 over (x, y) of the vectors.
-bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2,
-                    const S_vector& d2, S_vector& point, float& t1, float& t2);
+bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2, const S_vector& d2,
+                    S_vector& point, float& t1, float& t2);
 // The same, only inside the open parameter ranges.
 bool IntersectSegments(const S_vector& p1, const S_vector& d1, const S_vector& p2,
                        const S_vector& d2, S_vector& point, float t1_low, float t1_high,

@@ -143,7 +143,7 @@ TEST_F(RaceManagerTest, AChampionshipBringsItsOpponentsAndItsStandingsCountTheRo
   EXPECT_EQ(second.places[1], 0u);
   race.UpdateStandings();
   const auto& standings = race.championships[0]->standings;
-  EXPECT_EQ(GetStandingPoints(standings, &race.player), 18u);  // 8 + 10
+  EXPECT_EQ(GetStandingPoints(standings, &race.player), 18u);       // 8 + 10
   EXPECT_EQ(GetStandingPoints(standings, race.opponents[0]), 18u);  // 10 + 8
   EXPECT_EQ(standings[1].points, 18u);
   EXPECT_EQ(GetStandingPlace(standings, race.opponents[1]), 3u);
@@ -218,7 +218,7 @@ TEST_F(RaceManagerTest, LapTimesAreToldAndKeptAsRecordsOfTheCircuit) {
     const char* message;
   } cases[] = {
       {60000, 0, true, "Record 1:00:000"},
-      {120000, 1, true, "Lap 1:00:000"},           // equal to the record: not a record
+      {120000, 1, true, "Lap 1:00:000"},  // equal to the record: not a record
       {175500, 2, true, "Last lap~Record 0:55:500"},
   };
   for (const Case& c : cases) {

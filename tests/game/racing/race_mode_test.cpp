@@ -69,7 +69,8 @@ TEST_F(RaceModeTest, EachMenuCodeRunsItsRaceAndAReplayPlaysTheRecordedFrames) {
   std::vector<std::string> ticks;
   for (const std::string& l : shell_.log)
     if (l.rfind("C_game::Tick ", 0) == 0) ticks.push_back(l);
-  EXPECT_EQ(ticks, (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1"}));
+  EXPECT_EQ(ticks,
+            (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1"}));
 }
 
 TEST_F(RaceModeTest, QualificationForcesItsLapsAndLeavingOrAMissingMissionEndsTheMenu) {

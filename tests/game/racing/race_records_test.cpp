@@ -32,7 +32,8 @@ struct Tables {
 
 TEST(RaceRecords, TimesAndProgressReadBackAsWritten) {
   Tables a;
-  a.circuits[0]->best_laps = {Time("Nilo", 61000, 7), Time("a name of exactly thirty-one ch", 62000)};
+  a.circuits[0]->best_laps = {Time("Nilo", 61000, 7),
+                              Time("a name of exactly thirty-one ch", 62000)};
   a.circuits[1]->best_laps = {Time("Ivo", 50000)};
   a.championships[0]->rounds[1]->results = {Time("Otto", 180000, 3)};
   a.championships[0]->state = kRaceStateOpen;
@@ -93,7 +94,8 @@ TEST(RaceRecords, DamagedFilesFailWithoutReadingPastTheirEnd) {
 
 TEST(RaceRecords, ListsKeepTheFastestWithEqualTimesAfter) {
   std::vector<TimeRecordPtr> list;
-  for (uint32_t i = 0; i < kMaxBestLaps; ++i) ASSERT_TRUE(InsertTime(list, Time("x", 1000 + 10 * i), kMaxBestLaps));
+  for (uint32_t i = 0; i < kMaxBestLaps; ++i)
+    ASSERT_TRUE(InsertTime(list, Time("x", 1000 + 10 * i), kMaxBestLaps));
   size_t at = 99;
   EXPECT_FALSE(InsertTime(list, Time("slow", 5000), kMaxBestLaps, &at));
   EXPECT_EQ(list.size(), kMaxBestLaps);

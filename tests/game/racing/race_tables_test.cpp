@@ -59,9 +59,22 @@ TEST(RaceTables, CircuitFilesAreTakenWholeOrNotAtAll) {
 TEST(RaceTables, ChampionshipsClampTheirCountsAndDropRoundsOnMissingCircuits) {
   CircuitTable circuits;
   ASSERT_TRUE(ParseCircuits(CircuitBytes({"race01", "race02"}), circuits));
-  std::vector<uint8_t> bytes = ChampionshipWords(
-      {{0, 7}, {1, 2}, {2, 3}, {3, 0x10}, {4, 5}, {5, 3}, {6, 1}, {7, 9}, {8, 0},
-       {16, 4}, {17, 5}, {18, 6}, {26, 11}, {27, 12}, {36, 1}, {37, 2}});
+  std::vector<uint8_t> bytes = ChampionshipWords({{0, 7},
+                                                  {1, 2},
+                                                  {2, 3},
+                                                  {3, 0x10},
+                                                  {4, 5},
+                                                  {5, 3},
+                                                  {6, 1},
+                                                  {7, 9},
+                                                  {8, 0},
+                                                  {16, 4},
+                                                  {17, 5},
+                                                  {18, 6},
+                                                  {26, 11},
+                                                  {27, 12},
+                                                  {36, 1},
+                                                  {37, 2}});
   const std::vector<uint8_t> lying = ChampionshipWords({{1, 1000}, {5, 1000}, {6, 0}});
   const std::vector<uint8_t> empty = ChampionshipWords({{1, 0}, {5, 0}});
   bytes.insert(bytes.end(), lying.begin(), lying.end());
