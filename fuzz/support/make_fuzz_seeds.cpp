@@ -39,6 +39,9 @@
 #include "game/framework/chunk_writer.h"
 #include "game/framework/comp_block.h"
 #include "game/framework/item_tables.h"
+#include "game/racing/race_records.h"
+#include "game/racing/race_replay.h"
+#include "game/racing/race_tables.h"
 #include "game/framework/profile.h"
 #include "game/framework/rec_track.h"
 #include "game/framework/save_stream.h"
@@ -681,7 +684,58 @@ void SoundSeeds() {
   Seed("sound_file", "stereo", WriteWavBytes(44100, 2, samples));
 }
 
+// ---- racing: tables, record files and replays ----
+void RaceSeeds() {
+  CircuitTable circuits;
+  for (const char* m : {"race01", "race02"}) {
+    auto c = std::make_unique<S_circuit>();
+    c->name = std::string("Circuit ") + m;
+    c->mission = m;
+    c->default_opponents = 3;
+    circuits.push_back(std::move(c));
+  }
+  ChampionshipTable championships;
+  auto ch = std::make_unique<S_championship>();
+  ch->opponents = {{11, 1}, {12, 2}};
+  ch->opponent_count = 2;
+  for (auto& c : circuits) {
+    ch->rounds.push_back(std::make_unique<S_round>());
+    ch->rounds.back()->circuit = c.get();
+  }
+  championships.push_back(std::move(ch));
+  ByteWriter tables;
+  for (const auto& c : circuits) SerializeCircuit(*c, tables);
+  Seed("race_tables", "circuits", tables.Data());
+  ByteWriter chs;
+  SerializeChampionship(*championships[0], circuits, chs);
+  Seed("race_tables", "championship", chs.Data());
+
+  auto time = std::make_shared<S_time_record>();
+  time->name = "Nilo Varga";
+  time->time_ms = 61234;
+  circuits[0]->best_laps = {time, time};
+  championships[0]->rounds[1]->results = {time};
+  championships[0]->state = kRaceStateOpen;
+  championships[0]->rounds[0]->state = kRaceStateDone;
+  championships[0]->rounds[0]->places = {1, 2, 3};
+  Seed("race_records", "lap_times", SerializeLapTimes(circuits));
+  Seed("race_records", "round_times", SerializeRoundTimes(championships));
+  Seed("race_records", "progress", SerializeProgress(championships));
+
+  C_race_replay replay;
+  replay.SetReplayMode(true, false);
+  for (int32_t dt : {16, 33, 200, 20}) replay.ReplayFrame(dt);
+  for (uint32_t s : {8u, 44u, 80u}) {
+    ByteWriter setup;
+    setup.U32(3);
+    setup.U32(3);
+    for (uint32_t i = 8; i < s; i += 4) setup.U32(i == 8 || i == 44 ? 100 + i : 58);
+    Seed("race_replay", "setup_" + std::to_string(s), replay.Serialize(setup.Data()));
+  }
+}
+
 void WriterSeeds(const fs::path& source) {
+  RaceSeeds();
   TextureSeeds();
   PngSeeds();
   TableSeeds();

@@ -26,7 +26,7 @@ void C_game_camera::AssignRaceCameraSegments() {
     if (!record->frame) continue;
     const S_vector at = record->frame->GetWorldPos();
     // The nearest reference point; the first of equal ones.
-    const S_race_segment* nearest = &manager->segments[0];
+    const S_race_camera_stretch* nearest = &manager->segments[0];
     float best = (nearest->ref_point - at).LengthSquared();
     for (size_t i = 1; i < manager->segments.size(); ++i) {
       const float d = (manager->segments[i].ref_point - at).LengthSquared();

@@ -329,9 +329,9 @@ void C_mission::TickFiresAndRaces(int32_t dt) {
   }
 
   C_race_manager* race = game ? game->race_manager.get() : nullptr;
-  if (race && anim_preload && (!race->running || race6_state != 0)) {
-    MissionTrace("C_race_manager::Tick");
-    race->Tick(dt);
+  if (race && anim_preload && (!race->script_race || race6_state != 0)) {
+    MissionTrace("C_race_manager::Update");
+    race->Update(dt);
   }
 
   UpdateSteeringWheels();
@@ -344,8 +344,8 @@ void C_mission::TickFiresAndRaces(int32_t dt) {
     blink_count = 3;
     blink_on = 1;
     blink_timer = 0;
-    MissionTrace("RunMissionRace");
-    int32_t result = RunMissionRace();
+    MissionTrace("RunScriptRace");
+    int32_t result = RunScriptRace();
     WriteRaceResult(static_cast<float>(result));
     race6_state = 10;
   }

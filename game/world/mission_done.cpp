@@ -184,11 +184,13 @@ void C_mission::EndPoliceAndStoreCars() {
 // A race that has run ends with the mission.
 void C_mission::EndRace() {
   C_race_manager* race = game ? game->race_manager.get() : nullptr;
-  if (race && anim_preload) {
-    MissionTrace("C_race_manager::MissionDone");
-    race->MissionDone();
-    if (race->running) game->race_manager.reset();
+  if (!race) return;
+  if (anim_preload) {
+    MissionTrace("C_race_manager::RaceDone");
+    race->RaceDone();
   }
+  // A script's race goes with its mission, whatever its script did.
+  if (race->script_race) game->race_manager.reset();
 }
 
 void C_mission::EndEffectsAndDiff() {

@@ -660,8 +660,8 @@ void C_mission::StartPlayerAndRace(uintptr_t saved_state) {
   if (C_player* p = AsPlayer(player)) p->ApplySteeringOption();
   camera.RequestSnap();
   if (C_race_manager* race = game ? game->race_manager.get() : nullptr; race && anim_preload) {
-    MissionTrace("C_race_manager::MissionStart");
-    race->MissionStart();
+    MissionTrace("C_race_manager::RaceInit");
+    race->RaceInit();
   }
   MissionTrace("C_profile::SpawnGarageCars");
   g_profile.SpawnGarageCars();

@@ -487,6 +487,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::GameDone(sedan_3): body health 65 of 100, 1 parts worn, 0 "
                          "broken off, 2 tyres flat",
                      });
+  // ---- racing ----
+  // The tutorial's GameInitStart makes a script race ready: the manager reads
+  // the circuit and championship tables, writes the record files a fresh
+  // machine lacks, and the race set-up builds the yard's racing line and edge
+  // lines from the walk graph; the race goes with the mission.
+  ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
+                      "C_race_manager: 1 circuit, 1 championship, progress written anew",
+                      "StartScriptRace: 2 laps on \"Yard Loop\", 1 opponent",
+                      "RaceInit: \"Yard Loop\", 4 segments, edge lines 4 and 4, 0 camera points",
+                      "GameMain: main menu result 25 (car encyclopedia)"});
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving

@@ -6,6 +6,7 @@
 #include "game/framework/item_tables.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/racing/race_tables.h"
 #include "game/ui/credits.h"
 #include "game/ui/load_progress_screen.h"
 #include "game/vehicle/surface_table.h"
@@ -135,6 +136,28 @@ const std::vector<S_table_kind>& TableKinds() {
         {"text", credits_field::kTextId, F::kU32, 1},
         {"first", credits_field::kFirst, F::kText, credits_field::kTextWidth},
         {"second", credits_field::kSecond, F::kText, credits_field::kTextWidth}}},
+      // ---- racing ----
+      {"circuits",
+       kCircuitTableFile,
+       kCircuitRecordSize,
+       {{"name", 0, F::kText, 31},
+        {"mission", 32, F::kText, 31},
+        {"opponents", 64, F::kU32, 1},
+        {"first_values", 72, F::kU32, kCircuitValueCount},
+        {"second_values", 104, F::kU32, kCircuitValueCount}}},
+      {"championships",
+       kChampionshipTableFile,
+       kChampionshipRecordSize,
+       {{"id", 0, F::kU32, 1},
+        {"opponents", 4, F::kU32, 1},
+        {"difficulty", 8, F::kU32, 1},
+        {"class_mask", 12, F::kU32, 1},
+        {"bonus_car", 16, F::kU32, 1},
+        {"rounds", 20, F::kU32, 1},
+        {"circuits", 24, F::kU32, kMaxChampionshipRounds},
+        {"laps", 64, F::kU32, kMaxChampionshipRounds},
+        {"cars", 104, F::kU32, kMaxChampionshipOpponents},
+        {"profiles", 144, F::kU32, kMaxChampionshipOpponents}}},
   };
   return kinds;
 }

@@ -109,8 +109,8 @@ TEST_F(MissionTest, TickCallsTheServicesInTheirFixedOrder) {
       "C_mission::UpdateLitVisuals",
       "C_mission::UpdateTrafficLights",
       "C_mission::CheckCityMusic",
-      "C_race_manager::Tick",
-      "RunMissionRace",
+      "C_race_manager::Update",
+      "RunScriptRace",
       "C_collision_world::Tick",
       "C_text_console::Tick",
   };
