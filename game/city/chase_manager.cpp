@@ -96,6 +96,7 @@ bool C_chase_manager::IsChasing(const C_actor* actor) const {
 S_chase_entry* C_chase_manager::NewEntry(C_car* car) {
   car->traffic.chase_collision_bits = kChaseCollisionBits;
   car->vehicle.SetEngineOn(true, true);
+  car->SetDriverFlag(1);  // the entry's driver has the wheel
   S_chase_entry e;
   e.car = car;
   e.driver = std::make_unique<C_car_driver>();

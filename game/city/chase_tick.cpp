@@ -123,9 +123,10 @@ void C_chase_manager::Tick(int32_t dt_ms) {
   for (size_t i = entries.size(); i-- > 0;) {
     S_chase_entry& e = entries[i];
     if (!e.car) continue;
-    if (e.car->GetMode() == kModeIdle) continue;
     if (e.car->GetMode() == kModeHeld) e.state = kChaseGaveUp;
     if (e.state != kChaseRunning) continue;
+    // A chase car that came to rest is woken: only its driver's pedals would.
+    if (e.car->GetMode() == kModeIdle) e.car->SetMode(kModeActive);
     const C_human* h = AsHuman(e.target);
     e.target_car = h && h->GetCar() ? static_cast<C_actor*>(h->GetCar()) : e.target;
     if (e.flags & kChaseRoute)
