@@ -16,6 +16,10 @@ class Y3D_frame;
 void SpawnPedestrianFromCar(Y3D_frame* figure, const S_vector& a, const S_vector& b);
 // True when the police's road-block car pool takes the car back.
 bool ReturnRoadBlockCar(C_car* car);
+// An idle road-block car of the model from the police's pool, or null.
+C_car* TakeRoadBlockCarByModel(const char* model);
+// True when the police take the person back as one of their road-block men.
+bool ReturnRoadBlockPoliceman(C_actor* person);
 // A bridge's state: 0 while down (the road over it open).
 int32_t GetBridgeState(const C_actor* bridge);
 // The light state word a bridge keeps for the road over it: 7 while the road
