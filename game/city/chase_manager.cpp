@@ -14,6 +14,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "platform/debug_print.h"
+#include "platform/y3d_frame.h"
 
 uint8_t g_chase_top_level = 1;
 void SetChaseCarMaxLevel(uint8_t on) { g_chase_top_level = on; }
@@ -28,6 +29,8 @@ constexpr float kKmhToMs = 0.2777778f;
 bool IsChaseTarget(const C_actor* a) {
   return a && (a->type == kActorPlayer || a->type == kActorEnemy);
 }
+
+const char* FrameName(C_actor* a) { return a && a->GetFrame() ? a->GetFrame()->GetName() : "?"; }
 
 S_vector WorldPos(const C_actor* a) {
   S_vector p{0, 0, 0};
@@ -78,6 +81,10 @@ void C_chase_manager::InitBridges() {
 }
 
 void C_chase_manager::Done() {
+  for (const S_chase_entry& e : entries)
+    dbgPrintf("C_chase_manager::Done: %s still chasing (state %d, mode %d)", FrameName(e.car),
+              e.state, e.mode);
+  logged_phases = 0;
   entries.clear();
   bridges.clear();
 }
@@ -140,6 +147,8 @@ bool C_chase_manager::AddCar(C_car* car, C_actor* target, uint32_t flags, uint32
   car->riders.ai_driver = 1;
   MarkRed(car);
   if (g_chase_top_level) TopLevel(car);
+  dbgPrintf("C_chase_manager::AddCar(%s): %s, flags 0x%x, %u s", FrameName(car),
+            target ? "pursues a target" : "drives to a point", e.flags, time_limit_s);
   // A target already within reach and in sight: arrived, unless it drives off.
   S_vector to = target ? WorldPos(target) : point;
   to.y += 1.0f;

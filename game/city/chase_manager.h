@@ -150,6 +150,7 @@ public:
   std::vector<S_chase_bridge> bridges;
   std::vector<S_chase_entry> entries;
   C_road_graph* road_graph = nullptr;
+  uint32_t logged_phases = 0;  // phase changes told in the log
 
 private:
   C_road_graph* Graph();
@@ -175,6 +176,8 @@ private:
   void Horn(S_chase_entry& e, uint32_t dt);
   void BrakeNearTarget(S_chase_entry& e);
   void HoldFinished();
+  // The log tells of a phase change and of the end of a chase.
+  void LogChange(const S_chase_entry& e, uint32_t phase);
 };
 
 // g_chase_top_level: while set, an added car runs its highest set-up level.

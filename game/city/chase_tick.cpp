@@ -13,7 +13,9 @@
 #include "game/navigation/collision_world.h"
 #include "game/navigation/road_graph.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/random.h"
+#include "platform/y3d_frame.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ constexpr float kFarSq = 100.0f * 100.0f;
 constexpr float kNearSq = 50.0f * 50.0f;
 constexpr int32_t kStallMs = 20000;
 constexpr int32_t kOverturnMs = 10000;
+// The log tells of the first few phase changes, not of every one.
+constexpr uint32_t kLoggedPhases = 4;
 
 // The ten light phases as the chase reads them: 4 lets the car through.
 constexpr int32_t kLightStates[10] = {1, 1, 1, 1, 1, 4, 4, 4, 4, 2};
@@ -125,6 +129,7 @@ void C_chase_manager::Tick(int32_t dt_ms) {
     if (!e.car) continue;
     if (e.car->GetMode() == kModeHeld) e.state = kChaseGaveUp;
     if (e.state != kChaseRunning) continue;
+    const uint32_t phase = e.flags & (kChaseRoute | kChaseDirect | kChaseClose);
     // A chase car that came to rest is woken: only its driver's pedals would.
     if (e.car->GetMode() == kModeIdle) e.car->SetMode(kModeActive);
     const C_human* h = AsHuman(e.target);
@@ -146,12 +151,24 @@ void C_chase_manager::Tick(int32_t dt_ms) {
     if (!(e.flags & (kChaseToPointDirect | kChaseToPointRoad))) Horn(e, dt);
     if (!(e.flags & kChaseFollowRoute)) BrakeNearTarget(e);
     const C_human* driver = e.car->GetSeatOccupant(0);
-    if (driver && driver->IsDead()) {
-      e.state = kChaseDriverDead;
-      break;
-    }
+    const bool dead = driver && driver->IsDead();
+    if (dead) e.state = kChaseDriverDead;
+    LogChange(e, phase);
+    if (dead) break;
   }
   HoldFinished();
+}
+
+void C_chase_manager::LogChange(const S_chase_entry& e, uint32_t phase) {
+  static const char* const kStates[] = {"running", "arrived", "gave up", "driver dead", "wrecked"};
+  const char* name = e.car->GetFrame() ? e.car->GetFrame()->GetName() : "?";
+  const uint32_t now = e.flags & (kChaseRoute | kChaseDirect | kChaseClose);
+  if (now != phase && e.state == kChaseRunning && ++logged_phases <= kLoggedPhases)
+    dbgPrintf("C_chase_manager::Tick(%s): %s pursuit", name,
+              now & kChaseDirect ? "direct" : now & kChaseClose ? "close" : "route");
+  if (e.state != kChaseRunning)
+    dbgPrintf("C_chase_manager::Tick(%s): the chase ends, %s (state %d)", name,
+              e.state >= 0 && e.state <= 4 ? kStates[e.state] : "other", e.state);
 }
 
 void C_chase_manager::HoldFinished() {
