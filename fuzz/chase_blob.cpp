@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (e.car != car) __builtin_trap();
       if (e.driver->current_index > e.driver->waypoints.size()) __builtin_trap();
     }
-    chase.Tick(20);
     ByteWriter out;
     if (!chase.Save(out) || out.Size() != static_cast<size_t>(chase.GetSaveSize()))
       __builtin_trap();

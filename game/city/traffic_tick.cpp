@@ -518,7 +518,17 @@ void C_traffic_car::RecycleCar(int32_t position, bool keep_other_car) {
   if (s->car) s->car->EnableUse(false);
   s->release_request = 0;
   if (s->temporary) {
+    // A handed-back car's slot goes with its figures.
+    for (Y3D_frame** f : {&s->driver_model, &s->passenger_model}) {
+      if (!*f) continue;
+      if (mission) mission->DetachSteeringWheel(static_cast<Y3D_model*>(*f));
+      (*f)->LinkTo(nullptr, 0);
+      (*f)->Release();
+      *f = nullptr;
+    }
     if (s->car) {
+      s->car->SetSeatOccupant(nullptr, 0, 0.0f);
+      s->car->SetSeatOccupant(nullptr, 1, 0.0f);
       s->car->SetTrafficFlag(0);
       if (!ReturnRoadBlockCar(s->car) && mission)
         mission->GetPoliceManager()->AddDisposableActor(s->car);

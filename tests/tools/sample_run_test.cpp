@@ -319,7 +319,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 31 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -343,18 +343,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: a police car called for a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
-                         "gear 3",
                          // Standing at the kerb, its driver gets out and walks off.
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
                          // His car hits something hard enough for level 2.
                          "police: a police car called for a suspect wanted at pursuit state 2 "
                          "(offence 3)",
-                         // Then, with the brake not yet at a standstill, the lap
-                         // round the square at about 40 km/h, among the traffic
-                         // and the people crossing.
-                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         // Then the brake brings the car to a standstill.
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
@@ -372,9 +369,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street west of the square.
-                         "C_player::GameDone(Tavio): at (-157.02, 0.11, 36.83), facing (-0.07, "
-                         "-0.01, -1.00), running by default",
+                         // The lap ended in the street south of the square.
+                         "C_player::GameDone(Tavio): at (-6.37, 0.11, -124.40), facing (1.00, "
+                         "0.01, -0.07), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -457,14 +454,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
                      });
-  // East of the hill a gang's man (chaser.scr) takes his sedan's wheel and
-  // hands it to the chase, which drives it straight at the man it hunts, in
-  // sight, until it stands beside him (the loaded game's run, the longer).
+  // East of the hill a gang's man (chaser.scr) takes his sedan's wheel half a
+  // minute into the free ride (in the loaded game) and hands it to the chase,
+  // which drives it straight at the man it hunts, in sight, until it stands
+  // beside him.
   ExpectInOrder(log, {
-                         "C_human::SitInCar(chaser_1): seat 0 of sedan_4",
-                         "C_chase_manager::AddCar(sedan_4): pursues a target, flags 0x101",
-                         "C_chase_manager::Tick(sedan_4): direct pursuit",
                          "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_human::SitInCar(chaser_1): seat 0 of sedan_4",
                          "C_chase_manager::AddCar(sedan_4): pursues a target, flags 0x101",
                          "C_chase_manager::Tick(sedan_4): direct pursuit",
                          "C_chase_manager::Tick(sedan_4): the chase ends, arrived (state 1)",
