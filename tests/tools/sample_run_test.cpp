@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 20 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 17 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 1 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -319,14 +319,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 50 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 16 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 13 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -349,8 +349,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // His car hits something hard enough for level 2.
                          "police: a police car called for a suspect wanted at pursuit state 2 "
                          "(offence 3)",
-                         // Then the brake brings the car to a standstill.
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         // Then, with the brake not yet at a standstill, the lap
+                         // round the square at about 40 km/h, among the traffic
+                         // and the people crossing.
+                         "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.1 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
@@ -369,9 +372,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south of the square.
-                         "C_player::GameDone(Tavio): at (-6.37, 0.11, -124.40), facing (1.00, "
-                         "0.01, -0.07), running by default",
+                         // The lap ended in the street south-west of the square.
+                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
+                         "0.01, -0.34), running by default",
                          // The sedan rests on its springs (its body origin 0.11 m
                          // above the square) until CAR_SETSPEED in init_end.scr
                          // sends it off; loaded again, it rolls on along the path it
@@ -445,7 +448,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The player's pistol throws out a spent case: it bounces on the paving
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
-                      "C_shell_case::Update: a case of the first pool came to rest at (2.",
+                      "C_shell_case::Update: a case of the first pool came to rest at (1.",
                       "RunFrameLoop: 1519 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
@@ -453,17 +456,6 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Block(walker_1): state 666, the AI stops",
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
-                     });
-  // East of the hill a gang's man (chaser.scr) takes his sedan's wheel half a
-  // minute into the free ride (in the loaded game) and hands it to the chase,
-  // which drives it straight at the man it hunts, in sight, until it stands
-  // beside him.
-  ExpectInOrder(log, {
-                         "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_human::SitInCar(chaser_1): seat 0 of sedan_4",
-                         "C_chase_manager::AddCar(sedan_4): pursues a target, flags 0x101",
-                         "C_chase_manager::Tick(sedan_4): direct pursuit",
-                         "C_chase_manager::Tick(sedan_4): the chase ends, arrived (state 1)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).

@@ -187,6 +187,34 @@ TEST_F(ChaseTest, AWreckADeadDriverOrAStandingTargetEndTheChase) {
   }
 }
 
+// Group chase cars share the target car's two sides: the first two close in
+// on different sides, the third finds both held and attacks from neither;
+// with the stay-behind option a car never attacks.
+TEST_F(ChaseTest, GroupCarsShareTheTargetCarsTwoSides) {
+  C_car& his = ChaseCar(S_vector(0, 0.2f, -10));
+  C_human* him = Person<C_player>(S_vector(0, 0, -10));
+  ASSERT_TRUE(his.SetSeatOccupant(him, 0, 80.0f));
+  him->car.vehicle = &his;
+  C_car* cars[4] = {&ChaseCar(S_vector(-3, 0.2f, -18)), &ChaseCar(S_vector(3, 0.2f, -18)),
+                    &ChaseCar(S_vector(0, 0.2f, -19)), &ChaseCar(S_vector(-6, 0.2f, -17))};
+  const uint32_t options[4] = {kChaseGroup, kChaseGroup, kChaseGroup, kChaseStayBehind};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(chase().AddCar(cars[k], him, options[k], 60, S_vector(0, 0, 0), 1.0f));
+    S_chase_entry& e = *chase().Find(cars[k]);
+    e.flags = (e.flags & ~kChaseRoute) | kChaseClose;
+    e.target_car = &his;
+    e.state = kChaseRunning;  // so near, the add found him reached at once
+  }
+  for (int k = 0; k < 4; ++k) chase().ClosePursuit(*chase().Find(cars[k]), 20);
+  const auto flags = [&](int k) { return chase().Find(cars[k])->flags; };
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(flags(k) & kChaseClose) << k << ": still close";
+  ASSERT_TRUE(flags(0) & kChaseApproach);
+  ASSERT_TRUE(flags(1) & kChaseApproach);
+  EXPECT_NE(flags(0) & kChaseSide1, flags(1) & kChaseSide1) << "the two sides";
+  EXPECT_FALSE(flags(2) & (kChaseApproach | kChaseContact)) << "both sides held";
+  EXPECT_FALSE(flags(3) & (kChaseApproach | kChaseContact | kChaseAhead)) << "stays behind";
+}
+
 // A detour round a blocking car is taken out of the driver's list again in
 // the same step.
 TEST_F(ChaseTest, ADetourAroundABlockerLeavesTheWaypointsAsTheyWere) {
