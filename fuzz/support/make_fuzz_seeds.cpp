@@ -578,6 +578,31 @@ void TableSeeds() {
     blob.Zeros(kPedestrianRecordSize * 4);
     Seed("pedestrian_blob", "two_walking", blob.Take());
   }
+  // The chase block: two entries, the first pursuing person 2 in car 1 with
+  // three waypoints, the second (an unknown car) with none.
+  {
+    ByteWriter w;
+    w.U16(6);
+    w.U16(2);
+    for (int r = 0; r < 2; ++r) {
+      uint8_t rec[184] = {};
+      rec[0] = r == 0 ? 1 : 9;                   // car id
+      rec[4] = rec[8] = r == 0 ? 2 : 0;           // target car, target
+      rec[0x0c] = r == 0 ? 0x02 : 0x40;           // direct pursuit; a road drive
+      rec[0x5c] = 1;                              // current waypoint
+      rec[0xae] = r == 0 ? 3 : 0;                 // waypoints
+      for (uint8_t b : rec) w.U8(b);
+    }
+    for (int k = 0; k < 3; ++k) {
+      for (int l = 0; l < 4; ++l) {
+        w.F32(0.0f);
+        w.F32(0.0f);
+        w.F32(10.0f * static_cast<float>(k));
+      }
+      w.Zeros(112 - 48);
+    }
+    Seed("chase_blob", "two_entries", w.Take());
+  }
   // Loose objects' chunks: a wheel-model mass object of each version, crates
   // of the current version and a cut one.
   {

@@ -9,6 +9,7 @@
 #include "game/ai/ai_group_manager.h"
 #include "game/ai/enemy.h"
 #include "game/city/chase_manager.h"
+#include "game/city/traffic_car.h"
 #include "game/city/police_manager.h"
 #include "game/framework/vector_helpers.h"
 #include "game/navigation/collision_world.h"
@@ -453,6 +454,7 @@ void C_hunt_manager::UpdateHunt(S_hunt& hunt, uint32_t dt) {
     if (n == 0 && driver_out) {
       DropFromChase(hunt, true);
       RemoveFrameTag(car->GetFrame());
+      if (AddCarToTraffic(car)) return;  // the traffic takes the car back
       if (HuntCarSpeed(car) < kHuntParkedSpeed) LeaveCar(hunt, false);
       return;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/ai/car_driver.h"
+#include "game/ai/enemy.h"
 #include "game/city/pedestrians.h"
 #include "game/city/traffic_later.h"
 #include "game/framework/car_index.h"
@@ -274,6 +275,11 @@ void C_traffic_car::GameDone() {
         counts.spawned, counts.recycled, counts.junctions, counts.metres_driven,
         counts.roadside_stops, counts.figures_out);
   g_traffic_bridge_nodes.clear();
+  // The gang chases end with the mission: the chase lets their cars go.
+  if (C_mission* mission = ManagerMission())
+    for (const S_traffic_chase& c : g_traffic_chases)
+      if (c.car) mission->chase.RemoveCar(c.car);
+  g_traffic_chases.clear();
   if (!active_table.empty()) {
     g_traffic_stopped_cars.clear();
     for (int32_t i = static_cast<int32_t>(active_table.size()); i-- > 0;)
@@ -321,11 +327,36 @@ void C_traffic_car::ForgetActor(const C_actor* actor) {
   for (auto& pool : pools)
     for (auto& slot : pool)
       if (slot->driver && slot->car != actor) slot->driver->ForgetActor(actor);
+  for (size_t i = g_traffic_chases.size(); i-- > 0;) {
+    S_traffic_chase& c = g_traffic_chases[i];
+    if (static_cast<const C_actor*>(c.driver) == actor) c.driver = nullptr;
+    if (static_cast<const C_actor*>(c.passenger) == actor) c.passenger = nullptr;
+    if (c.car == actor) {
+      c = g_traffic_chases.back();
+      g_traffic_chases.pop_back();
+    }
+  }
   for (size_t i = g_traffic_taken_cars.size(); i-- > 0;)
     if (g_traffic_taken_cars[i] == actor) {
       g_traffic_taken_cars[i] = g_traffic_taken_cars.back();
       g_traffic_taken_cars.pop_back();
     }
+}
+
+// ---- the save blob: the actor's own, then a version word; the traffic
+// itself is built again by GameInit after a load ----
+
+int32_t C_traffic_car::GetSaveSize() { return C_actor::GetSaveSize() + 2; }
+
+bool C_traffic_car::SaveToBuffer(ByteWriter& out) {
+  if (!C_actor::SaveToBuffer(out)) return false;
+  out.U16(kTrafficSaveVersion);
+  return true;
+}
+
+bool C_traffic_car::LoadFromBuffer(ByteReader& in) {
+  if (!C_actor::LoadFromBuffer(in)) return false;
+  return in.Remaining() >= 2 && in.U16() == kTrafficSaveVersion && in.Ok();
 }
 
 // ---- the other actor operations ----
@@ -409,8 +440,6 @@ Y3D_frame* TakeCarFromTraffic(C_car* car) {
   return figure;
 }
 
-C_car* ReplaceTrafficCar(C_car* car) { return car; }
-
 C_car* FindTrafficCarAhead(const S_vector* point) {
   if (!point) return nullptr;
   for (size_t i = g_traffic_slots.size(); i-- > 0;) {
@@ -452,11 +481,6 @@ void SetTrafficHidden(uint8_t hide) {
   (void)mission;
 }
 
-// The special traffic cars come later: nobody hears of these but the
-// mission's service trace.
-void ReportPoliceCarHit(C_car*, C_actor*, float) { MissionTrace("ReportPoliceCarHit"); }
-void ProvokeGangCar(C_car*, C_actor*, float) { MissionTrace("ProvokeGangCar"); }
-void KillTrafficDriver(C_car*, Y3D_frame*) { MissionTrace("KillTrafficDriver"); }
 
 void ResetTrafficGlobals() {
   g_traffic_slots.clear();
@@ -465,6 +489,7 @@ void ResetTrafficGlobals() {
   g_traffic_bridge_nodes.clear();
   for (S_traffic_slot* s : g_traffic_returned_slots) delete s;
   g_traffic_returned_slots.clear();
+  g_traffic_chases.clear();
   g_traffic_hidden = 0;
   g_traffic_spawn_off = 0;
   g_traffic_police_count = g_traffic_gang_count = 0;

@@ -19,6 +19,7 @@
 
 class C_car;
 class C_car_driver;
+class C_enemy;
 class C_road_graph;
 class Y3D_anim_set;
 class Y3D_frame;
@@ -28,6 +29,8 @@ enum : uint32_t {
   kTrafficYield = 0x1,       // the car gives way to a car that blocks it
   kTrafficStopRequest = 0x2  // make a roadside stop
 };
+
+inline constexpr uint16_t kTrafficSaveVersion = 1;
 
 // One traffic car with what it needs; lives in a kind's pool.
 struct S_traffic_slot {
@@ -91,6 +94,10 @@ public:
   bool SetFrame(Y3D_frame* frame) override;
   bool SaveToChunk(C_chunk_file* file) override;
   bool LoadFromChunk(C_chunk_file* file) override;
+  // The save blob: the actor's, then the version word 1 (no car is saved).
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  bool LoadFromBuffer(ByteReader& in) override;
   void CopyFrom(C_actor* other) override;
   void GameInit() override;
   void GameDone() override;
@@ -114,6 +121,15 @@ public:
   bool FindSpawnSegment(uint16_t& near_element, uint16_t& far_element);
   bool FindFarNode(uint16_t& node, int32_t& link);
   void RecycleCar(int32_t position, bool keep_other_car);
+  // ---- handed-back cars and gang chases (traffic_returned.cpp) ----
+  // A car handed back with AddCarToTraffic goes on the road where it stands,
+  // without the space checks; false when no drive starts there.
+  bool PlaceReturnedSlot(S_traffic_slot& slot);
+  // With the road full and a handed-back car waiting: one car out of the
+  // camera's sector (else the first away from the camera) leaves the road.
+  void ReleaseForReturned();
+  // Gang chases that ended and whose car stands: the crew gets out.
+  void EndGangChases();
   // 0.7 + 0.3 (1 - sin a) for the angle a between the camera direction and
   // the direction to the point; 0.7 from a right angle on.
   float ViewFactor(const S_vector& point) const;
@@ -198,12 +214,38 @@ extern float g_traffic_gang_factor;
 const std::vector<S_traffic_slot*>& GetTrafficSlots();
 const std::vector<S_traffic_slot*>& GetStoppedTrafficCars();
 
+// A gang car that left the traffic and its crew (either may be null).
+struct S_traffic_chase {
+  C_car* car = nullptr;
+  C_enemy* driver = nullptr;
+  C_enemy* passenger = nullptr;
+};
+extern std::vector<S_traffic_chase> g_traffic_chases;
+
+// ---- cars leaving or joining the traffic (traffic_special.cpp, traffic_returned.cpp) ----
+// Up to count traffic police cars (the newest first) become police car
+// actors, appended to out: only those within reach of the target (ahead of
+// the car with ahead_only) with a clear line to it; with allowed given, only
+// that car or one whose driver is dead. The number made.
+int32_t SpawnPoliceCar(C_actor* target, std::vector<C_car*>& out, int32_t count, bool ahead_only,
+                       C_car* allowed, float max_distance_squared);
+// The gang car's crew chases the hitter (or the man at its wheel).
+void SpawnGangCar(C_car* car, C_actor* hitter);
+// A police car handed back to the traffic: it drives on as a traffic police
+// car from where it stands, its crew leaves; false when no drivable route
+// starts there. True (nothing done) for a car already in the traffic.
+bool AddCarToTraffic(C_car* car);
+// Takes a car handed back with AddCarToTraffic out of the traffic again.
+void RemoveCarFromTraffic(C_car* car);
+void DecTrafficPoliceCount();
+void DecTrafficGangCount();
+
 // Takes the car out of traffic; the figure handed over (the passenger, else
 // the driver), or null for a car the traffic does not drive.
 Y3D_frame* TakeCarFromTraffic(C_car* car);
-// The car a person gets into: the same car, or a standalone car that takes a
-// traffic car's place (null on failure). The same car until the special
-// traffic cars are built.
+// The car a person gets into: the same car for a car the traffic does not
+// drive, else a standalone car that takes the traffic car's place (null when
+// it cannot be made); a car already taken over is refuelled and returned.
 C_car* ReplaceTrafficCar(C_car* car);
 // The first traffic car on the road that has the point ahead of it, or null.
 C_car* FindTrafficCarAhead(const S_vector* point);

@@ -1,6 +1,5 @@
-// Least form until the special traffic cars are built: the traffic hands no
-// police car to the police. The bridges answer with their own state and
-// traffic word.
+// What the traffic asks of the police's road-block pools and of the bridges,
+// answered by them.
 #include "game/city/traffic_later.h"
 
 #include "game/city/police_manager.h"
@@ -8,15 +7,29 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 
-bool ReturnRoadBlockCar(C_car* car) {
+namespace {
+
+C_police_manager* LaterPolice() {
   C_mission* mission = g_game ? g_game->GetMission() : nullptr;
-  return mission && mission->GetPoliceManager()->ReturnRoadBlockCar(car);
+  return mission ? mission->GetPoliceManager() : nullptr;
 }
 
-// Least form: the traffic has no police car to give.
-void SpawnPoliceCar(C_actor*, std::vector<C_car*>&, int32_t, bool, C_car*, float) {}
-// Least form: no car is handed back to the traffic yet.
-void RemoveCarFromTraffic(C_car*) {}
+}  // namespace
+
+bool ReturnRoadBlockCar(C_car* car) {
+  C_police_manager* police = LaterPolice();
+  return police && police->ReturnRoadBlockCar(car);
+}
+
+C_car* TakeRoadBlockCarByModel(const char* model) {
+  C_police_manager* police = LaterPolice();
+  return police ? police->TakeRoadBlockCarByModel(model) : nullptr;
+}
+
+bool ReturnRoadBlockPoliceman(C_actor* person) {
+  C_police_manager* police = LaterPolice();
+  return police && police->ReturnRoadBlockPoliceman(person);
+}
 
 int32_t GetBridgeState(const C_actor* bridge) {
   const C_bridge* b = AsBridge(bridge);
@@ -28,4 +41,3 @@ const int32_t* GetBridgeLightWord(const C_actor* bridge) {
   const C_bridge* b = AsBridge(bridge);
   return b ? b->GetTrafficWord() : &kOpen;
 }
-

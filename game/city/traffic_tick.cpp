@@ -71,6 +71,8 @@ void C_traffic_car::Tick(int32_t dt_ms) {
       if (g_game) g_traffic_detail = g_game->GetOptions().detail_level1;
       if (g_traffic_slots.size() < static_cast<size_t>(effective_max_cars)) {
         if (!g_traffic_spawn_off) SpawnCar();
+      } else if (!g_traffic_returned_slots.empty()) {
+        ReleaseForReturned();
       }
       spawn_timer = 0;
     }
@@ -182,17 +184,19 @@ bool C_traffic_car::TickCar(int32_t i, uint32_t dt, bool& stop_allowed) {
 
 void C_traffic_car::UpdateCars(int32_t dt_ms) {
   if (active_table.empty() || g_traffic_hidden) return;
-  if (active_count == 0) return;
-  for (int32_t i = 0; i < static_cast<int32_t>(active_table.size()); ++i) {
-    S_traffic_slot* s = active_table[static_cast<size_t>(i)];
-    if (!s || !s->active || s->replaced || s->temporary || !s->car) continue;
-    if (s->car->GetMode() != kModeActive) continue;
-    if (s->car->IsDead()) {
-      RecycleCar(i, false);
-      continue;
+  if (active_count != 0) {
+    for (int32_t i = 0; i < static_cast<int32_t>(active_table.size()); ++i) {
+      S_traffic_slot* s = active_table[static_cast<size_t>(i)];
+      if (!s || !s->active || s->replaced || s->temporary || !s->car) continue;
+      if (s->car->GetMode() != kModeActive) continue;
+      if (s->car->IsDead()) {
+        RecycleCar(i, false);
+        continue;
+      }
+      s->car->Tick(dt_ms);
     }
-    s->car->Tick(dt_ms);
   }
+  EndGangChases();
 }
 
 // ---- placing a car ----
@@ -202,6 +206,15 @@ void C_traffic_car::SpawnCar() {
   auto empty = std::find(active_table.begin(), active_table.end(), nullptr);
   if (empty == active_table.end()) return;
 
+  // A car handed back to the traffic goes first, where it stands.
+  for (size_t k = 0; k < g_traffic_returned_slots.size(); ++k) {
+    S_traffic_slot* back = g_traffic_returned_slots[k];
+    if (back->active) continue;
+    g_traffic_returned_slots.erase(g_traffic_returned_slots.begin() + static_cast<long>(k));
+    *empty = back;
+    if (!PlaceReturnedSlot(*back)) RecycleCar(static_cast<int32_t>(empty - active_table.begin()), false);
+    return;
+  }
   S_traffic_slot* slot = nullptr;
   for (size_t tries = 0; tries < schedule.size() && !slot; ++tries) {
     const size_t kind = static_cast<size_t>(schedule[static_cast<size_t>(schedule_cursor)]);
@@ -505,7 +518,17 @@ void C_traffic_car::RecycleCar(int32_t position, bool keep_other_car) {
   if (s->car) s->car->EnableUse(false);
   s->release_request = 0;
   if (s->temporary) {
+    // A handed-back car's slot goes with its figures.
+    for (Y3D_frame** f : {&s->driver_model, &s->passenger_model}) {
+      if (!*f) continue;
+      if (mission) mission->DetachSteeringWheel(static_cast<Y3D_model*>(*f));
+      (*f)->LinkTo(nullptr, 0);
+      (*f)->Release();
+      *f = nullptr;
+    }
     if (s->car) {
+      s->car->SetSeatOccupant(nullptr, 0, 0.0f);
+      s->car->SetSeatOccupant(nullptr, 1, 0.0f);
       s->car->SetTrafficFlag(0);
       if (!ReturnRoadBlockCar(s->car) && mission)
         mission->GetPoliceManager()->AddDisposableActor(s->car);

@@ -195,6 +195,10 @@ struct S_car_traffic_state {
   // Set while a hunt hands the car to the chase; set when hunters leave it standing.
   uint8_t hunt_chase = 0;
   uint8_t left_standing = 0;
+  // While a chase drives the car: its collision bits (0xC00), and the far
+  // byte set while it is out of the camera's sector and far from its target.
+  uint32_t chase_collision_bits = 0;
+  uint8_t chase_far = 0;
   uint32_t crew_reference = 0;
   uint32_t marked_time = 0;
   // A police car from the traffic crewed by the police: it counts among the

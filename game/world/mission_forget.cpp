@@ -120,8 +120,8 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   car_trips.ForgetActor(actor);
   g_ai_clusters.ForgetActor(actor);
   collision_world.ForgetActor(actor);
-  // 7. The chase cars.
-  if (is_car) chase.OnActorRemoved(actor);
+  // 7. The chase cars, their targets and blockers.
+  chase.OnActorRemoved(actor);
   // 8. A human leaves its seat, stops talking and leaves the animated humans.
   if (C_human* human = AsHuman(actor)) {
     C_car* car = AsCar(human->car.vehicle);

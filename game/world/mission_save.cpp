@@ -229,12 +229,8 @@ bool C_mission::PeekSaveState(const ByteReader& in) {
 bool C_mission::CheckSaveState(ByteReader in) {
   S_mission_block b;
   if (!ReadHeader(in, b)) return false;
-  // The pursuit block is read by a manager of its own, which changes nothing
-  // of the running mission.
-  C_chase_manager scratch;
-  bool ok = scratch.Load(in) && in.Ok() && ReadBody(in, b);
-  scratch.Done();
-  return ok;
+  // The pursuit block is only read: nothing of the running mission changes.
+  return C_chase_manager::CheckBlob(in) && in.Ok() && ReadBody(in, b);
 }
 
 bool C_mission::LoadState(ByteReader& in) {

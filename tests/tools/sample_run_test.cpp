@@ -402,17 +402,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
                          "the wheel, 4 starts",
-                         // The lap ended in the street south of the square, the
-                         // sedan wrecked.
-                         "C_player::GameDone(Tavio): at (-33.04, 0.11, -137.52), facing (0.84, "
-                         "0.00, -0.55), running by default",
-                         // The sedan rests on its springs (its body origin 0.11 m
-                         // above the square) until CAR_SETSPEED in init_end.scr
-                         // sends it off; loaded again, it rolls on along the path it
-                         // took before the load until it stands: its driver's foot
-                         // is off the pedals.
-                         "C_car::GameDone(sedan_1): the body at (-17.17, 0.11, -8.00), 0.00 "
-                         "m/s, asleep",
+                         // The lap ended in the street south-west of the square.
+                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
+                         "0.01, -0.34), running by default",
+                         // The sedan rests on its springs until CAR_SETSPEED in
+                         // init_end.scr sends it off; loaded again, it rolls on
+                         // until it stands, then chases the player (below).
+                         "C_car::GameDone(sedan_1): the body at (-118.30, 0.10, -151.59)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -510,6 +506,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Block(walker_1): state 666, the AI stops",
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
+                     });
+  // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
+  // hands it to the chase, which drives it after the player's car across the
+  // city until it has reached him and stands behind his car.
+  ExpectInOrder(log, {
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
+                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32)",
+                         "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
+                         "C_car::GameDone(sedan_1): the body at (-118.30, 0.10, -151.59)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).

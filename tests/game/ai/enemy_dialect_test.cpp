@@ -289,7 +289,7 @@ TEST_F(EnemyDialectStepTest, ACarHuntWaitsForTheChaseManagersVerdict) {
   e->SetAct(0, car);
   Steps(e, 3);
   EXPECT_EQ(e->pc, 0u) << "without a target the hunt waits";
-  e->SetAct(1, Prop<C_car>(S_vector(20, 0, 0)));
+  e->SetAct(1, Scripted(S_vector(20, 0, 0), "WAIT 100000"));  // the chase hunts people
   Steps(e, 3);
   EXPECT_EQ(e->pc, 0u);
   ASSERT_EQ(mission->chase.entries.size(), 1u);

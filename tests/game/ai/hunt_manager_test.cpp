@@ -104,7 +104,7 @@ TEST_F(HuntTest, EachKindStartsByCarOrOnFootWithItsHuntingMode) {
     EXPECT_EQ(e->state.hunt_parameter, static_cast<int32_t>(h.id)) << c.what;
     if (c.in_car) {
       ASSERT_FALSE(mission->chase.entries.empty()) << c.what;
-      EXPECT_EQ(mission->chase.entries.back().flags, c.chase_flags) << c.what;
+      EXPECT_EQ(mission->chase.entries.back().flags & kChaseOptionMask, c.chase_flags) << c.what;
       EXPECT_EQ(car.traffic.hunt_chase, 1) << c.what;
     }
   }
