@@ -121,6 +121,8 @@ TEST_F(CrowdTest, AShotThatMissesEveryLimbLeavesThePedestrianAlone) {
 TEST_F(CrowdTest, SweepsMeetStandingPedestriansFromTheirContactTime) {
   C_pedestrian& ahead = Walker(S_vector(0, 0, 10));
   float f = -1.0f;
+  // Switched off, sweeps pass through everyone.
+  g_crowd_blocks_sweeps = 0;
   EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 9.0f, 0, 0, 1, 0.3f, &f, nullptr));
   g_crowd_blocks_sweeps = 1;
   ahead.anim_state = 0;  // standing: moves 0.1 along its facing
