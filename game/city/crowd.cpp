@@ -136,7 +136,7 @@ bool C_crowd::Hit(int32_t kind, const S_vector* dir, const S_vector* point,
   return true;
 }
 
-uint8_t g_crowd_blocks_sweeps = 1;
+uint8_t g_crowd_blocks_sweeps = 0;
 
 bool C_crowd::TestObstacle(C_actor*, float sx, float sy, float sz, float mx, float my, float mz,
                            float r, float* out_f, C_actor**) {

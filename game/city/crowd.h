@@ -41,7 +41,8 @@ public:
   bool ContactPedestrian(C_actor* other, const S_vector& velocity, C_pedestrian* p);
 };
 
-// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians: on,
-// now that pedestrians step out of a car's way; tests of the drivers alone
-// may switch it off.
+// Whether sweeps (traffic and AI drivers looking ahead) meet pedestrians.
+// Off: a car that waits for a pedestrian in its lane stands in the street,
+// where the player's car runs into it; pedestrians step out of a car's way
+// themselves.
 extern uint8_t g_crowd_blocks_sweeps;

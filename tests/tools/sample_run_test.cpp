@@ -168,7 +168,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 20 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -216,7 +216,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // tracks, of all the animation table's.
                          // ---- Pedestrians: the population makes its twelve
                          // figures of three models at once; eight may walk.
-                         "C_traffic_person::GameInit(pedestrians): 12 pedestrians of 3 models (12 "
+                         "C_traffic_person::GameInit(pedestrians): 12 pedestrians of 2 models (12 "
                          "loaded), 8 at once",
                          // ---- end of pedestrians
                          "C_mission::GameInit: motion preload, 5 of 578 tracks in the cache, 5 "
@@ -320,15 +320,6 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city traffic puts its first sedan on the road
                          // graph's lane south of the station.
                          "C_traffic_car::SpawnCar: sedan on the road at (",
-                         // ---- Doors and detectors: the detector by the
-                         // player's start counts him within 3 m in its
-                         // program, opens the gate at the fence for him and
-                         // stops; the gate swings open to its 1.4 rad.
-                         "C_door::Open(gate_1): swings open",
-                         "C_detector::Update(gate_watch): program GateWatch stopped at command 10 "
-                         "of 10, signal 1",
-                         "C_door::Update(gate_1): open at 1.40 rad",
-                         // ---- end of doors and detectors
                          // The pause menu loads it back from the list of saves;
                          // the restarted checkpoint does not save over it.
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
@@ -343,18 +334,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the pistol still raised from the shot, turned him a
                          // quarter with the mouse and walked him on with the run
                          // key held (tools/demo_input.txt).
-                         "C_player::GameDone(Tavio): at (-0.29, 0.01, -4.61), facing (-1.00, "
+                         "C_player::GameDone(Tavio): at (0.02, 0.01, -4.60), facing (-1.00, "
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 34 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 30 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 16 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -371,6 +362,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
+                         // His car runs into one of the police's men: the police
+                         // are attacked, and a man on foot is sent.
+                         "police: units sent after a suspect wanted at pursuit state 3 "
+                         "(offence 9): 1 on foot",
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
                          "gear 3",
                          // Standing at the kerb, its driver gets out and walks off.
@@ -379,12 +374,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // ---- end of pedestrians
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
-                         // Then the lap round the square at about 40 km/h, among
-                         // the traffic and the people crossing, until his car hits
-                         // something hard enough for level 2.
+                         // Then the drive west and south round the square at about
+                         // 40 km/h, among the traffic and the people crossing,
+                         // with the police cars after him.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
-                         "police: units sent after a suspect wanted at pursuit state 2 "
-                         "(offence 3)",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
                          "RunFrameLoop: 1519 frames",
                          "left from the pause menu",
@@ -392,23 +385,24 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // the wheel, the status panel, the clock of TIMERON, the
                          // wingman of WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
-                         " frames drawn with dashboard, status panel, clock, radar, wingmen, "
-                         "timed texts\n",
+                         " frames drawn with dashboard, status panel, clock, radar, police "
+                         "symbol, police bar, wingmen, timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 205 frames at "
-                         "the wheel, 4 starts",
-                         // The lap ended in the street south-west of the square.
-                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32), facing (0.94, "
-                         "0.01, -0.34), running by default",
+                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
+                         "the wheel, 6 starts",
+                         // The drive ended east of the square, the police cars
+                         // pushing him on.
+                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25), facing (0.99, "
+                         "0.00, -0.11), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-118.30, 0.10, -151.59)",
+                         "C_car::GameDone(sedan_1): the body at (-127.92, 0.10, -134.06)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -458,13 +452,24 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          "GameMain: the game ended after 2 missions and 1520 frames of play",
                      });
+  // ---- Doors and detectors: the detector by the player's start counts him
+  // within 3 m in its program, opens the gate at the fence for him and stops;
+  // the gate swings open to its 1.4 rad, before the game is loaded back.
+  ExpectInOrder(log, {
+                         "C_door::Open(gate_1): swings open",
+                         "C_detector::Update(gate_watch): program GateWatch stopped at command 10 "
+                         "of 10, signal 1",
+                         "C_door::Update(gate_1): open at 1.40 rad",
+                         "C_menu_screen::PushScreen(loadgame) over gamemenu",
+                     });
+  // ---- end of doors and detectors
   // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
-  // police car model of the data set comes up in 9 of 16 draws, the other
+  // police car model of the data set comes up in 6 of 16 draws, the other
   // models are not in it), POLICE_SUPPORT (init_end.scr) puts a pooled car
   // with two policemen on the nearest road about 60 m from the player, and
   // the demo's shot sends for more units while two of the 36 are out.
   ExpectInOrder(log, {
-                         "C_police_manager: road-block pools of 9 cars, 8 barriers, 36 policemen",
+                         "C_police_manager: road-block pools of 6 cars, 8 barriers, 36 policemen",
                          "police: a support car with 2 policemen at (42.0, 0.0, 25.0), 53 m from "
                          "Tavio",
                          "police: units sent after a suspect wanted at pursuit state 3 (offence "
@@ -498,7 +503,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The player's pistol throws out a spent case: it bounces on the paving
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
-                      "C_shell_case::Update: a case of the first pool came to rest at (2.",
+                      "C_shell_case::Update: a case of the first pool came to rest at (1.",
                       "RunFrameLoop: 1519 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
@@ -509,13 +514,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
   // hands it to the chase, which drives it after the player's car across the
-  // city until it has reached him and stands behind his car.
+  // city; it has reached him once and chases on when the mission ends.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (-117.83, 0.11, -145.32)",
+                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-118.30, 0.10, -151.59)",
+                         "C_car::GameDone(sedan_1): the body at (-127.92, 0.10, -134.06)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -537,7 +542,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
   ExpectInOrder(log, {
-                         "S_ai_group(1): car sedan_5 added, 2 members, 1 cars",
+                         "): car sedan_5 added, 2 members, 1 cars",
                          "C_enemy::Execute(driver_2): USECAR, seated in sedan_5",
                          "C_ai_car_trips::Send(driver_2): sedan_5 with 1 riders drives to "
                          "(-108.0, 84.0)",

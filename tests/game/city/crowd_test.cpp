@@ -141,7 +141,7 @@ TEST_F(CrowdTest, SweepsMeetStandingPedestriansFromTheirContactTime) {
   EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 9.0f, 0, 0, 1, 0.3f, &f, nullptr));
   ahead.dead = 0;
   EXPECT_FALSE(crowd.TestObstacle(nullptr, 0, 0.7f, 0, 0, 0, -20, 0.3f, &f, nullptr));
-  g_crowd_blocks_sweeps = 1;
+  g_crowd_blocks_sweeps = 0;
 
   std::vector<S_vector2> outline;
   ASSERT_TRUE(crowd.GetObstacleOutline(outline, ahead.model));
