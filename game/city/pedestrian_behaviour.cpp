@@ -161,5 +161,12 @@ void SetTaxiDriverEnabled(bool on) {
   if (!on) CancelTaxiRides();
 }
 void SpawnPedestrianAtFrame(Y3D_frame*, int32_t) {}
+// Least form until the pedestrians' behaviour is built: the pedestrians
+// around the figure flee from it.
+void PedestrianAtFrameFlee(Y3D_frame* frame) {
+  if (!frame) return;
+  const S_vector at = frame->GetWorldPos();
+  PedestriansFleeFrom(&at);
+}
 // Least form until the pedestrians pick who boards: nobody gets on.
 void PedestriansBoardTrain(C_railway*, const std::vector<S_door_point>&) {}

@@ -236,6 +236,8 @@ void PedestriansLookAtSuspect();
 void SetTaxiDriverEnabled(bool on);
 // A figure goes on walking as a pedestrian without owner.
 void SpawnPedestrianAtFrame(Y3D_frame* frame, int32_t flag);
+// The pedestrian walking with the figure runs away (a shot rider).
+void PedestrianAtFrameFlee(Y3D_frame* frame);
 // Idle pedestrians near the doors of a standing train get on it
 // (C_railway::BoardPedestrian with the door's car and entry).
 void PedestriansBoardTrain(C_railway* train, const std::vector<S_door_point>& doors);
