@@ -296,7 +296,7 @@ void C_railway::GameInit() {
   rider_uses = 0;
   drive.presence = 0;
   attached.clear();
-  SetupLamps();
+  SetupCrew();
   if (frame) loco_box = frame->hr_box;
   if (!g_wagon_inside_frame && Driver()) g_wagon_inside_frame = Driver()->CreateFrame(Y3DFRAME_DUMMY);
   if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())

@@ -32,6 +32,8 @@ inline constexpr uint16_t kRailNodeBit = 0x04;
 inline constexpr uint16_t kRailStopBit = 0x08;
 inline constexpr uint16_t kRailBlockBit = 0x0800;
 inline constexpr uint16_t kRailBackwardLink = 0x80;
+// A rail node whose circuit the crossing scan has walked.
+inline constexpr uint16_t kRailScannedBit = 0x1000;
 // The trail and the plan never hold more nodes.
 inline constexpr size_t kRailMaxNodes = 100;
 // Squared distance from the camera beyond which a train is far (500 m).
@@ -302,6 +304,14 @@ public:
   void CallPedestrians();
   // The lamps of the car models for the mission's night flag.
   void SetupLamps();
+  // The last steps of the start (railway_crew.cpp): night lights and lamps,
+  // the driver, seated passengers, block nodes at road junctions.
+  void SetupCrew();
+  void SetupNightLights();
+  void SetupDriver();
+  void SeatPassengers();
+  int32_t PassengerAttempts() const;
+  void ScanCrossings();
   // A walking pedestrian's model becomes a rider heading for a door (car and
   // entry wanted, or -1); false when the car has no free place.
   bool BoardPedestrian(Y3D_frame* model, int32_t car, int32_t entry);
@@ -337,6 +347,7 @@ public:
   std::vector<S_coll_volume*> rider_volumes;  // owned: the spheres of people boarding
   C_rail_rider driver;
   std::vector<S_rail_attached> attached;
+  std::vector<Y3D_frame*> lights;  // held: the cars' point lights at night
   S_y3d_box loco_box;
   uint8_t walk_on = 0;     // people walk on and off (metro) instead of climbing
   int32_t rider_uses = 0;  // people getting on or off
