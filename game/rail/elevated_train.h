@@ -28,6 +28,9 @@ public:
   void GetVelocity(S_vector* out) override { C_actor::GetVelocity(out); }
 };
 
+// Every elevated train plans its way ahead again (a turnout was switched).
+void ReplanElevatedTrains();
+
 // The actor as an elevated train (type 30), or null.
 inline C_elevated_train* AsElevatedTrain(C_actor* actor) {
   return actor && actor->type == kActorElevatedTrain ? static_cast<C_elevated_train*>(actor)

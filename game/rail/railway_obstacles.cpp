@@ -302,10 +302,12 @@ bool C_railway::ContactAt(C_actor* other, const S_vector& point, const S_vector&
   }
   if (C_rail_rider* r = RiderOfModel(touched); r && r != &driver) {
     Y3D_frame* model = r->model;
+    if (model) model->AddRef();  // kept while the crowd hears of it
     DropRider(r);
     C_mission* mission = ObstacleMission();
     if (mission && mission->crowd && model)
       mission->crowd->OnContact(other, point, vec, normal, mass, 0);
+    if (model) model->Release();
     return true;
   }
   return false;
@@ -347,10 +349,12 @@ bool C_railway::Hit(int32_t kind, const S_vector* hit_dir, const S_vector* origi
   bool hit = false;
   if (C_rail_rider* r = RiderOfModel(hit_frame); r && r != &driver) {
     Y3D_frame* model = r->model;
+    if (model) model->AddRef();  // kept while the crowd and the pedestrian hear of it
     DropRider(r);
     if (mission && mission->crowd)
       mission->crowd->Hit(5, hit_dir, origin, normal, damage, attacker, part, model);
     PedestrianAtFrameFlee(model);
+    if (model) model->Release();
     cars.material = 35;
     hit = true;
   }
