@@ -18,6 +18,7 @@
 #include "game/world/game_options.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
@@ -44,6 +45,10 @@ std::string Back1Text(Y3D_frame* model) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
+
+// Passengers are only seen: their choices draw from the second sequence, so
+// the city's own sequence does not move with how many sit in a train.
+int SeatRandom(int n) { return n < 1 ? 0 : EffectRand() % n; }
 
 void HideTargets(Y3D_frame* model) {
   for (const char* marker : {"targetE", "targetN"})
@@ -119,7 +124,7 @@ void C_railway::SetupDriver() {
 }
 
 int32_t C_railway::PassengerAttempts() const {
-  return (RandomInt(params.wagon_count) + 1) * RandomInt(5) + 3;
+  return (SeatRandom(params.wagon_count) + 1) * SeatRandom(5) + 3;
 }
 
 void C_railway::SeatPassengers() {
@@ -142,7 +147,7 @@ void C_railway::SeatPassengers() {
   int32_t seated = 0;
   for (int32_t i = 0; i < attempts; ++i) {
     const auto& models = source->params.models;
-    const std::string& name = models[static_cast<size_t>(RandomInt(static_cast<int>(models.size())))].name;
+    const std::string& name = models[static_cast<size_t>(SeatRandom(static_cast<int>(models.size())))].name;
     Y3D_frame* model = CrewModel(name.c_str());
     if (!model) continue;
     const std::string back = Back1Text(model);
@@ -150,7 +155,7 @@ void C_railway::SeatPassengers() {
       model->Release();
       continue;
     }
-    const int32_t car = RandomInt(params.wagon_count + 1);
+    const int32_t car = SeatRandom(params.wagon_count + 1);
     Y3D_frame* car_frame = GetWagonFrame(car);
     const uint32_t place = places.FindFree(car, nullptr, cars.middle_of_length);
     if (place == kNoPlace || !car_frame) {
@@ -162,7 +167,7 @@ void C_railway::SeatPassengers() {
     r->model = model;
     r->car = static_cast<uint32_t>(car);
     r->place = place;
-    r->stops_left = RandomInt(5) + 3;
+    r->stops_left = SeatRandom(5) + 3;
     r->current_anim = -1;
     r->state = kRiderSeated;
     model->LinkTo(car_frame);
@@ -175,7 +180,7 @@ void C_railway::SeatPassengers() {
     HideTargets(model);
     r->player = std::make_unique<C_anim_player>();
     r->player->BindFrame(model);
-    r->wanted_anim = back.size() >= 4 && back[0] == 'B' ? 25 + RandomInt(2) : kRiderAnimSit;
+    r->wanted_anim = back.size() >= 4 && back[0] == 'B' ? 25 + SeatRandom(2) : kRiderAnimSit;
     r->UpdateAnimation(500);
     riders.push_back(r);
     ++seated;
