@@ -455,4 +455,31 @@ TEST_F(RailContacts, OutlineVelocityAndSwitchOff) {
   EXPECT_EQ(t->sounds[0], nullptr);
 }
 
+// A touch or a shot on a rider throws the rider off: the train lets go of
+// the figure, which stays in the city where it was.
+TEST_F(RailContacts, ARiderTouchedOrShotIsThrownOff) {
+  Track(Line(S_vector(0, 0, 0), S_vector(0, 0, 20), 12));
+  for (bool shot : {false, true}) {
+    C_railway* t = TrainWith(0, S_vector(0, 0, 60));
+    C_rail_rider* r = Rider(t, kRiderSeated);
+    Y3D_frame* model = r->model;
+    model->AddRef();  // the test's own hold, to look at it afterwards
+    const S_vector at = model->GetWorldPos();
+    C_car* car = new C_car;
+    if (shot) {
+      const S_vector d(0, 0, -1);
+      EXPECT_TRUE(t->Hit(0, &d, &at, nullptr, 20.0f, car, 0, model));
+      EXPECT_EQ(t->GetMaterial(nullptr), 35);
+    } else {
+      t->OnContact(car, r->volume->centre, S_vector(1, 0, 0), S_vector(-1, 0, 0), 1000.0f, 0);
+    }
+    EXPECT_TRUE(t->riders.empty()) << shot;
+    EXPECT_EQ(model->GetParent(), scene->GetPrimarySector()) << shot;
+    EXPECT_NEAR((model->GetWorldPos() - at).Length(), 0.0f, 1e-4f) << shot;
+    model->Release();
+    car->Release();
+    Drop(t);
+  }
+}
+
 }  // namespace
