@@ -342,10 +342,6 @@ void PedestriansFleeFrom(const S_vector* point);
 void PedestriansReactToExplosion(const S_vector* centre, float radius, float strength);
 // The pedestrians near the player turn to look at him (he shows a gun).
 void PedestriansLookAtSuspect();
-// Police pedestrians within the radius of the suspect become AI policemen
-// appended to out, under a hunt of that kind (cone: only those facing him).
-void RecruitPolicePedestrians(C_actor* suspect, int32_t kind, std::vector<C_actor*>& out,
-                              bool vehicle_known, float radius, bool cone);
 void SetTaxiDriverEnabled(bool on);
 // A figure goes on walking as a pedestrian without owner (look_ahead: from
 // the walk-graph node 5 m ahead of it).

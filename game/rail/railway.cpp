@@ -291,12 +291,16 @@ void C_railway::GameInit() {
   floors.assign(n + 1, {});
   ScanWagonFrames();
   places.Build(params.wagon_count);
+  dbgPrintf("C_railway::ScanWagonFrames(%s): %d entries, %u places, %d door leaves, %d windows",
+            FrameName(), static_cast<int>(entries.size()), places.CountFree(-1),
+            static_cast<int>(doors.first_leaves.size() + doors.second_leaves.size()),
+            static_cast<int>(windows.panes.size()));
   BuildUseAreas();
   windows.InitCrackMaterial();
   rider_uses = 0;
   drive.presence = 0;
   attached.clear();
-  SetupLamps();
+  SetupCrew();
   if (frame) loco_box = frame->hr_box;
   if (!g_wagon_inside_frame && Driver()) g_wagon_inside_frame = Driver()->CreateFrame(Y3DFRAME_DUMMY);
   if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
@@ -306,10 +310,6 @@ void C_railway::GameInit() {
             static_cast<int>(std::count_if(cars.wagon_frames.begin(), cars.wagon_frames.end(),
                                            [](Y3D_frame* f) { return f != nullptr; })),
             track.trail.empty() ? -1 : track.trail.front());
-  dbgPrintf("C_railway::ScanWagonFrames(%s): %d entries, %u places, %d door leaves, %d windows",
-            FrameName(), static_cast<int>(entries.size()), places.CountFree(-1),
-            static_cast<int>(doors.first_leaves.size() + doors.second_leaves.size()),
-            static_cast<int>(windows.panes.size()));
 }
 
 void C_railway::StartRoute(int32_t node) {

@@ -32,6 +32,8 @@ inline constexpr uint16_t kRailNodeBit = 0x04;
 inline constexpr uint16_t kRailStopBit = 0x08;
 inline constexpr uint16_t kRailBlockBit = 0x0800;
 inline constexpr uint16_t kRailBackwardLink = 0x80;
+// A rail node whose circuit the crossing scan has walked.
+inline constexpr uint16_t kRailScannedBit = 0x1000;
 // The trail and the plan never hold more nodes.
 inline constexpr size_t kRailMaxNodes = 100;
 // Squared distance from the camera beyond which a train is far (500 m).
@@ -75,6 +77,17 @@ struct S_rail_departure {
   int32_t rail_node = -1;
   uint32_t time = 0;
 };
+
+// A point of the train's swept path: where its front is at a time (s, or a
+// fraction of the look-ahead).
+struct S_timed_point {
+  S_vector pos{0, 0, 0};
+  float time = 0.0f;
+};
+// Time of the first contact of a sphere of radius a moving from p at v (per
+// second) with a point moving along the path, widened by b; 1000 when none.
+float PathContactTime(const S_vector& p, const S_vector& v, float a,
+                      const std::vector<S_timed_point>& path, float b);
 
 class C_railway;
 extern std::vector<C_railway*> g_all_trains;  // in the order of their Init
@@ -194,6 +207,20 @@ public:
   void GameDone() override;
   void GetVelocity(S_vector* out) override;
   int32_t GetMaterial(Y3D_frame*) override { return cars.material; }
+  // Switched off (mode held): sounds released, the cars hidden and out of
+  // the collision world and the HUD.
+  void OnModeChange() override;
+  bool GetObstacleOutline(std::vector<S_vector2>& out, Y3D_frame* unused) override;
+  bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
+                    float r, float* out_f, C_actor** out_hit) override;
+  // A touch: the car touched stops the train (a fast car breaks its windows
+  // near the point); a rider touched is thrown off.
+  bool OnContact(C_actor* other, const S_vector& point, const S_vector& vec,
+                 const S_vector& normal, float mass, int32_t word) override;
+  // Area damage (kind 2) breaks windows and kills riders; a shot (kind 0)
+  // hits what its ray meets: a window, a person, a rider or the driver.
+  bool Hit(int32_t kind, const S_vector* dir, const S_vector* point, const S_vector* normal,
+           float amount, C_actor* attacker, int32_t part, Y3D_frame* hit_frame) override;
 
   // ---- driving ----
   void SetDriveState(int32_t state);
@@ -215,6 +242,12 @@ public:
                 const S_vector& front_point, const S_vector& rear_point);
   // May the train leave the stop node now (one departure a minute per node).
   bool ClaimDeparture(int32_t node);
+  // The first train whose next node lies ahead on the track (itself when
+  // none); within 40 m of its last car the train follows it.
+  void FindTrainAhead();
+  void CheckTrainAhead();
+  // The wheels squeal in a sharp curve near the next node.
+  void UpdateCurveSound();
   bool IsInStation() const { return drive.state >= kRailArrived && drive.state <= kRailDoorsOpen; }
   bool IsNear() const { return drive.presence == 0 || drive.presence == 2; }
   bool IsMetro() const { return metro != 0; }
@@ -271,6 +304,14 @@ public:
   void CallPedestrians();
   // The lamps of the car models for the mission's night flag.
   void SetupLamps();
+  // The last steps of the start (railway_crew.cpp): night lights and lamps,
+  // the driver, seated passengers, block nodes at road junctions.
+  void SetupCrew();
+  void SetupNightLights();
+  void SetupDriver();
+  void SeatPassengers();
+  int32_t PassengerAttempts() const;
+  void ScanCrossings();
   // A walking pedestrian's model becomes a rider heading for a door (car and
   // entry wanted, or -1); false when the car has no free place.
   bool BoardPedestrian(Y3D_frame* model, int32_t car, int32_t entry);
@@ -306,6 +347,7 @@ public:
   std::vector<S_coll_volume*> rider_volumes;  // owned: the spheres of people boarding
   C_rail_rider driver;
   std::vector<S_rail_attached> attached;
+  std::vector<Y3D_frame*> lights;  // held: the cars' point lights at night
   S_y3d_box loco_box;
   uint8_t walk_on = 0;     // people walk on and off (metro) instead of climbing
   int32_t rider_uses = 0;  // people getting on or off
@@ -326,9 +368,24 @@ private:
   void RunningNoiseVolume();
   void SoundOn(int32_t i, bool on);
   void RingBell();
-  // Least forms until obstacles are built.
-  bool ObstacleAhead() { return false; }
-  void PushFront() {}
+  // The late update's steps (railway_presence.cpp).
+  void ComeNear();
+  void GoFar();
+  void PlaceNear();
+  void PlaceFar();
+  // Obstacles and contacts (railway_obstacles.cpp).
+  void BuildSweptPath(std::vector<S_timed_point>& out);
+  bool ObstacleAhead();
+  void PushFront();
+  // A rider thrown off: its place and sphere freed, its model walks on in
+  // the city.
+  void DropRider(C_rail_rider* r);
+  C_rail_rider* RiderOfModel(const Y3D_frame* model) const;
+  Y3D_frame* TouchedFrame(const S_vector& point) const;
+  bool ShotFrame(Y3D_frame* f, int32_t kind, const S_vector* hit_dir, const S_vector* origin,
+                 const S_vector* normal, float damage, C_actor* attacker, int32_t part);
+  bool ContactAt(C_actor* other, const S_vector& point, const S_vector& vec,
+                 const S_vector& normal, float mass, Y3D_frame* touched);
   // Riders (railway_riders.cpp): one step of the rider's state; false when
   // the rider left the train.
   bool StepRider(C_rail_rider* rider, int32_t dt_ms);

@@ -121,6 +121,7 @@ void C_railway::DriveStep(int32_t dt_ms) {
       drive.state_timer += dt;
       doors.Close();
       RunningNoiseVolume();
+      UpdateCurveSound();
       Move(dt_ms);
       drive.target_speed = CurveSpeed();
       if ((drive.events & kRailPassedStop) && near) {
@@ -317,45 +318,6 @@ void C_railway::DriveStep(int32_t dt_ms) {
       return;
     }
     default: return;
-  }
-}
-
-// Least form until the near/far switch is built: the frames and the collision
-// volumes go where the last movement put the cars; near, the boarding
-// people's spheres follow them, the door leaves turn and the frames that
-// follow a car go with it.
-void C_railway::UpdateLate(int32_t) {
-  if (g_trains_halted) return;
-  auto place = [](Y3D_frame* f, const S_vector& at, const S_vector& d) {
-    if (!f) return;
-    SetFramePos(f, at);
-    f->SetDir(d, 0.0f);
-    f->Update();
-  };
-  place(frame, pos, dir);
-  for (size_t i = 0; i < cars.wagon_frames.size(); ++i)
-    place(cars.wagon_frames[i], cars.wagon_pos[i], cars.wagon_dir[i]);
-  PlaceVolumes();
-  if (C_collision_world* world = CollWorld())
-    for (S_coll_volume& v : cars.volumes)
-      if (v.cell) world->UpdateObject(&v);
-  if (!IsNear()) return;
-  // The spheres of people walking to the doors go with them.
-  if (C_collision_world* world = CollWorld())
-    for (S_coll_volume* v : rider_volumes) {
-      if (!v->frame) continue;
-      v->centre = v->frame->hr_sphere.centre * v->frame->GetWorldMatrix();
-      world->UpdateObject(v);
-    }
-  doors.Apply();
-  for (S_rail_attached& a : attached) {
-    if (!a.frame || !a.car) continue;
-    const S_matrix& w = a.car->GetWorldMatrix();
-    SetFramePos(a.frame, a.pos * w);
-    S_quat q = a.rot.RotateByMatrix(w);
-    q.Normalize();
-    SetFrameRot(a.frame, q);
-    a.frame->Update();
   }
 }
 

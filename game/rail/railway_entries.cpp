@@ -18,6 +18,8 @@
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_light.h"
+#include "platform/y3d_sector.h"
 #include "platform/y3d_texture.h"
 #include "platform/y3d_visual.h"
 #include "platform/ygraph.h"
@@ -515,6 +517,14 @@ void C_railway::FreePeople(bool park_models) {
     a.frame->Release();
   }
   attached.clear();
+  for (Y3D_frame* light : lights) {
+    if (auto* sector = light->GetType() == Y3DFRAME_LIGHT && Scene() ? Scene()->GetPrimarySector()
+                                                                      : nullptr)
+      sector->RemoveLight(static_cast<Y3D_light*>(light));
+    light->LinkTo(nullptr, 0);
+    light->Release();
+  }
+  lights.clear();
   C_collision_world* world = CollWorld();
   for (C_rail_rider* r : riders) {
     if (r->model) {

@@ -64,7 +64,9 @@ void C_railway::ReleaseRider(C_rail_rider* r) {
   r->ReleaseResources();
   Y3D_frame* model = r->model;
   if (r != &driver) delete r;
+  // The pedestrian takes its own reference; the train lets go of its one.
   SpawnPedestrianAtFrame(model, metro ? 0 : 1);
+  if (model) model->Release();
 }
 
 void C_railway::PanicCar(uint32_t duration_ms, uint32_t car) {

@@ -23,6 +23,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
+#include "game/rail/elevated_train.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -175,6 +176,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     std::erase(g_all_trains, train);
     for (C_railway* other : g_all_trains) other->ForgetTrain(train);
   }
+  if (actor && actor->type == kActorElevatedTrain)
+    for (C_actor* other : g_actor_list)
+      if (C_elevated_train* elevated = AsElevatedTrain(other)) elevated->ForgetTrain(actor);
   // 20. The pedestrians' awaited and hitting cars and their heads' look targets.
   ForgetPedestrianActor(actor);
 }
@@ -188,9 +192,9 @@ void C_mission::ForgetProgram(const C_program* program) {
   if (race6_result.program == program) race6_result = {};
   // Trains of both kinds keep the program of their wagon event.
   for (C_actor* actor : g_actor_list) {
-    if (!actor || (actor->type != kActorRailway && actor->type != kActorElevatedTrain)) continue;
-    auto* train = static_cast<C_railway*>(actor);
-    if (train->wagon_event_program == program) train->SetWagonEvent(nullptr, 0);
+    if (C_elevated_train* elevated = AsElevatedTrain(actor)) elevated->ForgetProgram(program);
+    C_railway* train = AsRailway(actor);
+    if (train && train->wagon_event_program == program) train->SetWagonEvent(nullptr, 0);
   }
   for (size_t i = kill_events.size(); i-- > 0;) {
     if (kill_events[i].program == program) {

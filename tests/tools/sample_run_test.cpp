@@ -571,10 +571,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "leaves, 2 windows",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 0 riders aboard",
+                         "C_railway(tram_1): the doors are open, 2 riders aboard",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 0 riders aboard",
+                         "C_railway(tram_1): the doors are open, 1 riders aboard",
                          "C_railway(tram_1): leaves the station towards node 98",
                      });
   // ---- end of rail ----
@@ -600,6 +600,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of world objects V
+  // ---- rail III: the tram's passengers ----
+  // The tram starts with pedestrians' figures seated in its cars (the free
+  // ride's population gives the models); they ride through its stations.
+  ExpectInOrder(log, {
+                         "C_railway::SeatPassengers(tram_1): 2 of 3 attempts seated",
+                         "C_railway(tram_1): the doors are open, 2 riders aboard",
+                         "C_railway::SeatPassengers(tram_1): 1 of 7 attempts seated",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_railway(tram_1): the doors are open, 1 riders aboard",
+                     });
+  // ---- end of rail III ----
   EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
             std::string::npos)
       << first;

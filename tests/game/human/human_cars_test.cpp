@@ -330,7 +330,7 @@ TEST_F(HumanCarsTest, UsingADoorOpensItWhenShutAndShutsItWhenOpen) {
   // A turnout is switched by its use.
   C_turnout turnout;
   h->UseActor(&turnout, 0, 0, false);
-  EXPECT_EQ(turnout.toggles, 1);
+  EXPECT_EQ(turnout.state, kTurnoutToBranch2);
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ protected:
     trains_.push_back(t);
     return t;
   }
+  // The train leaves the mission (a later train on the same track would
+  // otherwise follow it).
+  void Drop(C_railway* t) {
+    std::erase(trains_, t);
+    t->GameDone();
+    t->Release();
+  }
   // A marker frame below the parent: its user text at a local position.
   Y3D_frame* Marker(Y3D_frame* parent, const char* name, const char* text, const S_vector& at,
                     uint32_t kind = Y3DFRAME_DUMMY) {

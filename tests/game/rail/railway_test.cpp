@@ -179,9 +179,9 @@ TEST_F(RailwayTest, ATrainWaitsOnARedBlockNode) {
   std::vector<int32_t> n = Track(Line(S_vector(0, 0, 0), S_vector(0, 0, 20), 12));
   const int32_t block = n[6];
   Graph()->GetNodes()[block].flags |= kRailBlockBit;
-  g_rail_block_nodes = {{-1, block}};
   const S_vector block_pos(0, 0, 120);
   for (int32_t phase = 0; phase < 10; ++phase) {
+    g_rail_block_nodes = {{-1, block}};
     mission->light_phase_b = phase;  // travel along z
     mission->light_phase_a = 5;
     C_railway* t = Train(S_vector(0, 0, 60), S_vector(0, 0, 1), 0);
@@ -200,10 +200,12 @@ TEST_F(RailwayTest, ATrainWaitsOnARedBlockNode) {
     } else {
       EXPECT_GT(t->track.front.z, 130.0f) << phase;
     }
+    Drop(t);
   }
   // The light of the other axis does not stop it.
   mission->light_phase_b = 5;
   mission->light_phase_a = 0;
+  g_rail_block_nodes = {{-1, block}};
   C_railway* t = Train(S_vector(0, 0, 60), S_vector(0, 0, 1), 0);
   Run(t, 10000, [&] { return t->track.front.z > 130.0f; });
   EXPECT_GT(t->track.front.z, 130.0f);

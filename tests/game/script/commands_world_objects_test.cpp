@@ -11,6 +11,7 @@
 #include "game/objects/door.h"
 #include "game/objects/pumper.h"
 #include "game/rail/elevated_train.h"
+#include "game/rail/railway.h"
 #include "platform/y3d_frame.h"
 #include "game/world/game.h"
 #include "tests/game/script/command_fixture.h"
@@ -119,20 +120,21 @@ TEST_F(WorldObjectCommands, AirplaneTrainAndAttendantCommands) {
   graph.Clear();
 
   // The elevated train keeps the program's event until the program goes.
+  // (Not on a track yet: its last node reads 0.)
   C_elevated_train train;
-  train.route = {4, 9};
+  train.route = {};
   {
     auto q = std::make_unique<C_program>();
     q->DimAct(1);
     q->DimFlt(1);
     q->SetAct(0, &train);
     RunKeeping(*q, "WAGON_SETEVENT 0, 3\nWAGON_GETLASTNODE 0, 0\nEND\n");
-    EXPECT_EQ(train.wagon_event_program, q.get());
-    EXPECT_EQ(train.wagon_event, 3);
-    EXPECT_EQ(q->flt[0], 9.0f);
+    EXPECT_EQ(train.event_program, q.get());
+    EXPECT_EQ(train.event_number, 3);
+    EXPECT_EQ(q->flt[0], 0.0f);
     g_actor_list.push_back(&train);
   }
-  EXPECT_EQ(train.wagon_event_program, nullptr);
+  EXPECT_EQ(train.event_program, nullptr);
   g_actor_list.pop_back();
   // A plain railway (type 8) is not an elevated train.
   C_railway rail;
