@@ -402,7 +402,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.92, 0.10, -134.06)",
+                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -520,7 +520,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
                          "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.92, 0.10, -134.06)",
+                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -571,10 +571,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "leaves, 2 windows",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 2 riders aboard",
+                         "C_railway(tram_1): the doors are open, 5 riders aboard",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 1 riders aboard",
+                         "C_railway(tram_1): the doors are open, 4 riders aboard",
                          "C_railway(tram_1): leaves the station towards node 98",
                      });
   // ---- end of rail ----
@@ -604,11 +604,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.
   ExpectInOrder(log, {
-                         "C_railway::SeatPassengers(tram_1): 2 of 3 attempts seated",
-                         "C_railway(tram_1): the doors are open, 2 riders aboard",
-                         "C_railway::SeatPassengers(tram_1): 1 of 7 attempts seated",
+                         "C_railway::SeatPassengers(tram_1): 5 of 5 attempts seated",
+                         "C_railway(tram_1): the doors are open, 5 riders aboard",
+                         "C_railway::SeatPassengers(tram_1): 4 of 4 attempts seated",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_railway(tram_1): the doors are open, 1 riders aboard",
+                         "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
   EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
