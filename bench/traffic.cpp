@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/bench_floor.h"
+#include "bench/bench_streets.h"
 #include "game/city/traffic_car.h"
 #include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
@@ -32,54 +33,6 @@ constexpr float kHalf = 600.0f;  // a 1.2 km square floor
 constexpr int kBlocks = 11;      // streets every 100 m, all on the floor
 constexpr float kBlock = 100.0f;
 
-// A grid of two-way streets, one driving lane each way, a point every 20 m.
-void BuildStreets(C_road_graph& g) {
-  g.Clear();
-  auto node = [&](int i, int j) { return static_cast<uint16_t>(i * (kBlocks + 1) + j); };
-  for (int i = 0; i <= kBlocks; ++i)
-    for (int j = 0; j <= kBlocks; ++j) {
-      S_road_node n;
-      n.x = static_cast<float>(i) * kBlock - kHalf + kBlock / 2;
-      n.z = static_cast<float>(j) * kBlock - kHalf + kBlock / 2;
-      n.speed = 12.0f;
-      g.nodes.push_back(n);
-    }
-  auto link = [&](uint16_t n, uint16_t first, uint16_t target) {
-    S_road_node& node = g.nodes[n];
-    for (int k = 0; k < 4; ++k)
-      if (node.first_point[k] == kRoadNone) {
-        node.first_point[k] = first;
-        node.links[k].target = target;
-        SetLane(node.links[k], 0, kLaneDriving, 3.5f);
-        return;
-      }
-  };
-  auto chain = [&](uint16_t a, uint16_t b) {
-    const S_road_node &na = g.nodes[a], &nb = g.nodes[b];
-    const size_t first = g.points.size();
-    const int count = 4;
-    for (int p = 1; p <= count; ++p) {
-      S_road_point pt;
-      const float t = static_cast<float>(p) / (count + 1);
-      pt.x = na.x + (nb.x - na.x) * t;
-      pt.z = na.z + (nb.z - na.z) * t;
-      pt.speed = 12.0f;
-      const size_t i = g.points.size();
-      pt.neighbour_a = p == 1 ? a : static_cast<uint16_t>((i - 1) | kRoadPointBit);
-      pt.neighbour_b = p == count ? b : static_cast<uint16_t>((i + 1) | kRoadPointBit);
-      g.points.push_back(pt);
-    }
-    link(a, static_cast<uint16_t>(first | kRoadPointBit), b);
-    link(b, static_cast<uint16_t>((g.points.size() - 1) | kRoadPointBit), a);
-  };
-  for (int i = 0; i <= kBlocks; ++i)
-    for (int j = 0; j <= kBlocks; ++j) {
-      if (i < kBlocks) chain(node(i, j), node(i + 1, j));
-      if (j < kBlocks) chain(node(i, j), node(i, j + 1));
-    }
-  g.SortPointsByX();
-  g.DeriveLinks();
-}
 
 // The game on a flat floor with the street grid, a camera over its middle
 // and the test car's model file, "benchcar10.y3d".
@@ -93,7 +46,7 @@ struct Town {
     fixtures::WriteCarParts(model.Root(), fixtures::MinimalCarParts());
     std::ofstream(dir / "models" / "benchcar10.y3d") << model.Text();
     InstallTyreTable({});
-    BuildStreets(*g_game->GetRoadGraph());
+    BuildBenchStreets(*g_game->GetRoadGraph(), kHalf, kBlocks, kBlock);
     camera = PlaceBenchCamera(S_vector(0, 20, 0));
   }
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_floor.h"
 #include "game/framework/engine_handles.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/tree_klz.h"
@@ -36,25 +37,7 @@ namespace fs = std::filesystem;
 // A mission whose collision tree is a floor 200 m across.
 struct Yard {
   fs::path dir;
-
-  Yard() {
-    g_y3d_driver = Y3DGetDriver();
-    g_game->Init();
-    C_tree_klz_layout b;
-    b.AddQuad({-100, 0, -100}, {-100, 0, 100}, {100, 0, 100}, {100, 0, -100});
-    ByteWriter w;
-    SerializeTreeKlz(b.Build(8, 16), w);
-    dir = fs::temp_directory_path() / ("kavra_bench_dogs_" + std::to_string(::getpid()));
-    fs::create_directories(dir / "missions" / "dogs");
-    std::ofstream(dir / "missions" / "dogs" / "tree.klz", std::ios::binary)
-        .write(reinterpret_cast<const char*>(w.Data().data()),
-               static_cast<std::streamsize>(w.Size()));
-    dtaSetDataRoot(dir.string());
-    g_game->GetMission()->collision_world.LoadTree("missions\\dogs\\tree.klz", true);
-    dtaResetAll();
-    dtaSetDataRoot(".");
-    if (!g_game->GetMission()->collision_world.Tree()) std::abort();
-  }
+  Yard() { dir = StartBenchFloor("dogs", 100.0f); }
   ~Yard() {
     std::error_code ec;
     fs::remove_all(dir, ec);

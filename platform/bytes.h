@@ -75,6 +75,17 @@ public:
     return f;
   }
   bool Bool8() { return U8() != 0; }
+  // A field of a record that grew over versions: read when the rest holds it
+  // whole, otherwise it keeps its value.
+  void ReadIfWhole(float& v) {
+    if (Has(4)) v = F32();
+  }
+  void ReadIfWhole(uint32_t& v) {
+    if (Has(4)) v = U32();
+  }
+  void ReadIfWhole(uint8_t& v) {
+    if (Has(1)) v = U8();
+  }
 
   // Copies n bytes out; on failure the destination is zero-filled.
   bool Read(void* out, size_t n) {

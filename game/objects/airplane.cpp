@@ -86,26 +86,22 @@ std::vector<uint8_t> C_airplane::ChunkBytes() const {
 
 void C_airplane::ReadChunkBytes(const uint8_t* data, size_t size) {
   ByteReader r(data, size);
-  const auto f32 = [&r](float& v) {
-    if (r.Has(4)) v = r.F32();
-  };
   if (r.Has(1)) r.U8();  // the version is not read
-  f32(params.acceleration);
-  f32(params.flight_speed);
-  f32(params.initial_speed);
-  f32(params.bank_factor);
-  f32(params.sound_factor_rest);
-  f32(params.sound_factor_flight);
-  for (uint32_t& id : params.sound_ids)
-    if (r.Has(4)) id = r.U32();
-  f32(params.initial_spin);
-  f32(params.max_spin);
-  f32(params.spin_rate);
-  f32(params.wing_strength);
-  if (r.Has(4)) params.damaged_effect = r.U32();
-  if (r.Has(4)) params.destroyed_effect = r.U32();
-  f32(params.propeller_switch_speed);
-  f32(params.taxi_speed);
+  r.ReadIfWhole(params.acceleration);
+  r.ReadIfWhole(params.flight_speed);
+  r.ReadIfWhole(params.initial_speed);
+  r.ReadIfWhole(params.bank_factor);
+  r.ReadIfWhole(params.sound_factor_rest);
+  r.ReadIfWhole(params.sound_factor_flight);
+  for (uint32_t& id : params.sound_ids) r.ReadIfWhole(id);
+  r.ReadIfWhole(params.initial_spin);
+  r.ReadIfWhole(params.max_spin);
+  r.ReadIfWhole(params.spin_rate);
+  r.ReadIfWhole(params.wing_strength);
+  r.ReadIfWhole(params.damaged_effect);
+  r.ReadIfWhole(params.destroyed_effect);
+  r.ReadIfWhole(params.propeller_switch_speed);
+  r.ReadIfWhole(params.taxi_speed);
 }
 
 bool C_airplane::SaveToChunk(C_chunk_file* file) {

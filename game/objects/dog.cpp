@@ -93,19 +93,15 @@ std::vector<uint8_t> C_dog::ChunkBytes() const {
 
 void C_dog::ReadChunkBytes(const uint8_t* data, size_t size) {
   ByteReader r(data, size);
-  const auto f32 = [&r](float& v) {
-    if (r.Has(4)) v = r.F32();
-  };
   if (r.Has(1)) r.U8();  // the version is not read
-  f32(params.walk_speed);
-  f32(params.run_speed);
-  f32(params.acceleration);
-  f32(params.max_health);
-  for (uint32_t& id : params.sound_ids)
-    if (r.Has(4)) id = r.U32();
-  f32(params.bite_damage);
-  f32(params.sight_range);
-  if (r.Has(1)) params.aggressive = r.U8();
+  r.ReadIfWhole(params.walk_speed);
+  r.ReadIfWhole(params.run_speed);
+  r.ReadIfWhole(params.acceleration);
+  r.ReadIfWhole(params.max_health);
+  for (uint32_t& id : params.sound_ids) r.ReadIfWhole(id);
+  r.ReadIfWhole(params.bite_damage);
+  r.ReadIfWhole(params.sight_range);
+  r.ReadIfWhole(params.aggressive);
 }
 
 bool C_dog::SaveToChunk(C_chunk_file* file) {

@@ -40,14 +40,14 @@ void C_mass_object::ReadChunkBytes(const uint8_t* data, size_t size) {
   ByteReader r(data, size);
   // Each field is read only when the block still holds it.
   if (r.Has(1)) r.U8();
-  if (r.Has(1)) params.box_model = r.U8();
-  if (r.Has(4)) params.radius = r.F32();
-  if (r.Has(4)) params.width = r.F32();
-  if (r.Has(4)) params.mass = r.F32();
-  if (r.Has(4)) params.friction = r.F32();
-  if (r.Has(4)) params.rolling_coefficient = r.F32();
+  r.ReadIfWhole(params.box_model);
+  r.ReadIfWhole(params.radius);
+  r.ReadIfWhole(params.width);
+  r.ReadIfWhole(params.mass);
+  r.ReadIfWhole(params.friction);
+  r.ReadIfWhole(params.rolling_coefficient);
   if (r.Has(4)) sound_column = r.S32();
-  if (r.Has(1)) sound_restart = r.U8();
+  r.ReadIfWhole(sound_restart);
   if (r.Has(4)) contact_material = r.S32();
   // Not a number fails both comparisons: it becomes the least mass.
   if (!(params.mass >= kMassObjectMinMass)) params.mass = kMassObjectMinMass;
