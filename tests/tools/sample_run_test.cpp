@@ -463,6 +463,21 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
                      });
   // ---- end of doors and detectors
+  // ---- Hunts: the police's support car hunts the player as soon as he is
+  // wanted (a hunt by car, the chase driving it); in the loaded game his car
+  // runs into a policeman, the man sent on foot hunts him, and police cars
+  // of the road-block pool hunt him through the chase.
+  ExpectInOrder(log, {
+                         "C_chase_manager::AddCar(road_bl_C_",
+                         "C_hunt_manager: hunt 0 on Tavio, kind 4, state 4, 2 members",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_hunt_manager: hunt 1 on Tavio, kind 0, state 1, 1 members",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence "
+                         "9): 1 on foot",
+                         "C_chase_manager::AddCar(road_bl_C_",
+                         "C_hunt_manager: hunt 2 on Tavio, kind 0",
+                     });
+  // ---- end of hunts
   // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
   // police car model of the data set comes up in 6 of 16 draws, the other
   // models are not in it), POLICE_SUPPORT (init_end.scr) puts a pooled car
