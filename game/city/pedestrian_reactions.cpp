@@ -282,6 +282,7 @@ void C_pedestrian::TurnIntoEnemy(int32_t type, const S_vector& direction, int32_
   enemy->SetOwnsFrame(1);
   enemy->speech.voice = 12 + RandomInt(5);
   enemy->human_class = 16;
+  enemy->city_armed = 1;
   enemy->params[kPedAiSetting1] = 200.0f;
   enemy->params[kPedAiSetting2] = 1.1f;
   enemy->params[kPedAiSetting3] = 1.0f;

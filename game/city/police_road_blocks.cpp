@@ -203,6 +203,7 @@ void C_police_manager::BuildRoadBlockPools() {
           continue;
         }
         man->SetOwnsFrame(1);
+        man->city_armed = 1;
         man->human_class = 4;
         man->params[15] = 1.0f;
         man->params[8] = 1.0f;

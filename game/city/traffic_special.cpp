@@ -247,6 +247,7 @@ C_enemy* MakeGangMember(Y3D_frame* figure, const char* name, C_car& car, int32_t
     return nullptr;
   }
   enemy->SetOwnsFrame(1);
+  enemy->city_armed = 1;
   mission->AddActor(enemy);
   S_inventory_item item;
   const int32_t r = GameRand() % 100;

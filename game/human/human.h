@@ -789,6 +789,9 @@ public:
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player
   C_inventory inventory;
   int32_t human_class = 0;
+  // 1 for an armed figure the city made: a road block's policeman, a gang
+  // car's driver, a passer-by who drew his gun.
+  uint8_t city_armed = 0;
   float params[16] = {};
   float live[16] = {};
   int32_t hud_indicator = -1;

@@ -120,6 +120,7 @@ TEST_F(PedestrianReactions, AnArmedFigureBecomesAnEnemyAndWalksAgainWhenItEnds) 
   EXPECT_FALSE(p.active);
   EXPECT_TRUE(p.reserved);  // kept off the street while the enemy lives
   EXPECT_EQ(enemy->human_class, 16);
+  EXPECT_EQ(enemy->city_armed, 1);
   EXPECT_EQ(enemy->params[kPedAiSetting1], 200.0f);
   EXPECT_TRUE(fixtures::VecNear(enemy->GetFrame()->GetWorldPos(), S_vector(0, 0, 2.6f)));
 
