@@ -179,6 +179,8 @@ private:
   // One position of the tick; false when the car was released.
   bool TickCar(int32_t i, uint32_t dt, bool& stop_allowed);
   bool PlaceSlot(S_traffic_slot& slot);
+  // The placed car's seat weights, steering rates, collisions and fuel.
+  static void ReadyToDrive(C_car& car, const S_traffic_slot& slot);
   Y3D_anim_set* seated_anims_[2] = {};  // while GameInit builds the pools
 };
 

@@ -257,18 +257,7 @@ bool C_traffic_car::PlaceReturnedSlot(S_traffic_slot& slot) {
   car.riders.ai_driver = 1;
   car.SetForcedDetailOff(0x1040);
   r.task_index = -1;
-  car.vehicle.SetSeatWeight(0, 10.0f);
-  if (slot.passenger_model) car.vehicle.SetSeatWeight(1, 10.0f);
-  S_car_setup setup;
-  car.vehicle.GetSetup(setup);
-  setup.steer_rate_standing = setup.steer_rate_top_speed = 160.0f;
-  setup.steer_return_standing = setup.steer_return_top_speed = 260.0f;
-  car.vehicle.ApplyParams(setup, 0);
-  car.vehicle.SetCollisions(true, false);
-  if (car.GetFuelSetting() > 0.0f)
-    car.vehicle.SetFuel(car.GetFuelSetting());
-  else if (setup.tank_size > 0.0f)
-    car.vehicle.SetFuel(setup.tank_size);
+  ReadyToDrive(car, slot);
   dbgPrintf("C_traffic_car::SpawnCar: the handed-back %s drives on from (%.1f, %.1f)",
             slot.car_frame->GetName(), start.x, start.z);
   return true;

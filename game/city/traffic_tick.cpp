@@ -366,6 +366,11 @@ bool C_traffic_car::PlaceSlot(S_traffic_slot& slot) {
 
   car.SetForcedDetailOff(kForcedOffLights);
   r.task_index = -1;
+  ReadyToDrive(car, slot);
+  return true;
+}
+
+void C_traffic_car::ReadyToDrive(C_car& car, const S_traffic_slot& slot) {
   car.vehicle.SetSeatWeight(0, 10.0f);
   if (slot.passenger_model) car.vehicle.SetSeatWeight(1, 10.0f);
   S_car_setup setup;
@@ -379,7 +384,6 @@ bool C_traffic_car::PlaceSlot(S_traffic_slot& slot) {
     car.vehicle.SetFuel(car.GetFuelSetting());
   else if (setup.tank_size > 0.0f)
     car.vehicle.SetFuel(setup.tank_size);
-  return true;
 }
 
 bool C_traffic_car::FindSpawnSegment(uint16_t& near_element, uint16_t& far_element) {

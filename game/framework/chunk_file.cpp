@@ -1,5 +1,6 @@
 #include "game/framework/chunk_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -113,6 +114,13 @@ int32_t C_chunk_file::BytesLeft() const {
   if (left > INT32_MAX) return INT32_MAX;
   if (left < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(left);
+}
+
+std::vector<uint8_t> C_chunk_file::ReadUpTo(uint32_t max_bytes) {
+  const int32_t left = BytesLeft();
+  std::vector<uint8_t> bytes(left > 0 ? std::min(static_cast<uint32_t>(left), max_bytes) : 0);
+  if (!bytes.empty() && !Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) bytes.clear();
+  return bytes;
 }
 
 bool C_chunk_file::Read(void* buffer, uint32_t n) {

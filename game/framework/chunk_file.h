@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "game/framework/kstring.h"
 
@@ -59,6 +60,10 @@ public:
   // more than the innermost chunk's bytes left (none when that is negative)
   // or the file's bytes left are asked, or when closed.
   bool Read(void* buffer, uint32_t n);
+  // The next bytes of the chunk, at most max_bytes (fewer where the chunk
+  // ends first): a record that grew over versions. Empty when they cannot be
+  // read.
+  std::vector<uint8_t> ReadUpTo(uint32_t max_bytes);
 
   // Innermost chunk end - position (the file's end with no chunk entered);
   // 0 when closed or when the position cannot be told.
@@ -83,6 +88,9 @@ public:
 
   // Writes n bytes at the position; only while open for writing.
   bool Write(const void* data, uint32_t n);
+  bool Write(const std::vector<uint8_t>& bytes) {
+    return Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
 
   // The archive handle, -1 when not open.
   int32_t GetHandle() const { return open_ ? handle_ : -1; }

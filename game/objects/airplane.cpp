@@ -106,17 +106,13 @@ void C_airplane::ReadChunkBytes(const uint8_t* data, size_t size) {
 
 bool C_airplane::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
-  const std::vector<uint8_t> bytes = ChunkBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ChunkBytes());
 }
 
 bool C_airplane::LoadFromChunk(C_chunk_file* file) {
   if (!file) return true;
-  const int32_t left = file->BytesLeft();
-  const uint32_t n = left > 0 ? std::min(static_cast<uint32_t>(left), kAirplaneChunkSize) : 0;
-  uint8_t block[kAirplaneChunkSize] = {};
-  if (n > 0 && !file->Read(block, n)) return true;
-  ReadChunkBytes(block, n);
+  const std::vector<uint8_t> block = file->ReadUpTo(kAirplaneChunkSize);
+  ReadChunkBytes(block.data(), block.size());
   return true;
 }
 

@@ -68,8 +68,7 @@ std::vector<uint8_t> C_detector::ChunkBytes() const {
 bool C_detector::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
   if (!file->IsWriting()) return true;
-  const std::vector<uint8_t> bytes = ChunkBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ChunkBytes());
 }
 
 bool C_detector::LoadFromChunk(C_chunk_file* file) {

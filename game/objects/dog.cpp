@@ -106,17 +106,13 @@ void C_dog::ReadChunkBytes(const uint8_t* data, size_t size) {
 
 bool C_dog::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
-  const std::vector<uint8_t> bytes = ChunkBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ChunkBytes());
 }
 
 bool C_dog::LoadFromChunk(C_chunk_file* file) {
   if (!file) return true;
-  const int32_t left = file->BytesLeft();
-  const uint32_t n = left > 0 ? std::min(static_cast<uint32_t>(left), kDogChunkSize) : 0;
-  uint8_t block[kDogChunkSize] = {};
-  if (n > 0 && !file->Read(block, n)) return true;
-  ReadChunkBytes(block, n);
+  const std::vector<uint8_t> block = file->ReadUpTo(kDogChunkSize);
+  ReadChunkBytes(block.data(), block.size());
   return true;
 }
 

@@ -125,17 +125,13 @@ void C_door::ReadChunkBytes(const uint8_t* data, size_t size) {
 
 bool C_door::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
-  const std::vector<uint8_t> bytes = ChunkBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ChunkBytes());
 }
 
 bool C_door::LoadFromChunk(C_chunk_file* file) {
   if (!file) return true;
-  const int32_t left = file->BytesLeft();
-  const size_t n = left > 0 ? std::min<size_t>(static_cast<size_t>(left), 70) : 0;
-  uint8_t block[70] = {};
-  if (n > 0 && !file->Read(block, static_cast<uint32_t>(n))) return true;
-  ReadChunkBytes(block, n);
+  const std::vector<uint8_t> block = file->ReadUpTo(70);
+  ReadChunkBytes(block.data(), block.size());
   return true;
 }
 

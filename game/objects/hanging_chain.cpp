@@ -33,8 +33,7 @@ std::vector<uint8_t> C_hanging_chain::ParamBytes() const {
 
 bool C_hanging_chain::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
-  const std::vector<uint8_t> bytes = ParamBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ParamBytes());
 }
 
 bool C_hanging_chain::LoadFromChunk(C_chunk_file* file) {

@@ -56,17 +56,13 @@ void C_mass_object::ReadChunkBytes(const uint8_t* data, size_t size) {
 
 bool C_mass_object::SaveToChunk(C_chunk_file* file) {
   if (!file) return false;
-  const std::vector<uint8_t> bytes = ChunkBytes();
-  return file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return file->Write(ChunkBytes());
 }
 
 bool C_mass_object::LoadFromChunk(C_chunk_file* file) {
   if (!file) return true;
-  const int32_t left = file->BytesLeft();
-  const uint32_t n = left > 0 ? std::min(static_cast<uint32_t>(left), kMassObjectChunkSize[2]) : 0;
-  uint8_t block[32] = {};
-  if (n > 0 && !file->Read(block, n)) return true;
-  ReadChunkBytes(block, n);
+  const std::vector<uint8_t> block = file->ReadUpTo(kMassObjectChunkSize[2]);
+  ReadChunkBytes(block.data(), block.size());
   return true;
 }
 
