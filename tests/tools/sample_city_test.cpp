@@ -13,7 +13,10 @@
 
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
+#include "game/navigation/ai_clusters.h"
 #include "game/navigation/collision_world.h"
+#include "game/navigation/path_planner.h"
+#include "game/navigation/walk_graph.h"
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -135,6 +138,49 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
           EXPECT_NE(light->FindChildFrame(lamp, Y3DMASK_ANY), nullptr) << name << " " << lamp;
       }
   EXPECT_EQ(lights, 328u);
+  g_game->CloseMission();
+  g_game->Done();
+  g_model_cache.RemoveDir("Models");
+  dtaSetDataRoot(".");
+}
+
+// An enemy on the pavement of block 1 2 (west of the crossing of x line 2 and
+// z line 3) and the player in the street north of it, beyond the houses'
+// north-east corner: the enemy plans his way to that corner over the
+// pavement, and his cover search finds it and stands him on the side of the
+// corner away from the player.
+TEST_F(SampleCityTest, TheEnemiesTakeCoverAtTheHousesCornersAndPlanTheirWayToThem) {
+  dtaSetDataRoot(prog_.Str());
+  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+  g_model_cache.AddDir("Models");
+  g_game->Init();
+  ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  ASSERT_NE(g_game->GetMission()->collision_world.LoadTree("missions\\freeride\\tree.klz", true),
+            C_collision_world::TreeLoad::kDamaged);
+  ASSERT_TRUE(g_ai_clusters.LoadFile("Missions\\freeride\\clusters.seg"));
+  // The square's two, and one for every block but the park.
+  EXPECT_EQ(g_ai_clusters.GetCount(), 2u + 71u);
+
+  const S_vector corner(-232, 1, -137);  // a metre out from the houses' corner
+  const S_vector player(-240, 0, -120), enemy(-231, 0, -160);
+  ASSERT_TRUE(g_path_planner.FindPathByClusters(enemy, player, 0xffff, nullptr, false));
+  ASSERT_FALSE(g_path_planner.route.empty());
+  const S_walk_node& last = g_game->GetWalkGraph()->GetNodes()[g_path_planner.route.back()];
+  EXPECT_LT((last.Position() - corner).Length(), 3.0f) << "the way ends at the corner";
+
+  S_passage_choice cover;
+  ASSERT_TRUE(g_path_planner.FindNearestPassage(S_vector(-231, 1, -140), player, cover));
+  ASSERT_NE(cover.passage, nullptr);
+  EXPECT_LT((cover.passage->position - corner).Length(), 0.5f);
+  EXPECT_LT((cover.point - corner).Length(), 1.5f);
+  S_vector at(0, 0, 0), facing(0, 0, 0);
+  int32_t side = -1;
+  ASSERT_TRUE(
+      g_path_planner.FindCornerCover(cover.passage, player, &at, &facing, &side, false, 100.0f));
+  EXPECT_LT((at - corner).Dot(player - corner), 0.0f) << "he stands on the far side of the corner";
+  EXPECT_GT(facing.Dot(player - at), 0.0f) << "facing the player";
+
+  g_ai_clusters.Clear();
   g_game->CloseMission();
   g_game->Done();
   g_model_cache.RemoveDir("Models");

@@ -187,7 +187,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's fire and the smoke puff over the lamp.
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
                          "placed effects",
-                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
+                         // The square's and the city's clusters: a passage at
+                         // every outer corner of a block's houses.
+                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 73 clusters "
+                         "(passages 285, actor spots 2, spheres 1)",
                          // ---- Props: the post clock takes the (manual) clock's
                          // local time; the grass tuft scatters its copies.
                          "C_clock::GameInit(clock_1): the hands at 12:00, a second hand",
