@@ -1,5 +1,6 @@
 // The free ride's city as the data tool makes it from tools/sample_data:
-// its collision tree holds a car or a person on the streets and pavements,
+// its collision tree holds a car or a person on the streets and on the
+// pavements a kerb up,
 // stops them at houses, walls and the quay, and carries them over the bridge;
 // its traffic lights, places and graphs reach the game.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "game/navigation/path_planner.h"
 #include "game/navigation/walk_graph.h"
 #include "game/shell/game_startup.h"
+#include "game/vehicle/tyre_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/settings_store.h"
@@ -73,7 +75,10 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       {"the square", {0, 5, -5}, {0, -10, 0}, true, {0, 0, -5}},
       {"a street west of the square", {-127, 5, -80}, {0, -10, 0}, true, {-127, 0, -80}},
       {"a crossing far out", {317, 5, 317}, {0, -10, 0}, true, {317, 0, 317}},
-      {"a pavement", {-136, 5, -80}, {0, -10, 0}, true, {-136, 0, -80}},
+      {"a pavement", {-136, 5, -80}, {0, -10, 0}, true, {-136, 0.15f, -80}},
+      // The kerb's face, low over the street; above it nothing.
+      {"the kerb", {-130, 0.1f, -80}, {-10, 0, 0}, true, {-134, 0.1f, -80}},
+      {"over the kerb", {-130, 0.3f, -80}, {-3.5f, 0, 0}, false, {}},
       {"the bridge", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
       {"the mole", {500, 5, 200}, {0, -10, 0}, true, {500, 0, 200}},
       {"the harbour's floor", {450, 5, 200}, {0, -20, 0}, true, {450, -6, 200}},
@@ -92,6 +97,19 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       {"along a street", {-127, 1, -100}, {0, 0, -100}, false, {}},
       {"onto the bridge", {410, 0.5f, -43}, {60, 0, 0}, false, {}},
   };
+  // The sedans' tyres (key 1) grip the streets and the pavements: without a
+  // curve for a ground, a wheel would not touch it and sink in.
+  ASSERT_TRUE(LoadTyres());
+  const int32_t tyre = FindTyreType(1);
+  ASSERT_GE(tyre, 0);
+  for (const S_vector& p : {S_vector(-127, 5, -80), S_vector(-136, 5, -80)}) {
+    const S_vector down(0, -10, 0);
+    const auto* ground =
+        static_cast<const S_coll_element*>(world.TestLineStatic(&p, &down, nullptr, nullptr, 0));
+    ASSERT_NE(ground, nullptr);
+    EXPECT_GE(FindTyreCurve(tyre, ground->flags >> 24), 0) << "material " << (ground->flags >> 24);
+  }
+  FreeTyreTable();
   for (const Case& c : cases) {
     S_vector at(0, 0, 0);
     const void* hit = world.TestLineStatic(&c.from, &c.dir, &at, nullptr, 0);
