@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,8 +16,10 @@
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
 #include "game/navigation/ai_clusters.h"
+#include "game/city/traffic_routes.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/path_planner.h"
+#include "game/navigation/road_graph.h"
 #include "game/navigation/walk_graph.h"
 #include "game/shell/game_startup.h"
 #include "game/vehicle/tyre_table.h"
@@ -156,6 +159,23 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
           EXPECT_NE(light->FindChildFrame(lamp, Y3DMASK_ANY), nullptr) << name << " " << lamp;
       }
   EXPECT_EQ(lights, 328u);
+  // A street's two lanes each way are its chain's lane table: every link out
+  // of a city crossing takes two driving lanes of 3.5 m.
+  const C_road_graph* roads = g_game->GetRoadGraph();
+  ASSERT_NE(roads, nullptr);
+  size_t crossings = 0;
+  for (const S_road_node& n : roads->nodes) {
+    if (std::fabs(n.x) < 120 && std::fabs(n.z) < 120) continue;  // the square's own roads
+    if (n.x > 420) continue;                                      // the bridge's end on the mole
+    ++crossings;
+    for (const S_road_link& l : n.links) {
+      if (l.target == kRoadNone) continue;
+      EXPECT_EQ(DrivingLanes(l), 2) << "the crossing at " << n.x << " " << n.z;
+      EXPECT_FLOAT_EQ(LaneWidth(l, 0), 3.5f);
+      EXPECT_FLOAT_EQ(LaneWidth(l, 1), 3.5f);
+    }
+  }
+  EXPECT_GT(crossings, 80u);
   g_game->CloseMission();
   g_game->Done();
   g_model_cache.RemoveDir("Models");

@@ -397,15 +397,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
                          "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
-                         "the wheel, 8 starts",
-                         // The drive ended south of the square, up on the
+                         "the wheel, 6 starts",
+                         // The drive ended south-west of the square, up on the
                          // pavement, the police cars pushing him on.
-                         "C_player::GameDone(Tavio): at (-65.98, 0.26, -136.81), facing (1.00, "
-                         "0.00, -0.02), running by default",
+                         "C_player::GameDone(Tavio): at (-118.35, 0.26, -144.23), facing (0.90, "
+                         "0.00, -0.43), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
-                         // until it stands in the square (below).
-                         "C_car::GameDone(sedan_1): the body at (-17.17, 0.11, -8.00)",
+                         // until it stands, then chases the player (below).
+                         "C_car::GameDone(sedan_1): the body at (-116.24, 0.23, -135.89)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -530,15 +530,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_enemy::Unblock(walker_1): state 0, the AI runs again",
                          "C_human::SitInCar(walker_1): seat 0 of sedan_1",
                      });
-  // In the loaded game the police's road block comes into the square, and
-  // the sedan's driver (walker_1, chaser.scr) panics before his 100 s are up:
-  // the sedan stays in the square. The player's lap ends on the pavement
-  // south of the square, a kerb up from the street.
+  // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
+  // hands it to the chase, which drives it after the player's car across the
+  // city; it has reached him once and chases on when the mission ends, both
+  // up on the pavement south-west of the square.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_enemy::ChooseState(walker_1): state 4, sub-state 0 (panic)",
-                         "C_player::GameDone(Tavio): at (-65.98, 0.26, -136.81)",
-                         "C_car::GameDone(sedan_1): the body at (-17.17, 0.11, -8.00)",
+                         "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
+                         "C_player::GameDone(Tavio): at (-118.35, 0.26, -144.23)",
+                         "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
+                         "C_car::GameDone(sedan_1): the body at (-116.24, 0.23, -135.89)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).

@@ -723,10 +723,15 @@ void C_city::Cluster(int i, int j, const std::string (&corners)[4], const bool (
 }
 
 // The road graph: a node on every crossing, a chain along every street
-// between two of them; the bridge leads on to the mole.
+// between two of them; the bridge leads on to the mole. A node holds four
+// links, so a crossing of four streets has one chain a street: the two
+// lanes each way are the chains' lane table (docs/traffic-params.md), two
+// driving lanes of a quarter of the carriageway each, for the traffic to
+// take by its turns.
 void C_city::Roads() {
   const int nx = static_cast<int>(xs_.size()), nz = static_cast<int>(zs_.size());
   std::ostream& r = out["road"];
+  r << "lanes 2 " << Num(half_ / 2) << " 2 " << Num(half_ / 2) << "\n";
   auto node = [](int i, int j) { return "road_" + std::to_string(i) + "_" + std::to_string(j); };
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < nz; ++j)
