@@ -58,6 +58,21 @@ protected:
   }
   void TearDown() override { dtaResetAll(); }
 
+  // The free ride loaded from the data set, and closed again.
+  void LoadFreeRide() {
+    dtaSetDataRoot(prog_.Str());
+    if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+    g_model_cache.AddDir("Models");
+    g_game->Init();
+    ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  }
+  void CloseFreeRide() {
+    g_game->CloseMission();
+    g_game->Done();
+    g_model_cache.RemoveDir("Models");
+    dtaSetDataRoot(".");
+  }
+
   TempFolder prog_{"samplecity"};
 };
 
@@ -125,11 +140,7 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
 }
 
 TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
-  dtaSetDataRoot(prog_.Str());
-  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
-  g_model_cache.AddDir("Models");
-  g_game->Init();
-  ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadFreeRide());
   Y3D_scene* scene = g_game->GetScene();
   ASSERT_NE(scene, nullptr);
   // What the next issues start from, by the names the description gives.
@@ -176,10 +187,7 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
     }
   }
   EXPECT_GT(crossings, 80u);
-  g_game->CloseMission();
-  g_game->Done();
-  g_model_cache.RemoveDir("Models");
-  dtaSetDataRoot(".");
+  CloseFreeRide();
 }
 
 // An enemy on the pavement of block 1 2 (west of the crossing of x line 2 and
@@ -188,11 +196,7 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
 // pavement, and his cover search finds it and stands him on the side of the
 // corner away from the player.
 TEST_F(SampleCityTest, TheEnemiesTakeCoverAtTheHousesCornersAndPlanTheirWayToThem) {
-  dtaSetDataRoot(prog_.Str());
-  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
-  g_model_cache.AddDir("Models");
-  g_game->Init();
-  ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadFreeRide());
   ASSERT_NE(g_game->GetMission()->collision_world.LoadTree("missions\\freeride\\tree.klz", true),
             C_collision_world::TreeLoad::kDamaged);
   ASSERT_TRUE(g_ai_clusters.LoadFile("Missions\\freeride\\clusters.seg"));
@@ -219,8 +223,5 @@ TEST_F(SampleCityTest, TheEnemiesTakeCoverAtTheHousesCornersAndPlanTheirWayToThe
   EXPECT_GT(facing.Dot(player - at), 0.0f) << "facing the player";
 
   g_ai_clusters.Clear();
-  g_game->CloseMission();
-  g_game->Done();
-  g_model_cache.RemoveDir("Models");
-  dtaSetDataRoot(".");
+  CloseFreeRide();
 }

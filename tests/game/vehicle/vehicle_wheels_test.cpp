@@ -174,21 +174,12 @@ protected:
     b.WallFacingMinusZ(-50, 50, 10, 0, 0.15f, kPavementMaterial << 24);
     b.Floor(-50, 10, 50, 50, 0.15f, kPavementMaterial << 24);
     Load(b.Bytes(5, 10));
-    auto curve = [](uint32_t material) {
-      S_tyre_curve c;
-      c.material = material;
-      for (S_tyre_grip& g : c.set) {
-        g.peak_force = 1e6f;
-        g.peak_angle = 0.2f;
-        g.scale = 0.8f;
-        g.grip1_high = g.grip2_high = 1.0f;
-      }
-      return c;
-    };
     FreeTyreTable();
     ASSERT_TRUE(InstallTyreTable(
-        {S_tyre_type{static_cast<uint32_t>(kKerbTyre), "street", {curve(7), curve(8)}},
-         S_tyre_type{static_cast<uint32_t>(kStreetOnlyTyre), "street only", {curve(7)}}}));
+        {S_tyre_type{static_cast<uint32_t>(kKerbTyre), "street",
+                     {GripCurve(kStreetMaterial), GripCurve(kPavementMaterial)}},
+         S_tyre_type{static_cast<uint32_t>(kStreetOnlyTyre), "street only",
+                     {GripCurve(kStreetMaterial)}}}));
   }
   // The minimal car with the sample sedan's body box and contact spheres
   // (tools/sample_data/models.txt), low at the front.
