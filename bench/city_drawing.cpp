@@ -89,9 +89,7 @@ void BM_DrawCityFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer->Stats().draw_calls;
   state.counters["triangles"] = renderer->Stats().triangles;
 }
-BENCHMARK(BM_DrawCityFrame)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_GatherCityFrame(benchmark::State& state) {
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
@@ -101,9 +99,7 @@ void BM_GatherCityFrame(benchmark::State& state) {
   state.SetLabel(std::string(kPlaces[state.range(0)].name) + (culling ? "" : ", no culling"));
   bench::GatherView(state, *scene, kWidth, kHeight, culling);
 }
-BENCHMARK(BM_GatherCityFrame)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Last: it closes the mission the frames were drawn in, and loads it anew.
 void BM_LoadCity(benchmark::State& state) {

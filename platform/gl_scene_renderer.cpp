@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -503,13 +503,13 @@ private:
     const std::string fragment = FragmentSource(variant);
     p.id = LinkGlProgram(kVertexShader, fragment.c_str(), "scene", why);
     if (!p.id) return nullptr;
-    for (auto& [name, where] : std::initializer_list<std::pair<const char*, GLint*>>{
-             {"u_view_proj", &p.view_proj},
-             {"u_eye", &p.eye},
-             {"u_forward", &p.forward},
-             {"u_fog", &p.fog},
-             {"u_fog_colour", &p.fog_colour},
-             {"u_range", &p.range}})
+    for (auto& [name, where] :
+         std::initializer_list<std::pair<const char*, GLint*>>{{"u_view_proj", &p.view_proj},
+                                                               {"u_eye", &p.eye},
+                                                               {"u_forward", &p.forward},
+                                                               {"u_fog", &p.fog},
+                                                               {"u_fog_colour", &p.fog_colour},
+                                                               {"u_range", &p.range}})
       *where = glGetUniformLocation(p.id, name);
     glUseProgram(p.id);
     glUniform1i(glGetUniformLocation(p.id, "u_texture"), 0);

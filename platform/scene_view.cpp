@@ -539,7 +539,8 @@ private:
     // World positions, made once for every group (normals only for lighting).
     std::vector<S_vector>& pos = pos_;
     pos.resize(verts.size());
-    for (size_t i = 0; i < verts.size(); ++i) pos[i] = (moved.empty() ? verts[i].pos : moved[i]) * w;
+    for (size_t i = 0; i < verts.size(); ++i)
+      pos[i] = (moved.empty() ? verts[i].pos : moved[i]) * w;
     std::vector<S_vector>& lit = lit_;
     lit.resize(verts.size());
     bool lit_made = false;
@@ -651,8 +652,9 @@ private:
         if (ranged != b.indices.size()) {
           pass->indices.insert(pass->indices.end(), b.indices.begin(), b.indices.end());
         } else {
-          std::stable_sort(b.ranges.begin(), b.ranges.end(),
-                           [](const S_range& x, const S_range& y) { return x.distance < y.distance; });
+          std::stable_sort(
+              b.ranges.begin(), b.ranges.end(),
+              [](const S_range& x, const S_range& y) { return x.distance < y.distance; });
           for (const S_range& r : b.ranges)
             pass->indices.insert(pass->indices.end(),
                                  b.indices.begin() + static_cast<std::ptrdiff_t>(r.begin),

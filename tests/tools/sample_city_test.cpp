@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "game/city/traffic_routes.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
 #include "game/navigation/ai_clusters.h"
-#include "game/city/traffic_routes.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/path_planner.h"
 #include "game/navigation/road_graph.h"
@@ -177,7 +177,7 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
   size_t crossings = 0;
   for (const S_road_node& n : roads->nodes) {
     if (std::fabs(n.x) < 120 && std::fabs(n.z) < 120) continue;  // the square's own roads
-    if (n.x > 420) continue;                                      // the bridge's end on the mole
+    if (n.x > 420) continue;                                     // the bridge's end on the mole
     ++crossings;
     for (const S_road_link& l : n.links) {
       if (l.target == kRoadNone) continue;

@@ -110,9 +110,7 @@ private:
     const S_rect r = Cell(i, j);
     return {r.x0 + pavement_, r.z0 + pavement_, r.x1 - pavement_, r.z1 - pavement_};
   }
-  float Court(const S_place* place) const {
-    return place && place->kind != "park" ? 18.0f : 0.0f;
-  }
+  float Court(const S_place* place) const { return place && place->kind != "park" ? 18.0f : 0.0f; }
   // The building a place stands at the back of its lot.
   static S_rect PlaceBuilding(const S_place& p, const S_rect& lot) {
     const float depth = p.kind == "petrol" ? 14.0f : (lot.z1 - lot.z0) * 0.55f;

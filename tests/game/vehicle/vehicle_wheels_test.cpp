@@ -175,11 +175,13 @@ protected:
     b.Floor(-50, 10, 50, 50, 0.15f, kPavementMaterial << 24);
     Load(b.Bytes(5, 10));
     FreeTyreTable();
-    ASSERT_TRUE(InstallTyreTable(
-        {S_tyre_type{static_cast<uint32_t>(kKerbTyre), "street",
-                     {GripCurve(kStreetMaterial), GripCurve(kPavementMaterial)}},
-         S_tyre_type{static_cast<uint32_t>(kStreetOnlyTyre), "street only",
-                     {GripCurve(kStreetMaterial)}}}));
+    ASSERT_TRUE(
+        InstallTyreTable({S_tyre_type{static_cast<uint32_t>(kKerbTyre),
+                                      "street",
+                                      {GripCurve(kStreetMaterial), GripCurve(kPavementMaterial)}},
+                          S_tyre_type{static_cast<uint32_t>(kStreetOnlyTyre),
+                                      "street only",
+                                      {GripCurve(kStreetMaterial)}}}));
   }
   // The minimal car with the sample sedan's body box and contact spheres
   // (tools/sample_data/models.txt), low at the front.

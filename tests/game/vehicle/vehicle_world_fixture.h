@@ -36,7 +36,8 @@ protected:
     b.AddQuad({-50, 0, 60}, {-50, 0, 100}, {50, 10, 100}, {50, 10, 60});
     Load(b.Bytes(5, 10));
     ASSERT_NE(World().Grid(), nullptr);
-    S_tyre_type patch{static_cast<uint32_t>(kPatchTyreKey), "patch", {GripCurve(kYardPatchMaterial)}};
+    S_tyre_type patch{
+        static_cast<uint32_t>(kPatchTyreKey), "patch", {GripCurve(kYardPatchMaterial)}};
     ASSERT_TRUE(InstallTyreTable({patch}));
   }
   // A tyre's grip curve for a ground material, the same in every set.
