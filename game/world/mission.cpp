@@ -31,6 +31,7 @@
 #include "game/world/game.h"
 #include "game/world/mission_trace.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -58,7 +59,9 @@ C_actor* HitOwner(void* hit) {
 
 }  // namespace
 
-C_mission::C_mission() : obstacle_index(std::make_unique<C_obstacle_index>()) {
+C_mission::C_mission()
+    : obstacle_index(std::make_unique<C_obstacle_index>()),
+      people_index(std::make_unique<C_people_index>()) {
   noise.clock = &time_ms;
 }
 

@@ -51,6 +51,7 @@ class C_game;
 class C_grenade;
 class C_human;
 class C_obstacle_index;
+class C_people_index;
 class C_program;
 class C_shell_case;
 class C_stone;
@@ -765,6 +766,8 @@ public:
   std::vector<C_actor*> idle_actors;    // tick list 1: mode 1
   // The actors near a look-ahead sweep (game/world/obstacle_index.h).
   std::unique_ptr<C_obstacle_index> obstacle_index;
+  // The people of tick list 0 by where they stand (game/world/people_index.h).
+  std::unique_ptr<C_people_index> people_index;
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference

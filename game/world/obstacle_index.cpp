@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/framework/actor.h"
+#include "game/world/ground_cells.h"
 #include "game/world/mission.h"
 
 namespace {
@@ -11,11 +12,7 @@ namespace {
 // Rounding in the actors' own tests stays inside this (m).
 constexpr float kObstacleReachSlack = 0.05f;
 
-int32_t CellOf(float v) {
-  const float c = std::floor(v / C_obstacle_index::kCell);
-  if (!(c == c)) return 0;  // not a number: the caller goes by its own test
-  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
-}
+int32_t CellOf(float v) { return GroundCellOf(v, C_obstacle_index::kCell); }
 
 }  // namespace
 
@@ -36,7 +33,7 @@ void C_obstacle_index::Unfile(uint32_t slot) {
   }
   for (int32_t row = e.r0; row <= e.r1; ++row)
     for (int32_t column = e.c0; column <= e.c1; ++column) {
-      auto cell = cells_.find(CellKey(column, row));
+      auto cell = cells_.find(GroundCellKey(column, row));
       if (cell == cells_.end()) continue;
       std::vector<uint32_t>& list = cell->second;
       auto it = std::find(list.begin(), list.end(), slot);
@@ -72,7 +69,7 @@ void C_obstacle_index::File(uint32_t slot) {
   if (e.reach != kReachBox) return;
   for (int32_t row = e.r0; row <= e.r1; ++row)
     for (int32_t column = e.c0; column <= e.c1; ++column)
-      cells_[CellKey(column, row)].push_back(slot);
+      cells_[GroundCellKey(column, row)].push_back(slot);
 }
 
 void C_obstacle_index::Build(C_mission& mission) {
@@ -135,7 +132,7 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
   } else {
     for (int32_t row = r0; row <= r1; ++row)
       for (int32_t column = c0; column <= c1; ++column) {
-        auto cell = cells_.find(CellKey(column, row));
+        auto cell = cells_.find(GroundCellKey(column, row));
         if (cell == cells_.end()) continue;
         for (uint32_t slot : cell->second) {
           if (entries_[slot].stamp == stamp_) continue;

@@ -46,10 +46,6 @@ private:
   void Build(C_mission& mission);
   void File(uint32_t slot);
   void Unfile(uint32_t slot);
-  static uint64_t CellKey(int32_t column, int32_t row) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) |
-           static_cast<uint32_t>(row);
-  }
 
   bool built_ = false;
   const C_mission* mission_ = nullptr;

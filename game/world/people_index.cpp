@@ -1,0 +1,130 @@
+#include "game/world/people_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/framework/actor.h"
+#include "game/world/ground_cells.h"
+#include "game/world/mission.h"
+#include "platform/y3d_frame.h"
+
+namespace {
+
+bool IsPerson(const C_actor* actor) {
+  return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy);
+}
+
+int32_t PeopleCellOf(float v) { return GroundCellOf(v, C_people_index::kCell); }
+
+}  // namespace
+
+void C_people_index::Clear() {
+  built_ = false;
+  mission_ = nullptr;
+  entries_.clear();
+  slot_of_.clear();
+  cells_.clear();
+  out_.clear();
+}
+
+bool C_people_index::Stale(const C_mission& mission) const {
+  const std::vector<C_actor*>& active = mission.active_actors;
+  const uint32_t now = mission.GetTime();
+  return !built_ || mission_ != &mission || now < time_ || now - time_ > kMaxFrameMs ||
+         active_size_ != active.size() ||
+         active_back_ != (active.empty() ? nullptr : active.back());
+}
+
+void C_people_index::Unfile(uint32_t slot) {
+  S_entry& e = entries_[slot];
+  if (!e.filed) return;
+  e.filed = 0;
+  auto cell = cells_.find(e.key);
+  if (cell == cells_.end()) return;
+  std::vector<uint32_t>& list = cell->second;
+  auto it = std::find(list.begin(), list.end(), slot);
+  if (it != list.end()) {
+    *it = list.back();
+    list.pop_back();
+  }
+}
+
+void C_people_index::File(uint32_t slot) {
+  S_entry& e = entries_[slot];
+  Y3D_frame* frame = e.actor->GetFrame();
+  if (!frame) {
+    Unfile(slot);
+    return;
+  }
+  const S_vector at = frame->GetWorldPos();
+  const uint64_t key = GroundCellKey(PeopleCellOf(at.x), PeopleCellOf(at.z));
+  if (e.filed && e.key == key) return;
+  Unfile(slot);
+  e.key = key;
+  e.filed = 1;
+  cells_[key].push_back(slot);
+}
+
+void C_people_index::Build(C_mission& mission) {
+  entries_.clear();
+  slot_of_.clear();
+  for (auto& cell : cells_) cell.second.clear();
+  // A town's worth of cells stays; a grid left behind by another place goes.
+  if (cells_.size() > 4096) cells_.clear();
+  const std::vector<C_actor*>& active = mission.active_actors;
+  for (C_actor* actor : active) {
+    if (!IsPerson(actor) || slot_of_.count(actor)) continue;
+    const auto slot = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(S_entry{actor, 0, 0});
+    slot_of_.emplace(actor, slot);
+    File(slot);
+  }
+  built_ = true;
+  mission_ = &mission;
+  time_ = mission.GetTime();
+  active_size_ = active.size();
+  active_back_ = active.empty() ? nullptr : active.back();
+}
+
+const std::vector<C_actor*>& C_people_index::Near(C_mission& mission, const S_vector& at,
+                                                  float radius) {
+  if (Stale(mission)) Build(mission);
+  time_ = mission.GetTime();
+  out_.clear();
+  const float reach = std::fabs(radius) + kCell;
+  const float x0 = at.x - reach, x1 = at.x + reach, z0 = at.z - reach, z1 = at.z + reach;
+  const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) &&
+                      std::isfinite(z1);
+  const int32_t c0 = PeopleCellOf(x0), c1 = PeopleCellOf(x1);
+  const int32_t r0 = PeopleCellOf(z0), r1 = PeopleCellOf(z1);
+  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells) {
+    // A question across the town: every person.
+    for (const S_entry& e : entries_) out_.push_back(e.actor);
+    return out_;
+  }
+  for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t column = c0; column <= c1; ++column) {
+      auto cell = cells_.find(GroundCellKey(column, row));
+      if (cell == cells_.end()) continue;
+      for (uint32_t slot : cell->second) out_.push_back(entries_[slot].actor);
+    }
+  return out_;
+}
+
+void C_people_index::ActorMoved(C_actor* actor) {
+  if (!built_ || !mission_ || !IsPerson(actor)) return;
+  const uint32_t now = mission_->GetTime();
+  if (now < time_ || now - time_ > kMaxFrameMs) {
+    // The clock jumped: the others stand where it left them too.
+    built_ = false;
+    return;
+  }
+  time_ = now;
+  auto it = slot_of_.find(actor);
+  if (it != slot_of_.end()) File(it->second);
+}
+
+void C_people_index::Forget(C_actor* actor) {
+  if (!slot_of_.count(actor)) return;
+  built_ = false;  // made again at the next question
+}
