@@ -15,6 +15,5 @@ inline int32_t GroundCellOf(float v, float cell) {
 }
 
 inline uint64_t GroundCellKey(int32_t column, int32_t row) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) |
-         static_cast<uint32_t>(row);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) | static_cast<uint32_t>(row);
 }

@@ -93,8 +93,8 @@ const std::vector<C_actor*>& C_people_index::Near(C_mission& mission, const S_ve
   out_.clear();
   const float reach = std::fabs(radius) + kCell;
   const float x0 = at.x - reach, x1 = at.x + reach, z0 = at.z - reach, z1 = at.z + reach;
-  const bool finite = std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) &&
-                      std::isfinite(z1);
+  const bool finite =
+      std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) && std::isfinite(z1);
   const int32_t c0 = PeopleCellOf(x0), c1 = PeopleCellOf(x1);
   const int32_t r0 = PeopleCellOf(z0), r1 = PeopleCellOf(z1);
   if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells) {
