@@ -198,6 +198,9 @@ void ChooseTaxiHail() {
       continue;
     p->hailing_taxi = 1;
     g_taxi_hail_timer += kTaxiBusyDelayMs;
+    const S_vector w = p->model->GetWorldPos();
+    dbgPrintf("ChooseTaxiHail: a pedestrian at (%.1f, %.1f, %.1f), %.0f m ahead, waves at %s", w.x,
+              w.y, w.z, std::sqrt(d2), car->GetFrame()->GetName());
     Y3D_anim_set* wave = nullptr;
     g_anim_cache.Get(kTaxiWaves[RandomInt(3)], &wave, nullptr, nullptr);
     if (wave && p->anim) {
@@ -311,7 +314,9 @@ void C_pedestrian::StartTaxiRide(int32_t dt_ms) {
   if (anim && anim->IsBusy()) anim->Update(dt_ms);
 
   if (car->vehicle.GetSpeed() < kTaxiBoardSpeed && (car_at - at).LengthSquared() < kTaxiBoardReach2) {
-    BoardTaxi(*this, *mission);
+    const bool boarded = BoardTaxi(*this, *mission);
+    dbgPrintf("C_pedestrian::StartTaxiRide: the pedestrian at (%.1f, %.1f, %.1f) %s %s", at.x, at.y,
+              at.z, boarded ? "boards" : "could not board", car->GetFrame()->GetName());
     CancelTaxiRides();
     g_taxi_hail_timer = kTaxiRidePauseMs;
     Despawn();  // the record may be gone now

@@ -450,7 +450,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 1520 frames of play",
+                         "GameMain: the game ended after 3 missions and 1956 frames of play",
                      });
   // ---- Doors and detectors: the detector by the player's start counts him
   // within 3 m in its program, opens the gate at the fence for him and stops;
@@ -463,6 +463,33 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
                      });
   // ---- end of doors and detectors
+  // ---- Taxi passengers and the use key at a door: after the tutorial the
+  // demo rides free on the first map, the taxi rank. The player opens the
+  // office door with the use key and takes the taxi at the kerb; up the
+  // street the pedestrian waves at it and boards when it stops beside her,
+  // her script filled in with the stand, its 60 s and its fare of 200 (a
+  // route of 60 m); she walks to it and gets in beside him, and at the stand
+  // she pays the fare into the free ride's score and gets out.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 17 (tutorial)",
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
+                         "C_car::LoadLevels(TAXI): 2 set-up levels",
+                         "C_player::UseEntry(Tavio): the use key at the door office_door (closed)",
+                         "C_door::Open(office_door): swings open",
+                         "C_door::Update(office_door): open at 1.57 rad",
+                         "ChooseTaxiHail: a pedestrian at (4.",
+                         " m ahead, waves at taxi_1",
+                         "BoardTaxi(p_traff_elem): to taxi_point1, 60 s, fare 200",
+                         ") boards taxi_1",
+                         "C_enemy::Execute(p_traff_elem): USECAR, seated in taxi_1",
+                         "FREERIDE_SCOREADD(TaxiPassenger): the score is 200",
+                         "C_enemy::Execute(p_traff_elem): USECAR, gets out of taxi_1",
+                         "RunMenu(gamemenu): answer 33 (leave the mission)",
+                         " frames drawn with dashboard, status panel, clock, radar\n",
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                     });
+  // ---- end of taxi passengers
   // ---- Hunts: the police's support car hunts the player as soon as he is
   // wanted (a hunt by car, the chase driving it); in the loaded game his car
   // runs into a policeman, the man sent on foot hunts him, and police cars
@@ -626,8 +653,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("The demo ended after 3 missions and 1956 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
