@@ -98,10 +98,8 @@ void C_obstacle_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  active_size_ = active.size();
-  idle_size_ = idle.size();
-  active_back_ = active.empty() ? nullptr : active.back();
-  idle_back_ = idle.empty() ? nullptr : idle.back();
+  active_.Take(active);
+  idle_.Take(idle);
 }
 
 const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_actor* mover,
@@ -109,10 +107,8 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
                                                           float r) {
   const std::vector<C_actor*>& active = mission.active_actors;
   const std::vector<C_actor*>& idle = mission.idle_actors;
-  if (!built_ || mission_ != &mission || time_ != mission.GetTime() ||
-      active_size_ != active.size() || idle_size_ != idle.size() ||
-      active_back_ != (active.empty() ? nullptr : active.back()) ||
-      idle_back_ != (idle.empty() ? nullptr : idle.back()))
+  if (!built_ || mission_ != &mission || time_ != mission.GetTime() || !active_.Same(active) ||
+      !idle_.Same(idle))
     Build(mission);
   found_.clear();
   if (++stamp_ == 0) {

@@ -28,11 +28,9 @@ void C_people_index::Clear() {
 }
 
 bool C_people_index::Stale(const C_mission& mission) const {
-  const std::vector<C_actor*>& active = mission.active_actors;
   const uint32_t now = mission.GetTime();
   return !built_ || mission_ != &mission || now < time_ || now - time_ > kMaxFrameMs ||
-         active_size_ != active.size() ||
-         active_back_ != (active.empty() ? nullptr : active.back());
+         !active_.Same(mission.active_actors);
 }
 
 void C_people_index::Unfile(uint32_t slot) {
@@ -82,8 +80,7 @@ void C_people_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  active_size_ = active.size();
-  active_back_ = active.empty() ? nullptr : active.back();
+  active_.Take(active);
 }
 
 const std::vector<C_actor*>& C_people_index::Near(C_mission& mission, const S_vector& at,
