@@ -8,6 +8,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/city/pedestrians.h"
+#include "game/city/police_manager.h"
 #include "game/city/taxi_passengers.h"
 #include "game/city/traffic_person.h"
 #include "game/framework/vector_helpers.h"
@@ -204,6 +205,26 @@ TEST_F(TaxiHail, APedestrianAheadBetweenTwentyAndNinetyMetresWaves) {
   // Out of the taxi no choice is made.
   CheckTaxiCar(nullptr);
   EXPECT_EQ(g_in_taxi, 0);
+}
+
+// A waving pedestrian turns to the taxi while nobody chases the player;
+// once police units pursue him every hail ends at the next update.
+TEST_F(TaxiHail, APoliceChaseEndsTheHailsAtTheWaversNextUpdate) {
+  C_pedestrian& a = Walker(30.0f, 0.0f);
+  C_pedestrian& b = Walker(40.0f, 0.1f);
+  a.hailing_taxi = b.hailing_taxi = 1;
+  C_police_manager& police = *mission->GetPoliceManager();
+  police.active = 1;
+  a.Update(16);
+  EXPECT_EQ(a.hailing_taxi + b.hailing_taxi, 2);
+  auto suspect = std::make_unique<S_police_suspect>();
+  suspect->actor = player;
+  suspect->pursuers.push_back(car);
+  police.suspects.push_back(std::move(suspect));
+  a.Update(16);
+  EXPECT_EQ(a.hailing_taxi + b.hailing_taxi, 0);
+  police.suspects.clear();
+  police.active = 0;
 }
 
 }  // namespace
