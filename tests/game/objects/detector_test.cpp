@@ -157,6 +157,7 @@ TEST_F(DetectorTest, InRangeCountsAsAWalkOverTheWholeTickListWould) {
   move(away, S_vector(3, 0, 2), false);
   EXPECT_EQ(d.CountInRange(5.0f), 2);
   same("after a load");
+  d.GameDone();
 }
 
 TEST_F(DetectorTest, AWaitForUseIsOfferedInItsSectorAndTheProgramGoesOnWhenUsed) {
