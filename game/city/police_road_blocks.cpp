@@ -150,6 +150,9 @@ void C_police_manager::BuildRoadBlockPools() {
         Y3D_frame* frame = LoadPoolModelFrame(model, name);
         if (!frame) continue;
         car = new C_car;
+        // Standing across a road is their work: any police model binds (a
+        // body alone will do), and no wheel of theirs lays tyre tracks.
+        car->vehicle.vehicle_options = kVehicleNoTracks | kVehicleAnyModel;
         if (!car->SetFrame(frame)) {
           car->Release();
           frame->Release();
