@@ -402,7 +402,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -535,7 +535,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
                          "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -563,6 +563,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "(-108.0, 84.0)",
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
+  // ---- AI commands: 105 s into the loaded game, the trip long over, the
+  // driver gets out, reads his mate's state and hostility and disbands the
+  // group over three frames (car_group.scr).
+  ExpectInOrder(log, {
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
+                         "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of AI commands
   // ---- end of enemy AI
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
