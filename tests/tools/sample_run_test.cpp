@@ -450,8 +450,43 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 1520 frames of play",
+                         "GameMain: the game ended after 3 missions and 3646 frames of play",
                      });
+  // ---- Police road block: the first free-ride map, the crossroads
+  // (missions/freeitaly), played after the credits. The wanted man
+  // (suspect.scr) becomes the police's suspect with his escape countdown
+  // armed, shoots the man by the road while a support car is on its way
+  // (pursuit state 3), takes his sedan's wheel and drives north; a second
+  // support car hunts him by car from behind. Once the hunts mark him for
+  // road blocks, the road north of the crossing is blocked as he comes
+  // within 200 m of it: cars in their lanes, barriers and a policeman on
+  // every lane, who hunt him. He turns off east; beyond 200 m the block is
+  // released, and at the road's end the hunt cars leave play.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
+                         "C_police_manager: road-block pools of ",
+                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
+                         "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
+                         "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
+                         "police: a support car with 2 policemen at (0.0, 0.0, -",
+                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
+                         "C_police_manager: a road block at road point 13, 1",
+                         "C_police_manager: the road block at road point 13 is released, "
+                         "suspect_1 200.",
+                         "M7_ZASTAVZKURVENEPOLISE(Suspect): the hunt cars leave play",
+                         "RunFrameLoop: 2126 frames",
+                     });
+  {
+    // Built 150 to 200 m off, across all eight lanes: at least one barrier
+    // among the cars (how many of each the draws decide).
+    const std::regex built(
+        R"(a road block at road point 13, 1[5-9]\d\.\d m from suspect_1: [1-8] cars, )"
+        R"([1-6] barriers, 8 policemen)");
+    EXPECT_TRUE(std::regex_search(log, built)) << log;
+  }
+  // ---- end of police road block
   // ---- Doors and detectors: the detector by the player's start counts him
   // within 3 m in its program, opens the gate at the fence for him and stops;
   // the gate swings open to its 1.4 rad, before the game is loaded back.
@@ -636,7 +671,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 3 missions and 3646 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
