@@ -16,9 +16,9 @@
 #include "game/ui/hud.h"
 #include "platform/random.h"
 #include "platform/y3d_scene.h"
-#include "platform/y3d_writer.h"
 #include "tests/game/city/pedestrian_fixture.h"
 #include "tests/game/city/police_pool_fixture.h"
+#include "tests/game/city/traffic_models.h"
 
 namespace {
 
@@ -224,14 +224,7 @@ class PoliceDispatchTest : public PoliceUnitsTest {
 protected:
   void SetUp() override {
     PoliceUnitsTest::SetUp();
-    Y3D_writer car("model");
-    fixtures::WriteCarParts(car.Root(), human_car_test::SeatedCarParts());
-    data_.Write("models/testcar10.y3d", car.Text());
-    data_.Write("models/testcar00.y3d", car.Text());
-    Y3D_writer figure("model");
-    figure.Root().Frame("dummy", "base").Pos({0, 0, 0});
-    for (const char* name : {"czena06", "pol01", "pol11"})
-      data_.Write(std::string("models/") + name + ".y3d", figure.Text());
+    traffic_test::WriteTrafficModels(data_);
     data_.Write("models/police.y3d", fixtures::PedestrianFigure("AAB100"));
     g_model_cache.AddDir("models");
     RoadBuilder b;
@@ -266,21 +259,7 @@ protected:
   }
   // The traffic's police cars on the road, fuelled.
   void PoliceTraffic(int32_t cars) {
-    traffic_ = new C_traffic_car;
-    traffic_->params.max_cars = cars;
-    traffic_->params.spawn_distance_low = 30.0f;
-    traffic_->params.spawn_distance_high = 60.0f;
-    traffic_->params.recycle_distance = 500.0f;
-    S_traffic_car_kind k;
-    std::snprintf(k.name, sizeof(k.name), "testcar");
-    k.weight = 1.0f;
-    k.variant_limit = 1;
-    k.police = 1;
-    traffic_->params.kinds = {k};
-    traffic_->GameInit();
-    for (auto& pool : traffic_->pools)
-      for (auto& slot : pool)
-        if (slot->car) slot->car->setup.fuel_setting = 50.0f;
+    traffic_ = traffic_test::TestTraffic(cars, 1, 0);
     for (int i = 0; i < 3000 && g_traffic_slots.size() < static_cast<size_t>(cars); ++i) {
       traffic_->Update(20);
       traffic_->UpdateLate(20);
