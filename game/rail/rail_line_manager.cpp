@@ -350,7 +350,9 @@ void C_rail_line_manager::AssignTrain() {
   RailNormalise(c);
   const bool forward = (c.Dot(d) > 0.0f) != (LineRandomFloat() < 0.5f);
   const int32_t spawn = FindNodeBeyondRadius(forward, node);
-  if (spawn < 0) return;
+  // The train's cars stand on the track behind its front: a node with no
+  // way back (a loop of plain links) takes none.
+  if (spawn < 0 || PrevRailNode(spawn) < 0) return;
   C_railway* train = FindFreeTrain();
   if (!train) return;
   S_rail_line& l = *g_rail_lines[static_cast<size_t>(line)];

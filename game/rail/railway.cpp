@@ -404,6 +404,8 @@ void C_railway::BuildVolumes() {
     v.world_to_local = &cars.inverses[c];
   }
   PlaceVolumes();
+  // A pool train comes into the world and the HUD when it is put on a line.
+  if (pooled) return;
   C_collision_world* world = CollWorld();
   for (S_coll_volume& v : cars.volumes) {
     if (!metro) g_hud.AddTrainMark(&v, -256);

@@ -179,7 +179,9 @@ void C_railway::JoinLine() {
   Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
   const bool far =
       camera && (camera->GetWorldPos() - track.front).LengthSquared() >= kRailFarDistanceSq;
-  SetMode(kModeActive);
+  // Ticked from the first list, where the manager puts it: no mode change
+  // for the mission to carry out.
+  mode = kModeActive;
   if (!far && !IsNear()) ComeNear();
   if (far && IsNear()) GoFar();
   drive.presence = far ? 3 : 0;
@@ -205,6 +207,7 @@ void C_railway::LeaveLine() {
   train_ahead = nullptr;
   std::erase(g_all_trains, this);
   for (C_railway* t : g_all_trains) t->ForgetTrain(this);
-  // Idle: the city's people take no notice of a train that is not there.
-  SetMode(kModeIdle);
+  // Idle: the city's people take no notice of a train that is not there. It
+  // is in no tick list, so the mission has no mode change to carry out.
+  mode = kModeIdle;
 }
