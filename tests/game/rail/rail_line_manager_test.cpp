@@ -253,19 +253,34 @@ TEST_F(LineManagerTest, ATrainPutOnItsLineDrivesAndIsTakenBackWhenFar) {
   EXPECT_TRUE(Ticked(mission, t));
 }
 
-// A loop that a tram of the scene runs on gets no train of the pool: the two
-// would meet on the track.
-TEST_F(LineManagerTest, ALineATramOfTheSceneRunsOnGetsNoTrain) {
+// A loop that a tram of the scene runs on gets no train of the pool (the two
+// would meet on the track), nor a loop of plain links, which gives a train's
+// cars no way back.
+TEST_F(LineManagerTest, LinesThatTakeNoTrainOfThePool) {
   Park("salina.y3d", 1);
-  std::vector<int32_t> loop = Loop(300.0f);
-  Graph()->GetNodes()[loop[0]].flags = kRailStopBit;
-  Train(Graph()->GetNodes()[loop[60]].Position(), S_vector(-1, 0, 0), 0);
-  CameraAt(S_vector(20, 0, -5));
-  manager_.interval_ms = 1000;
-  manager_.GameInit();
-  Frames(60);
-  EXPECT_EQ(g_rail_lines[0]->train, nullptr);
-  EXPECT_EQ(g_all_trains.size(), 1u);
+  for (const bool scene_tram : {true, false}) {
+    manager_.GameDone();
+    for (C_railway* t : trains_) Drop(t);
+    Graph()->Clear();
+    std::vector<int32_t> loop = Loop(300.0f);
+    S_walk_node* n = Graph()->GetNodes();
+    n[loop[0]].flags = kRailStopBit;
+    if (scene_tram) {
+      Train(n[loop[60]].Position(), S_vector(-1, 0, 0), 0);
+    } else {
+      // Every link leads forward: none is marked as the way back.
+      for (int32_t i : loop)
+        for (S_walk_link& l : n[i].links) l.flags &= static_cast<uint8_t>(~kRailBackwardLink);
+    }
+    CameraAt(S_vector(20, 0, -5));
+    manager_.interval_ms = 1000;
+    manager_.GameInit();
+    ASSERT_EQ(g_rail_lines.size(), 1u) << scene_tram;
+    ASSERT_EQ(g_line_trains.size(), 1u);
+    Frames(60);
+    EXPECT_EQ(g_rail_lines[0]->train, nullptr) << scene_tram;
+    EXPECT_EQ(g_all_trains.size(), scene_tram ? 1u : 0u);
+  }
 }
 
 // A save block that does not read whole, or does not fit the mission's lines
