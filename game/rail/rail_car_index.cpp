@@ -15,16 +15,6 @@ constexpr float kRailCarSlack = 0.05f;
 // A look over more cells than this asks every car.
 constexpr int64_t kRailCarMaxCells = 4096;
 
-int32_t CellOf(float v) {
-  const float c = std::floor(v / C_rail_car_index::kCell);
-  if (!(c == c)) return 0;  // not a number: the look's own test refuses it
-  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
-}
-
-uint64_t CellKey(int32_t column, int32_t row) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) | static_cast<uint32_t>(row);
-}
-
 template <class T>
 const void* BackOf(const std::vector<T*>& v) {
   return v.empty() ? nullptr : v.back();
@@ -49,22 +39,12 @@ void C_rail_car_index::Clear() {
   mission_ = nullptr;
   entries_.clear();
   slots_of_.clear();
-  cells_.clear();
+  cells_.Clear();
 }
 
 void C_rail_car_index::Unfile(uint32_t slot) {
   S_entry& e = entries_[slot];
-  for (int32_t row = e.r0; row <= e.r1; ++row)
-    for (int32_t column = e.c0; column <= e.c1; ++column) {
-      auto cell = cells_.find(CellKey(column, row));
-      if (cell == cells_.end()) continue;
-      std::vector<uint32_t>& list = cell->second;
-      auto it = std::find(list.begin(), list.end(), slot);
-      if (it != list.end()) {
-        *it = list.back();
-        list.pop_back();
-      }
-    }
+  cells_.Unfile(slot, e.c0, e.r0, e.c1, e.r1);
   e.c0 = e.r0 = 0;
   e.c1 = e.r1 = -1;
 }
@@ -83,13 +63,11 @@ void C_rail_car_index::File(uint32_t slot) {
     lo = S_vector(std::min(a.x, b.x), 0.0f, std::min(a.z, b.z));
     hi = S_vector(std::max(a.x, b.x), 0.0f, std::max(a.z, b.z));
   }
-  e.c0 = CellOf(lo.x - kRailCarSlack);
-  e.r0 = CellOf(lo.z - kRailCarSlack);
-  e.c1 = CellOf(hi.x + kRailCarSlack);
-  e.r1 = CellOf(hi.z + kRailCarSlack);
-  for (int32_t row = e.r0; row <= e.r1; ++row)
-    for (int32_t column = e.c0; column <= e.c1; ++column)
-      cells_[CellKey(column, row)].push_back(slot);
+  e.c0 = cells_.Cell(lo.x - kRailCarSlack);
+  e.r0 = cells_.Cell(lo.z - kRailCarSlack);
+  e.c1 = cells_.Cell(hi.x + kRailCarSlack);
+  e.r1 = cells_.Cell(hi.z + kRailCarSlack);
+  cells_.File(slot, e.c0, e.r0, e.c1, e.r1);
 }
 
 bool C_rail_car_index::Stale(const C_mission& mission) const {
@@ -102,9 +80,7 @@ bool C_rail_car_index::Stale(const C_mission& mission) const {
 void C_rail_car_index::Build(C_mission& mission) {
   entries_.clear();
   slots_of_.clear();
-  for (auto& cell : cells_) cell.second.clear();
-  // A city's worth of cells stays; a grid left behind by another place goes.
-  if (cells_.size() > 4096) cells_.clear();
+  cells_.Empty();
   auto add = [&](C_car* car, const S_traffic_slot* traffic, uint8_t idle) {
     const auto slot = static_cast<uint32_t>(entries_.size());
     S_entry e;
@@ -141,22 +117,17 @@ const std::vector<S_rail_car>& C_rail_car_index::Near(C_mission& mission, const 
     stamp_ = 1;
   }
   const float grow = (std::isfinite(r) ? std::max(r, 0.0f) : 0.0f) + kRailCarSlack;
-  const int32_t c0 = CellOf(p.x - grow), c1 = CellOf(p.x + grow);
-  const int32_t r0 = CellOf(p.z - grow), r1 = CellOf(p.z + grow);
+  const int32_t c0 = cells_.Cell(p.x - grow), c1 = cells_.Cell(p.x + grow);
+  const int32_t r0 = cells_.Cell(p.z - grow), r1 = cells_.Cell(p.z + grow);
   const bool finite = std::isfinite(p.x) && std::isfinite(p.z) && std::isfinite(r);
   if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kRailCarMaxCells) {
     for (uint32_t slot = 0; slot < entries_.size(); ++slot) found_.push_back(slot);
   } else {
-    for (int32_t row = r0; row <= r1; ++row)
-      for (int32_t column = c0; column <= c1; ++column) {
-        auto cell = cells_.find(CellKey(column, row));
-        if (cell == cells_.end()) continue;
-        for (uint32_t slot : cell->second) {
-          if (entries_[slot].stamp == stamp_) continue;
-          entries_[slot].stamp = stamp_;
-          found_.push_back(slot);
-        }
-      }
+    cells_.ForEachIn(c0, r0, c1, r1, [this](uint32_t slot) {
+      if (entries_[slot].stamp == stamp_) return;
+      entries_[slot].stamp = stamp_;
+      found_.push_back(slot);
+    });
     std::sort(found_.begin(), found_.end());
   }
   out_.clear();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/world/ground_cells.h"
 #include "platform/math3d.h"
 
 class C_actor;
@@ -67,7 +68,7 @@ private:
   const void* backs_[3] = {};
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, std::vector<uint32_t>> slots_of_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  C_ground_cells cells_{kCell};
   uint32_t stamp_ = 0;
   std::vector<uint32_t> found_;
   std::vector<S_rail_car> out_;
