@@ -82,6 +82,32 @@ TEST_F(LineManagerTest, ThePoolHoldsTramsThenMetroTrains) {
   EXPECT_EQ(manager_.FindFreeTrain(), g_line_trains[0]);
 }
 
+// The scene block: each field only when the block holds it whole, the
+// train count held to 0..64; a whole block is written back as read.
+TEST_F(LineManagerTest, TheSceneBlockReadsWhatItHolds) {
+  struct Case {
+    std::vector<uint8_t> block;
+    int32_t trains;
+    uint32_t interval;
+  } cases[] = {
+      {{0, 2, 0, 0, 0, 0xB8, 0x0B, 0, 0}, 2, 3000},
+      {{0, 2, 0, 0, 0, 0xB8, 0x0B}, 2, 5000},
+      {{0, 0xF4, 0x01, 0, 0}, 64, 5000},
+      {{0, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 5000},
+      {{0}, 1, 5000},
+  };
+  for (const Case& c : cases) {
+    C_rail_line_manager m;
+    m.ReadChunkBytes(c.block.data(), c.block.size());
+    EXPECT_EQ(m.train_count, c.trains) << c.block.size();
+    EXPECT_EQ(m.interval_ms, c.interval) << c.block.size();
+  }
+  EXPECT_EQ(C_rail_line_manager().ChunkBytes().size(), kLineManagerChunkSize);
+  C_rail_line_manager m;
+  m.ReadChunkBytes(cases[0].block.data(), cases[0].block.size());
+  EXPECT_EQ(m.ChunkBytes(), cases[0].block);
+}
+
 // Stop nodes whose flags are exactly 8 on a loop make one line; one with
 // further bits starts a second line over the same loop; a dead end makes
 // none; a node with id 999 keeps a line free of traffic-light nodes.
