@@ -161,14 +161,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
+                         "C_game::LoadMission(freeride): walk graph: 365 nodes, 1262 links",
                          "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 32 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 26 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -671,6 +671,26 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
+  // ---- rail IV: the ring line's points, the elevated train and the line
+  // manager. The manager builds its pool at the start. The player pulls the
+  // lever beside his start and the points of the city's ring line swing to
+  // the siding (the loaded game has them on the loop again). On the viaduct
+  // the elevated train drives into the east station and stands there 10 s;
+  // once the player waits at the square's south-east corner the manager puts
+  // its tram on the east line, 150 m away, and the tram drives to its stop.
+  ExpectInOrder(log, {
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "RunMenu(itempickup): answer 169",
+                         "C_turnout(points_lever_1): set to branch 2",
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_elevated_train(el_1): stops at the station of node ",
+                         "C_elevated_train(el_1): leaves towards node ",
+                         "C_rail_line_manager: Salina0 put on line 3 at node ",
+                         "C_railway(Salina0): stops at the station before node ",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of rail IV ----
   EXPECT_NE(first.find("The demo ended after 3 missions and 3646 frames of play (the log above is "),
             std::string::npos)
       << first;
