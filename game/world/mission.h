@@ -53,6 +53,7 @@ class C_human;
 class C_obstacle_index;
 class C_people_index;
 class C_program;
+class C_rail_car_index;
 class C_shell_case;
 class C_stone;
 class Y3D_frame;
@@ -768,6 +769,8 @@ public:
   std::unique_ptr<C_obstacle_index> obstacle_index;
   // The people of tick list 0 by where they stand (game/world/people_index.h).
   std::unique_ptr<C_people_index> people_index;
+  // The cars near a train's front (game/rail/rail_car_index.h).
+  std::unique_ptr<C_rail_car_index> rail_cars;
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference

@@ -24,6 +24,7 @@
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/rail/elevated_train.h"
+#include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -61,6 +62,7 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
   obstacle_index->Forget(actor);
   people_index->Forget(actor);
+  rail_cars->Forget(actor);
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/world/ground_cells.h"
 #include "game/world/tick_list_mark.h"
 #include "platform/math3d.h"
 
@@ -55,7 +56,7 @@ private:
   S_tick_list_mark active_, idle_;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, uint32_t> slot_of_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  C_ground_cells cells_{kCell};
   std::vector<uint32_t> anywhere_;  // slots asked by every sweep
   uint32_t stamp_ = 0;
   std::vector<uint32_t> found_;

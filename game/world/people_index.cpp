@@ -1,6 +1,5 @@
 #include "game/world/people_index.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "game/framework/actor.h"
@@ -14,8 +13,6 @@ bool IsPerson(const C_actor* actor) {
   return actor && (actor->type == kActorPlayer || actor->type == kActorEnemy);
 }
 
-int32_t PeopleCellOf(float v) { return GroundCellOf(v, C_people_index::kCell); }
-
 }  // namespace
 
 void C_people_index::Clear() {
@@ -23,7 +20,7 @@ void C_people_index::Clear() {
   mission_ = nullptr;
   entries_.clear();
   slot_of_.clear();
-  cells_.clear();
+  cells_.Clear();
   out_.clear();
 }
 
@@ -37,14 +34,7 @@ void C_people_index::Unfile(uint32_t slot) {
   S_entry& e = entries_[slot];
   if (!e.filed) return;
   e.filed = 0;
-  auto cell = cells_.find(e.key);
-  if (cell == cells_.end()) return;
-  std::vector<uint32_t>& list = cell->second;
-  auto it = std::find(list.begin(), list.end(), slot);
-  if (it != list.end()) {
-    *it = list.back();
-    list.pop_back();
-  }
+  cells_.Unfile(slot, e.column, e.row, e.column, e.row);
 }
 
 void C_people_index::File(uint32_t slot) {
@@ -55,25 +45,24 @@ void C_people_index::File(uint32_t slot) {
     return;
   }
   const S_vector at = frame->GetWorldPos();
-  const uint64_t key = GroundCellKey(PeopleCellOf(at.x), PeopleCellOf(at.z));
-  if (e.filed && e.key == key) return;
+  const int32_t column = cells_.Cell(at.x), row = cells_.Cell(at.z);
+  if (e.filed && e.column == column && e.row == row) return;
   Unfile(slot);
-  e.key = key;
+  e.column = column;
+  e.row = row;
   e.filed = 1;
-  cells_[key].push_back(slot);
+  cells_.File(slot, column, row, column, row);
 }
 
 void C_people_index::Build(C_mission& mission) {
   entries_.clear();
   slot_of_.clear();
-  for (auto& cell : cells_) cell.second.clear();
-  // A town's worth of cells stays; a grid left behind by another place goes.
-  if (cells_.size() > 4096) cells_.clear();
+  cells_.Empty();
   const std::vector<C_actor*>& active = mission.active_actors;
   for (C_actor* actor : active) {
     if (!IsPerson(actor) || slot_of_.count(actor)) continue;
     const auto slot = static_cast<uint32_t>(entries_.size());
-    entries_.push_back(S_entry{actor, 0, 0});
+    entries_.push_back(S_entry{actor, 0, 0, 0});
     slot_of_.emplace(actor, slot);
     File(slot);
   }
@@ -92,19 +81,14 @@ const std::vector<C_actor*>& C_people_index::Near(C_mission& mission, const S_ve
   const float x0 = at.x - reach, x1 = at.x + reach, z0 = at.z - reach, z1 = at.z + reach;
   const bool finite =
       std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) && std::isfinite(z1);
-  const int32_t c0 = PeopleCellOf(x0), c1 = PeopleCellOf(x1);
-  const int32_t r0 = PeopleCellOf(z0), r1 = PeopleCellOf(z1);
+  const int32_t c0 = cells_.Cell(x0), c1 = cells_.Cell(x1);
+  const int32_t r0 = cells_.Cell(z0), r1 = cells_.Cell(z1);
   if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells) {
     // A question across the town: every person.
     for (const S_entry& e : entries_) out_.push_back(e.actor);
     return out_;
   }
-  for (int32_t row = r0; row <= r1; ++row)
-    for (int32_t column = c0; column <= c1; ++column) {
-      auto cell = cells_.find(GroundCellKey(column, row));
-      if (cell == cells_.end()) continue;
-      for (uint32_t slot : cell->second) out_.push_back(entries_[slot].actor);
-    }
+  cells_.ForEachIn(c0, r0, c1, r1, [this](uint32_t slot) { out_.push_back(entries_[slot].actor); });
   return out_;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/world/ground_cells.h"
 #include "game/world/tick_list_mark.h"
 #include "platform/math3d.h"
 
@@ -41,7 +42,7 @@ public:
 private:
   struct S_entry {
     C_actor* actor = nullptr;
-    uint64_t key = 0;
+    int32_t column = 0, row = 0;
     uint8_t filed = 0;  // in a cell (an actor without a frame is in none)
   };
   bool Stale(const C_mission& mission) const;
@@ -56,6 +57,6 @@ private:
   S_tick_list_mark active_;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, uint32_t> slot_of_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  C_ground_cells cells_{kCell};
   std::vector<C_actor*> out_;
 };
