@@ -15,11 +15,6 @@ constexpr float kRailCarSlack = 0.05f;
 // A look over more cells than this asks every car.
 constexpr int64_t kRailCarMaxCells = 4096;
 
-template <class T>
-const void* BackOf(const std::vector<T*>& v) {
-  return v.empty() ? nullptr : v.back();
-}
-
 }  // namespace
 
 void C_rail_car_index::All(const C_mission* mission, std::vector<S_rail_car>& out) {
@@ -72,9 +67,8 @@ void C_rail_car_index::File(uint32_t slot) {
 
 bool C_rail_car_index::Stale(const C_mission& mission) const {
   return !built_ || mission_ != &mission || time_ != mission.GetTime() ||
-         sizes_[0] != mission.active_actors.size() || sizes_[1] != g_traffic_slots.size() ||
-         sizes_[2] != mission.idle_actors.size() || backs_[0] != BackOf(mission.active_actors) ||
-         backs_[1] != BackOf(g_traffic_slots) || backs_[2] != BackOf(mission.idle_actors);
+         !active_.Same(mission.active_actors) || !traffic_.Same(g_traffic_slots) ||
+         !idle_.Same(mission.idle_actors);
 }
 
 void C_rail_car_index::Build(C_mission& mission) {
@@ -100,12 +94,9 @@ void C_rail_car_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  sizes_[0] = mission.active_actors.size();
-  sizes_[1] = g_traffic_slots.size();
-  sizes_[2] = mission.idle_actors.size();
-  backs_[0] = BackOf(mission.active_actors);
-  backs_[1] = BackOf(g_traffic_slots);
-  backs_[2] = BackOf(mission.idle_actors);
+  active_.Take(mission.active_actors);
+  traffic_.Take(g_traffic_slots);
+  idle_.Take(mission.idle_actors);
 }
 
 const std::vector<S_rail_car>& C_rail_car_index::Near(C_mission& mission, const S_vector& p,
