@@ -12,8 +12,6 @@ namespace {
 
 // Rounding in the look's own distance test stays inside this (m).
 constexpr float kRailCarSlack = 0.05f;
-// A look over more cells than this asks every car.
-constexpr int64_t kRailCarMaxCells = 4096;
 
 }  // namespace
 
@@ -111,7 +109,7 @@ const std::vector<S_rail_car>& C_rail_car_index::Near(C_mission& mission, const 
   const int32_t c0 = cells_.Cell(p.x - grow), c1 = cells_.Cell(p.x + grow);
   const int32_t r0 = cells_.Cell(p.z - grow), r1 = cells_.Cell(p.z + grow);
   const bool finite = std::isfinite(p.x) && std::isfinite(p.z) && std::isfinite(r);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kRailCarMaxCells) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     for (uint32_t slot = 0; slot < entries_.size(); ++slot) found_.push_back(slot);
   } else {
     cells_.ForEachIn(c0, r0, c1, r1, [this](uint32_t slot) {

@@ -107,7 +107,7 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
                 r1 = cells_.Cell(std::max(s.z, e.z) + grow);
   const bool finite = std::isfinite(s.x) && std::isfinite(s.z) && std::isfinite(e.x) &&
                       std::isfinite(e.z) && std::isfinite(r);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     // A sweep across the town: every actor filed.
     for (uint32_t slot = 0; slot < entries_.size(); ++slot)
       if (entries_[slot].reach != kReachNone) found_.push_back(slot);

@@ -83,7 +83,7 @@ const std::vector<C_actor*>& C_people_index::Near(C_mission& mission, const S_ve
       std::isfinite(x0) && std::isfinite(x1) && std::isfinite(z0) && std::isfinite(z1);
   const int32_t c0 = cells_.Cell(x0), c1 = cells_.Cell(x1);
   const int32_t r0 = cells_.Cell(z0), r1 = cells_.Cell(z1);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCells) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     // A question across the town: every person.
     for (const S_entry& e : entries_) out_.push_back(e.actor);
     return out_;

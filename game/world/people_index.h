@@ -24,8 +24,6 @@ public:
   // The cell side (m): a person is found while it stands less than this far
   // from where it was last filed.
   static constexpr float kCell = 16.0f;
-  // A question reading more cells than this reads every person instead.
-  static constexpr int64_t kMaxCells = 4096;
   // The longest frame (ms) after which the filing still holds; a longer step
   // of the clock, or one back, makes the index again.
   static constexpr uint32_t kMaxFrameMs = 250;

@@ -719,8 +719,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of rail IV ----
-  EXPECT_NE(first.find("The demo ended after 4 missions and 4082 frames of play (the log above is "),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("The demo ended after 4 missions and 4082 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
