@@ -2,8 +2,9 @@
 // each dog wanders a yard of three walk nodes of its own on a floor 200 m
 // across (paths planned at every node, the ground snap, the collision volumes
 // re-filed), stepped and late-stepped as the mission does; the gulls are one
-// flock of that many birds flying their loop. The cost per actor should stay
-// flat.
+// flock of that many birds flying their loop; ten detectors count the people
+// near them (DETECTOR_INRANGE) among that many in the tick list. The cost per
+// actor, and per detector, should stay flat.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@
 #include <vector>
 
 #include "bench/bench_floor.h"
+#include "game/ai/enemy.h"
 #include "game/framework/engine_handles.h"
 #include "game/navigation/collision_world.h"
 #include "game/navigation/tree_klz.h"
 #include "game/navigation/walk_graph.h"
+#include "game/objects/detector.h"
 #include "game/objects/dog.h"
 #include "game/objects/gulls.h"
 #include "game/world/game.h"
@@ -136,5 +139,77 @@ void BM_GullsFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_GullsFrame)->Arg(10)->Arg(100)->Arg(500);
+
+// n people of the tick list on a lattice 40 m apart (as many near each
+// detector whatever n is), and ten detectors among them, each counting the
+// players (kind 1) within 5 m of it: one frame of DETECTOR_INRANGE for each.
+// Items are detectors; with the second argument 1 the people walk too.
+void BM_DetectorInRange(benchmark::State& state) {
+  TheYard();
+  const int n = static_cast<int>(state.range(0));
+  C_mission* mission = g_game->GetMission();
+  Y3D_scene* scene = g_game->GetScene();
+  auto place = [&](uint32_t kind, const S_vector& at) {
+    Y3D_frame* f = g_y3d_driver->CreateFrame(kind);
+    f->LinkTo(scene->GetPrimarySector());
+    f->Release();
+    SetFramePos(f, at);
+    f->Update();
+    return f;
+  };
+  std::vector<C_enemy*> people;
+  for (int i = 0; i < n; ++i) {
+    auto* e = new C_enemy;
+    if (!e->SetFrame(place(Y3DFRAME_MODEL, LatticePoint(i) * 5.0f))) std::abort();
+    e->human_class = 1;
+    mission->active_actors.push_back(e);
+    people.push_back(e);
+  }
+  std::vector<C_detector*> detectors;
+  for (int d = 0; d < 10; ++d) {
+    auto* detector = new C_detector;
+    const S_vector at = LatticePoint(d * n / 10) * 5.0f + S_vector(1.0f, 0.0f, 1.0f);
+    if (!detector->SetFrame(place(Y3DFRAME_DUMMY, at))) std::abort();
+    detector->kind_mask = 1;
+    detectors.push_back(detector);
+  }
+  // With walking, each person steps 0.5 m a frame along x and is filed anew
+  // as its tick files it; items are then people.
+  const bool walking = state.range(1) != 0;
+  int64_t counted = 0;
+  float step = 0.5f;
+  for (auto _ : state) {
+    mission->time_ms += 33;
+    if (walking) {
+      for (C_enemy* e : people) {
+        Y3D_frame* f = e->GetFrame();
+        SetFramePos(f, f->GetPos() + S_vector(step, 0.0f, 0.0f));
+        f->Update();
+        g_game->NoteActorMoved(e);
+      }
+      if (people[0]->GetFrame()->GetPos().x > LatticePoint(0).x * 5.0f + 20.0f) step = -0.5f;
+      if (people[0]->GetFrame()->GetPos().x < LatticePoint(0).x * 5.0f - 20.0f) step = 0.5f;
+    }
+    for (C_detector* d : detectors) counted += d->CountInRange(5.0f);
+  }
+  benchmark::DoNotOptimize(counted);
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<int64_t>(walking ? people.size() : detectors.size()));
+  state.counters["counted_per_detector"] =
+      static_cast<double>(counted) / static_cast<double>(state.iterations() * detectors.size());
+  mission->active_actors.clear();
+  for (C_detector* d : detectors) d->Release();
+  for (C_enemy* e : people) {
+    mission->ForgetActor(e, false);
+    e->Release();
+  }
+}
+BENCHMARK(BM_DetectorInRange)
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({500, 0})
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({500, 1});
 
 }  // namespace

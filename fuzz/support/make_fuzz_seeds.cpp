@@ -253,6 +253,8 @@ void SampleDataSeeds(const fs::path& program) {
           Seed("detector_chunk", seed + ".actor" + std::to_string(n++), params);
         });
       }
+      // The taxi passengers' script: a definition from the file's first byte.
+      if (key == "system/taxi_pas.dat") Seed("taxi_script", seed, bytes);
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (EndsWith(key, ".tck")) Seed("track", seed, bytes);

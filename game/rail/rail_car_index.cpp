@@ -12,13 +12,6 @@ namespace {
 
 // Rounding in the look's own distance test stays inside this (m).
 constexpr float kRailCarSlack = 0.05f;
-// A look over more cells than this asks every car.
-constexpr int64_t kRailCarMaxCells = 4096;
-
-template <class T>
-const void* BackOf(const std::vector<T*>& v) {
-  return v.empty() ? nullptr : v.back();
-}
 
 }  // namespace
 
@@ -72,9 +65,8 @@ void C_rail_car_index::File(uint32_t slot) {
 
 bool C_rail_car_index::Stale(const C_mission& mission) const {
   return !built_ || mission_ != &mission || time_ != mission.GetTime() ||
-         sizes_[0] != mission.active_actors.size() || sizes_[1] != g_traffic_slots.size() ||
-         sizes_[2] != mission.idle_actors.size() || backs_[0] != BackOf(mission.active_actors) ||
-         backs_[1] != BackOf(g_traffic_slots) || backs_[2] != BackOf(mission.idle_actors);
+         !active_.Same(mission.active_actors) || !traffic_.Same(g_traffic_slots) ||
+         !idle_.Same(mission.idle_actors);
 }
 
 void C_rail_car_index::Build(C_mission& mission) {
@@ -100,12 +92,9 @@ void C_rail_car_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  sizes_[0] = mission.active_actors.size();
-  sizes_[1] = g_traffic_slots.size();
-  sizes_[2] = mission.idle_actors.size();
-  backs_[0] = BackOf(mission.active_actors);
-  backs_[1] = BackOf(g_traffic_slots);
-  backs_[2] = BackOf(mission.idle_actors);
+  active_.Take(mission.active_actors);
+  traffic_.Take(g_traffic_slots);
+  idle_.Take(mission.idle_actors);
 }
 
 const std::vector<S_rail_car>& C_rail_car_index::Near(C_mission& mission, const S_vector& p,
@@ -120,7 +109,7 @@ const std::vector<S_rail_car>& C_rail_car_index::Near(C_mission& mission, const 
   const int32_t c0 = cells_.Cell(p.x - grow), c1 = cells_.Cell(p.x + grow);
   const int32_t r0 = cells_.Cell(p.z - grow), r1 = cells_.Cell(p.z + grow);
   const bool finite = std::isfinite(p.x) && std::isfinite(p.z) && std::isfinite(r);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > kRailCarMaxCells) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     for (uint32_t slot = 0; slot < entries_.size(); ++slot) found_.push_back(slot);
   } else {
     cells_.ForEachIn(c0, r0, c1, r1, [this](uint32_t slot) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/world/ground_cells.h"
+#include "game/world/tick_list_mark.h"
 #include "platform/math3d.h"
 
 class C_actor;
@@ -62,10 +63,8 @@ private:
   bool built_ = false;
   const C_mission* mission_ = nullptr;
   uint32_t time_ = 0;
-  // The lists as the index was made from them: a list that changed (an entry
-  // added, removed or swapped for another) makes it again.
-  size_t sizes_[3] = {};
-  const void* backs_[3] = {};
+  // The lists (ticked, traffic, idle) as the index was made from them.
+  S_tick_list_mark active_, traffic_, idle_;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, std::vector<uint32_t>> slots_of_;
   C_ground_cells cells_{kCell};

@@ -11,6 +11,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool GameObstacleAsk(C_actor* actor, C_actor* mover, const S_vector& s, const S_
 void C_game::NoteActorMoved(C_actor* actor) {
   if (C_mission* mission = GetMission()) {
     mission->obstacle_index->ActorMoved(actor);
+    mission->people_index->ActorMoved(actor);
     mission->rail_cars->CarMoved(actor);
   }
 }

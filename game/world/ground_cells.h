@@ -10,7 +10,15 @@
 
 class C_ground_cells {
 public:
+  // A question over more cells than this asks every slot instead.
+  static constexpr int64_t kMaxAsked = 4096;
+
   explicit C_ground_cells(float side) : side_(side) {}
+
+  // Whether the rectangle holds more cells than a question reads.
+  static bool TooMany(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    return (int64_t{c1} - c0 + 1) * (int64_t{r1} - r0 + 1) > kMaxAsked;
+  }
 
   // The column (of x) or row (of z) of a coordinate.
   int32_t Cell(float v) const;

@@ -32,6 +32,7 @@
 #include "game/world/game.h"
 #include "game/world/mission_trace.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -61,6 +62,7 @@ C_actor* HitOwner(void* hit) {
 
 C_mission::C_mission()
     : obstacle_index(std::make_unique<C_obstacle_index>()),
+      people_index(std::make_unique<C_people_index>()),
       rail_cars(std::make_unique<C_rail_car_index>()) {
   noise.clock = &time_ms;
 }

@@ -34,6 +34,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
+#include "game/world/people_index.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -285,6 +286,7 @@ void C_mission::EndSceneActors() {
 // objects, the chase, one-shot sounds and shots.
 void C_mission::EndManagers() {
   active_actors.clear();
+  people_index->Clear();
   idle_actors.clear();
   animated_humans.clear();
   if (game) {

@@ -33,6 +33,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -60,6 +61,7 @@ bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
 void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
   obstacle_index->Forget(actor);
+  people_index->Forget(actor);
   rail_cars->Forget(actor);
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);

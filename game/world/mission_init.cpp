@@ -42,6 +42,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
+#include "game/world/people_index.h"
 #include "platform/clock.h"
 #include "platform/debug_print.h"
 #include "platform/random.h"
@@ -524,6 +525,7 @@ void C_mission::StartActors() {
 void C_mission::BuildTickLists() {
   const std::vector<C_actor*>& actors = ActorsOf(this);
   active_actors.clear();
+  people_index->Clear();
   idle_actors.clear();
   animated_humans.clear();
   for (size_t i = actors.size(); i-- > 0;) active_actors.push_back(actors[i]);

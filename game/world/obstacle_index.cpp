@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/framework/actor.h"
+#include "game/world/ground_cells.h"
 #include "game/world/mission.h"
 
 namespace {
@@ -81,10 +82,8 @@ void C_obstacle_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  active_size_ = active.size();
-  idle_size_ = idle.size();
-  active_back_ = active.empty() ? nullptr : active.back();
-  idle_back_ = idle.empty() ? nullptr : idle.back();
+  active_.Take(active);
+  idle_.Take(idle);
 }
 
 const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_actor* mover,
@@ -92,10 +91,8 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
                                                           float r) {
   const std::vector<C_actor*>& active = mission.active_actors;
   const std::vector<C_actor*>& idle = mission.idle_actors;
-  if (!built_ || mission_ != &mission || time_ != mission.GetTime() ||
-      active_size_ != active.size() || idle_size_ != idle.size() ||
-      active_back_ != (active.empty() ? nullptr : active.back()) ||
-      idle_back_ != (idle.empty() ? nullptr : idle.back()))
+  if (!built_ || mission_ != &mission || time_ != mission.GetTime() || !active_.Same(active) ||
+      !idle_.Same(idle))
     Build(mission);
   found_.clear();
   if (++stamp_ == 0) {
@@ -110,7 +107,7 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
                 r1 = cells_.Cell(std::max(s.z, e.z) + grow);
   const bool finite = std::isfinite(s.x) && std::isfinite(s.z) && std::isfinite(e.x) &&
                       std::isfinite(e.z) && std::isfinite(r);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     // A sweep across the town: every actor filed.
     for (uint32_t slot = 0; slot < entries_.size(); ++slot)
       if (entries_[slot].reach != kReachNone) found_.push_back(slot);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/world/ground_cells.h"
+#include "game/world/tick_list_mark.h"
 #include "platform/math3d.h"
 
 class C_actor;
@@ -51,11 +52,8 @@ private:
   bool built_ = false;
   const C_mission* mission_ = nullptr;
   uint32_t time_ = 0;
-  // The lists as the index was made from them: a list that changed (an
-  // actor added, removed or swapped for another) makes it again.
-  size_t active_size_ = 0, idle_size_ = 0;
-  const C_actor* active_back_ = nullptr;
-  const C_actor* idle_back_ = nullptr;
+  // The lists as the index was made from them.
+  S_tick_list_mark active_, idle_;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, uint32_t> slot_of_;
   C_ground_cells cells_{kCell};

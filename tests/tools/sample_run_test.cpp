@@ -450,7 +450,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 3 missions and 3646 frames of play",
+                         "GameMain: the game ended after 4 missions and 4082 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
@@ -498,6 +498,34 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
                      });
   // ---- end of doors and detectors
+  // ---- Taxi passengers and the use key at a door: after the tutorial the
+  // demo rides free in the city by night, the taxi rank. The player opens the
+  // office door with the use key and takes the taxi at the kerb; up the
+  // street the pedestrian waves at it and boards when it stops beside her,
+  // her script filled in with the stand, its 60 s and its fare of 200 (a
+  // route of 60 m); she walks to it and gets in beside him, and at the stand
+  // she pays the fare into the free ride's score and gets out.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 17 (tutorial)",
+                         "C_free_ride_screen: map 30, car 23, options 0x0",
+                         "GameMain: main menu result 30 (free ride at night)",
+                         "C_game::LoadMission(freeridenoc): 3 actors, 1 programs",
+                         "C_car::LoadLevels(TAXI): 2 set-up levels",
+                         "C_player::UseEntry(Tavio): the use key at the door office_door (closed)",
+                         "C_door::Open(office_door): swings open",
+                         "C_door::Update(office_door): open at 1.57 rad",
+                         "ChooseTaxiHail: a pedestrian at (4.",
+                         " m ahead, waves at taxi_1",
+                         "BoardTaxi(p_traff_elem): to taxi_point1, 60 s, fare 200",
+                         ") boards taxi_1",
+                         "C_enemy::Execute(p_traff_elem): USECAR, seated in taxi_1",
+                         "FREERIDE_SCOREADD(TaxiPassenger): the score is 200",
+                         "C_enemy::Execute(p_traff_elem): USECAR, gets out of taxi_1",
+                         "RunMenu(gamemenu): answer 33 (leave the mission)",
+                         " frames drawn with dashboard, status panel, clock, radar\n",
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                     });
+  // ---- end of taxi passengers
   // ---- Hunts: the police's support car hunts the player as soon as he is
   // wanted (a hunt by car, the chase driving it); in the loaded game his car
   // runs into a policeman, the man sent on foot hunts him, and police cars
@@ -691,8 +719,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of rail IV ----
-  EXPECT_NE(first.find("The demo ended after 3 missions and 3646 frames of play (the log above is "),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("The demo ended after 4 missions and 4082 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :

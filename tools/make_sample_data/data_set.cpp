@@ -98,6 +98,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       EffectTable(src, n);
     } else if (n.key == "patchfile") {
       PatchFile(src, n);
+    } else if (n.key == "taxipassenger") {
+      TaxiPassenger(src, n);
     } else if (n.key == "font") {
       Font(src, n);
     } else if (n.key == "langrecord") {

@@ -70,6 +70,8 @@ private:
   void Texts(const S_source& src, const S_y3d_node& n);
   void Model(const S_source& src, const S_y3d_node& n);
   void PatchFile(const S_source& src, const S_y3d_node& n);
+  // "taxipassenger": the taxi passenger's script definition (scripts.cpp).
+  void TaxiPassenger(const S_source& src, const S_y3d_node& n);
   void Font(const S_source& src, const S_y3d_node& n);
   void LanguageRecord(const S_source& src, const S_y3d_node& n);
   void Texture(const S_source& src, const S_y3d_node& n);
