@@ -156,6 +156,11 @@ S_vector S_steamboat_routes::PointAt(int route, int segment, float t) const {
          tangent[route][segment] * (h10 * L) + tangent[route][segment + 1] * (h11 * L);
 }
 
+bool IsBridgeLeaf(const Y3D_frame* frame) {
+  return frame && std::find(g_bridges.leaf_frames.begin(), g_bridges.leaf_frames.end(), frame) !=
+                      g_bridges.leaf_frames.end();
+}
+
 void S_bridge_shared::ClearState() {
   std::fill(std::begin(raised), std::end(raised), 0);
   std::fill(std::begin(waiting), std::end(waiting), 0);
@@ -313,6 +318,8 @@ void C_bridge::GameInit() {
   PoseLeaves();
   applied_angle = applied;
   CollectLeafElements();
+  for (Y3D_frame* leaf : {frame, second_leaf})
+    if (leaf && !IsBridgeLeaf(leaf)) g_bridges.leaf_frames.push_back(leaf);
 
   Y3D_frame* parent = frame ? frame->GetParent() : nullptr;
   S_vector middle = frame ? frame->pos : S_vector(0.0f, 0.0f, 0.0f);
@@ -378,6 +385,8 @@ void C_bridge::GameInit() {
 }
 
 void C_bridge::GameDone() {
+  std::erase_if(g_bridges.leaf_frames,
+                [this](const Y3D_frame* f) { return f == frame || f == second_leaf; });
   SetBarrier(false);
   has_barrier = 0;
   C_actor::GameDone();
