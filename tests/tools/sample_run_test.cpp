@@ -161,14 +161,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
+                         "C_game::LoadMission(freeride): walk graph: 350 nodes, 1220 links",
                          "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 30 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 24 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -615,6 +615,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of world objects V
+  // ---- The gas-station attendant: he stands at his home node by the
+  // petrol station's shop, the pump's marker and camera found; the save
+  // brings him back idling there.
+  ExpectInOrder(log, {
+                         "C_pumper::GameInit(pumper_1): attendant 0 at node 666, pump node 667, "
+                         "pumping 4000 ms, a pump and a camera",
+                         "C_pumper::LoadFromBuffer(pumper_1): state ",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of the gas-station attendant
   // ---- rail III: the tram's passengers ----
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.
