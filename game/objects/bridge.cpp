@@ -13,6 +13,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
@@ -40,6 +41,8 @@ const char* const kBridgeLights[2][6] = {
 const char* const kBridgeBarriers[2] = {"watercity.nadparnik1", "watercity.nadparnik2"};
 
 Y3D_scene* BridgeScene() { return g_game ? g_game->GetScene() : nullptr; }
+
+const char* BridgeName(const C_actor* a) { return a->GetFrame() ? a->GetFrame()->GetName() : ""; }
 
 Y3D_frame* FindSceneFrame(const char* name) {
   Y3D_scene* scene = BridgeScene();
@@ -161,6 +164,8 @@ bool IsBridgeLeaf(const Y3D_frame* frame) {
                       g_bridges.leaf_frames.end();
 }
 
+int32_t S_bridge_shared::Random(int32_t n) { return n < 1 ? 0 : RandFrom(rand_seed) % n; }
+
 void S_bridge_shared::ClearState() {
   std::fill(std::begin(raised), std::end(raised), 0);
   std::fill(std::begin(waiting), std::end(waiting), 0);
@@ -220,6 +225,27 @@ bool C_bridge::LoadFromBuffer(ByteReader& in) {
   if (!in.Ok() || s < kBridgeDown || s > kBridgeLowering) return false;
   state = s;
   state_ms = ms;
+  // The leaves, the road's word and the barrier as the state has them (the
+  // mission's start may have left the bridge in another).
+  const float rise = static_cast<float>(rising_ms > 0 ? rising_ms : 1);
+  const float lower = static_cast<float>(lowering_ms > 0 ? lowering_ms : 1);
+  switch (state) {
+    case kBridgeRising:
+      target_angle = std::clamp(1.0f - static_cast<float>(ms) / rise, 0.0f, 1.0f) * max_angle;
+      break;
+    case kBridgeOpen: target_angle = max_angle; break;
+    case kBridgeLowering:
+      target_angle = std::clamp(static_cast<float>(ms) / lower, 0.0f, 1.0f) * max_angle;
+      break;
+    default: target_angle = 0.0f; break;
+  }
+  applied_angle = target_angle;
+  PoseLeaves();
+  MoveLeafElements();
+  g_bridges.raised[index] = state == kBridgeOpen ? 1 : 0;
+  traffic_word = state == kBridgeDown ? kBridgeRoadOpen : kBridgeRoadClosed;
+  SetBarrier(state >= kBridgeRising);
+  if (state != kBridgeDown && !blink_ms) blink_ms = kBridgeBlinkMs;
   return true;
 }
 
@@ -352,11 +378,12 @@ void C_bridge::GameInit() {
 
   if (index == 1) {
     LoadFromChunk(nullptr);
+    g_bridges.rand_seed = 1;
     for (int b = 0; b < kSteamboatCount; ++b) {
       S_steamboat& boat = g_bridges.boats[b];
       boat = S_steamboat();
       boat.route = b == 0 ? 0 : 2;
-      boat.segment = RandomInt(kSteamboatSegments);
+      boat.segment = g_bridges.Random(kSteamboatSegments);
       boat.prev_segment = boat.segment;
       boat.speed = kSteamboatTopSpeed;
       Y3D_frame* model = g_y3d_driver ? g_y3d_driver->CreateFrame(Y3DFRAME_MODEL) : nullptr;
@@ -419,6 +446,7 @@ void C_bridge::Update(int32_t dt_ms) {
         state = kBridgeWarning;
         Play(bell, sound_bell, true);
         traffic_word = kBridgeRoadClosed;
+        dbgPrintf("C_bridge(%s): a steamboat asks to pass, the road is closed", BridgeName(this));
       }
       break;
     case kBridgeWarning:
@@ -454,6 +482,7 @@ void C_bridge::Update(int32_t dt_ms) {
         state = kBridgeOpen;
         state_ms = open_ms + std::min(state_ms, 0);
         target_angle = max_angle;
+        dbgPrintf("C_bridge(%s): open", BridgeName(this));
         Play(machinery, sound_open, false);
       }
       break;
@@ -484,6 +513,7 @@ void C_bridge::Update(int32_t dt_ms) {
         if (bell) bell->SetOn(false);
         traffic_word = kBridgeRoadOpen;
         SetBarrier(false);
+        dbgPrintf("C_bridge(%s): down, the road is open", BridgeName(this));
       }
       break;
     default: state = kBridgeDown; break;
@@ -535,7 +565,7 @@ void C_bridge::SailBoats(int32_t dt_ms) {
         boat.segment = 0;
         boat.t = 0.0f;
         boat.speed = kSteamboatTopSpeed;
-        boat.route = b == 0 ? RandomInt(2) : 2 + RandomInt(2);
+        boat.route = b == 0 ? g_bridges.Random(2) : 2 + g_bridges.Random(2);
         break;
       }
       boat.t = rest / routes.length[boat.route][boat.segment];

@@ -84,6 +84,10 @@ struct S_bridge_shared {
   // The leaves of every bridge of the mission (GameInit to GameDone): a car
   // whose wheels stand on one rides the bridge.
   std::vector<Y3D_frame*> leaf_frames;
+  // The boats' own draws (1 again when bridge 1 starts): they move nobody
+  // else's choices.
+  uint32_t rand_seed = 1;
+  int32_t Random(int32_t n);
   void ClearState();
 };
 extern S_bridge_shared g_bridges;

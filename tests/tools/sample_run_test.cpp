@@ -162,15 +162,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
                          "C_game::LoadMission(freeride): walk graph: 350 nodes, 1220 links",
-                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
+                         "C_game::LoadMission(freeride): road graph: 102 nodes, 178 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 30 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
+                         "C_game::LoadMission(freeride): 31 actors, 6 programs",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 24 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 25 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -625,6 +625,20 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
   // ---- end of the gas-station attendant
+  // ---- The harbour bridge: its western leaf carries the bridge actor, which
+  // finds its second leaf, the six warning lights and the barrier and sails
+  // the two steamboats of tables\parnik.def; at the start it has already
+  // opened once for boat 1 (the boats sail the first minute at once), and
+  // after the load it comes down again with the road open.
+  ExpectInOrder(log, {
+                         "C_bridge(harbour_bridge1): a steamboat asks to pass, the road is closed",
+                         "C_bridge(harbour_bridge1): open",
+                         "C_bridge::GameInit(harbour_bridge1): bridge 1, a second leaf, 6 "
+                         "lights, a barrier, two steamboats",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_bridge(harbour_bridge1): down, the road is open",
+                     });
+  // ---- end of the harbour bridge
   // ---- rail III: the tram's passengers ----
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.
