@@ -62,14 +62,6 @@ Y3D_frame* NewEmitter(Y3D_frame* parent, const S_vector& at) {
   return f;
 }
 
-void DropFrame(Y3D_frame*& f) {
-  if (!f) return;
-  f->SetOn(false);
-  f->LinkTo(nullptr);
-  f->Release();
-  f = nullptr;
-}
-
 // One passage rule of a route: a window where the boat asks a bridge, the
 // part of it where it must stop while the bridge is down.
 struct S_ask_rule {
@@ -417,15 +409,15 @@ void C_bridge::GameDone() {
   SetBarrier(false);
   has_barrier = 0;
   C_actor::GameDone();
-  DropFrame(machinery);
-  DropFrame(bell);
+  DiscardFrame(machinery);
+  DiscardFrame(bell);
   if (index == 1) {
     for (S_steamboat& boat : g_bridges.boats) {
-      for (Y3D_frame*& f : boat.figures) DropFrame(f);
-      DropFrame(boat.horn);
+      for (Y3D_frame*& f : boat.figures) DiscardFrame(f);
+      DiscardFrame(boat.horn);
       if (boat.model) {
         if (Y3D_scene* scene = BridgeScene()) scene->RemoveFrame(boat.model);
-        DropFrame(boat.model);
+        DiscardFrame(boat.model);
       }
     }
     g_bridges.boats_cleared = 1;
@@ -614,7 +606,7 @@ void C_bridge::ShowDeckFigures(bool on) {
   if (index != 1) return;
   for (S_steamboat& boat : g_bridges.boats) {
     if (!on) {
-      for (Y3D_frame*& f : boat.figures) DropFrame(f);
+      for (Y3D_frame*& f : boat.figures) DiscardFrame(f);
       continue;
     }
     if (!boat.model || boat.figures[0] || !g_y3d_driver) continue;

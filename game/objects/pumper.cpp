@@ -86,14 +86,6 @@ int32_t PumperNoteCallback(Y3D_frame* f, uint32_t, uintptr_t value) {
   return 0;
 }
 
-void DropPumperFrame(Y3D_frame*& f) {
-  if (!f) return;
-  f->SetOn(false);
-  f->LinkTo(nullptr);
-  f->Release();
-  f = nullptr;
-}
-
 }  // namespace
 
 // ---- set-up ----
@@ -102,7 +94,7 @@ C_pumper::C_pumper() { type = kActorPumper; }
 
 C_pumper::~C_pumper() {
   RemoveVolumes();
-  for (Y3D_frame*& s : sounds) DropPumperFrame(s);
+  for (Y3D_frame*& s : sounds) DiscardFrame(s);
   ReleaseProps();
 }
 
@@ -238,7 +230,7 @@ void C_pumper::MakeProps() {
 }
 
 void C_pumper::ReleaseProps() {
-  for (Y3D_frame*& p : props) DropPumperFrame(p);
+  for (Y3D_frame*& p : props) DiscardFrame(p);
 }
 
 void C_pumper::SetProp(int prop, bool on) {

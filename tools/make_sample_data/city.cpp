@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <tuple>
 
 #include "tools/make_sample_data/data_set.h"
 
@@ -111,6 +110,8 @@ private:
   void Walks();
   void Roads();
   void Edges();
+  void BridgeDeck(std::ostream& s, const std::string& name, float x0, float x1, float bz, float bw,
+                  float rail_h);
   void OpeningBridge(std::ostream& s, float x0, float x1, float bz, float bw, float rail_h);
   void Railway();
   void Spawns();
@@ -849,13 +850,7 @@ void C_city::Edges() {
         if (bridge_opening_ > 0) {
           OpeningBridge(s, edge_, mole_x, bz, bw, rail_h);
         } else {
-          Box(s, b, edge_, -0.8f, bz - bw, mole_x, 0, bz + bw, asphalt_, 4);
-          Box(s, b + "_centre", edge_ + 1, 0, bz - 0.15f, mole_x - 1, 0.01f, bz + 0.15f, marking_);
-          Box(s, b + "_railing_s", edge_, 0, bz - bw - 0.1f, mole_x, rail_h, bz - bw, "pole");
-          Box(s, b + "_railing_n", edge_, 0, bz + bw, mole_x, rail_h, bz + bw + 0.1f, "pole");
-          Floor(edge_, bz - bw, mole_x, bz + bw, 0, 1);
-          WallX(edge_, mole_x, bz - bw, 0, rail_h, +1, 6);
-          WallX(edge_, mole_x, bz + bw, 0, rail_h, -1, 6);
+          BridgeDeck(s, b, edge_, mole_x, bz, bw, rail_h);
         }
         Dummy(b + "_middle", "city_edge", (edge_ + mole_x) / 2, 0, bz);
       }
@@ -863,6 +858,19 @@ void C_city::Edges() {
   }
   Railway();
   SectorClose();
+}
+
+// A fixed stretch of the bridge: its deck at road level with the centre line
+// and the railings, and their collision.
+void C_city::BridgeDeck(std::ostream& s, const std::string& n, float x0, float x1, float bz,
+                        float bw, float rail_h) {
+  Box(s, n, x0, -0.8f, bz - bw, x1, 0, bz + bw, asphalt_, 4);
+  Box(s, n + "_centre", x0 + 1, 0, bz - 0.15f, x1 - 1, 0.01f, bz + 0.15f, marking_);
+  Box(s, n + "_railing_s", x0, 0, bz - bw - 0.1f, x1, rail_h, bz - bw, "pole");
+  Box(s, n + "_railing_n", x0, 0, bz + bw, x1, rail_h, bz + bw + 0.1f, "pole");
+  Floor(x0, bz - bw, x1, bz + bw, 0, 1);
+  WallX(x0, x1, bz - bw, 0, rail_h, +1, 6);
+  WallX(x0, x1, bz + bw, 0, rail_h, -1, 6);
 }
 
 // A bridge that opens: fixed approaches from the quay and from the mole, and
@@ -876,16 +884,8 @@ void C_city::OpeningBridge(std::ostream& s, float x0, float x1, float bz, float 
   const std::string& b = bridge_name_;
   const float half = bridge_opening_ / 2, mid = (x0 + x1) / 2;
   const float a = mid - half, e = mid + half;
-  for (const auto& [f0, f1, tag] : {std::tuple{x0, a, "_west"}, std::tuple{e, x1, "_east"}}) {
-    const std::string n = b + tag;
-    Box(s, n, f0, -0.8f, bz - bw, f1, 0, bz + bw, asphalt_, 4);
-    Box(s, n + "_centre", f0 + 1, 0, bz - 0.15f, f1 - 1, 0.01f, bz + 0.15f, marking_);
-    Box(s, n + "_railing_s", f0, 0, bz - bw - 0.1f, f1, rail_h, bz - bw, "pole");
-    Box(s, n + "_railing_n", f0, 0, bz + bw, f1, rail_h, bz + bw + 0.1f, "pole");
-    Floor(f0, bz - bw, f1, bz + bw, 0, 1);
-    WallX(f0, f1, bz - bw, 0, rail_h, +1, 6);
-    WallX(f0, f1, bz + bw, 0, rail_h, -1, 6);
-  }
+  BridgeDeck(s, b + "_west", x0, a, bz, bw, rail_h);
+  BridgeDeck(s, b + "_east", e, x1, bz, bw, rail_h);
   std::ostream& c = out["collision"];
   for (int k = 0; k < 2; ++k) {
     const std::string leaf = b + std::to_string(k + 1);

@@ -13,6 +13,7 @@
 #include "game/city/police_manager.h"
 #include "game/framework/chunk_file.h"
 #include "game/framework/resource_cache.h"
+#include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
 #include "game/objects/pumper.h"
 #include "game/presentation/game_camera.h"
@@ -117,21 +118,8 @@ protected:
     return c;
   }
   // A text database of the texts.
-  static void Texts(const std::vector<std::pair<uint32_t, std::string>>& texts) {
-    ByteWriter w;
-    w.U32(static_cast<uint32_t>(texts.size()));
-    w.U32(0);
-    uint32_t offset = 8 + 8 * static_cast<uint32_t>(texts.size());
-    for (const auto& [id, text] : texts) {
-      w.U32(id);
-      w.U32(offset);
-      offset += static_cast<uint32_t>(text.size()) + 1;
-    }
-    for (const auto& [id, text] : texts) {
-      w.Bytes(text.data(), text.size());
-      w.U8(0);
-    }
-    ASSERT_TRUE(g_text_db.Parse(w.Data()));
+  static void Texts(std::vector<std::pair<uint32_t, std::string>> texts) {
+    ASSERT_TRUE(g_text_db.Parse(BuildTextDb(std::move(texts))));
   }
   void Frame(C_pumper* p, int32_t dt = 40) {
     p->Update(dt);
