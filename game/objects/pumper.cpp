@@ -4,6 +4,7 @@
 #include "game/objects/pumper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -193,11 +194,14 @@ bool C_pumper::AnimAtEnd() const {
 
 // ---- mission start and end ----
 
+// His own model's cigarettes are off for the mission; at its end they are
+// looked up in the scene again and switched back on.
 void C_pumper::SwitchSceneProps(bool on) {
-  Y3D_frame* root = on ? PumperScene() && PumperScene()->GetPrimarySector()
-                             ? static_cast<Y3D_frame*>(PumperScene()->GetPrimarySector())
-                             : nullptr
-                       : frame;
+  Y3D_frame* root = frame;
+  if (on) {
+    Y3D_scene* scene = PumperScene();
+    root = scene ? scene->GetPrimarySector() : nullptr;
+  }
   if (!root) return;
   for (const char* pattern : kPumperSceneProps)
     if (Y3D_frame* f = root->FindChildFrame(PumperFrameName(pattern, number).c_str(), Y3DMASK_ANY))

@@ -3,6 +3,7 @@
 // step, and the pedestrian who stands in for him after a knock.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/city/chase_manager.h"
 #include "game/city/crowd.h"
@@ -464,6 +465,7 @@ Y3D_frame* C_pumper::BecomePedestrian() {
   }
   if (copy) {
     copy->SetUserData(nullptr);
+    copy->SetName((std::string(frame->GetName()) + "_pedestrian").c_str());
     SetFramePos(copy, frame->GetPos());
     S_quat q = frame->rot;
     q.Normalize();
@@ -478,7 +480,8 @@ Y3D_frame* C_pumper::BecomePedestrian() {
   ParkSounds();
   dbgPrintf("C_pumper(%s): knocked over, a pedestrian flees in his place", PumperName(this));
   Y3D_frame* spawned = copy && FindPedestrianByFrame(copy) ? copy : nullptr;
-  // The population holds the model now (or nobody: it goes).
+  // The population holds the model now; one it did not take goes.
+  if (copy && !spawned) copy->LinkTo(nullptr);
   if (copy) copy->Release();
   return spawned;
 }
