@@ -225,6 +225,13 @@ TEST_F(PumperTest, AWantedPlayerAndACarStandingWrongAreRefusedWithTheirTexts) {
     EXPECT_EQ(p->CheckService(&c), k.answer) << k.name;
     EXPECT_STREQ(g_hud.hud_texts.centre, k.message) << k.name;
   }
+  // A refusal starts no service either.
+  SetFramePos(c.GetFrame(), at + S_vector(0, 0, 4.5f));
+  c.GetFrame()->Update();
+  police.FindSuspect(player_)->pursuit_state = 0;
+  ASSERT_EQ(p->CheckService(&c), kPumperRefuses);
+  EXPECT_FALSE(p->Serve(&c));
+  EXPECT_EQ(p->state, kPumperIdle);
   police.SetActive(false, 0, false);
   p->state = kPumperGone;
   SetFramePos(c.GetFrame(), at);
