@@ -364,6 +364,19 @@ bool SnapToGround(C_actor* self, S_coll_volume** own, uint32_t count, uint32_t o
   return true;
 }
 
+void FileOwnVolumes(std::initializer_list<S_coll_volume*> volumes, bool in, uint8_t& filed) {
+  if ((filed != 0) == in) return;
+  C_collision_world* w = CollWorld();
+  if (!w) return;
+  for (S_coll_volume* v : volumes) {
+    if (in)
+      w->InsertObject(v);
+    else
+      w->RemoveObject(v);
+  }
+  filed = in ? 1 : 0;
+}
+
 void* CollTestSphere(const S_vector& start, const S_vector& motion, float radius,
                      S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
                      uint32_t skip_flags) {

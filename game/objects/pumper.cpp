@@ -352,21 +352,10 @@ void C_pumper::MakeVolumes() {
   box_volume.local_to_world = &world_copy;
   box_volume.world_to_local = &world_inverse;
   box_volume.centre = pos;
-  if (C_collision_world* w = CollWorld()) {
-    w->InsertObject(&sphere_volume);
-    w->InsertObject(&box_volume);
-    volumes_in = 1;
-  }
+  FileOwnVolumes({&sphere_volume, &box_volume}, true, volumes_in);
 }
 
-void C_pumper::RemoveVolumes() {
-  if (!volumes_in) return;
-  if (C_collision_world* w = CollWorld()) {
-    w->RemoveObject(&sphere_volume);
-    w->RemoveObject(&box_volume);
-  }
-  volumes_in = 0;
-}
+void C_pumper::RemoveVolumes() { FileOwnVolumes({&sphere_volume, &box_volume}, false, volumes_in); }
 
 void C_pumper::GroundSnap() {
   S_coll_volume* own[2] = {&sphere_volume, &box_volume};
