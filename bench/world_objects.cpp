@@ -1,10 +1,12 @@
-// The per-frame cost of dogs and gulls, grown from 10 to 500 in one scene:
-// each dog wanders a yard of three walk nodes of its own on a floor 200 m
-// across (paths planned at every node, the ground snap, the collision volumes
-// re-filed), stepped and late-stepped as the mission does; the gulls are one
-// flock of that many birds flying their loop; ten detectors count the people
-// near them (DETECTOR_INRANGE) among that many in the tick list. The cost per
-// actor, and per detector, should stay flat.
+// The per-frame cost of dogs, gulls and gas-station attendants, grown from 10
+// to 500 in one scene: each dog wanders a yard of three walk nodes of its own
+// on a floor 200 m across (paths planned at every node, the ground snap, the
+// collision volumes re-filed), stepped and late-stepped as the mission does;
+// the gulls are one flock of that many birds flying their loop; each
+// attendant idles at the first node of such a yard (his states, the ground
+// snap, his volumes); ten detectors count the people near them
+// (DETECTOR_INRANGE) among that many in the tick list. The cost per actor,
+// and per detector, should stay flat.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "game/objects/detector.h"
 #include "game/objects/dog.h"
 #include "game/objects/gulls.h"
+#include "game/objects/pumper.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
@@ -58,7 +61,8 @@ S_vector LatticePoint(int i) {
                   -90.0f + 8.0f * static_cast<float>(i / 23));
 }
 
-// A triangle of dog nodes (type 0x2) round each lattice point, sorted by x.
+// A triangle of dog nodes (type 0x2) round each lattice point, sorted by x;
+// node k of yard i has the id 3i + k + 1.
 void BuildYards(int n) {
   C_walk_graph& g = *g_game->GetWalkGraph();
   g.Clear();
@@ -69,6 +73,7 @@ void BuildYards(int n) {
     g.AddNode(p.x + 3.0f, 0.0f, p.z, 2);
     g.AddNode(p.x + 1.5f, 0.0f, p.z + 3.0f, 2);
     S_walk_node* nodes = g.GetNodes();
+    for (uint32_t k = 0; k < 3; ++k) nodes[first + k].id = static_cast<uint16_t>(first + k + 1);
     for (uint32_t a = 0; a < 3; ++a)
       for (uint32_t b = 0; b < 3; ++b)
         if (a != b) nodes[first + a].links.push_back({static_cast<uint16_t>(first + b), 1, 3.0f});
@@ -211,5 +216,41 @@ BENCHMARK(BM_DetectorInRange)
     ->Args({10, 1})
     ->Args({100, 1})
     ->Args({500, 1});
+
+// n attendants, each at home on his own yard with the pump at its second node.
+void BM_PumperFrame(benchmark::State& state) {
+  TheYard();
+  const int n = static_cast<int>(state.range(0));
+  BuildYards(n);
+  Y3D_scene* scene = g_game->GetScene();
+  std::vector<C_pumper*> pumpers;
+  for (int i = 0; i < n; ++i) {
+    Y3D_frame* f = g_y3d_driver->CreateFrame(Y3DFRAME_MODEL);
+    f->LinkTo(scene->GetPrimarySector());
+    f->Release();
+    auto* p = new C_pumper;
+    p->home_id = static_cast<uint32_t>(3 * i + 1);
+    p->pump_id = static_cast<uint32_t>(3 * i + 2);
+    p->number = static_cast<uint32_t>(i);
+    if (!p->SetFrame(f)) std::abort();
+    p->GameInit();
+    pumpers.push_back(p);
+  }
+  C_collision_world& world = g_game->GetMission()->collision_world;
+  for (auto _ : state) {
+    for (C_pumper* p : pumpers) {
+      p->Update(33);
+      p->UpdateLate(33);
+    }
+    world.EndFrame();
+  }
+  for (C_pumper* p : pumpers) {
+    p->GameDone();
+    p->Release();
+  }
+  g_game->GetWalkGraph()->Clear();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PumperFrame)->Arg(10)->Arg(100)->Arg(500);
 
 }  // namespace

@@ -53,6 +53,7 @@
 #include "game/objects/airplane.h"
 #include "game/objects/box.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/grenade.h"
 #include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
@@ -644,6 +645,16 @@ void TableSeeds() {
       Seed("world_object_chunks", name, b);
       Seed("world_object_chunks", name + "_cut", Bytes(b.begin(), b.begin() + 23));
     }
+  }
+  // The attendant's chunk behind its kind byte (2), whole and cut inside a
+  // sound id.
+  {
+    C_pumper pumper;
+    pumper.number = 1;
+    Bytes b = pumper.ChunkBytes();
+    b.insert(b.begin(), 2);
+    Seed("world_object_chunks", "pumper", b);
+    Seed("world_object_chunks", "pumper_cut", Bytes(b.begin(), b.begin() + 30));
   }
 
   // A vehicle blob with a lamp, two parts (the second dented at two

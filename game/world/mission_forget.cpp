@@ -20,6 +20,7 @@
 #include "game/objects/box.h"
 #include "game/objects/detector.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
@@ -86,6 +87,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     // ---- dogs: their target and the obstacles of their path
     if (C_dog* dog = AsDog(other)) dog->ForgetActor(actor);
     // ---- end of dogs
+    // ---- attendants: the car they serve
+    if (C_pumper* pumper = AsPumper(other)) pumper->ForgetActor(actor);
+    // ---- end of attendants
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {

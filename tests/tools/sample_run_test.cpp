@@ -161,16 +161,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 365 nodes, 1262 links",
-                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
+                         "C_game::LoadMission(freeride): walk graph: 368 nodes, 1266 links",
+                         "C_game::LoadMission(freeride): road graph: 102 nodes, 178 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 32 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
+                         "C_game::LoadMission(freeride): 34 actors, 6 programs",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 26 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 28 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -688,6 +688,30 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of world objects V
+  // ---- The gas-station attendant: he stands at his home node by the
+  // petrol station's shop, the pump's marker and camera found; the save
+  // brings him back idling there.
+  ExpectInOrder(log, {
+                         "C_pumper::GameInit(pumper_1): attendant 0 at node 666, pump node 667, "
+                         "pumping 4000 ms, a pump and a camera",
+                         "C_pumper::LoadFromBuffer(pumper_1): state ",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of the gas-station attendant
+  // ---- The harbour bridge: its western leaf carries the bridge actor, which
+  // finds its second leaf, the six warning lights and the barrier and sails
+  // the two steamboats of tables\parnik.def; at the start it has already
+  // opened once for boat 1 (the boats sail the first minute at once), and
+  // after the load it comes down again with the road open.
+  ExpectInOrder(log, {
+                         "C_bridge(harbour_bridge1): a steamboat asks to pass, the road is closed",
+                         "C_bridge(harbour_bridge1): open",
+                         "C_bridge::GameInit(harbour_bridge1): bridge 1, a second leaf, 6 "
+                         "lights, a barrier, two steamboats",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_bridge(harbour_bridge1): down, the road is open",
+                     });
+  // ---- end of the harbour bridge
   // ---- rail III: the tram's passengers ----
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.

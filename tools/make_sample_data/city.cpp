@@ -121,6 +121,9 @@ private:
   void Walks();
   void Roads();
   void Edges();
+  void BridgeDeck(std::ostream& s, const std::string& name, float x0, float x1, float bz, float bw,
+                  float rail_h);
+  void OpeningBridge(std::ostream& s, float x0, float x1, float bz, float bw, float rail_h);
   void Railway();
   void Siding(const S_points& pt, float x, float y, float z);
   void Spawns();
@@ -146,6 +149,7 @@ private:
   bool harbour_side_[4] = {};  // n e s w
   int bridge_line_ = -1;
   std::string bridge_name_;
+  float bridge_opening_ = 0;  // the opening span's length; 0: a fixed bridge
   float rail_ = 430, rail_height_ = 8;
   std::vector<S_station> stations_;
   std::vector<S_points> points_;
@@ -233,9 +237,10 @@ void C_city::Read() {
         harbour_side_[at] = true;
       }
     } else if (k == "bridge") {
-      a.Expect(2, 2);
+      a.Expect(2, 3);
       bridge_name_ = a.Text(0);
       bridge_line_ = static_cast<int>(a.Whole(1, 0, 39));
+      if (a.Count() == 3) bridge_opening_ = a.Float(2);
     } else if (k == "park" || k == "police" || k == "petrol" || k == "garage") {
       a.Expect(k == "garage" ? 4 : 3, k == "garage" ? 4 : 3);
       S_place p;
@@ -310,6 +315,8 @@ void C_city::Read() {
            ": names no block of the city");
   }
   if (bridge_line_ >= static_cast<int>(zs_.size())) ra.Bad("the bridge names no street");
+  if (!(bridge_opening_ == 0 || (bridge_opening_ >= 8 && bridge_opening_ <= channel_ - 20)))
+    ra.Bad("needs an opening span of 8 m up to the channel's width less 20 m");
   for (const auto& [i, j] : race_)
     if (i >= static_cast<int>(xs_.size()) || j >= static_cast<int>(zs_.size()) || !Crossing(i, j))
       ra.Bad("a race checkpoint names no crossing");
@@ -730,10 +737,23 @@ void C_city::Roads() {
   if (bridge_line_ >= 0) {
     const float z = zs_[bridge_line_];
     const float far = edge_ + channel_ + 10;
-    r << "node " << Q(bridge_name_ + "_end") << ' ' << Num(far) << " 0 " << Num(z) << ' '
-      << Num(road_speed_) << "\n";
-    r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(bridge_name_ + "_end") << ' '
-      << Num(road_speed_) << " { point " << Num((edge_ + far) / 2) << " 0 " << Num(z) << " }\n";
+    const std::string end = bridge_name_ + "_end";
+    r << "node " << Q(end) << ' ' << Num(far) << " 0 " << Num(z) << ' ' << Num(road_speed_) << "\n";
+    if (bridge_opening_ > 0) {
+      // The opening span's node, with the bridge's word for its light: cars
+      // wait at the points 5 m before either end of the span while it is closed.
+      const std::string span = bridge_name_ + "_span";
+      const float mid = edge_ + channel_ / 2, reach = bridge_opening_ / 2 + 5;
+      r << "node " << Q(span) << ' ' << Num(mid) << " 0 " << Num(z) << ' ' << Num(road_speed_)
+        << " { lights }\n";
+      r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(span) << ' ' << Num(road_speed_)
+        << " { point " << Num(mid - reach) << " 0 " << Num(z) << " }\n";
+      r << "chain " << Q(span) << ' ' << Q(end) << ' ' << Num(road_speed_) << " { point "
+        << Num(mid + reach) << " 0 " << Num(z) << " }\n";
+    } else {
+      r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(end) << ' ' << Num(road_speed_)
+        << " { point " << Num((edge_ + far) / 2) << " 0 " << Num(z) << " }\n";
+    }
   }
 }
 
@@ -845,19 +865,74 @@ void C_city::Edges() {
         }
         // The bridge over the channel: a deck at road level and its railings.
         const std::string b = bridge_name_;
-        Box(s, b, edge_, -0.8f, bz - bw, mole_x, 0, bz + bw, asphalt_, 4);
-        Box(s, b + "_centre", edge_ + 1, 0, bz - 0.15f, mole_x - 1, 0.01f, bz + 0.15f, marking_);
-        Box(s, b + "_railing_s", edge_, 0, bz - bw - 0.1f, mole_x, rail_h, bz - bw, "pole");
-        Box(s, b + "_railing_n", edge_, 0, bz + bw, mole_x, rail_h, bz + bw + 0.1f, "pole");
-        Floor(edge_, bz - bw, mole_x, bz + bw, 0, 1);
-        WallX(edge_, mole_x, bz - bw, 0, rail_h, +1, 6);
-        WallX(edge_, mole_x, bz + bw, 0, rail_h, -1, 6);
+        if (bridge_opening_ > 0) {
+          OpeningBridge(s, edge_, mole_x, bz, bw, rail_h);
+        } else {
+          BridgeDeck(s, b, edge_, mole_x, bz, bw, rail_h);
+        }
         Dummy(b + "_middle", "city_edge", (edge_ + mole_x) / 2, 0, bz);
       }
     }
   }
   Railway();
   SectorClose();
+}
+
+// A fixed stretch of the bridge: its deck at road level with the centre line
+// and the railings, and their collision.
+void C_city::BridgeDeck(std::ostream& s, const std::string& n, float x0, float x1, float bz,
+                        float bw, float rail_h) {
+  Box(s, n, x0, -0.8f, bz - bw, x1, 0, bz + bw, asphalt_, 4);
+  Box(s, n + "_centre", x0 + 1, 0, bz - 0.15f, x1 - 1, 0.01f, bz + 0.15f, marking_);
+  Box(s, n + "_railing_s", x0, 0, bz - bw - 0.1f, x1, rail_h, bz - bw, "pole");
+  Box(s, n + "_railing_n", x0, 0, bz + bw, x1, rail_h, bz + bw + 0.1f, "pole");
+  Floor(x0, bz - bw, x1, bz + bw, 0, 1);
+  WallX(x0, x1, bz - bw, 0, rail_h, +1, 6);
+  WallX(x0, x1, bz + bw, 0, rail_h, -1, 6);
+}
+
+// A bridge that opens: fixed approaches from the quay and from the mole, and
+// in the middle a span of two leaves hinged at its ends (frames NAME1, the
+// western one, and NAME2), which the bridge actor (docs/steamboat-routes.md)
+// swings up for the steamboats: their decks and railings are collision boxes
+// of the leaves, which turn with them. Red lights blink at both ends of the
+// span while the road is closed ("watercity.RED1" to "RED6"), and the barrier
+// "watercity.nadparnik2" stands across it meanwhile.
+void C_city::OpeningBridge(std::ostream& s, float x0, float x1, float bz, float bw, float rail_h) {
+  const std::string& b = bridge_name_;
+  const float half = bridge_opening_ / 2, mid = (x0 + x1) / 2;
+  const float a = mid - half, e = mid + half;
+  BridgeDeck(s, b + "_west", x0, a, bz, bw, rail_h);
+  BridgeDeck(s, b + "_east", e, x1, bz, bw, rail_h);
+  std::ostream& c = out["collision"];
+  for (int k = 0; k < 2; ++k) {
+    const std::string leaf = b + std::to_string(k + 1);
+    const float hinge = k == 0 ? a : e;
+    const float l0 = k == 0 ? 0.0f : -half, l1 = k == 0 ? half : 0.0f;  // along x from the hinge
+    s << "frame " << Q(leaf) << " {\n  pos " << Num(hinge) << " 0 " << Num(bz) << "\n";
+    Box(s, leaf + "_deck", l0, -0.8f, -bw, l1, 0, bw, asphalt_, 4);
+    Box(s, leaf + "_railing_s", l0, 0, -bw - 0.1f, l1, rail_h, -bw, "pole");
+    Box(s, leaf + "_railing_n", l0, 0, bw, l1, rail_h, bw + 0.1f, "pole");
+    s << "}\n";
+    const float w0 = hinge + l0, w1 = hinge + l1;
+    const auto obox = [&](float y0, float z0, float y1, float z1, int material) {
+      c << "obox " << Num(w0) << ' ' << Num(y0) << ' ' << Num(z0) << ' ' << Num(w1) << ' '
+        << Num(y1) << ' ' << Num(z1) << ' ' << material << " { frame " << Q(leaf) << " }\n";
+    };
+    obox(-0.8f, bz - bw, 0, bz + bw, 1);
+    obox(0, bz - bw - 0.1f, rail_h, bz - bw, 6);
+    obox(0, bz + bw, rail_h, bz + bw + 0.1f, 6);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const float x = i < 3 ? a - 1 : e + 1;
+    const float z = bz + (i % 3 == 0 ? -bw - 0.3f : i % 3 == 1 ? 0.0f : bw + 0.3f);
+    const float y = i % 3 == 1 ? 5.0f : rail_h + 0.3f;  // the middle ones over the road
+    s << "visual \"watercity.RED" << i + 1 << "\" { pos " << Num(x) << ' ' << Num(y) << ' ' << Num(z)
+      << "; boxmesh -0.2 -0.2 -0.2 0.2 0.2 0.2 \"bridge_lamp\" }\n";
+  }
+  out["frames"] << "frame dummy \"watercity.nadparnik2\" { parent \"city_edge\"; pos " << Num(mid)
+                << " 0 " << Num(bz) << "; box " << Num(-half) << " 0 " << Num(-bw) << ' ' << Num(half)
+                << " 1.5 " << Num(bw) << " }\n";
 }
 
 // The railway loop round the district: on the ground in the walled strips,

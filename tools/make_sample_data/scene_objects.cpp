@@ -10,6 +10,7 @@
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/hanging_chain.h"
 #include "game/objects/detector.h"
 #include "game/objects/door.h"
@@ -214,6 +215,35 @@ std::vector<uint8_t> DogParams(const S_source& ms, const S_y3d_node& s, C_dog& d
   }
   return dog.ChunkBytes();
 }
+
+// ---- gas-station attendants ----
+// A Pumper's parameters from its actor block: the ids of his "home" and
+// "pump" walk nodes, his "number" (the suffix of his scene frames), the
+// "voice" line he says after refuelling and his six "sounds".
+std::vector<uint8_t> PumperParams(const S_source& ms, const S_y3d_node& s, C_pumper& pumper) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "sounds") {
+      ca.Expect(kPumperSounds, kPumperSounds);
+      for (size_t i = 0; i < kPumperSounds; ++i) pumper.sound_ids[i] = ca.U32(i);
+      continue;
+    }
+    ca.Expect(1, 1);
+    if (c.key == "home") {
+      pumper.home_id = static_cast<uint32_t>(ca.Whole(0, 0, 0xFFFF));
+    } else if (c.key == "pump") {
+      pumper.pump_id = static_cast<uint32_t>(ca.Whole(0, 0, 0xFFFF));
+    } else if (c.key == "number") {
+      pumper.number = static_cast<uint32_t>(ca.Whole(0, 0, 999));
+    } else if (c.key == "voice") {
+      pumper.voice = ca.U32(0);
+    } else {
+      ca.Bad("is not a statement of a Pumper's block");
+    }
+  }
+  return pumper.ChunkBytes();
+}
+// ---- end of gas-station attendants
 
 // ---- doors and detectors ----
 // A Door's parameters from its actor block: "angle" the opening angle in
@@ -422,11 +452,13 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
         C_dog* dog = AsDog(made);
         C_door* door = AsDoor(made);
         C_detector* detector = AsDetector(made);
-        if (!enemy && !dog && !door && !detector) {
+        C_pumper* pumper = AsPumper(made);
+        if (!enemy && !dog && !door && !detector && !pumper) {
           made->Release();
-          sa.Bad("takes a { block } only for an Enemy, a Dog, a Door, a Detector, a Turnout, the "
-                 "line manager (38) or a springy cluster (29)");
+          sa.Bad("takes a { block } only for an Enemy, a Dog, a Door, a Detector, a Turnout, a "
+                 "Pumper, the line manager (38) or a springy cluster (29)");
         }
+        if (pumper) params = PumperParams(ms, s, *pumper);
         if (enemy) params = EnemyParams(ms, s, desc_, folder, *enemy);
         if (dog) params = DogParams(ms, s, *dog);
         if (door) params = DoorParams(ms, s, *door);
