@@ -50,7 +50,7 @@ protected:
            {531, "first;second;third;fourth"}, {534, "Best lap"}, {539, "Retired"},
            {548, "Standing: "}, {549, "1st.;2nd.;3rd."}, {561, "You retired"}, {703, "No car"},
            {807, "Damage off"}, {808, "Damage on"}, {4000, "Red"}, {4001, "Green"},
-           {4002, "Blue"}, {4050, "A fast roadster"}});
+           {4002, "Blue"}, {4050, "A fast roadster"}, {7629, "%d points"}});
     game_->race_manager = std::make_unique<C_race_manager>();
     g_menu_result = 0;
   }
