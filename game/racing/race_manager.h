@@ -16,6 +16,7 @@
 class C_car;
 class C_car_driver;
 class C_actor;
+class Y3D_frame;
 
 enum : uint32_t { kRaceKindChampionship = 1, kRaceKindSingle = 2, kRaceKindReplay = 3 };
 enum : int32_t {
@@ -121,7 +122,8 @@ public:
   void RaceInit();
   void RaceDone();
   void Update(int32_t dt_ms);
-  void RaceFinished();
+  // The end of the player's race (race_end.cpp); always true.
+  bool RaceFinished();
   void CreatePodium();
   void DeletePodium();
 
@@ -171,7 +173,8 @@ public:
   uint32_t watched_racer = 0;
   uint32_t watch_acc = 0, watch_period = 200;
   uint32_t speed_adjust_acc = 0, speed_adjust_period = 200;
-  std::array<C_actor*, 6> podium_actors{};
+  std::array<C_actor*, 6> podium_actors{};  // drivers of places 1..3, then their cars
+  std::array<Y3D_frame*, 6> podium_models{};
 
   // The racers of the race in progress, in rank order (filled by the race
   // set-up), and the stretches the race cameras cover.

@@ -105,11 +105,12 @@ E_race_screen RunRaceMission() {
     g_race_replay.SetReplayMode(!playback, playback);
     recorded = !playback;
     s.LoadTree(tree.c_str(), 1);
+    const std::vector<uint8_t> setup = RaceReplaySetup();
     s.MissionGameInit();
     RunRaceLoop();
     s.MissionGameDone();
     race = Race();
-    if (recorded && race) SaveRaceReplay();
+    if (recorded && race) SaveRaceReplay(setup);
     g_race_replay.SetReplayMode(false, false);
     if (!race) return E_race_screen::kNone;
   }

@@ -59,10 +59,12 @@ TEST_F(RaceModeTest, EachMenuCodeRunsItsRaceAndAReplayPlaysTheRecordedFrames) {
   EXPECT_EQ(Count("C_game::LoadMission 00menu"), 2u);
   EXPECT_EQ(Count("RunMenu singleracesecond 1"), 2u);
   EXPECT_EQ(race().kind, kRaceKindReplay);
-  EXPECT_EQ(race().replay_playback, 1);
-  // The replay's set-up brought back the practice's laps, mode and field.
+  // The replay's set-up brought back the practice's laps, mode and field;
+  // the practice's end gave its laps back and stopped the playback.
+  EXPECT_TRUE(debug_log::Contains("RunRaceMenu: code 45, mode 1, 99 laps"));
   EXPECT_EQ(race().mode, kRaceModePractice);
-  EXPECT_EQ(race().laps, kPracticeLaps);
+  EXPECT_EQ(race().laps, 3u);
+  EXPECT_EQ(race().replay_playback, 0);
   EXPECT_EQ(race().GetOpponentCount(), 2u);
   // The practice ran two frames (the first after the timer's reset); its
   // replay ran the first again with the recorded time.

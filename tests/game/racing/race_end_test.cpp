@@ -1,0 +1,359 @@
+// The end of a race on the shell's doubles: what each mode does, what the
+// result screens' codes ask of the next run, the championship's progress and
+// bonus car, and the podium scene that only places 1 to 3 get.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/framework/profile.h"
+#include "game/framework/table_writer.h"
+#include "game/racing/race_end.h"
+#include "game/racing/race_manager.h"
+#include "game/racing/race_replay.h"
+#include "game/framework/resource_cache.h"
+#include "game/presentation/game_camera.h"
+#include "game/ui/hud.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "platform/bytes.h"
+#include "platform/plain_files.h"
+#include "platform/y3d_writer.h"
+#include "tests/game/shell/shell_fixture.h"
+#include "tests/support/car_model.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/world_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBonusCar = 2;
+constexpr uint32_t kBonusUnlockBit = 0x10;
+
+class RaceEndTest : public ShellTest {
+public:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InitGraphics();
+    MakeScene();
+    g_game->Init();
+    ByteWriter circuits;
+    for (const char* m : {"race01", "race02"}) {
+      S_circuit c;
+      c.name = m;
+      c.mission = m;
+      c.default_opponents = 2;
+      SerializeCircuit(c, circuits);
+    }
+    prog_.Write("tables/circuits.def", std::string(circuits.Data().begin(), circuits.Data().end()));
+    // Two rounds with a bonus car, then a championship of one round.
+    ByteWriter ch;
+    for (int n = 0; n < 2; ++n) {
+      uint32_t w[46] = {};
+      w[1] = 2;
+      w[2] = 2;
+      w[3] = 1;
+      w[4] = n == 0 ? kBonusCar : 0;
+      w[5] = n == 0 ? 2 : 1;
+      w[6] = 0;
+      w[7] = 1;
+      w[16] = 3;
+      w[17] = 3;
+      w[26] = 1;
+      w[27] = 1;
+      for (uint32_t v : w) ch.U32(v);
+    }
+    prog_.Write("tables/championship.def", std::string(ch.Data().begin(), ch.Data().end()));
+    std::vector<uint8_t> cars;
+    for (uint32_t unlock : {0u, 1u, kBonusUnlockBit}) {
+      S_car_record r{};
+      r.unlock_bits = unlock;
+      const std::vector<uint8_t> b = CarRecordBytes(r);
+      cars.insert(cars.end(), b.begin(), b.end());
+    }
+    g_game_tables.ParseCarIndex(cars);
+    NewRace();
+    shell_.log.clear();
+  }
+  void TearDown() override {
+    g_game->race_manager.reset();
+    g_race_replay.SetReplayMode(false, false);
+    ShellTest::TearDown();
+  }
+  // A manager on a fresh machine: no progress from the case before.
+  void NewRace() {
+    g_game->race_manager.reset();
+    for (const auto& f : std::filesystem::directory_iterator(prog_.Path() / "savegame"))
+      std::filesystem::remove(f.path());
+    g_game->race_manager = std::make_unique<C_race_manager>();
+    race().player.car_id = 1;
+    race().kind = kRaceKindSingle;
+    race().mode = kRaceModeRace;
+    race().CreateOpponents(-1);
+  }
+  static C_race_manager& race() { return *g_game->race_manager; }
+  std::vector<std::string> Menus() const {
+    std::vector<std::string> out;
+    for (const std::string& l : shell_.log)
+      if (l.rfind("RunMenu ", 0) == 0) out.push_back(l.substr(8, l.rfind(' ') - 8));
+    return out;
+  }
+  // The player in the championship's round with the place, the others behind.
+  void ChampionshipRound(size_t round, uint32_t place) {
+    race().kind = kRaceKindChampionship;
+    race().SelectChampionship(race().championships[0].get());
+    race().player.car_id = 1;
+    race().SelectRound(race().championships[0]->rounds[round].get());
+    race().player.place = place;
+    for (uint32_t i = 0; i < race().GetOpponentCount(); ++i)
+      race().opponents[i]->place = i + 1 < place ? i + 1 : i + 2;
+    if (round == 1) {
+      // The first round was the player's.
+      race().championships[0]->rounds[0]->places = {2, 3, 1};
+      SetRoundState(*race().championships[0]->rounds[0], kRaceStateDone);
+      SetRoundState(*race().championships[0]->rounds[1], kRaceStateOpen);
+    }
+    SetRoundPlace(*race().round, race().GetOpponentCount(), place);
+    race().UpdateStandings();
+  }
+};
+
+TEST_F(RaceEndTest, PracticeGivesItsLapsBackWithoutAScreen) {
+  race().mode = kRaceModePractice;
+  race().saved_laps = 5;
+  race().laps = kPracticeLaps;
+  race().run_again = 1;
+  EXPECT_TRUE(race().RaceFinished());
+  EXPECT_EQ(race().laps, 5u);
+  EXPECT_EQ(race().run_again, 0);
+  EXPECT_TRUE(Menus().empty());
+}
+
+TEST_F(RaceEndTest, AnAcceptedQualificationRunsTheRaceOnTheSameMissionWithTheLapsChosen) {
+  race().mode = kRaceModeQualification;
+  race().saved_laps = 5;
+  race().laps = kQualificationLaps;
+  // The grid: the faster lap first, no time last.
+  C_racer slow(1), none(1), player;
+  slow.grid_key = 70000;
+  none.grid_key = -1;
+  player.is_player = 1;
+  player.grid_key = 65000;
+  race().racers = {none, slow, player};
+  shell_.menu_answers["singleraceresults"] = {47};
+  race().RaceFinished();
+  EXPECT_EQ(Menus(), (std::vector<std::string>{"singleraceresults"}));
+  EXPECT_EQ(race().mode, kRaceModeRace);
+  EXPECT_EQ(race().run_again, 1);
+  EXPECT_EQ(race().laps, 5u);
+  EXPECT_EQ(race().ranked_racers, 3u);
+  ASSERT_EQ(race().racers.size(), 3u);
+  EXPECT_EQ(race().racers[0].grid_key, 65000);
+  EXPECT_EQ(race().racers[1].grid_key, 70000);
+  EXPECT_EQ(race().racers[2].grid_key, -1);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(race().racers[i].place, i + 1);
+    EXPECT_EQ(race().racers[i].done, 1);
+  }
+}
+
+TEST_F(RaceEndTest, TheResultCodesDecideWhetherTheMissionRunsAgain) {
+  const struct {
+    std::vector<int32_t> answers;
+    uint8_t run_again_before, run_again;
+  } cases[] = {
+      {{50}, 0, 1},  // race again, the same settings
+      {{47}, 1, 0},  // continue to the menu
+      {{52}, 1, 0},
+      {{48}, 1, 1},  // the screens end, nothing changes
+      {{-1}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    race().run_again = c.run_again_before;
+    race().laps = 7;
+    race().saved_laps = 3;
+    shell_.menu_answers["singleraceresults"] = {c.answers.begin(), c.answers.end()};
+    race().RaceFinished();
+    EXPECT_EQ(race().run_again, c.run_again) << c.answers[0];
+    EXPECT_EQ(race().laps, 7u) << "a race keeps the laps it ran";
+  }
+}
+
+TEST_F(RaceEndTest, APlaceOnThePodiumOfARoundOpensTheNextRound) {
+  const struct {
+    uint32_t place;
+    bool retired, advances;
+  } cases[] = {{2, false, true}, {3, false, true}, {4, false, false}, {3, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place * 10 + c.retired);
+    NewRace();
+    shell_.log.clear();
+    ChampionshipRound(0, c.place);
+    race().player.retired = c.retired ? 1 : 0;
+    shell_.menu_answers["singleraceresults"] = {47};
+    shell_.menu_answers["championshipresults"] = {51};
+    race().RaceFinished();
+    EXPECT_EQ(Menus(), (std::vector<std::string>{"singleraceresults", "championshipresults"}));
+    const S_championship& ch = *race().championships[0];
+    EXPECT_EQ(ch.rounds[0]->state, c.advances ? kRaceStateDone : kRaceStateOpen);
+    EXPECT_EQ(ch.rounds[1]->state, c.advances ? kRaceStateOpen : kRaceStateLocked);
+    EXPECT_EQ(ch.state, kRaceStateOpen) << "not the last round";
+    EXPECT_EQ(race().run_again, 0);
+    EXPECT_EQ(ch.rounds[0]->places_assigned, 1) << "the standings accepted";
+  }
+}
+
+TEST_F(RaceEndTest, WinningTheLastRoundInTheLeadWinsTheChampionshipAndItsCar) {
+  ChampionshipRound(1, 1);
+  ASSERT_EQ(race().championships[0]->standings[0].racer, &race().player);
+  shell_.menu_answers["singleraceresults"] = {47};
+  shell_.menu_answers["championshipresults"] = {51};
+  race().RaceFinished();
+  EXPECT_EQ(Menus(),
+            (std::vector<std::string>{"singleraceresults", "championshipresults", "bonus_car"}));
+  EXPECT_EQ(race().championships[0]->state, kRaceStateDone);
+  EXPECT_EQ(race().championships[1]->state, kRaceStateOpen);
+  EXPECT_EQ(race().championships[1]->rounds[0]->state, kRaceStateOpen);
+  EXPECT_EQ(race().bonus_car, kBonusCar);
+  EXPECT_NE(g_profile.GetCarUnlockMask() & kBonusUnlockBit, 0u);
+  EXPECT_EQ(race().run_again, 0) << "the bonus car ends the screens";
+}
+
+TEST_F(RaceEndTest, OnlyThePodiumPlacesGetTheCutSceneAndAWonChampionshipItsMovie) {
+  const struct {
+    uint32_t place;
+    bool last_round;
+    bool podium, movie;
+  } cases[] = {{1, false, true, false},
+               {3, false, true, false},
+               {4, false, false, false},
+               {1, true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    NewRace();
+    shell_.log.clear();
+    debug_log::Clear();
+    if (c.last_round) ChampionshipRound(1, c.place);
+    shell_.menu_answers["singleraceresults"] = {47};
+    shell_.menu_answers["championshipresults"] = {52};
+    shell_.on_tick = [&](int) {
+      if (!g_game->race_manager) return;
+      race().player.done = 1;
+      race().player.place = c.place;
+    };
+    Feed("frame\nframe\nframe\n");
+    g_game->GetMission()->running = 1;
+    RunRaceLoop();
+    bool podium = false;
+    for (const std::string& l : debug_log::Lines())
+      if (l.rfind("StartPodium: records\\recordrace.rep", 0) == 0) podium = true;
+    EXPECT_EQ(podium, c.podium);
+    EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "C_recorder::Unload"),
+              c.podium ? 1 : 0)
+        << "the podium's end";
+    EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "C_game::LoadMission fmvchamp"),
+              c.movie ? 1 : 0);
+    EXPECT_NE(g_game->race_manager, nullptr) << "the manager comes back after the movie";
+    EXPECT_EQ(g_podium_running, 0);
+  }
+}
+
+// The podium's figures and cars on a world of their own.
+class PodiumTest : public fixtures::WorldTest {
+protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    SetPlainFiles(&files_);
+    dtaResetAll();
+    dtaSetDataRoot(data_.Str());
+    g_model_cache.AddDir("models");
+    std::vector<uint8_t> cars;
+    for (const char* name : {"none", "sedan"}) {
+      S_car_record r{};
+      std::strncpy(r.name, name, 32);
+      const std::vector<uint8_t> b = CarRecordBytes(r);
+      cars.insert(cars.end(), b.begin(), b.end());
+    }
+    g_game_tables.ParseCarIndex(cars);
+    std::vector<uint8_t> players;
+    for (const char* name : {"figures\\driver", "missing"}) {
+      S_player_record r{};
+      std::strncpy(r.name, name, 32);
+      const std::vector<uint8_t> b = PlayerRecordBytes(r);
+      players.insert(players.end(), b.begin(), b.end());
+    }
+    g_game_tables.ParsePlayerIndex(players);
+    Y3D_writer car("model");
+    fixtures::WriteCarParts(car.Root(), fixtures::MinimalCarParts());
+    data_.Write("models/sedan00.y3d", car.Text());
+    Y3D_writer figure("model");
+    figure.Root().Frame("dummy", "root");
+    data_.Write("models/driver.y3d", figure.Text());
+    g_game->race_manager = std::make_unique<C_race_manager>();
+  }
+  void TearDown() override {
+    g_game->race_manager.reset();
+    WorldTest::TearDown();
+    g_model_cache.Clear();
+    g_model_cache.RemoveDir("models");
+    dtaResetAll();
+    dtaSetDataRoot(".");
+    SetPlainFiles(nullptr);
+  }
+  static C_racer Racer(uint32_t place, int32_t driver_model) {
+    C_racer r(1);
+    r.place = place;
+    r.driver_model = driver_model;
+    return r;
+  }
+
+  MemoryPlainFiles files_;
+  TempFolder data_{"podium"};
+};
+
+TEST_F(PodiumTest, ThePlacesOneToThreeStandOnThePodiumAndGoAgain) {
+  C_race_manager& race = *g_game->race_manager;
+  // Place 2 drives a driver whose model is nowhere; no one holds place 3.
+  race.racers = {Racer(4, 0), Racer(2, 1), Racer(1, 0), Racer(0, 0)};
+  const size_t actors = g_game->GetActors().size();
+  race.CreatePodium();
+  for (const char* name : {"FMVZavod01", "FMVcar01", "FMVcar02"})
+    EXPECT_NE(g_game->FindActorByName(name), nullptr) << name;
+  for (const char* name : {"FMVZavod02", "FMVZavod03", "FMVcar03"})
+    EXPECT_EQ(g_game->FindActorByName(name), nullptr) << name;
+  EXPECT_EQ(g_game->GetActors().size(), actors + 3);
+  EXPECT_EQ(g_game->FindActorByName("FMVZavod01")->type, kActorHuman);
+  EXPECT_EQ(g_game->FindActorByName("FMVcar02")->type, kActorCar);
+  race.DeletePodium();
+  EXPECT_EQ(g_game->GetActors().size(), actors);
+  EXPECT_EQ(g_game->FindActorByName("FMVcar01"), nullptr);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(race.podium_actors[i], nullptr);
+    EXPECT_EQ(race.podium_models[i], nullptr);
+  }
+}
+
+TEST_F(PodiumTest, ThePodiumCutSceneTakesTheCameraAndTheHudAndGivesThemBack) {
+  C_race_manager& race = *g_game->race_manager;
+  S_circuit autodrom, other;
+  autodrom.mission = "mise06-autodrom";
+  other.mission = "race01";
+  for (S_circuit* c : {&autodrom, &other}) {
+    race.circuit = c;
+    debug_log::Clear();
+    g_hud.show_flags = 0x2;
+    g_game->SetSkipFrames(0);
+    StartPodium();
+    EXPECT_TRUE(debug_log::Contains(c == &autodrom ? "SaveLoadDiff(difrace6.chg)"
+                                                   : "SaveLoadDiff(difrace.chg)"));
+    EXPECT_EQ(g_hud.show_flags, kPodiumHudFlags);
+    EXPECT_EQ(g_game->GetSkipFrames(), 1);
+    EXPECT_EQ(g_podium_running, 1);
+    EndPodium();
+    EXPECT_EQ(g_hud.show_flags & ~kPodiumHudFlags, 0x2u) << "the bars fade out";
+    EXPECT_EQ(g_game->GetSkipFrames(), 2);
+    EXPECT_EQ(g_podium_running, 0);
+    EXPECT_EQ(mission->script_ended, 1) << "the mission ends with the podium";
+  }
+  race.circuit = nullptr;
+}
+
+}  // namespace
