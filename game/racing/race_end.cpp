@@ -40,24 +40,6 @@ constexpr float kRunOutSeatLoad = 10.0f;
 
 C_mission* Mission() { return g_game ? g_game->GetMission() : nullptr; }
 
-// What the race end asks of the racers while their driving, their cameras
-// and their qualifying are not here. Least form: the view stays, the
-// player's car stops where it is, and the opponents keep the times they have.
-void WatchFirstRacer(C_race_manager&) {}
-void RunOutUnderComputer(C_racer&) {}
-void SimulateOpponentsQualifying(C_race_manager&) {}
-
-// The grid of the qualification: retired racers last, no time (-1) after
-// any time, shorter times first; equal keys keep their order.
-void SortByStartOrder(std::vector<C_racer>& racers) {
-  std::stable_sort(racers.begin(), racers.end(), [](const C_racer& a, const C_racer& b) {
-    if (a.retired != b.retired) return b.retired != 0;
-    if (a.retired) return false;
-    if ((a.grid_key == -1) != (b.grid_key == -1)) return b.grid_key == -1;
-    return a.grid_key < b.grid_key;
-  });
-}
-
 // A won or placed round opens the next; a won last round while the player
 // leads the standings wins the championship and opens the next one.
 void AdvanceChampionship(C_race_manager& race) {
@@ -154,11 +136,13 @@ std::string DriverModelFile(int32_t driver_model) {
 // ---- the end of a race ----
 
 bool C_race_manager::RaceFinished() {
-  if (!racers.empty() && racers.front().car) WatchFirstRacer(*this);
+  if (racers_in_race > 0 && racers[0] && racers[0]->car) WatchRacer(0);
   if (player.car) {
-    if (!player.retired) RunOutUnderComputer(player);
+    // The computer drives the player's car out while the results show.
+    if (!player.retired) player.CreateDriver(0);
     C_mission* mission = Mission();
-    if (C_player* p = mission ? AsPlayer(mission->GetPlayer()) : nullptr) p->LockControls(true);
+    C_player* p = player.player ? player.player : mission ? AsPlayer(mission->GetPlayer()) : nullptr;
+    if (p) p->LockControls(true);
     player.car->SetSeatOccupant(nullptr, 0, 0.0f);
     player.car->SetSeatOccupant(nullptr, 1, kRunOutSeatLoad);
   }
@@ -172,13 +156,15 @@ bool C_race_manager::RaceFinished() {
       run_again = 0;
       return true;
     case kRaceModeQualification: {
-      SimulateOpponentsQualifying(*this);
+      SimulateQualifying();
       if (player.retired) player.grid_key = -1;
-      ranked_racers = opponent_count + 1;
-      SortByStartOrder(racers);
-      for (size_t i = 0; i < racers.size(); ++i) {
-        racers[i].place = static_cast<uint32_t>(i + 1);
-        racers[i].done = 1;
+      ranked_racers = std::min(opponent_count + 1, kMaxRacers);
+      SortStartList(ranked_racers);
+      for (uint32_t i = 0; i < ranked_racers; ++i) {
+        if (!racers[i]) continue;
+        racers[i]->position = static_cast<int32_t>(i + 1);
+        racers[i]->place = i + 1;
+        racers[i]->done = 1;
       }
       break;
     }
@@ -201,9 +187,10 @@ void C_race_manager::CreatePodium() {
   if (!g_game || !mission) return;
   for (bool cars : {false, true}) {
     for (uint32_t place = 1; place <= kPodiumPlaces; ++place) {
-      const auto it = std::find_if(racers.begin(), racers.end(),
-                                   [&](const C_racer& r) { return r.place == place; });
-      if (it == racers.end()) continue;
+      const C_racer* it = nullptr;
+      for (uint32_t i = 0; i < racers_in_race && !it; ++i)
+        if (racers[i] && racers[i]->place == place) it = racers[i];
+      if (!it) continue;
       char name[32];
       std::snprintf(name, sizeof name, cars ? "FMVcar0%u" : "FMVZavod0%u", place);
       std::string file;

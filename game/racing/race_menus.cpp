@@ -47,7 +47,7 @@ C_menu_screen* BuildSingleRaceMenus(bool second) {
 C_menu_screen* BuildChampionshipMenus(int32_t depth) {
   C_stack_builder b;
   b.Push(new (std::nothrow) C_championship_screen);
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (depth >= 1 && race && race->championship) {
     const int32_t index = race->GetChampionshipIndex();
     const int32_t title = kTextChampionshipName +

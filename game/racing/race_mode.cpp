@@ -49,10 +49,7 @@ bool PlayerFinished(C_race_manager& race, bool& end_sequence, int32_t& result) {
     end_sequence = true;
     place = GetStandingPlace(race.championship->standings, &race.player);
   }
-  uint32_t next = 0;
-  for (const C_racer& r : race.racers) next = std::max(next, r.place);
-  for (C_racer& r : race.racers)
-    if (r.place == 0) r.place = ++next;
+  race.AssignRemainingPlaces();
   if (end_sequence) {
     if (place == 1) result = PlayChampionshipMovie();
     return true;
@@ -179,8 +176,8 @@ int32_t RunRaceLoop() {
         s.ControlsZeroValues();
       }
     }
-    // Back on the track waits for the racers' placement; the control is read.
-    (void)g_controls.GetValue(kControlBackOnTrack, 0);
+    if (C_race_manager* race = Race(); race && g_controls.GetValue(kControlBackOnTrack, 0) != 0)
+      race->player.PlaceOnTrack();
 
     if (s.MissionRunning()) s.RecorderAdvanceTime(dt);
     g_race_replay.ReplayFrame(dt);

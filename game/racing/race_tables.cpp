@@ -146,6 +146,8 @@ void BuildRacePath(const C_walk_graph& graph, S_circuit& circuit) {
     seg->side_node = side;
     const S_vector at = node.Position();
     seg->mid_point = side >= 0 ? at + (nodes[side].Position() - at) * 0.5f : at;
+    seg->chain_point = at;
+    seg->side_point = side >= 0 ? nodes[side].Position() : at;
     if (side >= 0 && !nodes[side].links.empty())
       seg->split_point = (nodes[side].links[0].flags & kRaceSplitLinkFlag) ? 1 : 0;
     seg->index = static_cast<uint32_t>(circuit.race_path.size());
@@ -210,6 +212,8 @@ void FreeCameraPoints(S_circuit& circuit) { circuit.camera_points.clear(); }
 void ClearEdgeLines(S_circuit& circuit) {
   circuit.edge_line_a.clear();
   circuit.edge_line_b.clear();
+  circuit.edge_points_a.clear();
+  circuit.edge_points_b.clear();
 }
 
 void SetRoundState(S_round& round, uint32_t state) {

@@ -408,10 +408,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          // The teacher's view: the script locks the camera on a
-                         // frame and gives the player's view back.
+                         // frame and gives the player's view back: the racing
+                         // car the race set-up seated him in (mode 7).
                          "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
                          "3.00, -4.00)",
-                         "C_game_camera::Unlock: back to mode 1",
+                         "C_game_camera::Unlock: back to mode 7",
                          // The closing shot: a recorded cut-scene (records\yard.rep)
                          // that plays until the mission closes: the crate's track
                          // and the sedan's.

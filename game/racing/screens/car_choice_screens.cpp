@@ -20,7 +20,7 @@ constexpr uint32_t kMaxRows = kCarChoiceLastRow - kCarChoiceFirstRow + 1;
 bool IsRow(int32_t id) { return id >= kCarChoiceFirstRow && id <= kCarChoiceLastRow; }
 
 uint32_t ClassMask() {
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (race && race->kind == kRaceKindChampionship && race->championship)
     return race->championship->car_class_mask;
   return 0xFFFFFFFFu;
@@ -33,7 +33,7 @@ bool Offered(uint32_t car, uint32_t own_unlock_mask) {
 }  // namespace
 
 bool CarUnlocked(uint32_t car_id, uint32_t own_unlock_mask) {
-  const uint32_t mask = RaceManager() ? g_profile.GetCarUnlockMask() : own_unlock_mask;
+  const uint32_t mask = CurrentRace() ? g_profile.GetCarUnlockMask() : own_unlock_mask;
   return g_game_tables.TestCarFlagsA(car_id, mask);
 }
 
@@ -159,7 +159,7 @@ int32_t C_car_model_select_screen::OnOpen() {
     SetControlText(kCarChoiceFirstRow, kNoGroupCars);
     return 0;
   }
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (race && race->kind == kRaceKindChampionship)
     std::erase_if(cars, [](uint32_t car) { return !CarInClass(car); });
   if (cars.size() > kMaxRows) cars.resize(kMaxRows);

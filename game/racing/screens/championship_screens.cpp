@@ -38,7 +38,7 @@ void ShowRaceState(C_menu_screen& screen, int32_t id, uint32_t state) {
 
 int32_t C_championship_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race || race->championships.empty()) return 0;
   SetControlTextId(kChampionshipFirstLabel, kTextChampionshipLabel);
   SetControlTextId(kChampionshipFirstButton, kTextChampionshipName);
@@ -59,7 +59,7 @@ int32_t C_championship_screen::OnOpen() {
 }
 
 int32_t C_championship_screen::OnCommand(int32_t command) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (command == kChampionshipBack) {
     Close(-1);
   } else if (command >= kChampionshipFirstButton && command <= kChampionshipLastButton && race) {
@@ -95,7 +95,7 @@ int32_t C_round_select_screen::OnOpen() {
 }
 
 int32_t C_round_select_screen::OnCommand(int32_t command) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (command == kRoundBack) {
     Close(-1);
   } else if (command >= kRoundFirstRow && command <= kRoundLastRow && race && rounds) {
@@ -116,7 +116,7 @@ void C_round_select_screen::OnTick(int32_t) { KeepCameraAt(kRacingChampionship);
 
 int32_t C_championship_race_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race) return 0;
   chosen_car = race->player.car_id;
   const bool ready = race->IsReadyToRace();
@@ -176,7 +176,7 @@ int32_t C_championship_race_screen::OnCommand(int32_t command) {
 int32_t C_championship_race_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
                                                   int32_t child_result) {
   if (child_value != kChampionshipRaceCar || child_result != 1) return 0;
-  if (C_race_manager* race = RaceManager()) race->player.car_id = chosen_car;
+  if (C_race_manager* race = CurrentRace()) race->player.car_id = chosen_car;
   Reload();
   return 0;
 }

@@ -5,15 +5,10 @@
 
 #include "game/framework/car_index.h"
 #include "game/racing/race_manager.h"
-#include "game/world/game.h"
-
-C_race_manager* RaceManager() { return g_game ? g_game->race_manager.get() : nullptr; }
 
 const C_racer* RaceListRacer(const C_race_manager& race, size_t k) {
-  return k < race.racers.size() ? &race.racers[k] : nullptr;
+  return k < race.racers.size() ? race.racers[k] : nullptr;
 }
-
-uint32_t RacerFinishTime(const C_racer&) { return 0; }
 
 std::string RacerLabel(const std::string& name, uint32_t car_id) {
   return name + "/" + g_game_tables.GetCarModel(car_id);
@@ -54,7 +49,7 @@ void C_race_screen::SetKeptText(int32_t id, std::string text) {
 }
 
 void C_race_screen::ShowCircuit(std::string& picture) {
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race) return;
   picture = CircuitPicture(race->GetCircuitIndex());
   SetControlImage(kRaceScreenPicture, picture.c_str());

@@ -32,14 +32,10 @@ enum : int32_t {
   kRaceFieldTime = 1800,
 };
 
-// The race manager of the racing mode, or null outside it.
-C_race_manager* RaceManager();
-
-// Racer k of the race list, null past it.
+// Entry k of the race list, null past it. The list's ranked entries may lie
+// beyond the racers in the race: a qualification ranks the opponents whose
+// times it simulated.
 const C_racer* RaceListRacer(const C_race_manager& race, size_t k);
-// The race time at which the racer finished, ms. Least form until the racers
-// keep it: 0.
-uint32_t RacerFinishTime(const C_racer& racer);
 
 // "name/car" as the racing screens show a racer or a record.
 std::string RacerLabel(const std::string& name, uint32_t car_id);

@@ -14,7 +14,7 @@
 // ---- the racing menu ----
 
 int32_t C_racing_menu_screen::OnCommand(int32_t command) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   switch (command) {
     case kRacingSingleRace:
       if (race) race->kind = kRaceKindSingle;
@@ -52,7 +52,7 @@ const char* C_racing_menu_screen::AnswerName(int32_t code) const {
 
 int32_t C_race_options_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   difficulty = race ? race->difficulty : kDefaultDifficulty;
   SetControlTextId(kRaceOptionsDifficulty, kTextDifficultyFirst + static_cast<int32_t>(difficulty));
   SetControlRange(kRaceOptionsDamage, kTextDamageOff, kTextDamageOn);
@@ -68,7 +68,7 @@ int32_t C_race_options_screen::OnCommand(int32_t command) {
                        kTextDifficultyFirst + static_cast<int32_t>(difficulty));
       break;
     case kRaceOptionsAccept:
-      if (C_race_manager* race = RaceManager()) {
+      if (C_race_manager* race = CurrentRace()) {
         race->difficulty = difficulty;
         race->SetDamageOption(GetControlBool(kRaceOptionsDamage) ? 1 : 0);
         dbgPrintf("C_race_options_screen: difficulty %u, car damage %s",

@@ -23,7 +23,7 @@ void ShowRunTitle(C_menu_screen& screen, int32_t mode) {
 }
 
 std::string ToggledName(const S_time_record& record) {
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   const std::string& from = kOpponentProfiles[kToggledProfile].name;
   if (race && race->GetViewFlag() && record.name.compare(0, 32, from, 0, 32) == 0)
     return kOpponentProfiles[kToggledProfileShownAs].name;
@@ -75,14 +75,14 @@ const char* ResultAnswerName(int32_t code) {
 // F2 flips the view toggle; the window follows it.
 bool FlipView(C_menu_screen& screen, int32_t key) {
   if (key != kKeyF2) return false;
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (race) race->ToggleViewFlag();
   screen.ShowControl(kResultsWindow, race && race->GetViewFlag());
   return true;
 }
 
 void FollowView(C_menu_screen& screen) {
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   screen.ShowControl(kResultsWindow, race && race->GetViewFlag());
 }
 
@@ -93,7 +93,7 @@ void FollowView(C_menu_screen& screen) {
 int32_t C_single_race_results_screen::OnOpen() {
   ClearKeptTexts();
   refresh_ms = 0;
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race) return -1;
   if (race->GetViewFlag()) ShowControl(kResultsRaceAgain, false);
   const S_circuit* circuit = race->GetCircuit();
@@ -154,13 +154,13 @@ int32_t C_single_race_results_screen::OnOpen() {
     } else {
       SetControlInt(kRaceFieldPoints + at, static_cast<int32_t>(r->GetPoints()));
       SetControlInt(kRaceFieldTime + at,
-                    qualification ? r->grid_key : static_cast<int32_t>(RacerFinishTime(*r)));
+                    qualification ? r->grid_key : static_cast<int32_t>(r->finish_time));
     }
     if (r->is_player)
       MarkPlayerRow(row, {kRaceFieldPlace, kRaceFieldName, kRaceFieldPoints, kRaceFieldTime});
   }
   SetControlInt(kResultsBestLap, static_cast<int32_t>(player.best_lap));
-  SetControlInt(kResultsFinishTime, static_cast<int32_t>(RacerFinishTime(player)));
+  SetControlInt(kResultsFinishTime, static_cast<int32_t>(player.finish_time));
   return 0;
 }
 
@@ -191,7 +191,7 @@ const char* C_single_race_results_screen::AnswerName(int32_t code) const {
 int32_t C_championship_results_screen::OnOpen() {
   ClearKeptTexts();
   refresh_ms = kChampionshipResultsRefreshMs;
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race || !race->GetCircuit()) return -1;
   ShowRunTitle(*this, race->mode);
   const C_racer& player = race->player;
@@ -239,7 +239,7 @@ int32_t C_championship_results_screen::OnOpen() {
     if (r->is_player) MarkPlayerRow(row, {kRaceFieldPlace, kRaceFieldName, kRaceFieldPoints});
   }
   SetControlInt(kResultsBestLap, static_cast<int32_t>(player.best_lap));
-  SetControlInt(kResultsFinishTime, static_cast<int32_t>(RacerFinishTime(player)));
+  SetControlInt(kResultsFinishTime, static_cast<int32_t>(player.finish_time));
   return 0;
 }
 

@@ -30,7 +30,7 @@ int32_t RaceStartCode(int32_t command) {
 int32_t C_single_race_screen::OnOpen() {
   ClearKeptTexts();
   chosen_car = kNoCar;
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   SetControlRange(kSingleRaceLaps, kMinLaps, kMaxLaps);
   SetControlRange(kSingleRaceMirror, kTextMirrorOff, kTextMirrorOn);
   if (race) {
@@ -46,12 +46,12 @@ int32_t C_single_race_screen::OnOpen() {
 }
 
 void C_single_race_screen::EnableStart() {
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   EnableControl(kSingleRaceStart, race && race->IsReadyToRace());
 }
 
 int32_t C_single_race_screen::OnCommand(int32_t command) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   switch (command) {
     case kSingleRaceCircuit: PushScreen(new (std::nothrow) C_circuit_select_screen, command); break;
     case kSingleRaceCar:
@@ -76,7 +76,7 @@ int32_t C_single_race_screen::OnCommand(int32_t command) {
 
 int32_t C_single_race_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
                                             int32_t child_result) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (child_value == kSingleRaceCircuit) {
     ShowCircuit(picture);
   } else if (child_value == kSingleRaceCar && child_result == 1 && race) {
@@ -98,7 +98,7 @@ void C_single_race_screen::OnTick(int32_t) {
 
 int32_t C_single_race_start_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   if (!race) return 0;
   chosen_car = race->player.car_id;
   const S_circuit* circuit = race->GetCircuit();
@@ -140,7 +140,7 @@ int32_t C_single_race_start_screen::OnCommand(int32_t command) {
 
 int32_t C_circuit_select_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   const size_t n = race ? std::min(race->circuits.size(), kMaxListRows) : 0;
   for (size_t i = 0; i < n; ++i) {
     const S_circuit& c = *race->circuits[i];
@@ -163,7 +163,7 @@ int32_t C_circuit_select_screen::OnFocusChanged(C_menu_control* now, C_menu_cont
 }
 
 int32_t C_circuit_select_screen::OnCommand(int32_t command) {
-  C_race_manager* race = RaceManager();
+  C_race_manager* race = CurrentRace();
   if (IsListRow(command)) {
     S_circuit* c = race ? race->GetCircuitByIndex(command - kRaceListFirstRow) : nullptr;
     if (!c) return 0;
@@ -180,7 +180,7 @@ int32_t C_circuit_select_screen::OnCommand(int32_t command) {
 
 int32_t C_opponent_select_screen::OnOpen() {
   ClearKeptTexts();
-  const C_race_manager* race = RaceManager();
+  const C_race_manager* race = CurrentRace();
   const S_circuit* circuit = race ? race->GetCircuit() : nullptr;
   // The slots hold 20 cars, whatever the circuit's table asks for.
   count = circuit ? std::min<uint32_t>(circuit->default_opponents, kMaxOpponents) : 0;
@@ -203,7 +203,7 @@ int32_t C_opponent_select_screen::OnCommand(int32_t command) {
     if (slot >= count) return 0;
     PushScreen(new (std::nothrow) C_car_maker_select_screen(&cars[slot], kAllCars), command);
   } else if (command == kRaceListAccept) {
-    if (C_race_manager* race = RaceManager()) {
+    if (C_race_manager* race = CurrentRace()) {
       race->DeleteOpponents();
       race->SetOpponentCars(cars.data(), count);
       dbgPrintf("C_opponent_select_screen: %u opponents",

@@ -131,13 +131,15 @@ TEST_F(RaceEndTest, AnAcceptedQualificationRunsTheRaceOnTheSameMissionWithTheLap
   race().mode = kRaceModeQualification;
   race().saved_laps = 5;
   race().laps = kQualificationLaps;
-  // The grid: the faster lap first, no time last.
-  C_racer slow(1), none(1), player;
-  slow.grid_key = 70000;
-  none.grid_key = -1;
-  player.is_player = 1;
-  player.grid_key = 65000;
-  race().racers = {none, slow, player};
+  // The opponents' times come from their class's reference lap of 60 s:
+  // 55.5 to 64.5 s at the medium difficulty; the player drove 50 s.
+  auto segment = std::make_unique<S_lap_segment>();
+  segment->time = 60000;
+  race().lap_rows[0].push_back(std::move(segment));
+  race().racers = {};
+  race().racers[0] = &race().player;
+  race().racers_in_race = 1;
+  race().player.grid_key = 50000;
   shell_.menu_answers["singleraceresults"] = {47};
   race().RaceFinished();
   EXPECT_EQ(Menus(), (std::vector<std::string>{"singleraceresults"}));
@@ -145,14 +147,28 @@ TEST_F(RaceEndTest, AnAcceptedQualificationRunsTheRaceOnTheSameMissionWithTheLap
   EXPECT_EQ(race().run_again, 1);
   EXPECT_EQ(race().laps, 5u);
   EXPECT_EQ(race().ranked_racers, 3u);
-  ASSERT_EQ(race().racers.size(), 3u);
-  EXPECT_EQ(race().racers[0].grid_key, 65000);
-  EXPECT_EQ(race().racers[1].grid_key, 70000);
-  EXPECT_EQ(race().racers[2].grid_key, -1);
+  EXPECT_EQ(race().racers[0], &race().player) << "the fastest starts first";
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(race().racers[i].place, i + 1);
-    EXPECT_EQ(race().racers[i].done, 1);
+    ASSERT_NE(race().racers[i], nullptr);
+    EXPECT_EQ(race().racers[i]->place, i + 1);
+    EXPECT_EQ(race().racers[i]->position, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(race().racers[i]->done, 1);
   }
+  for (uint32_t i = 1; i < 3; ++i) {
+    EXPECT_GE(race().racers[i]->grid_key, 55500);
+    EXPECT_LE(race().racers[i]->grid_key, 64500);
+  }
+  EXPECT_LE(race().racers[1]->grid_key, race().racers[2]->grid_key);
+
+  // A player who retired has no time and starts last.
+  race().mode = kRaceModeQualification;
+  race().player.retired = 1;
+  race().racers_in_race = 1;
+  race().racers[0] = &race().player;
+  shell_.menu_answers["singleraceresults"] = {47};
+  race().RaceFinished();
+  EXPECT_EQ(race().player.grid_key, -1);
+  EXPECT_EQ(race().racers[2], &race().player);
 }
 
 TEST_F(RaceEndTest, TheResultCodesDecideWhetherTheMissionRunsAgain) {
@@ -291,6 +307,7 @@ protected:
   }
   void TearDown() override {
     g_game->race_manager.reset();
+    racers_.clear();
     WorldTest::TearDown();
     g_model_cache.Clear();
     g_model_cache.RemoveDir("models");
@@ -298,13 +315,15 @@ protected:
     dtaSetDataRoot(".");
     SetPlainFiles(nullptr);
   }
-  static C_racer Racer(uint32_t place, int32_t driver_model) {
-    C_racer r(1);
-    r.place = place;
-    r.driver_model = driver_model;
-    return r;
+  // An opponent of the race with the place and driver.
+  C_racer* Racer(uint32_t place, int32_t driver_model) {
+    auto& r = racers_.emplace_back(std::make_unique<C_racer>(1));
+    r->place = place;
+    r->driver_model = driver_model;
+    return r.get();
   }
 
+  std::vector<std::unique_ptr<C_racer>> racers_;
   MemoryPlainFiles files_;
   TempFolder data_{"podium"};
 };
@@ -313,6 +332,7 @@ TEST_F(PodiumTest, ThePlacesOneToThreeStandOnThePodiumAndGoAgain) {
   C_race_manager& race = *g_game->race_manager;
   // Place 2 drives a driver whose model is nowhere; no one holds place 3.
   race.racers = {Racer(4, 0), Racer(2, 1), Racer(1, 0), Racer(0, 0)};
+  race.racers_in_race = 4;
   const size_t actors = g_game->GetActors().size();
   race.CreatePodium();
   for (const char* name : {"FMVZavod01", "FMVcar01", "FMVcar02"})

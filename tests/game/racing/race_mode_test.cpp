@@ -67,12 +67,15 @@ TEST_F(RaceModeTest, EachMenuCodeRunsItsRaceAndAReplayPlaysTheRecordedFrames) {
   EXPECT_EQ(race().replay_playback, 0);
   EXPECT_EQ(race().GetOpponentCount(), 2u);
   // The practice ran two frames (the first after the timer's reset); its
-  // replay ran the first again with the recorded time.
+  // replay, whose race set-up starts the player anew, ran two as well: the
+  // first with the recorded time, the second past the recording (a frame's
+  // word is stored at the next frame, so the last one is never kept).
   std::vector<std::string> ticks;
   for (const std::string& l : shell_.log)
     if (l.rfind("C_game::Tick ", 0) == 0) ticks.push_back(l);
   EXPECT_EQ(ticks,
-            (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1"}));
+            (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1",
+                                      "C_game::Tick 0"}));
 }
 
 TEST_F(RaceModeTest, QualificationForcesItsLapsAndLeavingOrAMissingMissionEndsTheMenu) {

@@ -20,18 +20,24 @@ protected:
     Race().mode = kRaceModeRace;
     Race().kind = kRaceKindSingle;
   }
-  // A racer of the race list.
-  C_racer& AddRacer(const char* name, uint32_t place, bool retired = false, bool player = false) {
-    C_racer r(kSedan);
-    r.name = name;
-    r.place = place;
-    r.retired = retired ? 1 : 0;
-    r.done = place != 0 ? 1 : 0;
-    r.is_player = player ? 1 : 0;
-    Race().racers.push_back(r);
-    Race().ranked_racers = static_cast<uint32_t>(Race().racers.size());
-    return Race().racers.back();
+  void TearDown() override {
+    if (game_ && game_->race_manager) game_->race_manager->racers = {};
+    RaceScreensTest::TearDown();
   }
+  // The next racer of the race list; the player's racer for player.
+  C_racer& AddRacer(const char* name, uint32_t place, bool retired = false, bool player = false) {
+    C_racer* r = player ? &Race().player : racers_.emplace_back(std::make_unique<C_racer>(kSedan)).get();
+    r->name = name;
+    r->place = place;
+    r->retired = retired ? 1 : 0;
+    r->done = place != 0 ? 1 : 0;
+    r->is_player = player ? 1 : 0;
+    Race().racers[Race().racers_in_race++] = r;
+    Race().ranked_racers = Race().racers_in_race;
+    return *r;
+  }
+
+  std::vector<std::unique_ptr<C_racer>> racers_;
 };
 
 TEST_F(ResultScreensTest, TheFieldShowsPlacesAndTimesOrPointsAndMarksThePlayer) {
@@ -60,7 +66,7 @@ TEST_F(ResultScreensTest, TheFieldShowsPlacesAndTimesOrPointsAndMarksThePlayer) 
     SCOPED_TRACE(c.mode * 10 + static_cast<int>(c.kind));
     Race().kind = c.kind;
     Race().mode = c.mode;
-    Race().racers[0].grid_key = 59000;
+    Race().racers[0]->grid_key = 59000;
     C_menu_screen::PushScreen(new C_single_race_results_screen(0, kResultsCreatorWord), 0);
     EXPECT_EQ(g_menu_top->GetControlTextId(kResultsWindow), 527 + c.mode - 1);
     EXPECT_EQ(TextOf(kResultsPlaceText), "Place: second");
