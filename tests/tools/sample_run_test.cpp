@@ -514,6 +514,30 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                       "StartScriptRace: 2 laps on \"Yard Loop\", 1 opponent",
                       "RaceInit: \"Yard Loop\", 4 segments, edge lines 4 and 4, 0 camera points",
                       "GameMain: main menu result 25 (car encyclopedia)"});
+  // The racing menus after the credits: a single race on the yard loop with
+  // the sedan (the only car of the data set, unlocked by the garage) against
+  // one opponent, hard, its start screen; then the yard cup's round with the
+  // sedan of the cup's class; and back to the main menu.
+  ExpectInOrder(log, {"GameMain: main menu result 23 (credits)",
+                      "GameMain: main menu result 21 (racing)",
+                      "C_race_manager: 1 circuit, 1 championship, progress read",
+                      "C_menu_screen::PushScreen(singlerace) over racing",
+                      "C_circuit_select_screen: circuit \"Yard Loop\" chosen",
+                      "C_car_maker_select_screen: 1 of 20 maker groups offered",
+                      "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
+                      "C_car_model_select_screen: car 1 chosen",
+                      "C_single_race_screen: car 1, 1 opponent",
+                      "C_race_options_screen: difficulty 3, car damage on",
+                      "C_single_race_start_screen: 0 best laps of \"Yard Loop\", 2 racers",
+                      "C_championship_screen: championship 0 chosen, 1 round",
+                      "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
+                      "C_championship_race_screen: 0 best race times, 2 in the standings, no "
+                      "car yet",
+                      "C_champ_car_maker_select_screen: 1 maker group of the class",
+                      "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
+                      "to race",
+                      "RunMenu(racing): answer 39 (leave racing)",
+                      "GameMain: main menu result 24 (quit)"});
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving

@@ -50,8 +50,7 @@ C_car_maker_select_screen::C_car_maker_select_screen(uint32_t* slot, uint32_t ow
   OwnPage();
 }
 
-int32_t C_car_maker_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_car_maker_select_screen::BuildControls() {
   selected_car = kNoCar;
   std::vector<uint32_t> cars;
   uint32_t offered = 0;
@@ -92,8 +91,7 @@ C_champ_car_maker_select_screen::C_champ_car_maker_select_screen(uint32_t* slot)
   OwnPage();
 }
 
-int32_t C_champ_car_maker_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_champ_car_maker_select_screen::BuildControls() {
   selected_car = kNoCar;
   std::vector<uint32_t> cars;
   int32_t row = kCarChoiceFirstRow;
@@ -108,8 +106,9 @@ int32_t C_champ_car_maker_select_screen::OnOpen() {
   }
   // Without a group of the class the template row offers nothing.
   if (row == kCarChoiceFirstRow) EnableControl(kCarChoiceFirstRow, false);
-  dbgPrintf("C_champ_car_maker_select_screen: %d maker groups of the class",
-            row - kCarChoiceFirstRow);
+  const int32_t groups = row - kCarChoiceFirstRow;
+  dbgPrintf("C_champ_car_maker_select_screen: %d maker group%s of the class", groups,
+            groups == 1 ? "" : "s");
   return 0;
 }
 
@@ -147,8 +146,7 @@ const uint32_t* C_car_model_select_screen::RowCar(int32_t id) const {
   return k < cars.size() ? &cars[k] : nullptr;
 }
 
-int32_t C_car_model_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_car_model_select_screen::BuildControls() {
   if (!car_info_taken_) {
     g_game_tables.LoadCarInfo();
     car_info_taken_ = true;
@@ -221,8 +219,7 @@ int32_t C_car_model_select_screen::OnChildClosed(C_menu_screen*, int32_t child_v
 
 // ---- the variant ----
 
-int32_t C_car_variant_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_car_variant_select_screen::BuildControls() {
   variants = std::min(g_game_tables.GetCarInfoLink(car_id) + 1, kMaxVariants);
   for (uint32_t i = 0; i < variants; ++i) {
     const int32_t row = kCarChoiceFirstRow + static_cast<int32_t>(i);

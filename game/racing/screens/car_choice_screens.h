@@ -43,7 +43,7 @@ class C_car_maker_select_screen : public C_race_screen {
 public:
   C_car_maker_select_screen(uint32_t* slot, uint32_t own_unlock_mask);
   const char* GetName() override { return "selectcarmanufacturer"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 
@@ -56,7 +56,7 @@ class C_champ_car_maker_select_screen : public C_race_screen {
 public:
   explicit C_champ_car_maker_select_screen(uint32_t* slot);
   const char* GetName() override { return "selectchampcarmanufacturer"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 
@@ -70,7 +70,7 @@ public:
   // A screen deleted while open gives its use of the encyclopedia back too.
   ~C_car_model_select_screen() override { OnClose(); }
   const char* GetName() override { return "selectcarmodel"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnClose() override;
   int32_t OnFocusChanged(C_menu_control* now, C_menu_control* old) override;
   int32_t OnCommand(int32_t command) override;
@@ -92,7 +92,7 @@ class C_car_variant_select_screen : public C_race_screen {
 public:
   C_car_variant_select_screen(uint32_t car, uint32_t* slot) : car_id(car), result_slot(slot) {}
   const char* GetName() override { return "selectcarmodification"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
 
   uint32_t car_id;

@@ -36,8 +36,7 @@ void ShowRaceState(C_menu_screen& screen, int32_t id, uint32_t state) {
 
 // ---- the championships ----
 
-int32_t C_championship_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_championship_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   if (!race || race->championships.empty()) return 0;
   SetControlTextId(kChampionshipFirstLabel, kTextChampionshipLabel);
@@ -67,8 +66,8 @@ int32_t C_championship_screen::OnCommand(int32_t command) {
     if (index >= race->championships.size()) return 0;
     S_championship* ch = race->championships[index].get();
     race->SelectChampionship(ch);
-    dbgPrintf("C_championship_screen: championship %zu chosen, %zu rounds", index,
-              ch->rounds.size());
+    dbgPrintf("C_championship_screen: championship %zu chosen, %zu round%s", index,
+              ch->rounds.size(), ch->rounds.size() == 1 ? "" : "s");
     PushScreen(new (std::nothrow) C_round_select_screen(&ch->rounds, command), command);
   }
   return 0;
@@ -78,8 +77,7 @@ void C_championship_screen::OnTick(int32_t) { KeepCameraAt(kRacingChampionship);
 
 // ---- the rounds ----
 
-int32_t C_round_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_round_select_screen::BuildControls() {
   if (title_text != 0) SetControlTextId(kRoundWindow, title_text);
   if (!rounds) return 0;
   const size_t n = std::min(rounds->size(), kMaxRoundRows);
@@ -114,8 +112,7 @@ void C_round_select_screen::OnTick(int32_t) { KeepCameraAt(kRacingChampionship);
 
 // ---- the championship's race ----
 
-int32_t C_championship_race_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_championship_race_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   if (!race) return 0;
   chosen_car = race->player.car_id;
@@ -157,6 +154,9 @@ int32_t C_championship_race_screen::OnOpen() {
   ShowCarName(chosen_car);
   if (const int32_t index = race->GetChampionshipIndex(); index >= 0)
     SetControlTextId(kRaceScreenTitle, kTextChampionshipName + index);
+  dbgPrintf("C_championship_race_screen: %zu best race times, %zu in the standings, %s",
+            race->round ? std::min(race->round->results.size(), kChampionshipRaceTimes) : size_t{0},
+            entries, ready ? "ready to race" : "no car yet");
   return 0;
 }
 

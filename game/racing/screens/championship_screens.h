@@ -50,7 +50,7 @@ void ShowRaceState(C_menu_screen& screen, int32_t id, uint32_t state);
 class C_championship_screen : public C_race_screen {
 public:
   const char* GetName() override { return "championship"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   void OnTick(int32_t ms) override;
 };
@@ -60,7 +60,7 @@ public:
   C_round_select_screen(const std::vector<std::unique_ptr<S_round>>* round_list, int32_t title)
       : rounds(round_list), title_text(title) {}
   const char* GetName() override { return "selectinround"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   void OnTick(int32_t ms) override;
 
@@ -72,7 +72,7 @@ class C_championship_race_screen : public C_race_screen {
 public:
   C_championship_race_screen() { OwnPage(); }
   const char* GetName() override { return "championshiprace"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 

@@ -5,6 +5,7 @@
 
 #include "game/framework/car_index.h"
 #include "game/racing/race_manager.h"
+#include "game/ui/menu/menu_control.h"
 
 const C_racer* RaceListRacer(const C_race_manager& race, size_t k) {
   return k < race.racers.size() ? race.racers[k] : nullptr;
@@ -41,6 +42,14 @@ std::string PlaceWord(const char* words, uint32_t place) {
   }
   const size_t end = text.find(';', from);
   return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+int32_t C_race_screen::OnOpen() {
+  kept_.clear();
+  const int32_t result = BuildControls();
+  // The first focus was given before the screen disabled what it offers not.
+  if (focus && !focus->CanTakeFocus()) SetFocusFrom(focus->id);
+  return result;
 }
 
 void C_race_screen::SetKeptText(int32_t id, std::string text) {

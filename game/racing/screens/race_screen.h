@@ -65,13 +65,17 @@ public:
     Empty empty = Empty::kHide;
   };
 
+  // Lets the kept texts go, builds the controls' contents and keeps the
+  // focus off a control the screen disabled.
+  int32_t OnOpen() final;
+
 protected:
+  // What the screen shows when it opens (and when it is built again).
+  virtual int32_t BuildControls() { return 0; }
   // Drawn without the screens beneath.
   void OwnPage() { flags &= ~kScreenDrawParent; }
-  // The text stays valid until the controls are built again (OnOpen
-  // begins by letting the kept texts go).
+  // The text stays valid until the controls are built again.
   void SetKeptText(int32_t id, std::string text);
-  void ClearKeptTexts() { kept_.clear(); }
 
   // Picture 100 and text 12 of the selected circuit; the picture's name is kept.
   void ShowCircuit(std::string& picture);

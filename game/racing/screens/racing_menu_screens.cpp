@@ -50,8 +50,7 @@ const char* C_racing_menu_screen::AnswerName(int32_t code) const {
 
 // ---- damage and difficulty ----
 
-int32_t C_race_options_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_race_options_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   difficulty = race ? race->difficulty : kDefaultDifficulty;
   SetControlTextId(kRaceOptionsDifficulty, kTextDifficultyFirst + static_cast<int32_t>(difficulty));

@@ -54,7 +54,7 @@ public:
 class C_race_options_screen : public C_race_screen {
 public:
   const char* GetName() override { return "damageanddifficulty"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
 
   uint32_t difficulty = 0;

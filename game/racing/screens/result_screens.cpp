@@ -90,8 +90,7 @@ void FollowView(C_menu_screen& screen) {
 
 // ---- a practice, qualification or race ----
 
-int32_t C_single_race_results_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_single_race_results_screen::BuildControls() {
   refresh_ms = 0;
   const C_race_manager* race = CurrentRace();
   if (!race) return -1;
@@ -188,8 +187,7 @@ const char* C_single_race_results_screen::AnswerName(int32_t code) const {
 
 // ---- the championship's standings ----
 
-int32_t C_championship_results_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_championship_results_screen::BuildControls() {
   refresh_ms = kChampionshipResultsRefreshMs;
   const C_race_manager* race = CurrentRace();
   if (!race || !race->GetCircuit()) return -1;
@@ -267,8 +265,7 @@ const char* C_championship_results_screen::AnswerName(int32_t code) const {
 
 // ---- the car a championship unlocked ----
 
-int32_t C_bonus_car_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_bonus_car_screen::BuildControls() {
   g_game_tables.LoadCarInfo();
   SetKeptText(kBonusCarText, GarageCarLabel(car_id));
   picture = CarPicture(car_id);

@@ -64,7 +64,7 @@ class C_single_race_results_screen : public C_race_screen {
 public:
   C_single_race_results_screen(uint32_t first, uint32_t second) : word_a(first), word_b(second) {}
   const char* GetName() override { return "singleraceresults"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnKey(int32_t key, uint32_t modifiers) override;
   void OnTick(int32_t ms) override;
   int32_t OnCommand(int32_t command) override;
@@ -78,7 +78,7 @@ class C_championship_results_screen : public C_race_screen {
 public:
   C_championship_results_screen(uint32_t first, uint32_t second) : word_a(first), word_b(second) {}
   const char* GetName() override { return "championshipresults"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnKey(int32_t key, uint32_t modifiers) override;
   void OnTick(int32_t ms) override;
   int32_t OnCommand(int32_t command) override;
@@ -92,7 +92,7 @@ class C_bonus_car_screen : public C_race_screen {
 public:
   explicit C_bonus_car_screen(uint32_t car) : car_id(car) {}
   const char* GetName() override { return "bonus_car"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
 
   uint32_t car_id;

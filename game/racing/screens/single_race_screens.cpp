@@ -27,8 +27,7 @@ int32_t RaceStartCode(int32_t command) {
 
 // ---- the single race ----
 
-int32_t C_single_race_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_single_race_screen::BuildControls() {
   chosen_car = kNoCar;
   C_race_manager* race = CurrentRace();
   SetControlRange(kSingleRaceLaps, kMinLaps, kMaxLaps);
@@ -82,8 +81,9 @@ int32_t C_single_race_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
   } else if (child_value == kSingleRaceCar && child_result == 1 && race) {
     race->player.car_id = chosen_car;
     race->CreateOpponents(-1);
-    dbgPrintf("C_single_race_screen: car %u, %u opponents", static_cast<unsigned>(chosen_car),
-              static_cast<unsigned>(race->GetOpponentCount()));
+    const uint32_t n = race->GetOpponentCount();
+    dbgPrintf("C_single_race_screen: car %u, %u opponent%s", static_cast<unsigned>(chosen_car),
+              static_cast<unsigned>(n), n == 1 ? "" : "s");
     ShowCarName(chosen_car);
   }
   EnableStart();
@@ -96,8 +96,7 @@ void C_single_race_screen::OnTick(int32_t) {
 
 // ---- the start of a single race ----
 
-int32_t C_single_race_start_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_single_race_start_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   if (!race) return 0;
   chosen_car = race->player.car_id;
@@ -124,6 +123,9 @@ int32_t C_single_race_start_screen::OnOpen() {
   ShowCircuit(picture);
   ShowCarName(chosen_car);
   SetControlTextId(kRaceStartDamage, race->car_damage ? kTextDamageShownOn : kTextDamageShownOff);
+  dbgPrintf("C_single_race_start_screen: %zu best laps of \"%s\", %u racers",
+            circuit ? std::min(circuit->best_laps.size(), kStartScreenBestLaps) : size_t{0},
+            circuit ? circuit->name.c_str() : "no circuit", static_cast<unsigned>(opponents + 1));
   return 0;
 }
 
@@ -138,8 +140,7 @@ int32_t C_single_race_start_screen::OnCommand(int32_t command) {
 
 // ---- the circuit ----
 
-int32_t C_circuit_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_circuit_select_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   const size_t n = race ? std::min(race->circuits.size(), kMaxListRows) : 0;
   for (size_t i = 0; i < n; ++i) {
@@ -178,8 +179,7 @@ int32_t C_circuit_select_screen::OnCommand(int32_t command) {
 
 // ---- the opponents ----
 
-int32_t C_opponent_select_screen::OnOpen() {
-  ClearKeptTexts();
+int32_t C_opponent_select_screen::BuildControls() {
   const C_race_manager* race = CurrentRace();
   const S_circuit* circuit = race ? race->GetCircuit() : nullptr;
   // The slots hold 20 cars, whatever the circuit's table asks for.
@@ -206,8 +206,9 @@ int32_t C_opponent_select_screen::OnCommand(int32_t command) {
     if (C_race_manager* race = CurrentRace()) {
       race->DeleteOpponents();
       race->SetOpponentCars(cars.data(), count);
-      dbgPrintf("C_opponent_select_screen: %u opponents",
-                static_cast<unsigned>(race->GetOpponentCount()));
+      const uint32_t n = race->GetOpponentCount();
+      dbgPrintf("C_opponent_select_screen: %u opponent%s", static_cast<unsigned>(n),
+                n == 1 ? "" : "s");
     }
     Close(-1);
   } else if (command == kRaceListCancel) {

@@ -67,7 +67,7 @@ class C_single_race_screen : public C_race_screen {
 public:
   C_single_race_screen() { OwnPage(); }
   const char* GetName() override { return "singlerace"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
   void OnTick(int32_t ms) override;
@@ -83,7 +83,7 @@ class C_single_race_start_screen : public C_race_screen {
 public:
   C_single_race_start_screen() { OwnPage(); }
   const char* GetName() override { return "singleracesecond"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
 
   uint32_t chosen_car = kNoCar;
@@ -94,7 +94,7 @@ class C_circuit_select_screen : public C_race_screen {
 public:
   C_circuit_select_screen() { OwnPage(); }
   const char* GetName() override { return "selectcircuit"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnFocusChanged(C_menu_control* now, C_menu_control* old) override;
   int32_t OnCommand(int32_t command) override;
 
@@ -104,7 +104,7 @@ public:
 class C_opponent_select_screen : public C_race_screen {
 public:
   const char* GetName() override { return "selectopponents"; }
-  int32_t OnOpen() override;
+  int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
   int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 
