@@ -45,13 +45,22 @@ bool CarAvailable(uint32_t car_id) {
 
 // ---- the maker ----
 
-C_car_maker_select_screen::C_car_maker_select_screen(uint32_t* slot, uint32_t own_unlock_mask)
-    : result_slot(slot), unlock_mask(own_unlock_mask) {
-  OwnPage();
+// ---- the steps that pass the car on ----
+
+int32_t C_car_choice_step::OnChildClosed(C_menu_screen*, int32_t child_value,
+                                         int32_t child_result) {
+  if (child_result != 1 || !IsRow(child_value)) return 0;
+  if (result_slot) *result_slot = chosen_car;
+  Close(1);
+  return 0;
+}
+
+void C_car_choice_step::PushModels(uint32_t group, int32_t command) {
+  PushScreen(new (std::nothrow) C_car_model_select_screen(group, &chosen_car), command);
 }
 
 int32_t C_car_maker_select_screen::BuildControls() {
-  selected_car = kNoCar;
+  chosen_car = kNoCar;
   std::vector<uint32_t> cars;
   uint32_t offered = 0;
   for (uint32_t g = 0; g < kCarGroupCount; ++g) {
@@ -67,32 +76,17 @@ int32_t C_car_maker_select_screen::BuildControls() {
 
 int32_t C_car_maker_select_screen::OnCommand(int32_t command) {
   if (IsRow(command)) {
-    PushScreen(new (std::nothrow) C_car_model_select_screen(
-                   static_cast<uint32_t>(command - kCarChoiceFirstRow), &selected_car),
-               command);
+    PushModels(static_cast<uint32_t>(command - kCarChoiceFirstRow), command);
   } else if (command == kCarChoiceBack) {
     Close(-1);
   }
   return 0;
 }
 
-int32_t C_car_maker_select_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
-                                                 int32_t child_result) {
-  if (child_result != 1 || !IsRow(child_value)) return 0;
-  if (result_slot) *result_slot = selected_car;
-  Close(1);
-  return 0;
-}
-
 // ---- the championship's maker ----
 
-C_champ_car_maker_select_screen::C_champ_car_maker_select_screen(uint32_t* slot)
-    : result_slot(slot) {
-  OwnPage();
-}
-
 int32_t C_champ_car_maker_select_screen::BuildControls() {
-  selected_car = kNoCar;
+  chosen_car = kNoCar;
   std::vector<uint32_t> cars;
   int32_t row = kCarChoiceFirstRow;
   for (uint32_t g = 0; g < kCarGroupCount; ++g) {
@@ -116,29 +110,14 @@ int32_t C_champ_car_maker_select_screen::OnCommand(int32_t command) {
   if (IsRow(command)) {
     const int32_t group = GetControlTextId(command) - kCarGroupFirstText;
     if (group < 0 || group >= static_cast<int32_t>(kCarGroupCount)) return 0;
-    PushScreen(new (std::nothrow)
-                   C_car_model_select_screen(static_cast<uint32_t>(group), &selected_car),
-               command);
+    PushModels(static_cast<uint32_t>(group), command);
   } else if (command == kCarChoiceBack) {
     Close(-1);
   }
   return 0;
 }
 
-int32_t C_champ_car_maker_select_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
-                                                       int32_t child_result) {
-  if (child_result != 1 || !IsRow(child_value)) return 0;
-  if (result_slot) *result_slot = selected_car;
-  Close(1);
-  return 0;
-}
-
 // ---- the model ----
-
-C_car_model_select_screen::C_car_model_select_screen(uint32_t car_group, uint32_t* slot)
-    : group(car_group), result_slot(slot) {
-  OwnPage();
-}
 
 const uint32_t* C_car_model_select_screen::RowCar(int32_t id) const {
   if (!IsRow(id)) return nullptr;
@@ -204,16 +183,8 @@ int32_t C_car_model_select_screen::OnCommand(int32_t command) {
     dbgPrintf("C_car_model_select_screen: car %u chosen", static_cast<unsigned>(*car));
     Close(1);
   } else {
-    PushScreen(new (std::nothrow) C_car_variant_select_screen(*car, &current_car), command);
+    PushScreen(new (std::nothrow) C_car_variant_select_screen(*car, &chosen_car), command);
   }
-  return 0;
-}
-
-int32_t C_car_model_select_screen::OnChildClosed(C_menu_screen*, int32_t child_value,
-                                                 int32_t child_result) {
-  if (child_result != 1 || !IsRow(child_value)) return 0;
-  if (result_slot) *result_slot = current_car;
-  Close(1);
   return 0;
 }
 

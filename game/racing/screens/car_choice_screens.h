@@ -39,34 +39,45 @@ bool CarUnlocked(uint32_t car_id, uint32_t own_unlock_mask);
 bool CarInClass(uint32_t car_id);
 bool CarAvailable(uint32_t car_id);
 
-class C_car_maker_select_screen : public C_race_screen {
+// The steps that pass a car on: a child that closes with 1 after one of the
+// rows has chosen the car held here, which goes into the slot, and the step
+// closes with 1 too.
+class C_car_choice_step : public C_race_screen {
 public:
-  C_car_maker_select_screen(uint32_t* slot, uint32_t own_unlock_mask);
+  explicit C_car_choice_step(uint32_t* slot) : result_slot(slot) { OwnPage(); }
+  int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
+
+  uint32_t* result_slot;
+  uint32_t chosen_car = kNoCar;  // the maker's selected car, the model's current car
+
+protected:
+  // The model screen of the group over this one, for the row's command.
+  void PushModels(uint32_t group, int32_t command);
+};
+
+class C_car_maker_select_screen : public C_car_choice_step {
+public:
+  C_car_maker_select_screen(uint32_t* slot, uint32_t own_unlock_mask)
+      : C_car_choice_step(slot), unlock_mask(own_unlock_mask) {}
   const char* GetName() override { return "selectcarmanufacturer"; }
   int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
-  int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 
-  uint32_t* result_slot;
-  uint32_t selected_car = kNoCar;
   uint32_t unlock_mask;
 };
 
-class C_champ_car_maker_select_screen : public C_race_screen {
+class C_champ_car_maker_select_screen : public C_car_choice_step {
 public:
-  explicit C_champ_car_maker_select_screen(uint32_t* slot);
+  explicit C_champ_car_maker_select_screen(uint32_t* slot) : C_car_choice_step(slot) {}
   const char* GetName() override { return "selectchampcarmanufacturer"; }
   int32_t BuildControls() override;
   int32_t OnCommand(int32_t command) override;
-  int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
-
-  uint32_t* result_slot;
-  uint32_t selected_car = kNoCar;
 };
 
-class C_car_model_select_screen : public C_race_screen {
+class C_car_model_select_screen : public C_car_choice_step {
 public:
-  C_car_model_select_screen(uint32_t car_group, uint32_t* slot);
+  C_car_model_select_screen(uint32_t car_group, uint32_t* slot)
+      : C_car_choice_step(slot), group(car_group) {}
   // A screen deleted while open gives its use of the encyclopedia back too.
   ~C_car_model_select_screen() override { OnClose(); }
   const char* GetName() override { return "selectcarmodel"; }
@@ -74,13 +85,10 @@ public:
   int32_t OnClose() override;
   int32_t OnFocusChanged(C_menu_control* now, C_menu_control* old) override;
   int32_t OnCommand(int32_t command) override;
-  int32_t OnChildClosed(C_menu_screen* child, int32_t child_value, int32_t child_result) override;
 
   uint32_t group;
   std::vector<uint32_t> cars;  // car ids of the rows, 100 + k
-  uint32_t* result_slot;
-  uint32_t current_car = kNoCar;
-  std::string picture;  // of the focused row
+  std::string picture;         // of the focused row
 
 private:
   // The row's car, or null for an id outside the rows.

@@ -60,9 +60,22 @@ int32_t ChampionshipResultCode(int32_t command) {
   }
 }
 
-namespace {
+// ---- what both share ----
 
-const char* ResultAnswerName(int32_t code) {
+int32_t C_race_results_screen::OnKey(int32_t key, uint32_t modifiers) {
+  if (key != kKeyF2) return C_race_screen::OnKey(key, modifiers);
+  C_race_manager* race = CurrentRace();
+  if (race) race->ToggleViewFlag();
+  ShowControl(kResultsWindow, race && race->GetViewFlag());
+  return 0;
+}
+
+int32_t C_race_results_screen::OnCommand(int32_t command) {
+  if (const int32_t code = ResultCode(command)) CloseAll(-1, code);
+  return 0;
+}
+
+const char* C_race_results_screen::AnswerName(int32_t code) const {
   switch (code) {
     case kResultContinue: return "continue";
     case kResultRaceAgain: return "race again";
@@ -72,21 +85,11 @@ const char* ResultAnswerName(int32_t code) {
   }
 }
 
-// F2 flips the view toggle; the window follows it.
-bool FlipView(C_menu_screen& screen, int32_t key) {
-  if (key != kKeyF2) return false;
-  C_race_manager* race = CurrentRace();
-  if (race) race->ToggleViewFlag();
-  screen.ShowControl(kResultsWindow, race && race->GetViewFlag());
-  return true;
-}
-
-void FollowView(C_menu_screen& screen) {
+void C_race_results_screen::Refresh() {
+  Reload();
   const C_race_manager* race = CurrentRace();
-  screen.ShowControl(kResultsWindow, race && race->GetViewFlag());
+  ShowControl(kResultsWindow, race && race->GetViewFlag());
 }
-
-}  // namespace
 
 // ---- a practice, qualification or race ----
 
@@ -163,26 +166,11 @@ int32_t C_single_race_results_screen::BuildControls() {
   return 0;
 }
 
-int32_t C_single_race_results_screen::OnKey(int32_t key, uint32_t modifiers) {
-  if (FlipView(*this, key)) return 0;
-  return C_race_screen::OnKey(key, modifiers);
-}
-
 void C_single_race_results_screen::OnTick(int32_t ms) {
   refresh_ms += ms;
   if (refresh_ms <= kSingleResultsRefreshMs) return;
   refresh_ms = 0;
-  Reload();
-  FollowView(*this);
-}
-
-int32_t C_single_race_results_screen::OnCommand(int32_t command) {
-  if (const int32_t code = SingleRaceResultCode(command)) CloseAll(-1, code);
-  return 0;
-}
-
-const char* C_single_race_results_screen::AnswerName(int32_t code) const {
-  return ResultAnswerName(code);
+  Refresh();
 }
 
 // ---- the championship's standings ----
@@ -241,26 +229,11 @@ int32_t C_championship_results_screen::BuildControls() {
   return 0;
 }
 
-int32_t C_championship_results_screen::OnKey(int32_t key, uint32_t modifiers) {
-  if (FlipView(*this, key)) return 0;
-  return C_race_screen::OnKey(key, modifiers);
-}
-
 void C_championship_results_screen::OnTick(int32_t ms) {
   refresh_ms -= ms;
   if (refresh_ms > 0) return;
   refresh_ms = kChampionshipResultsRefreshMs;
-  Reload();
-  FollowView(*this);
-}
-
-int32_t C_championship_results_screen::OnCommand(int32_t command) {
-  if (const int32_t code = ChampionshipResultCode(command)) CloseAll(-1, code);
-  return 0;
-}
-
-const char* C_championship_results_screen::AnswerName(int32_t code) const {
-  return ResultAnswerName(code);
+  Refresh();
 }
 
 // ---- the car a championship unlocked ----

@@ -60,32 +60,48 @@ inline constexpr uint32_t kResultsCreatorWord = 200;
 int32_t SingleRaceResultCode(int32_t command);
 int32_t ChampionshipResultCode(int32_t command);
 
-class C_single_race_results_screen : public C_race_screen {
+// What both result screens share: the two words the race end gives them, the
+// refresh timer, F2's view toggle and the names of their codes.
+class C_race_results_screen : public C_race_screen {
 public:
-  C_single_race_results_screen(uint32_t first, uint32_t second) : word_a(first), word_b(second) {}
-  const char* GetName() override { return "singleraceresults"; }
-  int32_t BuildControls() override;
+  C_race_results_screen(uint32_t first, uint32_t second, int32_t refresh)
+      : word_a(first), word_b(second), refresh_ms(refresh) {}
   int32_t OnKey(int32_t key, uint32_t modifiers) override;
-  void OnTick(int32_t ms) override;
   int32_t OnCommand(int32_t command) override;
   const char* AnswerName(int32_t code) const override;
 
   uint32_t word_a, word_b;  // given by the race end, not read
-  int32_t refresh_ms = 0;
+  int32_t refresh_ms;
+
+protected:
+  // The screen built again; the window follows the view toggle.
+  void Refresh();
+  // The loop code of a command, 0 for none.
+  virtual int32_t ResultCode(int32_t command) const = 0;
 };
 
-class C_championship_results_screen : public C_race_screen {
+class C_single_race_results_screen : public C_race_results_screen {
 public:
-  C_championship_results_screen(uint32_t first, uint32_t second) : word_a(first), word_b(second) {}
+  C_single_race_results_screen(uint32_t first, uint32_t second)
+      : C_race_results_screen(first, second, 0) {}
+  const char* GetName() override { return "singleraceresults"; }
+  int32_t BuildControls() override;
+  void OnTick(int32_t ms) override;
+
+protected:
+  int32_t ResultCode(int32_t command) const override { return SingleRaceResultCode(command); }
+};
+
+class C_championship_results_screen : public C_race_results_screen {
+public:
+  C_championship_results_screen(uint32_t first, uint32_t second)
+      : C_race_results_screen(first, second, kChampionshipResultsRefreshMs) {}
   const char* GetName() override { return "championshipresults"; }
   int32_t BuildControls() override;
-  int32_t OnKey(int32_t key, uint32_t modifiers) override;
   void OnTick(int32_t ms) override;
-  int32_t OnCommand(int32_t command) override;
-  const char* AnswerName(int32_t code) const override;
 
-  uint32_t word_a, word_b;
-  int32_t refresh_ms = kChampionshipResultsRefreshMs;
+protected:
+  int32_t ResultCode(int32_t command) const override { return ChampionshipResultCode(command); }
 };
 
 class C_bonus_car_screen : public C_race_screen {

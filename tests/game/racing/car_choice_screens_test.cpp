@@ -97,7 +97,7 @@ TEST_F(CarChoiceTest, BackOnTheVariantScreenKeepsTheBaseCarWithoutChoosingIt) {
   Press(kCarChoiceFirstRow);
   Press(kCarChoiceBack);
   ASSERT_EQ(g_menu_top, &model);
-  EXPECT_EQ(model.current_car, kRoadster);
+  EXPECT_EQ(model.chosen_car, kRoadster);
   EXPECT_EQ(Race().player.car_id, kNoCar);
   EXPECT_EQ(single.chosen_car, kNoCar);
 }

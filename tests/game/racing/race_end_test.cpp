@@ -18,7 +18,7 @@
 #include "platform/bytes.h"
 #include "platform/plain_files.h"
 #include "platform/y3d_writer.h"
-#include "tests/game/shell/shell_fixture.h"
+#include "tests/game/racing/race_shell_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/world_fixture.h"
@@ -28,22 +28,11 @@ namespace {
 constexpr uint32_t kBonusCar = 2;
 constexpr uint32_t kBonusUnlockBit = 0x10;
 
-class RaceEndTest : public ShellTest {
+class RaceEndTest : public RaceShellTest {
 public:
   void SetUp() override {
-    ShellTest::SetUp();
-    InitGraphics();
-    MakeScene();
-    g_game->Init();
-    ByteWriter circuits;
-    for (const char* m : {"race01", "race02"}) {
-      S_circuit c;
-      c.name = m;
-      c.mission = m;
-      c.default_opponents = 2;
-      SerializeCircuit(c, circuits);
-    }
-    prog_.Write("tables/circuits.def", std::string(circuits.Data().begin(), circuits.Data().end()));
+    RaceShellTest::SetUp();
+    WriteCircuits({"race01", "race02"}, 2);
     // Two rounds with a bonus car, then a championship of one round.
     ByteWriter ch;
     for (int n = 0; n < 2; ++n) {
@@ -73,11 +62,6 @@ public:
     NewRace();
     shell_.log.clear();
   }
-  void TearDown() override {
-    g_game->race_manager.reset();
-    g_race_replay.SetReplayMode(false, false);
-    ShellTest::TearDown();
-  }
   // A manager on a fresh machine: no progress from the case before.
   void NewRace() {
     g_game->race_manager.reset();
@@ -89,7 +73,6 @@ public:
     race().mode = kRaceModeRace;
     race().CreateOpponents(-1);
   }
-  static C_race_manager& race() { return *g_game->race_manager; }
   std::vector<std::string> Menus() const {
     std::vector<std::string> out;
     for (const std::string& l : shell_.log)

@@ -7,25 +7,15 @@
 
 #include "game/racing/race_manager.h"
 #include "game/racing/race_replay.h"
-#include "platform/bytes.h"
-#include "tests/game/shell/shell_fixture.h"
+#include "tests/game/racing/race_shell_fixture.h"
 
 namespace {
 
-class RaceModeTest : public ShellTest {
+class RaceModeTest : public RaceShellTest {
 public:
   void SetUp() override {
-    ShellTest::SetUp();
-    InitGraphics();
-    MakeScene();
-    g_game->Init();
-    ByteWriter circuits;
-    S_circuit c;
-    c.name = "Yard";
-    c.mission = "race01";
-    c.default_opponents = 2;
-    SerializeCircuit(c, circuits);
-    prog_.Write("tables/circuits.def", std::string(circuits.Data().begin(), circuits.Data().end()));
+    RaceShellTest::SetUp();
+    WriteCircuits({"race01"}, 2);
     g_game->race_manager = std::make_unique<C_race_manager>();
     race().SelectCircuit(race().circuits[0].get());
     race().kind = kRaceKindSingle;
@@ -37,12 +27,6 @@ public:
     };
     shell_.log.clear();
   }
-  void TearDown() override {
-    g_game->race_manager.reset();
-    g_race_replay.SetReplayMode(false, false);
-    ShellTest::TearDown();
-  }
-  static C_race_manager& race() { return *g_game->race_manager; }
   size_t Count(const std::string& line) const {
     return static_cast<size_t>(std::count(shell_.log.begin(), shell_.log.end(), line));
   }
