@@ -289,10 +289,13 @@ int32_t PlayChampionshipMovie() {
     return 0;
   }
   s.LoadTree(MissionTreePath(kChampionshipMovieMission).c_str(), 1);
-  // The movie runs as a mission of its own: no race in it.
+  // The movie runs as a mission of its own: no race in it. It ends before
+  // the manager comes back, so the race's clean-up does not run again on it
+  // (it would write the circuit's cleared lap segments over the saved ones).
   std::unique_ptr<C_race_manager> held = std::move(g_game->race_manager);
   s.MissionGameInit();
   const int32_t result = RunRaceLoop();
+  s.MissionGameDone();
   g_game->race_manager = std::move(held);
   return result;
 }

@@ -251,6 +251,12 @@ TEST_F(RaceEndTest, OnlyThePodiumPlacesGetTheCutSceneAndAWonChampionshipItsMovie
     EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "C_game::LoadMission fmvchamp"),
               c.movie ? 1 : 0);
     EXPECT_NE(g_game->race_manager, nullptr) << "the manager comes back after the movie";
+    if (c.movie) {
+      // The race's clean-up ran once, on the race's mission: the movie's ended
+      // without a manager.
+      EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "C_mission::GameDone"), 2);
+      EXPECT_FALSE(g_game->GetMission()->running);
+    }
     EXPECT_EQ(g_podium_running, 0);
   }
 }
