@@ -89,6 +89,8 @@ protected:
     race().player.name = "Tester";
   }
   void TearDown() override {
+    for (auto& r : extra_) r->Release();
+    extra_.clear();
     if (g_game->race_manager && set_up_) race().RaceDone();
     for (C_actor* a : std::vector<C_actor*>(mission->registered_actors)) {
       mission->ForgetActor(a, false);
@@ -192,6 +194,39 @@ protected:
     race().RaceInit();
     set_up_ = true;
   }
+  // An opponent of the test's own (in no race list) on start mark i.
+  C_racer& Opponent(int i, const S_vector& at, const S_vector& heading = Tangent(0.0f)) {
+    AddMark(i, at, heading);
+    extra_.push_back(std::make_unique<C_racer>(kTestCar));
+    extra_.back()->driver_model = 57;
+    extra_.back()->Setup(nullptr, i);
+    return *extra_.back();
+  }
+  // The test's own opponents go, their cars and frames with them.
+  void DropOpponents() {
+    for (auto& r : extra_) {
+      C_car* car = r->car;
+      r->Release();
+      if (!car) continue;
+      mission->ForgetActor(car, false);
+      mission->RemoveActor(car);
+      car->GameDone();
+      if (Y3D_frame* f = car->GetFrame()) f->LinkTo(nullptr, 0);
+      car->Release();
+    }
+    extra_.clear();
+  }
+  // A car's frame, body and stored placement put somewhere by the test.
+  static void Place(C_car& car, const S_vector& at, const S_vector& heading) {
+    Y3D_frame* f = car.GetFrame();
+    car.vehicle.SyncToFrame(0);
+    SetFramePos(f, at);
+    f->SetDir(heading, 0.0f);
+    f->Update();
+    car.AfterPlacement();
+    car.pos = at;
+    car.dir = heading;
+  }
   // One frame: the mission's ticked actors, then the race.
   void Frame(int32_t dt = 20) {
     for (C_actor* a : std::vector<C_actor*>(mission->active_actors)) a->Tick(dt);
@@ -203,6 +238,7 @@ protected:
 
   MemoryPlainFiles files_;
   bool set_up_ = false;
+  std::vector<std::unique_ptr<C_racer>> extra_;
 };
 
 }  // namespace race_test

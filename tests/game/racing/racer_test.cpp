@@ -19,24 +19,10 @@ protected:
     RaceWorldTest::SetUp();
     StartRace(kRaceModePractice, 0);
   }
-  void TearDown() override {
-    for (auto& r : extra_) r->Release();
-    extra_.clear();
-    RaceWorldTest::TearDown();
-  }
-  // An opponent of its own on start mark i placed by the test.
-  C_racer& Opponent(int i, const S_vector& at, const S_vector& heading = Tangent(0.0f)) {
-    AddMark(i, at, heading);
-    extra_.push_back(std::make_unique<C_racer>(kTestCar));
-    extra_.back()->driver_model = 57;
-    extra_.back()->Setup(nullptr, i);
-    return *extra_.back();
-  }
   static float Opacity(C_car& car) {
     Y3D_frame* shell = fixtures::CarPart(car.GetFrame(), "SHELL");
     return shell ? static_cast<Y3D_visual*>(shell)->GetAlpha() : -1.0f;
   }
-  std::vector<std::unique_ptr<C_racer>> extra_;
 };
 
 TEST_F(Racer, TheLaneIsWhereTheStartMarkLiesAcrossTheStartOfTheTrack) {
