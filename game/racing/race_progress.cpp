@@ -7,6 +7,7 @@
 
 #include "game/ai/car_driver.h"
 #include "game/framework/text_db.h"
+#include "game/framework/vector_helpers.h"
 #include "game/human/human.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"

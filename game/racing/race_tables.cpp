@@ -247,7 +247,9 @@ bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2, 
   if (d2.x == 0.0f && d2.y == 0.0f) return false;
   t1 = (d2.x * (p1.y - p2.y) - d2.y * (p1.x - p2.x)) / det;
   point = S_vector(p1.x + t1 * d1.x, p1.y + t1 * d1.y, 0.0f);
-  t2 = d2.x != 0.0f ? (point.x - p2.x) / d2.x : (point.y - p2.y) / d2.y;
+  // From the larger component of d2: the smaller may be a rounding away
+  // from 0, which would make t2 anything.
+  t2 = std::fabs(d2.x) >= std::fabs(d2.y) ? (point.x - p2.x) / d2.x : (point.y - p2.y) / d2.y;
   return true;
 }
 

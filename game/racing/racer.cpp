@@ -319,12 +319,13 @@ void C_racer::PlaceOnTrack() {
 void C_racer::PutCarAt(const S_vector& position, const S_vector& direction) {
   if (!car) return;
   // 1.
+  car->vehicle.SyncToFrame(0);
   if (Y3D_frame* f = car->GetFrame()) {
     SetFramePos(f, position);
     f->SetDir(direction, 0.0f);
     f->Update();
   }
-  car->vehicle.SyncToFrame(0);
+  car->AfterPlacement();
   car->pos = position;
   car->dir = direction;
   // 2.

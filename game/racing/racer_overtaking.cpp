@@ -392,12 +392,20 @@ void C_racer::TestCarsAt(const S_vector& p) {
   for (C_actor* actor : g_actor_list) {
     C_car* other = AsCar(actor);
     if (!other || other == car || other == pass_target || !other->GetFrame()) continue;
-    // The other car's footprint in its own frame, grown across and along.
+    // The point in the other car's frame: across along its first axis,
+    // along its third (a car's frame only turns and scales, so this is the
+    // inverse matrix's x and z without inverting it).
+    const S_matrix& m = other->GetFrame()->GetWorldMatrix();
+    const S_vector d = p - m.GetPos();
+    const S_vector ax = m.GetRow(0), az = m.GetRow(2);
+    const float lx = ax.LengthSquared(), lz = az.LengthSquared();
+    if (lx <= 0.0f || lz <= 0.0f) continue;
+    const float qx = d.Dot(ax) / lx, qz = d.Dot(az) / lz;
+    // Its footprint, grown across and along.
     S_vector box[4];
     other->GetCorners(0.0f, box);
-    const S_vector q = p * other->GetInvMatrix();
-    if (q.x >= box[0].x - grow && q.x <= box[1].x + grow && q.z >= box[2].z - grow &&
-        q.z <= box[0].z + grow) {
+    if (qx >= box[0].x - grow && qx <= box[1].x + grow && qz >= box[2].z - grow &&
+        qz <= box[0].z + grow) {
       blocked_sides |= static_cast<uint32_t>(pass_side);
       return;
     }
