@@ -7,6 +7,7 @@
 
 #include "game/framework/profile.h"
 #include "game/framework/table_writer.h"
+#include "game/human/player.h"
 #include "game/racing/race_end.h"
 #include "game/racing/race_manager.h"
 #include "game/racing/race_replay.h"
@@ -18,6 +19,7 @@
 #include "platform/bytes.h"
 #include "platform/plain_files.h"
 #include "platform/y3d_writer.h"
+#include "tests/game/racing/race_fixture.h"
 #include "tests/game/racing/race_shell_fixture.h"
 #include "tests/support/car_model.h"
 #include "tests/support/temp_folder.h"
@@ -363,6 +365,39 @@ TEST_F(PodiumTest, ThePodiumCutSceneTakesTheCameraAndTheHudAndGivesThemBack) {
     EXPECT_EQ(mission->script_ended, 1) << "the mission ends with the podium";
   }
   race.circuit = nullptr;
+}
+
+// The end of a race of real racers on the test ring.
+class RaceEndOnTheRingTest : public race_test::RaceWorldTest {};
+
+TEST_F(RaceEndOnTheRingTest, TheComputerDrivesThePlayersCarOutAndTheFirstThreeStandOnThePodium) {
+  StartRace(kRaceModeRace, 3);
+  ASSERT_EQ(race().racers_in_race, 4u);
+  ASSERT_NE(race().player.car, nullptr);
+  for (uint32_t i = 0; i < 4; ++i) {
+    race().racers[i]->place = i + 1;
+    race().racers[i]->done = 1;
+  }
+  race().RaceFinished();
+  ASSERT_NE(race().player.driver, nullptr) << "the run-out's driver";
+  EXPECT_EQ(race().player.car->GetSeatOccupant(0), nullptr);
+  ASSERT_NE(race().player.player, nullptr);
+  EXPECT_EQ(race().player.player->controls_locked, 1);
+  EXPECT_EQ(race().watched_racer, 0u);
+
+  race().CreatePodium();
+  for (uint32_t place = 1; place <= 3; ++place) {
+    const std::string n = std::to_string(place);
+    C_actor* figure = g_game->FindActorByName(("FMVZavod0" + n).c_str());
+    C_actor* car = g_game->FindActorByName(("FMVcar0" + n).c_str());
+    ASSERT_NE(figure, nullptr) << place;
+    ASSERT_NE(car, nullptr) << place;
+    EXPECT_EQ(race().podium_actors[place - 1], figure);
+    EXPECT_EQ(race().podium_actors[place + 2], car);
+  }
+  race().DeletePodium();
+  EXPECT_EQ(g_game->FindActorByName("FMVcar01"), nullptr);
+  EXPECT_EQ(g_game->FindActorByName("FMVZavod03"), nullptr);
 }
 
 }  // namespace
