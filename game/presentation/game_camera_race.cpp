@@ -1,12 +1,14 @@
 // The race cameras registered with the game camera and their segment ranges.
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_camera.h"
 #include "game/navigation/walk_graph.h"
 #include "game/racing/race_manager.h"
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 void C_game_camera::AddRaceCamera(S_race_camera_record* record) {
@@ -26,6 +28,7 @@ void C_game_camera::AssignRaceCameras() {
   const C_walk_graph* graph = g_game ? g_game->GetWalkGraph() : nullptr;
   if (!circuit || !graph || circuit->race_path.empty()) return;
   const S_race_segment* last = circuit->race_path.back().get();
+  std::string told;
   for (S_race_camera_record* record : race.cameras) {
     if (!record->frame) continue;
     const S_vector at = record->frame->GetWorldPos();
@@ -52,5 +55,9 @@ void C_game_camera::AssignRaceCameras() {
       record->first_segment = 0;
       record->last_segment = static_cast<int32_t>(nearest->after->index);
     }
+    told += (told.empty() ? " (" : ", (") + std::to_string(record->first_segment) + ", " +
+            std::to_string(record->last_segment) + "]";
   }
+  dbgPrintf("C_game_camera::AssignRaceCameras: %zu race camera%s%s", race.cameras.size(),
+            race.cameras.size() == 1 ? "" : "s", told.c_str());
 }

@@ -16,6 +16,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
+#include "platform/ygraph.h"
 
 namespace {
 
@@ -165,6 +166,11 @@ int32_t RunRaceLoop() {
     int32_t dt = s.GraphGetTimeDelta(graph, kRaceMinFrameMs, kRaceMaxFrameMs);
     s.GraphProcessMessages(graph);
     s.GraphReadInput(graph);
+    // A closed window ends the race as it ends every other loop.
+    if (graph && graph->QuitRequested()) {
+      dbgPrintf("RunRaceLoop: the window was closed");
+      break;
+    }
     int32_t key = s.GraphGetKey(graph);
     for (size_t i = g_input_devices.size(); i-- > 0;) s.JoyDeviceUpdate(g_input_devices[i], 1);
     s.ControlsUpdate(0);

@@ -238,6 +238,10 @@ void C_race_manager::UpdateRacerProgress(C_racer& r) {
     if (mode == kRaceModeQualification && r.is_player)
       r.grid_key = static_cast<int32_t>(race_time - r.lap_start);
     r.lap_start = race_time;
+    if (!r.done)
+      dbgPrintf("C_race_manager: %s completes lap %d of %u in position %d at %u:%02u.%03u",
+                r.name.c_str(), r.laps, laps, r.position, race_time / 60000, race_time / 1000 % 60,
+                race_time % 1000);
     // A racer already done (driving on after its finish) does not finish again.
     if (r.laps == static_cast<int32_t>(laps) && !r.done) {
       if (IsChampionshipRace()) RecordRaceTime(r);

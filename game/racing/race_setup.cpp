@@ -179,7 +179,11 @@ void C_race_manager::SetupRaceView() {
 }
 
 void C_race_manager::RaceDone() {
-  SaveLapSegments();
+  const bool saved = SaveLapSegments();
+  if (circuit)
+    dbgPrintf("RaceDone: \"%s\", the racing lines %s %s", circuit->name.c_str(),
+              saved ? "written to" : "not written to",
+              LapSegmentFileName(GetCircuitIndex(), mirror != 0).c_str());
   if (circuit) {
     FreeCameraPoints(*circuit);
     FreeRacePath(*circuit);

@@ -404,8 +404,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until it stands, then chases the player (below).
                          "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
                          "GameMain: main menu result 17 (tutorial)",
-                         "C_game::LoadMission(tutorial): 3 actors, 2 programs",
-                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
+                         "C_game::LoadMission(tutorial): 6 actors, 2 programs",
+                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          // The teacher's view: the script locks the camera on a
                          // frame and gives the player's view back: the racing
@@ -413,26 +413,25 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
                          "3.00, -4.00)",
                          "C_game_camera::Unlock: back to mode 7",
-                         // The closing shot: a recorded cut-scene (records\yard.rep)
-                         // that plays until the mission closes: the crate's track
-                         // and the sedan's.
+                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // After the race (below) the closing shot: a recorded
+                         // cut-scene (records\yard.rep) that plays until the
+                         // mission closes: the crate's track and the sedan's.
+                         "RunScriptRace: place 3, result 0",
                          "C_recorder::LoadFull(records\\yard.rep): 2 tracks, 3 camera keys, 0 "
                          "tracks dropped",
-                         // The lesson's end rings the bell of the data set.
-                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
-                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The cut-scene's speech event says line 1010: its
                          // voice, its mouth table and its subtitle.
                          "Speak(0): line 1010 by nobody, voice 1200 ms, 10 mouth frames, "
                          "subtitle shown",
-                         "RunFrameLoop: 1 frame,",
+                         // The lesson's end rings the bell of the data set and
+                         // fades the screen out.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
+                         "RunFrameLoop: 18 frames,",
                          "the mission ended",
                          "C_recorder::Unload: 2 tracks let go at ",
-                         // The sedan was replayed, not driven: it showed its
-                         // track's first sample, moving 10 cm in the one frame.
-                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
-                         "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
-                         "at 3000 rpm",
+                         // The sedan was replayed, not driven, along its track.
+                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 10.80)",
                          // The car encyclopedia over the showroom: the sedan's
                          // page, its model posed on the turntable (hubs let down,
                          // wheels in axle pairs), turned by itself and by the
@@ -451,7 +450,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 1520 frames of play",
+                         // (the race's own loop counts none: 18 of these are the
+                         // tutorial's closing shot after its race)
+                         "GameMain: the game ended after 2 missions and 1537 frames of play",
                      });
   // ---- Doors and detectors: the detector by the player's start counts him
   // within 3 m in its program, opens the gate at the fence for him and stops;
@@ -506,13 +507,36 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- racing ----
   // The tutorial's GameInitStart makes a script race ready: the manager reads
-  // the circuit and championship tables, writes the record files a fresh
-  // machine lacks, and the race set-up builds the yard's racing line and edge
-  // lines from the walk graph; the race goes with the mission.
+  // the circuit and championship tables and writes the record files a fresh
+  // machine lacks. The race set-up builds the yard's ring from the walk
+  // graph, gives the race cameras the stretches of the camera points nearest
+  // to them, builds the racing lines from the edge lines (no file yet) and
+  // puts the four racers on the grid: the first opponent, in car 43 which
+  // the data set lacks, stands there without a car. The lesson's detector
+  // (race.scr) runs the race: the damage screen, the lights, the carless
+  // racer drops out at the start, the two others drive their laps on the
+  // racing line round the player's car standing on the grid, are ranked and
+  // finish; the player drives into the ford, which fails the mission and so
+  // retires him on the last place left. The race end writes the racing lines.
   ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
                       "C_race_manager: 1 circuit, 1 championship, progress written anew",
-                      "StartScriptRace: 2 laps on \"Yard Loop\", 1 opponent",
-                      "RaceInit: \"Yard Loop\", 4 segments, edge lines 4 and 4, 0 camera points",
+                      "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
+                      "C_game_camera::AssignRaceCameras: 2 race cameras (2, 3], (8, 9]",
+                      "RaceInit: \"Yard Loop\", 12 segments, edge lines 12 and 12, 2 camera points",
+                      "C_racer::Setup(Nilo Varga): car 43 has no model",
+                      "RaceInit: racing lines built, 4 racers on the grid",
+                      "RunMenu(damageanddifficulty): answer -1",
+                      "C_race_manager: the race starts, 4 racers",
+                      "C_racer::Retire(Nilo Varga): place 4",
+                      "C_race_manager: Nilo Varga drops out at the start",
+                      "C_race_manager: Ivo Marten completes lap 1 of 2 in position 1 at 0:11.537",
+                      "C_race_manager: Ivo Marten completes lap 2 of 2 in position 1 at 0:17.928",
+                      "C_racer::Finish(Ivo Marten): place 1, 0:17.928",
+                      "C_race_manager: Vito Ramsey completes lap 1 of 2 in position 2 at 0:19.090",
+                      "C_racer::Finish(Vito Ramsey): place 2, 0:24.319",
+                      "C_racer::Retire(Tavio Brenzo): place 3",
+                      "RunScriptRace: place 3, result 0",
+                      "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
                       "GameMain: main menu result 25 (car encyclopedia)"});
   // The racing menus after the credits: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
@@ -651,7 +675,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 2 missions and 1537 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
