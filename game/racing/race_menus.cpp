@@ -34,6 +34,7 @@ C_menu_screen* CreateRaceMenuScreen(const char* name) {
   if (!name) return nullptr;
   if (std::strcmp(name, "racing") == 0) return new (std::nothrow) C_racing_menu_screen;
   if (std::strcmp(name, "gamemenuracing") == 0) return new (std::nothrow) C_race_pause_screen;
+  if (std::strcmp(name, "damageanddifficulty") == 0) return new (std::nothrow) C_race_options_screen;
   return nullptr;
 }
 

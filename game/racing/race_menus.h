@@ -11,8 +11,9 @@
 
 class C_menu_screen;
 
-// A screen of the racing menus by its .mnu name: "racing" or
-// "gamemenuracing"; null for any other.
+// A screen of the racing menus by its .mnu name: "racing", the pause menu
+// "gamemenuracing" or the script race's "damageanddifficulty"; null for any
+// other.
 C_menu_screen* CreateRaceMenuScreen(const char* name);
 // The screen a race hands back to the menu, on its stack; null for none.
 C_menu_screen* CreateNextRaceScreen(E_race_screen screen);

@@ -517,7 +517,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // racer drops out at the start, the two others drive their laps on the
   // racing line round the player's car standing on the grid, are ranked and
   // finish; the player drives into the ford, which fails the mission and so
-  // retires him on the last place left. The race end writes the racing lines.
+  // retires him on the last place left. The race's end shows its results,
+  // where he goes on; the race's clean-up writes the racing lines.
   ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
                       "C_race_manager: 1 circuit, 1 championship, progress written anew",
                       "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
@@ -535,12 +536,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                       "C_race_manager: Vito Ramsey completes lap 1 of 2 in position 2 at 0:19.090",
                       "C_racer::Finish(Vito Ramsey): place 2, 0:24.319",
                       "C_racer::Retire(Tavio Brenzo): place 3",
+                      "RaceFinished: mode 3, place 3, retired",
+                      "RunMenu(singleraceresults): answer 47 (continue)",
                       "RunScriptRace: place 3, result 0",
                       "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
                       "GameMain: main menu result 25 (car encyclopedia)"});
   // The racing menus after the credits: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
-  // one opponent, hard, its start screen; then the yard cup's round with the
+  // one opponent, hard, its start screen with the best laps the script race
+  // set on the yard; then the yard cup's round with the
   // sedan of the cup's class; and back to the main menu.
   ExpectInOrder(log, {"GameMain: main menu result 23 (credits)",
                       "GameMain: main menu result 21 (racing)",
@@ -552,7 +556,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                       "C_car_model_select_screen: car 1 chosen",
                       "C_single_race_screen: car 1, 1 opponent",
                       "C_race_options_screen: difficulty 3, car damage on",
-                      "C_single_race_start_screen: 0 best laps of \"Yard Loop\", 2 racers",
+                      "C_single_race_start_screen: 6 best laps of \"Yard Loop\", 2 racers",
                       "C_championship_screen: championship 0 chosen, 1 round",
                       "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
                       "C_championship_race_screen: 0 best race times, 2 in the standings, no "
