@@ -258,6 +258,17 @@ TEST_F(RaceMenuTest, ARaceHandsBackItsStackAndTheLoopRunsItsTop) {
   EXPECT_EQ(LogLines("RunMenu(racing): answer -1").size(), 4u);
 }
 
+TEST_F(RaceMenuTest, TheRacingModeMakesItsScreensByName) {
+  for (const char* name : {"racing", "gamemenuracing", "damageanddifficulty"}) {
+    C_menu_screen* s = CreateRaceMenuScreen(name);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_STREQ(s->GetName(), name);
+    delete s;
+  }
+  EXPECT_EQ(CreateRaceMenuScreen("singlerace"), nullptr) << "the stacks build the others";
+  EXPECT_EQ(CreateRaceMenuScreen(nullptr), nullptr);
+}
+
 TEST_F(RaceMenuTest, ThePauseMenuRetiresResumesOrAsks) {
   const struct {
     int32_t command, code;
