@@ -337,10 +337,17 @@ uint32_t C_race_manager::OpponentIndex(const C_racer& racer) const {
 void C_race_manager::ForgetActor(const C_actor* actor) {
   if (!actor) return;
   auto forget = [actor](C_racer& r) {
-    if (r.car == actor) r.car = nullptr;
+    // A car and the player's figure take their frames with them.
+    if (r.car == actor) {
+      r.car = nullptr;
+      r.car_frame = nullptr;
+    }
     // The detour comes out at the next update, which ends the pass.
     if (r.pass_target == actor) r.pass_target = nullptr;
-    if (static_cast<const C_actor*>(r.player) == actor) r.player = nullptr;
+    if (static_cast<const C_actor*>(r.player) == actor) {
+      r.player = nullptr;
+      r.driver_frame = nullptr;
+    }
     if (r.driver) r.driver->ForgetActor(actor);
   };
   forget(player);

@@ -31,7 +31,7 @@ constexpr float kTimeMessageSeconds = 2.0f;
 // A racer's car is out of the race: destroyed (mode 2), or its figure dead.
 bool OutOfRace(const C_racer& r) {
   const bool wrecked = r.car && r.car->GetMode() == kModeHeld;
-  if (r.player) return r.player->dead || wrecked;
+  if (r.player) return r.player->IsDead() || !r.player->IsAlive() || wrecked;
   return r.driver && wrecked;
 }
 

@@ -7,6 +7,7 @@
 
 #include "game/racing/race_manager.h"
 #include "game/racing/race_replay.h"
+#include "game/shell/shell_services.h"
 #include "tests/game/racing/race_shell_fixture.h"
 
 namespace {
@@ -89,6 +90,25 @@ TEST_F(RaceModeTest, QualificationForcesItsLapsAndLeavingOrAMissingMissionEndsTh
     EXPECT_EQ(Count("C_mission::GameInit"), c.races + (c.mission_fails || c.races ? 1 : 0));
     EXPECT_EQ(race().saved_laps, 3u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The input ends (the window closes) while the player still races: the race
+// loop ends as every frame loop does, rather than running on for good.
+TEST_F(RaceModeTest, AClosedWindowEndsTheRaceLoop) {
+  shell_.on_tick = nullptr;
+  Feed("frame ms=30\nframe ms=30\nquit\n");
+  C_shell_services& s = Shell();
+  ASSERT_EQ(s.LoadMission("race01", 0, 1), 0);
+  s.MissionGameInit();
+  race().player.done = 0;
+  RunRaceLoop();
+  s.MissionGameDone();
+  EXPECT_EQ(race().player.done, 0);
+  EXPECT_EQ(Count("C_game::Tick 30"), 1u);  // the frames the input had
 }
 
 }  // namespace

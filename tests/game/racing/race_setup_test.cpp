@@ -120,3 +120,32 @@ TEST_F(RaceSetup, TheScriptRacesFirstRacerDropsOutAtTheStart) {
 
 }  // namespace
 }  // namespace race_test
+
+namespace race_test {
+namespace {
+
+// Under AddressSanitizer: a racer's car that goes in mid-race leaves nothing
+// behind in the race, and the race goes on.
+TEST_F(RaceSetup, ACarThatGoesAwayLeavesNoPointerInTheRace) {
+  StartRace(kRaceModeRace, 2);
+  C_racer& gone = *race().racers[0];
+  C_racer& other = *race().racers[1];
+  C_car* car = gone.car;
+  ASSERT_NE(car, nullptr);
+  other.pass_target = car;
+  other.driver->obstacle = car;
+  mission->ForgetActor(car, false);
+  mission->RemoveActor(car);
+  car->GameDone();
+  car->Release();
+  EXPECT_EQ(gone.car, nullptr);
+  EXPECT_EQ(gone.car_frame, nullptr);
+  EXPECT_EQ(other.pass_target, nullptr);
+  EXPECT_EQ(other.driver->obstacle, nullptr);
+  EXPECT_EQ(gone.driver->car, nullptr);
+  Frames(300);
+  EXPECT_EQ(race().race_started, 1u);
+}
+
+}  // namespace
+}  // namespace race_test

@@ -5,6 +5,7 @@
 // planned again every frame and the return to the racing line.
 #include <gtest/gtest.h>
 
+#include "game/human/player.h"
 #include "tests/game/racing/race_fixture.h"
 
 namespace race_test {
@@ -267,6 +268,64 @@ TEST_F(RacerDriving, TheDetourIsPlannedAgainEachFrameAndLeftForTheLineWhenDriven
   const S_vector& next = w[(c + 1) % w.size()].Point();
   EXPECT_LE((w[c].Point() - front).Dot(w[c].Point() - next), 0.0f);  // not behind the front
   EXPECT_LT((w[c].Point() - front).Length(), 12.0f);
+}
+
+}  // namespace
+}  // namespace race_test
+
+namespace race_test {
+namespace {
+
+TEST_F(RacerDriving, ACarThatCannotBeDrivenAnyMoreRetiresItsRacer) {
+  C_racer& r = Opponent(9, OnCircle(NodeAngle(3), kLineRadius), Tangent(NodeAngle(3)));
+  r.car->vehicle.damage.engine_health = 0.0f;
+  r.Update(20);
+  EXPECT_EQ(r.driver, nullptr);
+  EXPECT_EQ(r.retired, 1);
+  EXPECT_EQ(r.done, 1);
+  // The player's racer driven by the computer (the run-out): its figure dies.
+  C_racer& p = race().player;
+  p.CreateDriver(0);
+  ASSERT_NE(p.driver, nullptr);
+  p.car->vehicle.damage.engine_health = 0.0f;
+  p.Update(20);
+  EXPECT_EQ(p.driver, nullptr);
+  EXPECT_EQ(p.retired, 1);
+  ASSERT_NE(p.player, nullptr);
+  EXPECT_FALSE(p.player->IsAlive());
+}
+
+TEST_F(RacerDriving, ACarOnItsRoofOutOfViewIsPutBackOnItsWheelsAfterFiveSeconds) {
+  for (const bool in_view : {false, true}) {
+    C_racer& r = Opponent(9, OnCircle(NodeAngle(3), kLineRadius), Tangent(NodeAngle(3)));
+    C_car& car = *r.car;
+    // On its roof and still: its frame turned over about its heading, no
+    // wheel on the ground (the test steps no physics).
+    Y3D_frame* f = car.GetFrame();
+    car.vehicle.SyncToFrame(0);
+    SetFrameRot(f, S_quat::Make(car.GetDir(), kPi) * f->rot);
+    f->Update();
+    car.AfterPlacement();
+    uint32_t t = 0;
+    for (; t < 6000 && r.upside_down_time <= 5000 - 100; t += 100) {
+      for (S_vehicle_wheel* w : car.vehicle.wheels)
+        if (w) w->flags &= ~kWheelTouching;
+      car.vehicle.motion.speed = 0.0f;
+      car.in_current_sector = in_view ? 1 : 0;
+      ASSERT_FALSE(car.IsUsable(kUsableStanding));
+      r.Update(100);
+    }
+    for (S_vehicle_wheel* w : car.vehicle.wheels)
+      if (w) w->flags &= ~kWheelTouching;
+    r.Update(100);  // past 5 s
+    EXPECT_EQ(r.upside_down_time, 0u);
+    const float up = car.GetFrame()->GetWorldMatrix().GetRow(1).y;
+    if (in_view)
+      EXPECT_LT(up, 0.0f) << "repaired in view";
+    else
+      EXPECT_GT(up, 0.9f) << "not put back on its wheels";
+    DropOpponents();
+  }
 }
 
 }  // namespace
