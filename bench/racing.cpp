@@ -23,7 +23,6 @@
 
 #include "bench/bench_floor.h"
 #include "game/framework/car_index.h"
-#include "game/framework/table_writer.h"
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
@@ -58,31 +57,12 @@ struct RaceTrack {
   RaceTrack() {
     dir = StartBenchFloor("race", 200.0f);
     SetPlainFiles(&files);
-    std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
-    for (const fixtures::S_car_part& p : fixtures::TestCarParts()) {
-      const std::string name = p.name;
-      if (name == "SEAT1" || name == "DOOR0" || name == "DOOR1") parts.push_back(p);
-    }
-    parts.push_back({"dummy", "SM0", "", {-0.4f, 0.7f, -0.1f}});
     Y3D_writer car("model");
-    fixtures::WriteCarParts(car.Root(), parts);
+    fixtures::WriteCarParts(car.Root(), fixtures::TwoSeatCarParts());
     std::ofstream(dir / "models" / "racecar00.y3d") << car.Text();
-    Y3D_writer figure("model");
-    figure.Root().Frame("dummy", "base").Pos({0, 0, 0});
-    std::ofstream(dir / "models" / "walker.y3d") << figure.Text();
+    std::ofstream(dir / "models" / "walker.y3d") << fixtures::FigureModelText();
     InstallTyreTable({});
-    std::vector<uint8_t> cars = CarRecordBytes(S_car_record{});
-    S_car_record racecar{};
-    std::snprintf(racecar.name, sizeof racecar.name, "racecar");
-    const std::vector<uint8_t> row = CarRecordBytes(racecar);
-    cars.insert(cars.end(), row.begin(), row.end());
-    g_game_tables.ParseCarIndex(cars);
-    std::vector<uint8_t> players;
-    for (int i = 0; i < 62; ++i) {
-      const std::vector<uint8_t> p = PlayerRecordBytes({"walker", 1});
-      players.insert(players.end(), p.begin(), p.end());
-    }
-    g_game_tables.ParsePlayerIndex(players);
+    fixtures::InstallCarTables("racecar", 1, "walker", 62);
     C_mission& mission = *g_game->GetMission();
     mission.GetCamera()->SetFrame(PlaceBenchCamera(S_vector(0, 120, 0)));
     BuildRing();

@@ -19,7 +19,6 @@
 
 #include "game/framework/car_index.h"
 #include "game/framework/resource_cache.h"
-#include "game/framework/table_writer.h"
 #include "game/navigation/walk_graph.h"
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
@@ -61,22 +60,9 @@ protected:
     SetPlainFiles(&files_);
     GameSrand(7);
     WriteCarModel("testcar00.y3d", CarParts());
-    Y3D_writer figure("model");
-    figure.Root().Frame("dummy", "base").Pos({0, 0, 0});
-    data_.Write("models/walker.y3d", figure.Text());
+    data_.Write("models/walker.y3d", fixtures::FigureModelText());
     g_model_cache.AddDir("models");
-    std::vector<uint8_t> cars = CarRecordBytes(S_car_record{});
-    S_car_record testcar{};
-    std::snprintf(testcar.name, sizeof testcar.name, "testcar");
-    const std::vector<uint8_t> row = CarRecordBytes(testcar);
-    cars.insert(cars.end(), row.begin(), row.end());
-    g_game_tables.ParseCarIndex(cars);
-    std::vector<uint8_t> players;
-    for (int i = 0; i < 62; ++i) {
-      const std::vector<uint8_t> p = PlayerRecordBytes({"walker", 1});
-      players.insert(players.end(), p.begin(), p.end());
-    }
-    g_game_tables.ParsePlayerIndex(players);
+    fixtures::InstallCarTables("testcar", 1, "walker", 62);
     mission->GetCamera()->SetFrame(camera_);
     Look(S_vector(0, 60, -1), S_vector(0, -1, 0.01f));
     g_game->race_manager = std::make_unique<C_race_manager>();
@@ -110,13 +96,7 @@ protected:
   // The minimal car with two seats behind doors (the figures sit at their
   // marks) and a body shell to see the ghost's opacity on.
   static std::vector<fixtures::S_car_part> CarParts() {
-    std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
-    for (const fixtures::S_car_part& p : fixtures::TestCarParts()) {
-      const std::string name = p.name;
-      if (name == "SEAT1" || name == "DOOR0" || name == "DOOR1") parts.push_back(p);
-    }
-    parts.push_back({"dummy", "SM0", "", {-0.4f, 0.7f, -0.1f}});
-    parts.push_back({"dummy", "SM1", "", {0.4f, 0.7f, -0.1f}});
+    std::vector<fixtures::S_car_part> parts = fixtures::TwoSeatCarParts();
     parts.push_back({"visual", "SHELL", "", {0, 0, 0}, {-0.9f, 0.3f, -2.1f}, {0.9f, 1.0f, 2.1f}});
     return parts;
   }

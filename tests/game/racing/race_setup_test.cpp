@@ -9,6 +9,7 @@
 #include "game/human/player.h"
 #include "game/ui/hud.h"
 #include "tests/game/racing/race_fixture.h"
+#include "tests/support/car_model.h"
 
 namespace race_test {
 namespace {
@@ -94,14 +95,7 @@ TEST_F(RaceSetup, TheRaceSetUpPutsEveryoneOnTheGridAndTheCleanUpTakesItAllAway) 
 
 TEST_F(RaceSetup, TheScriptRacesFirstRacerDropsOutAtTheStart) {
   // Its first opponent drives car 43: the test car in every row up to it.
-  std::vector<uint8_t> cars = CarRecordBytes(S_car_record{});
-  S_car_record testcar{};
-  std::snprintf(testcar.name, sizeof testcar.name, "testcar");
-  for (int i = 1; i <= 43; ++i) {
-    const std::vector<uint8_t> row = CarRecordBytes(testcar);
-    cars.insert(cars.end(), row.begin(), row.end());
-  }
-  g_game_tables.ParseCarIndex(cars);
+  fixtures::InstallCarTables("testcar", 43, "walker", 62);
   race().script_race = 1;
   race().start_screen_shown = 1;  // the damage screen was shown already
   StartRace(kRaceModeRace, 2);
