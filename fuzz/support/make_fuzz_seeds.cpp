@@ -60,6 +60,7 @@
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
+#include "game/rail/rail_line_manager.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
@@ -1027,6 +1028,21 @@ void WriterSeeds(const fs::path& source) {
       train.drive.speed = 10.0f;
       train.track.trail = {2};
       if (train.SaveToBuffer(blob)) Seed("railway_blob", "driving", blob.Data());
+      // The line manager's blob for the one line its target finds: the line
+      // free, and the line holding the pool's first tram on node 2.
+      C_rail_line_manager manager;
+      manager.SetFrame(frame);
+      for (const bool held : {false, true}) {
+        ByteWriter m;
+        if (!manager.C_actor::SaveToBuffer(m)) continue;
+        m.U8(kLineManagerSaveVersion);
+        m.U32(1200);
+        m.U16(1);
+        m.S16(held ? 0 : -1);
+        m.U32(held ? 3400 : 0);
+        if (held) train.WriteTrainBlock(m);
+        Seed("line_manager_blob", held ? "held" : "free", m.Data());
+      }
     }
     frame->Release();
   }

@@ -7,6 +7,7 @@
 #include "game/framework/actor.h"
 #include "game/framework/actor_world.h"
 #include "game/navigation/road_graph.h"
+#include "game/rail/rail_car_index.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/obstacle_index.h"
@@ -31,7 +32,10 @@ bool GameObstacleAsk(C_actor* actor, C_actor* mover, const S_vector& s, const S_
 }  // namespace
 
 void C_game::NoteActorMoved(C_actor* actor) {
-  if (C_mission* mission = GetMission()) mission->obstacle_index->ActorMoved(actor);
+  if (C_mission* mission = GetMission()) {
+    mission->obstacle_index->ActorMoved(actor);
+    mission->rail_cars->CarMoved(actor);
+  }
 }
 
 C_actor* C_game::ObstacleStandIn() {

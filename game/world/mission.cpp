@@ -23,6 +23,7 @@
 #include "game/presentation/force_feedback.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
 #include "game/ui/mission_failed_screen.h"
@@ -58,7 +59,9 @@ C_actor* HitOwner(void* hit) {
 
 }  // namespace
 
-C_mission::C_mission() : obstacle_index(std::make_unique<C_obstacle_index>()) {
+C_mission::C_mission()
+    : obstacle_index(std::make_unique<C_obstacle_index>()),
+      rail_cars(std::make_unique<C_rail_car_index>()) {
   noise.clock = &time_ms;
 }
 

@@ -26,6 +26,7 @@
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
@@ -293,6 +294,7 @@ void C_mission::EndManagers() {
   MissionTrace("AI GameDone");
   hunts.GameDone();
   sight_grid.Clear();
+  rail_cars->Clear();
   car_trips.GameDone();
   car_crews.GameDone();
   ai_groups.GameDone();

@@ -25,6 +25,7 @@
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
 #include "game/rail/elevated_train.h"
+#include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -60,6 +61,7 @@ bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
 void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
   obstacle_index->Forget(actor);
+  rail_cars->Forget(actor);
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);
 

@@ -32,6 +32,7 @@
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/ui/compass.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
@@ -251,6 +252,7 @@ void C_mission::StartAiManagers() {
   MissionTrace("C_hunt_manager::GameInit");
   hunts.GameInit();
   sight_grid.Clear();
+  rail_cars->Clear();
   MissionTrace("C_ai_group_manager::GameInit");
   ai_groups.GameInit();
   MissionTrace("C_ai_car_trips::GameInit");

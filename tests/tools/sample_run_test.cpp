@@ -161,14 +161,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
+                         "C_game::LoadMission(freeride): walk graph: 365 nodes, 1262 links",
                          "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
+                         "C_game::LoadMission(freeride): 32 actors, 6 programs",
                          "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
                          "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 26 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -402,7 +402,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
@@ -452,8 +452,43 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          // (the race's own loop counts none: 18 of these are the
                          // tutorial's closing shot after its race)
-                         "GameMain: the game ended after 2 missions and 1537 frames of play",
+                         "GameMain: the game ended after 3 missions and 3663 frames of play",
                      });
+  // ---- Police road block: the first free-ride map, the crossroads
+  // (missions/freeitaly), played after the credits. The wanted man
+  // (suspect.scr) becomes the police's suspect with his escape countdown
+  // armed, shoots the man by the road while a support car is on its way
+  // (pursuit state 3), takes his sedan's wheel and drives north; a second
+  // support car hunts him by car from behind. Once the hunts mark him for
+  // road blocks, the road north of the crossing is blocked as he comes
+  // within 200 m of it: cars in their lanes, barriers and a policeman on
+  // every lane, who hunt him. He turns off east; beyond 200 m the block is
+  // released, and at the road's end the hunt cars leave play.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
+                         "C_police_manager: road-block pools of ",
+                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
+                         "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
+                         "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
+                         "police: a support car with 2 policemen at (0.0, 0.0, -",
+                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
+                         "C_police_manager: a road block at road point 13, 1",
+                         "C_police_manager: the road block at road point 13 is released, "
+                         "suspect_1 200.",
+                         "M7_ZASTAVZKURVENEPOLISE(Suspect): the hunt cars leave play",
+                         "RunFrameLoop: 2126 frames",
+                     });
+  {
+    // Built 150 to 200 m off, across all eight lanes: at least one barrier
+    // among the cars (how many of each the draws decide).
+    const std::regex built(
+        R"(a road block at road point 13, 1[5-9]\d\.\d m from suspect_1: [1-8] cars, )"
+        R"([1-6] barriers, 8 policemen)");
+    EXPECT_TRUE(std::regex_search(log, built)) << log;
+  }
+  // ---- end of police road block
   // ---- Doors and detectors: the detector by the player's start counts him
   // within 3 m in its program, opens the gate at the fence for him and stops;
   // the gate swings open to its 1.4 rad, before the game is loaded back.
@@ -541,12 +576,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                       "RunScriptRace: place 3, result 0",
                       "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
                       "GameMain: main menu result 25 (car encyclopedia)"});
-  // The racing menus after the credits: a single race on the yard loop with
+  // The racing menus after the crossroads: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
   // one opponent, hard, its start screen with the best laps the script race
   // set on the yard; then the yard cup's round with the
   // sedan of the cup's class; and back to the main menu.
   ExpectInOrder(log, {"GameMain: main menu result 23 (credits)",
+                      "GameMain: main menu result 28 (free ride in Italy)",
                       "GameMain: main menu result 21 (racing)",
                       "C_race_manager: 1 circuit, 1 championship, progress read",
                       "C_menu_screen::PushScreen(singlerace) over racing",
@@ -588,7 +624,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
                          "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -616,6 +652,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "(-108.0, 84.0)",
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
+  // ---- AI commands: 105 s into the loaded game, the trip long over, the
+  // driver gets out, reads his mate's state and hostility and disbands the
+  // group over three frames (car_group.scr).
+  ExpectInOrder(log, {
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
+                         "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of AI commands
   // ---- end of enemy AI
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
@@ -679,7 +725,27 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1537 frames of play (the log above is "),
+  // ---- rail IV: the ring line's points, the elevated train and the line
+  // manager. The manager builds its pool at the start. The player pulls the
+  // lever beside his start and the points of the city's ring line swing to
+  // the siding (the loaded game has them on the loop again). On the viaduct
+  // the elevated train drives into the east station and stands there 10 s;
+  // once the player waits at the square's south-east corner the manager puts
+  // its tram on the east line, 150 m away, and the tram drives to its stop.
+  ExpectInOrder(log, {
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "RunMenu(itempickup): answer 169",
+                         "C_turnout(points_lever_1): set to branch 2",
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_elevated_train(el_1): stops at the station of node ",
+                         "C_elevated_train(el_1): leaves towards node ",
+                         "C_rail_line_manager: Salina0 put on line 3 at node ",
+                         "C_railway(Salina0): stops at the station before node ",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of rail IV ----
+  EXPECT_NE(first.find("The demo ended after 3 missions and 3663 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

@@ -52,6 +52,17 @@ struct S_station {
   float at = 0;     // along the side
 };
 
+// Points of the railway: a siding leaves the loop at the common node, on the
+// inner side; the common node, the loop's next node and the siding's first
+// node carry the walk ids id, id + 1 and id + 2.
+struct S_points {
+  std::string name;
+  char side = 'n';
+  float at = 0;
+  float length = 0;  // of the siding, to its buffer
+  int id = 0;
+};
+
 class C_city {
 public:
   C_city(const S_source& src, const S_y3d_node& root) : src_(src), root_(root) {}
@@ -111,6 +122,7 @@ private:
   void Roads();
   void Edges();
   void Railway();
+  void Siding(const S_points& pt, float x, float y, float z);
   void Spawns();
   void Race();
 
@@ -136,6 +148,7 @@ private:
   std::string bridge_name_;
   float rail_ = 430, rail_height_ = 8;
   std::vector<S_station> stations_;
+  std::vector<S_points> points_;
   int spawn_traffic_ = 0, spawn_people_ = 0;
   std::string race_name_;
   std::vector<std::pair<int, int>> race_;
@@ -242,17 +255,22 @@ void C_city::Read() {
       rail_height_ = a.Float(1);
       for (const S_y3d_node& c : n.children) {
         C_args ca(src_, c);
-        if (c.key != "station") ca.Bad("is not a statement of the railway (station)");
-        ca.Expect(3, 3);
-        S_station s;
-        s.name = ca.Text(0);
-        if (!IsPlainName(s.name)) ca.Bad("needs a plain name");
+        if (c.key != "station" && c.key != "points")
+          ca.Bad("is not a statement of the railway (station, points)");
+        ca.Expect(c.key == "station" ? 3 : 5, c.key == "station" ? 3 : 5);
+        const std::string name = ca.Text(0);
+        if (!IsPlainName(name)) ca.Bad("needs a plain name");
         const std::string& side = ca.Word(1);
         if (side != "north" && side != "east" && side != "south" && side != "west")
           ca.Bad("names the side north, east, south or west");
-        s.side = side[0];
-        s.at = ca.Float(2);
-        stations_.push_back(s);
+        if (c.key == "station") {
+          stations_.push_back({name, side[0], ca.Float(2)});
+          continue;
+        }
+        S_points pt{name, side[0], ca.Float(2), ca.Float(3),
+                    static_cast<int>(ca.Whole(4, 1, 65533))};
+        if (!(pt.length >= 50.0f)) ca.Bad("needs a siding of 50 m at least");
+        points_.push_back(pt);
       }
     } else if (k == "spawns") {
       a.Expect(2, 2);
@@ -857,14 +875,22 @@ void C_city::Railway() {
   };
   const S_run runs[4] = {
       {'s', -r, -r, r, -r}, {'e', r, -r, r, r}, {'n', r, r, -r, r}, {'w', -r, r, -r, -r}};
-  std::ostream& w = out["walk"];
-  int node = 0;
-  auto rail_node = [&](float x, float y, float z) {
-    const std::string name = "rail_" + std::to_string(++node);
-    w << "node " << Q(name) << ' ' << Num(x) << ' ' << Num(y) << ' ' << Num(z) << " 0x4\n";
+  // The rail nodes of each run by their distance along it, linked in the
+  // loop's travel order once all are known.
+  struct S_rail_point {
+    float along;
+    float x, y, z;
+    bool stop = false;
+    const S_points* points = nullptr;
   };
+  std::vector<S_rail_point> loop;
   const float ramp = 100;
   for (const S_run& run : runs) {
+    std::vector<S_rail_point> here;
+    auto rail_node = [&](float x, float y, float z) {
+      here.push_back({std::fabs(x - run.ax) + std::fabs(z - run.az), x, y, z});
+      return &here.back();
+    };
     const int side = static_cast<int>(std::string("nesw").find(run.side));
     const int to_side = static_cast<int>(std::string("nesw").find(run.side == 's'   ? 'e'
                                                                   : run.side == 'e' ? 'n'
@@ -908,6 +934,8 @@ void C_city::Railway() {
       }
     };
     bed(name, x0, z0, x1, z1, y);
+    // A ramp down from a raised corner starts on the corner.
+    if (s0 > 0) rail_node(run.ax, rail_height_, run.az);
     rail_node(run.ax + ux * s0, y, run.az + uz * s0);
     if (up) {
       // Piers every 40 m down to the harbour's floor, none on the bridge.
@@ -955,9 +983,87 @@ void C_city::Railway() {
           cx + (along_x ? 8 : 0.5f), py + 4, cz + (along_x ? 0.5f : 8), "glass");
       if (!up) SolidBox(cx - hx, 0, cz - hz, cx + hx, 1, cz + hz, 5);
       Dummy(st.name, "city_edge", cx, py + 1, cz, 2, 3);
-      rail_node(along_x ? st.at : run.ax, py, along_x ? run.az : st.at);
+      // A node where the platform begins, then the stop in its middle.
+      const float sx = along_x ? st.at : run.ax, sz = along_x ? run.az : st.at;
+      rail_node(sx - ux * 30.0f, py, sz - uz * 30.0f);
+      rail_node(sx, py, sz)->stop = true;
     }
+    for (const S_points& pt : points_) {
+      if (pt.side != run.side) continue;
+      const bool along_x = run.side == 'n' || run.side == 's';
+      const float py = up ? rail_height_ : 0;
+      rail_node(along_x ? pt.at : run.ax, py, along_x ? run.az : pt.at)->points = &pt;
+    }
+    std::stable_sort(here.begin(), here.end(),
+                     [](const S_rail_point& a, const S_rail_point& b) { return a.along < b.along; });
+    loop.insert(loop.end(), here.begin(), here.end());
   }
+  // The nodes in travel order, stations of type 0xc; each link "oneway" (the
+  // way back is the marked link a train builds its track behind it with).
+  // At points the link from the common node is left out: the turnout adds
+  // the one to the branch it is set to.
+  std::ostream& w = out["walk"];
+  auto node_name = [](size_t i) { return "rail_" + std::to_string(i + 1); };
+  std::vector<int> ids(loop.size(), 0);
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (loop[i].points) {
+      ids[i] = loop[i].points->id;
+      ids[(i + 1) % loop.size()] = loop[i].points->id + 1;
+    }
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const S_rail_point& p = loop[i];
+    w << "node " << Q(node_name(i)) << ' ' << Num(p.x) << ' ' << Num(p.y) << ' ' << Num(p.z)
+      << (p.stop ? " 0xc" : " 0x4");
+    if (ids[i]) w << " { id " << ids[i] << " }";
+    w << "\n";
+  }
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (!loop[i].points)
+      w << "link " << Q(node_name(i)) << ' ' << Q(node_name((i + 1) % loop.size())) << " oneway\n";
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (loop[i].points) Siding(*loop[i].points, loop[i].x, loop[i].y, loop[i].z);
+}
+
+// The siding of points: 40 m along the loop it leaves it for a track 5 m
+// inside, which ends at a buffer; the frames "NAME_main" and "NAME_siding"
+// show the rails of the way the points are set.
+void C_city::Siding(const S_points& pt, float x, float y, float z) {
+  std::ostream& s = out["scene"];
+  std::ostream& w = out["walk"];
+  // Travel runs counter-clockwise: along -x on the north, +z on the east, +x
+  // on the south and -z on the west; inside is toward the middle.
+  const float ux = pt.side == 'n' ? -1.0f : pt.side == 's' ? 1.0f : 0.0f;
+  const float uz = pt.side == 'e' ? 1.0f : pt.side == 'w' ? -1.0f : 0.0f;
+  const float ix = pt.side == 'e' ? -1.0f : pt.side == 'w' ? 1.0f : 0.0f;
+  const float iz = pt.side == 'n' ? -1.0f : pt.side == 's' ? 1.0f : 0.0f;
+  const float off = 5.0f, turn = 40.0f;
+  const float ax = x + ux * turn + ix * off, az = z + uz * turn + iz * off;
+  const float bx = x + ux * pt.length + ix * off, bz = z + uz * pt.length + iz * off;
+  w << "node " << Q(pt.name + "_siding_1") << ' ' << Num(ax) << ' ' << Num(y) << ' ' << Num(az)
+    << " 0x4 { id " << pt.id + 2 << " }\n";
+  w << "node " << Q(pt.name + "_siding_2") << ' ' << Num(bx) << ' ' << Num(y) << ' ' << Num(bz)
+    << " 0x4\n";
+  w << "link " << Q(pt.name + "_siding_1") << ' ' << Q(pt.name + "_siding_2") << " oneway\n";
+  // The rails: the main one past the common node, and the siding's in steps
+  // of 5 m out to its own straight bed and buffer.
+  auto bar = [&](std::ostream& o, const std::string& n, float xa, float za, float xb, float zb) {
+    Box(o, n, std::min(xa, xb) - 0.04f, y, std::min(za, zb) - 0.04f, std::max(xa, xb) + 0.04f,
+        y + 0.16f, std::max(za, zb) + 0.04f, "pole");
+  };
+  s << "frame " << Q(pt.name + "_main") << " {\n";
+  bar(s, pt.name + "_main_rail", x, z, x + ux * turn, z + uz * turn);
+  s << "}\n";
+  s << "frame " << Q(pt.name + "_siding") << " {\n";
+  for (int k = 0; k < 8; ++k) {
+    const float a = static_cast<float>(k) * 5.0f, f = static_cast<float>(k) / 8.0f;
+    bar(s, pt.name + "_siding_rail_" + std::to_string(k), x + ux * a + ix * off * f,
+        z + uz * a + iz * off * f, x + ux * (a + 5) + ix * off * f, z + uz * (a + 5) + iz * off * f);
+  }
+  s << "}\n";
+  const float lx = std::min(ax, bx) - (uz != 0 ? 2.0f : 0.0f), hx = std::max(ax, bx) + (uz != 0 ? 2.0f : 0.0f);
+  const float lz = std::min(az, bz) - (ux != 0 ? 2.0f : 0.0f), hz = std::max(az, bz) + (ux != 0 ? 2.0f : 0.0f);
+  Box(s, pt.name + "_siding_bed", lx, y - 0.3f, lz, hx, y, hz, "gravel", 4);
+  Box(s, pt.name + "_buffer", bx - 1.0f, y, bz - 1.0f, bx + 1.0f, y + 1.2f, bz + 1.0f, "concrete");
 }
 
 void C_city::Race() {
