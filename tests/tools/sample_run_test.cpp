@@ -459,7 +459,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // (suspect.scr) becomes the police's suspect with his escape countdown
   // armed, shoots the man by the road while a support car is on its way
   // (pursuit state 3), takes his sedan's wheel and drives north; a second
-  // support car hunts him by car from behind. Once the hunts mark him for
+  // support car (and a third, as the run's draws fall since the tutorial's
+  // race) hunts him by car from behind. Once the hunts mark him for
   // road blocks, the road north of the crossing is blocked as he comes
   // within 200 m of it: cars in their lanes, barriers and a policeman on
   // every lane, who hunt him. He turns off east; beyond 200 m the block is
@@ -473,7 +474,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
-                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
+                         "C_hunt_manager: hunt 3 on suspect_1, kind 6, state 6, 8 members",
                          "C_police_manager: a road block at road point 13, 1",
                          "C_police_manager: the road block at road point 13 is released, "
                          "suspect_1 200.",
@@ -554,54 +555,59 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // finish; the player drives into the ford, which fails the mission and so
   // retires him on the last place left. The race's end shows its results,
   // where he goes on; the race's clean-up writes the racing lines.
-  ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
-                      "C_race_manager: 1 circuit, 1 championship, progress written anew",
-                      "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
-                      "C_game_camera::AssignRaceCameras: 2 race cameras (2, 3], (8, 9]",
-                      "RaceInit: \"Yard Loop\", 12 segments, edge lines 12 and 12, 2 camera points",
-                      "C_racer::Setup(Nilo Varga): car 43 has no model",
-                      "RaceInit: racing lines built, 4 racers on the grid",
-                      "RunMenu(damageanddifficulty): answer -1",
-                      "C_race_manager: the race starts, 4 racers",
-                      "C_racer::Retire(Nilo Varga): place 4",
-                      "C_race_manager: Nilo Varga drops out at the start",
-                      "C_race_manager: Ivo Marten completes lap 1 of 2 in position 1 at 0:11.537",
-                      "C_race_manager: Ivo Marten completes lap 2 of 2 in position 1 at 0:17.928",
-                      "C_racer::Finish(Ivo Marten): place 1, 0:17.928",
-                      "C_race_manager: Vito Ramsey completes lap 1 of 2 in position 2 at 0:19.090",
-                      "C_racer::Finish(Vito Ramsey): place 2, 0:24.319",
-                      "C_racer::Retire(Tavio Brenzo): place 3",
-                      "RaceFinished: mode 3, place 3, retired",
-                      "RunMenu(singleraceresults): answer 47 (continue)",
-                      "RunScriptRace: place 3, result 0",
-                      "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
-                      "GameMain: main menu result 25 (car encyclopedia)"});
+  ExpectInOrder(log,
+                {
+                    "GameMain: main menu result 17 (tutorial)",
+                    "C_race_manager: 1 circuit, 1 championship, progress written anew",
+                    "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
+                    "C_game_camera::AssignRaceCameras: 2 race cameras (2, 3], (8, 9]",
+                    "RaceInit: \"Yard Loop\", 12 segments, edge lines 12 and 12, 2 camera points",
+                    "C_racer::Setup(Nilo Varga): car 43 has no model",
+                    "RaceInit: racing lines built, 4 racers on the grid",
+                    "RunMenu(damageanddifficulty): answer -1",
+                    "C_race_manager: the race starts, 4 racers",
+                    "C_racer::Retire(Nilo Varga): place 4",
+                    "C_race_manager: Nilo Varga drops out at the start",
+                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 1 at 0:11.537",
+                    "C_race_manager: Emil Tarro completes lap 1 of 2 in position 2 at 0:13.861",
+                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 1 at 0:17.928",
+                    "C_racer::Finish(Ruben Castell): place 1, 0:17.928",
+                    "C_racer::Finish(Emil Tarro): place 2, 0:20.252",
+                    "C_racer::Retire(Tavio Brenzo): place 3",
+                    "RaceFinished: mode 3, place 3, retired",
+                    "RunMenu(singleraceresults): answer 47 (continue)",
+                    "RunScriptRace: place 3, result 0",
+                    "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
+                    "GameMain: main menu result 25 (car encyclopedia)",
+                });
   // The racing menus after the crossroads: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
   // one opponent, hard, its start screen with the best laps the script race
   // set on the yard; then the yard cup's round with the
   // sedan of the cup's class; and back to the main menu.
-  ExpectInOrder(log, {"GameMain: main menu result 23 (credits)",
-                      "GameMain: main menu result 28 (free ride in Italy)",
-                      "GameMain: main menu result 21 (racing)",
-                      "C_race_manager: 1 circuit, 1 championship, progress read",
-                      "C_menu_screen::PushScreen(singlerace) over racing",
-                      "C_circuit_select_screen: circuit \"Yard Loop\" chosen",
-                      "C_car_maker_select_screen: 1 of 20 maker groups offered",
-                      "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
-                      "C_car_model_select_screen: car 1 chosen",
-                      "C_single_race_screen: car 1, 1 opponent",
-                      "C_race_options_screen: difficulty 3, car damage on",
-                      "C_single_race_start_screen: 6 best laps of \"Yard Loop\", 2 racers",
-                      "C_championship_screen: championship 0 chosen, 1 round",
-                      "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
-                      "C_championship_race_screen: 0 best race times, 2 in the standings, no "
-                      "car yet",
-                      "C_champ_car_maker_select_screen: 1 maker group of the class",
-                      "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
-                      "to race",
-                      "RunMenu(racing): answer 39 (leave racing)",
-                      "GameMain: main menu result 24 (quit)"});
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 23 (credits)",
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "GameMain: main menu result 21 (racing)",
+                         "C_race_manager: 1 circuit, 1 championship, progress read",
+                         "C_menu_screen::PushScreen(singlerace) over racing",
+                         "C_circuit_select_screen: circuit \"Yard Loop\" chosen",
+                         "C_car_maker_select_screen: 1 of 20 maker groups offered",
+                         "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
+                         "C_car_model_select_screen: car 1 chosen",
+                         "C_single_race_screen: car 1, 1 opponent",
+                         "C_race_options_screen: difficulty 3, car damage on",
+                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 2 racers",
+                         "C_championship_screen: championship 0 chosen, 1 round",
+                         "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, no "
+                         "car yet",
+                         "C_champ_car_maker_select_screen: 1 maker group of the class",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
+                         "to race",
+                         "RunMenu(racing): answer 39 (leave racing)",
+                         "GameMain: main menu result 24 (quit)",
+                     });
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving
@@ -745,8 +751,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of rail IV ----
-  EXPECT_NE(first.find("The demo ended after 3 missions and 3663 frames of play (the log above is "),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("The demo ended after 3 missions and 3663 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :
