@@ -261,20 +261,31 @@ std::string FigureModelText() {
   return w.Text();
 }
 
-void InstallCarTables(const char* car, int cars, const char* figure, int figures) {
-  std::vector<uint8_t> rows = CarRecordBytes(S_car_record{});
-  S_car_record record{};
-  std::snprintf(record.name, sizeof record.name, "%s", car);
-  const std::vector<uint8_t> row = CarRecordBytes(record);
-  for (int i = 0; i < cars; ++i) rows.insert(rows.end(), row.begin(), row.end());
+void InstallCarTables(const std::vector<std::string>& cars,
+                      const std::vector<std::string>& figures) {
+  std::vector<uint8_t> rows;
+  for (const std::string& name : cars) {
+    S_car_record record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    const std::vector<uint8_t> row = CarRecordBytes(record);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
   g_game_tables.ParseCarIndex(rows);
   std::vector<uint8_t> players;
-  S_player_record named{};
-  std::snprintf(named.name, sizeof named.name, "%s", figure);
-  named.value = 1;
-  const std::vector<uint8_t> p = PlayerRecordBytes(named);
-  for (int i = 0; i < figures; ++i) players.insert(players.end(), p.begin(), p.end());
+  for (const std::string& name : figures) {
+    S_player_record record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    record.value = 1;
+    const std::vector<uint8_t> row = PlayerRecordBytes(record);
+    players.insert(players.end(), row.begin(), row.end());
+  }
   g_game_tables.ParsePlayerIndex(players);
+}
+
+void InstallCarTables(const char* car, int cars, const char* figure, int figures) {
+  std::vector<std::string> car_names(static_cast<size_t>(cars) + 1, car);
+  car_names[0].clear();
+  InstallCarTables(car_names, std::vector<std::string>(static_cast<size_t>(figures), figure));
 }
 
 void AddCarMarkers(Y3D_frame* model) { BuildParts(model, MinimalCarParts(), false); }

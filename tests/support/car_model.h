@@ -76,9 +76,13 @@ void WriteCarParts(Y3D_text_node root, const std::vector<S_car_part>& parts);
 
 // A figure's model file: a body on a "base" frame.
 std::string FigureModelText();
-// The car index of row 0 ("none") and `cars` rows of the named model
-// (class row 0), and a player index of `figures` rows of the figure name
-// (value 1): as the game's tables, installed in g_game_tables.
+// A car index of a row for each car name (class row 0) and a player index of
+// a row for each figure name (value 1): as the game's tables, installed in
+// g_game_tables.
+void InstallCarTables(const std::vector<std::string>& cars,
+                      const std::vector<std::string>& figures);
+// The same with an unnamed row 0 ("none") and `cars` rows of the named
+// model, and `figures` rows of the figure name.
 void InstallCarTables(const char* car, int cars, const char* figure, int figures);
 
 // The minimal car linked below a model frame (not taken into its part

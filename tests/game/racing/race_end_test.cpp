@@ -272,28 +272,11 @@ protected:
     dtaResetAll();
     dtaSetDataRoot(data_.Str());
     g_model_cache.AddDir("models");
-    std::vector<uint8_t> cars;
-    for (const char* name : {"none", "sedan"}) {
-      S_car_record r{};
-      std::strncpy(r.name, name, 32);
-      const std::vector<uint8_t> b = CarRecordBytes(r);
-      cars.insert(cars.end(), b.begin(), b.end());
-    }
-    g_game_tables.ParseCarIndex(cars);
-    std::vector<uint8_t> players;
-    for (const char* name : {"figures\\driver", "missing"}) {
-      S_player_record r{};
-      std::strncpy(r.name, name, 32);
-      const std::vector<uint8_t> b = PlayerRecordBytes(r);
-      players.insert(players.end(), b.begin(), b.end());
-    }
-    g_game_tables.ParsePlayerIndex(players);
+    fixtures::InstallCarTables({"none", "sedan"}, {"figures\\driver", "missing"});
     Y3D_writer car("model");
     fixtures::WriteCarParts(car.Root(), fixtures::MinimalCarParts());
     data_.Write("models/sedan00.y3d", car.Text());
-    Y3D_writer figure("model");
-    figure.Root().Frame("dummy", "root");
-    data_.Write("models/driver.y3d", figure.Text());
+    data_.Write("models/driver.y3d", fixtures::FigureModelText());
     g_game->race_manager = std::make_unique<C_race_manager>();
   }
   void TearDown() override {
