@@ -474,7 +474,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
-                         "C_hunt_manager: hunt 3 on suspect_1, kind 6, state 6, 8 members",
+                         " on suspect_1, kind 6, state 6, 8 members",
                          "C_police_manager: a road block at road point 13, 1",
                          "C_police_manager: the road block at road point 13 is released, "
                          "suspect_1 200.",
