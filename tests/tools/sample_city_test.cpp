@@ -97,7 +97,8 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       // The kerb's face, low over the street; above it nothing.
       {"the kerb", {-130, 0.1f, -80}, {-10, 0, 0}, true, {-134, 0.1f, -80}},
       {"over the kerb", {-130, 0.3f, -80}, {-3.5f, 0, 0}, false, {}},
-      {"the bridge", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
+      {"the bridge", {430, 5, -43}, {0, -10, 0}, true, {430, 0, -43}},
+      {"the bridge's opening leaf", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
       {"the mole", {500, 5, 200}, {0, -10, 0}, true, {500, 0, 200}},
       {"the harbour's floor", {450, 5, 200}, {0, -20, 0}, true, {450, -6, 200}},
       // Driving west out of the square's street into the block beyond, or
@@ -148,7 +149,8 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
        {"street_ns_0", "street_ew_8", "block_0_0", "block_8_8", "city_edge", "north_station",
         "east_station", "city_lap_checkpoint_1", "city_lap_checkpoint_8", "city_garage_space_4",
         "petrol_station_pump_4", "police_station_door", "police_station_car_2", "city_park",
-        "harbour_bridge", "harbour_bridge_middle", "traffic_spawn_1", "pedestrian_spawn_1"})
+        "harbour_bridge1", "harbour_bridge2", "watercity.nadparnik2", "watercity.RED6",
+        "harbour_bridge_middle", "traffic_spawn_1", "pedestrian_spawn_1"})
     EXPECT_NE(scene->FindFrame(name), nullptr) << name;
   // The station on the viaduct stands up on it, the bridge's middle on its deck.
   EXPECT_GT(scene->FindFrame("east_station")->GetWorldPos().y, 8.0f);
