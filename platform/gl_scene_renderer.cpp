@@ -224,6 +224,7 @@ public:
     S_view_settings settings = ViewSettingsFromDriver(host_.screen_width, host_.screen_height);
     settings.texture_has_alpha = [this](const Y3D_texture* t) { return Texture(t).alpha; };
     settings.culling = culling_;
+    settings.occlusion = occlusion_;
     BuildSceneView(scene, settings, view_);
     stats_.gather_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -308,6 +309,7 @@ public:
   }
 
   void SetCulling(bool on) override { culling_ = on; }
+  void SetOcclusion(bool on) override { occlusion_ = on; }
 
   const S_renderer_stats& Stats() const override {
     stats_.textures_held = static_cast<uint32_t>(named_.size() + lightmaps_.size());
@@ -555,7 +557,7 @@ private:
   std::unordered_map<const Y3D_texture*, std::string> users_;  // each texture's name
   std::unordered_map<const S_y3d_lightmap*, S_lightmap> lightmaps_;
   S_scene_view view_;
-  bool culling_ = true;
+  bool culling_ = true, occlusion_ = true;
   std::chrono::steady_clock::time_point last_start_;
   double last_cpu_ = 0;
   double last_thread_cpu_ = 0;
