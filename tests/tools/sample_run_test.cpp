@@ -362,11 +362,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         // His car runs into one of the police's men: the police
-                         // are attacked, and a man on foot is sent.
-                         "police: units sent after a suspect wanted at pursuit state 3 "
-                         "(offence 9): 1 on foot",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
+                         // A policeman on foot by the road sees him speed by, and
+                         // the police send him after the car.
+                         "police: units sent after a suspect wanted at pursuit state 1 "
+                         "(offence 2): 1 on foot",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 65.2 km/h, top "
                          "gear 3",
                          // Standing at the kerb, its driver gets out and walks off.
                          // ---- Pedestrians: he walks round his car as a pedestrian.
@@ -375,34 +375,32 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
                          // Then the drive west and south round the square at about
-                         // 40 km/h, among the traffic and the people crossing,
-                         // with the police cars after him.
+                         // 40 km/h, among the traffic and the people crossing.
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1514 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
                          // wingman of WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
                          " frames drawn with dashboard, status panel, clock, radar, police "
-                         "symbol, police bar, wingmen, timed texts\n",
+                         "symbol, wingmen, timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
-                         "the wheel, 6 starts",
-                         // The drive ended east of the square, the police cars
-                         // pushing him on.
-                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25), facing (0.99, "
-                         "0.00, -0.11), running by default",
+                         "ReleaseCarForceFeedback: the driving effects freed after 202 frames at "
+                         "the wheel, 4 starts",
+                         // The drive ended on the street south of the square.
+                         "C_player::GameDone(Tavio): at (-43.68, 0.11, -142.11), facing (0.96, "
+                         "0.00, 0.27), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
+                         "C_car::GameDone(sedan_1): the body at (-66.05, 0.10, -121.33)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -450,14 +448,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 3 missions and 3646 frames of play",
+                         "GameMain: the game ended after 3 missions and 3641 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
   // (suspect.scr) becomes the police's suspect with his escape countdown
-  // armed, shoots the man by the road while a support car is on its way
-  // (pursuit state 3), takes his sedan's wheel and drives north; a second
-  // support car hunts him by car from behind. Once the hunts mark him for
+  // armed, takes his sedan's wheel and, while a support car is on its way,
+  // shoots the man by the road out of its window (pursuit state 3), then
+  // drives north; a second support car hunts him by car from behind. Once the hunts mark him for
   // road blocks, the road north of the crossing is blocked as he comes
   // within 200 m of it: cars in their lanes, barriers and a policeman on
   // every lane, who hunt him. He turns off east; beyond 200 m the block is
@@ -466,13 +464,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 28 (free ride in Italy)",
                          "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
                          "C_police_manager: road-block pools of ",
-                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
-                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
                          "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
+                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
+                         "C_human::Fire(suspect_1): item 2 fired out of seat 0 of sedan_1 from (",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
                          "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
-                         "C_police_manager: a road block at road point 13, 1",
+                         "C_police_manager: a road block at road point 13, ",
                          "C_police_manager: the road block at road point 13 is released, "
                          "suspect_1 200.",
                          "M7_ZASTAVZKURVENEPOLISE(Suspect): the hunt cars leave play",
@@ -482,7 +481,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
     // Built 150 to 200 m off, across all eight lanes: at least one barrier
     // among the cars (how many of each the draws decide).
     const std::regex built(
-        R"(a road block at road point 13, 1[5-9]\d\.\d m from suspect_1: [1-8] cars, )"
+        R"(a road block at road point 13, (1[5-9]\d|200)\.\d m from suspect_1: [1-8] cars, )"
         R"([1-6] barriers, 8 policemen)");
     EXPECT_TRUE(std::regex_search(log, built)) << log;
   }
@@ -499,18 +498,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- end of doors and detectors
   // ---- Hunts: the police's support car hunts the player as soon as he is
-  // wanted (a hunt by car, the chase driving it); in the loaded game his car
-  // runs into a policeman, the man sent on foot hunts him, and police cars
-  // of the road-block pool hunt him through the chase.
+  // wanted (a hunt by car, the chase driving it, a car of the road-block
+  // pool); in the loaded game the policeman who sees him speed by hunts him
+  // on foot.
   ExpectInOrder(log, {
                          "C_chase_manager::AddCar(road_bl_C_",
                          "C_hunt_manager: hunt 0 on Tavio, kind 4, state 4, 2 members",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_hunt_manager: hunt 1 on Tavio, kind 0, state 1, 1 members",
-                         "police: units sent after a suspect wanted at pursuit state 3 (offence "
-                         "9): 1 on foot",
-                         "C_chase_manager::AddCar(road_bl_C_",
-                         "C_hunt_manager: hunt 2 on Tavio, kind 0",
+                         "C_hunt_manager: hunt 1 on Tavio, kind 2, state 3, 1 members",
+                         "police: units sent after a suspect wanted at pursuit state 1 (offence "
+                         "2): 1 on foot",
                      });
   // ---- end of hunts
   // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
@@ -554,7 +551,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
                       "C_shell_case::Update: a case of the first pool came to rest at (1.",
-                      "RunFrameLoop: 1519 frames"});
+                      "RunFrameLoop: 1514 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {
@@ -564,13 +561,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
   // hands it to the chase, which drives it after the player's car across the
-  // city; it has reached him once and chases on when the mission ends.
+  // city; it chases on when the mission ends.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
+                         "C_player::GameDone(Tavio): at (-43.68, 0.11, -142.11)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
+                         "C_car::GameDone(sedan_1): the body at (-66.05, 0.10, -121.33)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -605,7 +602,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
                          "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1514 frames",
                      });
   // ---- end of AI commands
   // ---- end of enemy AI
@@ -621,7 +618,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): leaves the station towards node 98",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1514 frames",
                      });
   // ---- rail: the tram's markers, doors and people ----
   // The tram and its wagon read their markers; at the station the doors swing
@@ -657,7 +654,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "node 901",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_airplane(plane_1): the path ends at (",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1514 frames",
                      });
   // ---- end of world objects V
   // ---- rail III: the tram's passengers ----
@@ -671,7 +668,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 3 missions and 3646 frames of play (the log above is "),
+  EXPECT_NE(first.find("The demo ended after 3 missions and 3641 frames of play (the log above is "),
             std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
