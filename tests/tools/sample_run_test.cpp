@@ -668,8 +668,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 3 missions and 3641 frames of play (the log above is "),
-            std::string::npos)
+  EXPECT_NE(
+      first.find("The demo ended after 3 missions and 3641 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :

@@ -16,7 +16,6 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
-#include "platform/y3d_writer.h"
 #include "tests/game/ai/enemy_mission_fixture.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/support/tree_klz_builder.h"
@@ -394,11 +393,7 @@ protected:
     WriteCarTracks();
     // The get-in and the seat's pose, which fades in as the get-in ends.
     g_anim_cache.AddDir("Anims");
-    for (const char* name : {"AutoSmNas FL.y3d", "AutoRidicStativ.y3d"}) {
-      Y3D_writer w("anim");
-      w.Root().Set("length", {1000});
-      data_.Write(std::string("Anims/") + name, w.Text());
-    }
+    for (const char* name : {"AutoSmNas FL.y3d", "AutoRidicStativ.y3d"}) WriteAnim(name, 1000);
   }
   void TearDown() override {
     for (C_actor* a : added_) {  // the fixture ends and releases them
