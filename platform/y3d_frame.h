@@ -194,6 +194,9 @@ void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
 void SyncFrameMatrix(Y3D_frame* frame);
 // Unlinks every child of the frame.
 void DetachChildren(Y3D_frame* frame);
+// A frame its holder is done with: switched off, unlinked and its reference
+// dropped; the holder's pointer becomes none (none stays none).
+void DiscardFrame(Y3D_frame*& frame);
 
 // The game's wildcard compare: case-folded ASCII, '*' accepts the rest, '?'
 // one character; an empty text matches only an empty pattern.

@@ -39,6 +39,7 @@
 #include "game/framework/chunk_writer.h"
 #include "game/framework/comp_block.h"
 #include "game/framework/item_tables.h"
+#include "game/racing/lap_segments.h"
 #include "game/racing/race_records.h"
 #include "game/racing/race_replay.h"
 #include "game/racing/race_tables.h"
@@ -53,12 +54,14 @@
 #include "game/objects/airplane.h"
 #include "game/objects/box.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/grenade.h"
 #include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
+#include "game/rail/rail_line_manager.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
@@ -252,6 +255,8 @@ void SampleDataSeeds(const fs::path& program) {
           Seed("detector_chunk", seed + ".actor" + std::to_string(n++), params);
         });
       }
+      // The taxi passengers' script: a definition from the file's first byte.
+      if (key == "system/taxi_pas.dat") Seed("taxi_script", seed, bytes);
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (EndsWith(key, ".tck")) Seed("track", seed, bytes);
@@ -642,6 +647,16 @@ void TableSeeds() {
       Seed("world_object_chunks", name + "_cut", Bytes(b.begin(), b.begin() + 23));
     }
   }
+  // The attendant's chunk behind its kind byte (2), whole and cut inside a
+  // sound id.
+  {
+    C_pumper pumper;
+    pumper.number = 1;
+    Bytes b = pumper.ChunkBytes();
+    b.insert(b.begin(), 2);
+    Seed("world_object_chunks", "pumper", b);
+    Seed("world_object_chunks", "pumper_cut", Bytes(b.begin(), b.begin() + 30));
+  }
 
   // A vehicle blob with a lamp, two parts (the second dented at two
   // vertices), two seat entries and four wheels (docs/vehicle-save-state.md).
@@ -759,8 +774,46 @@ void RaceSeeds() {
   }
 }
 
+// ---- lap segments: a circuit's racing lines as the race end writes them
+// (edge lines of 19 points), a file of one segment in one row, and the same
+// with 11 points and with none.
+void LapSegmentSeeds() {
+  std::vector<S_vector> a, b;
+  for (int j = 0; j < 19; ++j) {
+    a.push_back(S_vector(0.0f, 0.0f, 10.0f * static_cast<float>(j)));
+    b.push_back(S_vector(12.0f, 0.0f, 10.0f * static_cast<float>(j)));
+  }
+  LapSegmentRows rows;
+  for (LapSegmentRow& row : rows) BuildLapSegmentRow(a, b, row);
+  rows[0][1]->time = 5200;
+  Seed("lap_segments", "default", SerializeLapSegments(rows));
+  for (uint32_t c : {3u, 11u, 0u}) {
+    ByteWriter one;
+    one.U32(kLapSegmentFileVersion);
+    one.U32(1);
+    one.U32(c);
+    one.S32(-1);
+    for (uint32_t i = 0; i < 4 * c; ++i) one.F32(static_cast<float>(i));
+    for (uint32_t r = 1; r < kLapSegmentRowCount; ++r) one.U32(0);
+    Seed("lap_segments", "one_segment_" + std::to_string(c), one.Data());
+  }
+  // A race camera's 24-byte record, and one cut to 20 bytes.
+  ByteWriter camera;
+  camera.U32(0);
+  camera.F32(70.0f);
+  camera.F32(70.0f);
+  camera.F32(1.0f);
+  camera.S32(3);
+  camera.S32(7);
+  Seed("race_camera_chunk", "record", camera.Data());
+  Seed("race_camera_chunk", "cut",
+       Bytes(camera.Data().begin(), camera.Data().begin() + 20));
+}
+// ---- end of lap segments
+
 void WriterSeeds(const fs::path& source) {
   RaceSeeds();
+  LapSegmentSeeds();
   TextureSeeds();
   PngSeeds();
   TableSeeds();
@@ -988,6 +1041,21 @@ void WriterSeeds(const fs::path& source) {
       train.drive.speed = 10.0f;
       train.track.trail = {2};
       if (train.SaveToBuffer(blob)) Seed("railway_blob", "driving", blob.Data());
+      // The line manager's blob for the one line its target finds: the line
+      // free, and the line holding the pool's first tram on node 2.
+      C_rail_line_manager manager;
+      manager.SetFrame(frame);
+      for (const bool held : {false, true}) {
+        ByteWriter m;
+        if (!manager.C_actor::SaveToBuffer(m)) continue;
+        m.U8(kLineManagerSaveVersion);
+        m.U32(1200);
+        m.U16(1);
+        m.S16(held ? 0 : -1);
+        m.U32(held ? 3400 : 0);
+        if (held) train.WriteTrainBlock(m);
+        Seed("line_manager_blob", held ? "held" : "free", m.Data());
+      }
     }
     frame->Release();
   }

@@ -161,16 +161,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
-                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
+                         "C_game::LoadMission(freeride): walk graph: 368 nodes, 1266 links",
+                         "C_game::LoadMission(freeride): road graph: 102 nodes, 178 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
+                         "C_game::LoadMission(freeride): 34 actors, 6 programs",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 28 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -402,34 +402,34 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until it stands, then chases the player (below).
                          "C_car::GameDone(sedan_1): the body at (-66.05, 0.10, -121.33)",
                          "GameMain: main menu result 17 (tutorial)",
-                         "C_game::LoadMission(tutorial): 3 actors, 2 programs",
-                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
+                         "C_game::LoadMission(tutorial): 6 actors, 2 programs",
+                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          // The teacher's view: the script locks the camera on a
-                         // frame and gives the player's view back.
+                         // frame and gives the player's view back: the racing
+                         // car the race set-up seated him in (mode 7).
                          "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
                          "3.00, -4.00)",
-                         "C_game_camera::Unlock: back to mode 1",
-                         // The closing shot: a recorded cut-scene (records\yard.rep)
-                         // that plays until the mission closes: the crate's track
-                         // and the sedan's.
+                         "C_game_camera::Unlock: back to mode 7",
+                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // After the race (below) the closing shot: a recorded
+                         // cut-scene (records\yard.rep) that plays until the
+                         // mission closes: the crate's track and the sedan's.
+                         "RunScriptRace: place 3, result 0",
                          "C_recorder::LoadFull(records\\yard.rep): 2 tracks, 3 camera keys, 0 "
                          "tracks dropped",
-                         // The lesson's end rings the bell of the data set.
-                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
-                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The cut-scene's speech event says line 1010: its
                          // voice, its mouth table and its subtitle.
                          "Speak(0): line 1010 by nobody, voice 1200 ms, 10 mouth frames, "
                          "subtitle shown",
-                         "RunFrameLoop: 1 frame,",
+                         // The lesson's end rings the bell of the data set and
+                         // fades the screen out.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
+                         "RunFrameLoop: 18 frames,",
                          "the mission ended",
                          "C_recorder::Unload: 2 tracks let go at ",
-                         // The sedan was replayed, not driven: it showed its
-                         // track's first sample, moving 10 cm in the one frame.
-                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
-                         "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
-                         "at 3000 rpm",
+                         // The sedan was replayed, not driven, along its track.
+                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 10.80)",
                          // The car encyclopedia over the showroom: the sedan's
                          // page, its model posed on the turntable (hubs let down,
                          // wheels in axle pairs), turned by itself and by the
@@ -448,14 +448,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 3 missions and 3641 frames of play",
+                         // (the race's own loop counts none: 18 of these are the
+                         // tutorial's closing shot after its race)
+                         "GameMain: the game ended after 4 missions and 4099 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
   // (suspect.scr) becomes the police's suspect with his escape countdown
   // armed, takes his sedan's wheel and, while a support car is on its way,
   // shoots the man by the road out of its window (pursuit state 3), then
-  // drives north; a second support car hunts him by car from behind. Once the hunts mark him for
+  // drives north; a second support car (and a third, as the run's draws fall
+  // since the tutorial's race) hunts him by car from behind. Once the hunts mark him for
   // road blocks, the road north of the crossing is blocked as he comes
   // within 200 m of it: cars in their lanes, barriers and a policeman on
   // every lane, who hunt him. He turns off east; beyond 200 m the block is
@@ -470,8 +473,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
-                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
-                         "C_police_manager: a road block at road point 13, ",
+                         " on suspect_1, kind 6, state 6, 8 members",
+                         "C_police_manager: a road block at road point 13, 1",
                          "C_police_manager: the road block at road point 13 is released, "
                          "suspect_1 200.",
                          "M7_ZASTAVZKURVENEPOLISE(Suspect): the hunt cars leave play",
@@ -497,6 +500,34 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
                      });
   // ---- end of doors and detectors
+  // ---- Taxi passengers and the use key at a door: after the tutorial the
+  // demo rides free in the city by night, the taxi rank. The player opens the
+  // office door with the use key and takes the taxi at the kerb; up the
+  // street the pedestrian waves at it and boards when it stops beside her,
+  // her script filled in with the stand, its 60 s and its fare of 200 (a
+  // route of 60 m); she walks to it and gets in beside him, and at the stand
+  // she pays the fare into the free ride's score and gets out.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 17 (tutorial)",
+                         "C_free_ride_screen: map 30, car 23, options 0x0",
+                         "GameMain: main menu result 30 (free ride at night)",
+                         "C_game::LoadMission(freeridenoc): 3 actors, 1 programs",
+                         "C_car::LoadLevels(TAXI): 2 set-up levels",
+                         "C_player::UseEntry(Tavio): the use key at the door office_door (closed)",
+                         "C_door::Open(office_door): swings open",
+                         "C_door::Update(office_door): open at 1.57 rad",
+                         "ChooseTaxiHail: a pedestrian at (4.",
+                         " m ahead, waves at taxi_1",
+                         "BoardTaxi(p_traff_elem): to taxi_point1, 60 s, fare 200",
+                         ") boards taxi_1",
+                         "C_enemy::Execute(p_traff_elem): USECAR, seated in taxi_1",
+                         "FREERIDE_SCOREADD(TaxiPassenger): the score is 200",
+                         "C_enemy::Execute(p_traff_elem): USECAR, gets out of taxi_1",
+                         "RunMenu(gamemenu): answer 33 (leave the mission)",
+                         " frames drawn with dashboard, status panel, clock, radar\n",
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                     });
+  // ---- end of taxi passengers
   // ---- Hunts: the police's support car hunts the player as soon as he is
   // wanted (a hunt by car, the chase driving it, a car of the road-block
   // pool); in the loaded game the policeman who sees him speed by hunts him
@@ -537,14 +568,71 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- racing ----
   // The tutorial's GameInitStart makes a script race ready: the manager reads
-  // the circuit and championship tables, writes the record files a fresh
-  // machine lacks, and the race set-up builds the yard's racing line and edge
-  // lines from the walk graph; the race goes with the mission.
-  ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
-                      "C_race_manager: 1 circuit, 1 championship, progress written anew",
-                      "StartScriptRace: 2 laps on \"Yard Loop\", 1 opponent",
-                      "RaceInit: \"Yard Loop\", 4 segments, edge lines 4 and 4, 0 camera points",
-                      "GameMain: main menu result 25 (car encyclopedia)"});
+  // the circuit and championship tables and writes the record files a fresh
+  // machine lacks. The race set-up builds the yard's ring from the walk
+  // graph, gives the race cameras the stretches of the camera points nearest
+  // to them, builds the racing lines from the edge lines (no file yet) and
+  // puts the four racers on the grid: the first opponent, in car 43 which
+  // the data set lacks, stands there without a car. The lesson's detector
+  // (race.scr) runs the race: the damage screen, the lights, the carless
+  // racer drops out at the start, the two others drive their laps on the
+  // racing line round the player's car standing on the grid, are ranked and
+  // finish; the player drives into the ford, which fails the mission and so
+  // retires him on the last place left. The race's end shows its results,
+  // where he goes on; the race's clean-up writes the racing lines.
+  ExpectInOrder(log,
+                {
+                    "GameMain: main menu result 17 (tutorial)",
+                    "C_race_manager: 1 circuit, 1 championship, progress written anew",
+                    "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
+                    "C_game_camera::AssignRaceCameras: 2 race cameras (2, 3], (8, 9]",
+                    "RaceInit: \"Yard Loop\", 12 segments, edge lines 12 and 12, 2 camera points",
+                    "C_racer::Setup(Nilo Varga): car 43 has no model",
+                    "RaceInit: racing lines built, 4 racers on the grid",
+                    "RunMenu(damageanddifficulty): answer -1",
+                    "C_race_manager: the race starts, 4 racers",
+                    "C_racer::Retire(Nilo Varga): place 4",
+                    "C_race_manager: Nilo Varga drops out at the start",
+                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 1 at 0:11.537",
+                    "C_race_manager: Emil Tarro completes lap 1 of 2 in position 2 at 0:13.861",
+                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 1 at 0:17.928",
+                    "C_racer::Finish(Ruben Castell): place 1, 0:17.928",
+                    "C_racer::Finish(Emil Tarro): place 2, 0:20.252",
+                    "C_racer::Retire(Tavio Brenzo): place 3",
+                    "RaceFinished: mode 3, place 3, retired",
+                    "RunMenu(singleraceresults): answer 47 (continue)",
+                    "RunScriptRace: place 3, result 0",
+                    "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
+                    "GameMain: main menu result 25 (car encyclopedia)",
+                });
+  // The racing menus after the crossroads: a single race on the yard loop with
+  // the sedan (the only car of the data set, unlocked by the garage) against
+  // one opponent, hard, its start screen with the best laps the script race
+  // set on the yard; then the yard cup's round with the
+  // sedan of the cup's class; and back to the main menu.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 23 (credits)",
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "GameMain: main menu result 21 (racing)",
+                         "C_race_manager: 1 circuit, 1 championship, progress read",
+                         "C_menu_screen::PushScreen(singlerace) over racing",
+                         "C_circuit_select_screen: circuit \"Yard Loop\" chosen",
+                         "C_car_maker_select_screen: 1 of 20 maker groups offered",
+                         "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
+                         "C_car_model_select_screen: car 1 chosen",
+                         "C_single_race_screen: car 1, 1 opponent",
+                         "C_race_options_screen: difficulty 3, car damage on",
+                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 2 racers",
+                         "C_championship_screen: championship 0 chosen, 1 round",
+                         "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, no "
+                         "car yet",
+                         "C_champ_car_maker_select_screen: 1 maker group of the class",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
+                         "to race",
+                         "RunMenu(racing): answer 39 (leave racing)",
+                         "GameMain: main menu result 24 (quit)",
+                     });
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving
@@ -657,6 +745,30 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1514 frames",
                      });
   // ---- end of world objects V
+  // ---- The gas-station attendant: he stands at his home node by the
+  // petrol station's shop, the pump's marker and camera found; the save
+  // brings him back idling there.
+  ExpectInOrder(log, {
+                         "C_pumper::GameInit(pumper_1): attendant 0 at node 666, pump node 667, "
+                         "pumping 4000 ms, a pump and a camera",
+                         "C_pumper::LoadFromBuffer(pumper_1): state ",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of the gas-station attendant
+  // ---- The harbour bridge: its western leaf carries the bridge actor, which
+  // finds its second leaf, the six warning lights and the barrier and sails
+  // the two steamboats of tables\parnik.def; at the start it has already
+  // opened once for boat 1 (the boats sail the first minute at once), and
+  // after the load it comes down again with the road open.
+  ExpectInOrder(log, {
+                         "C_bridge(harbour_bridge1): a steamboat asks to pass, the road is closed",
+                         "C_bridge(harbour_bridge1): open",
+                         "C_bridge::GameInit(harbour_bridge1): bridge 1, a second leaf, 6 "
+                         "lights, a barrier, two steamboats",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_bridge(harbour_bridge1): down, the road is open",
+                     });
+  // ---- end of the harbour bridge
   // ---- rail III: the tram's passengers ----
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.
@@ -668,8 +780,28 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
+  // ---- rail IV: the ring line's points, the elevated train and the line
+  // manager. The manager builds its pool at the start. The player pulls the
+  // lever beside his start and the points of the city's ring line swing to
+  // the siding (the loaded game has them on the loop again). On the viaduct
+  // the elevated train drives into the east station and stands there 10 s;
+  // once the player waits at the square's south-east corner the manager puts
+  // its tram on the east line, 150 m away, and the tram drives to its stop.
+  ExpectInOrder(log, {
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "RunMenu(itempickup): answer 169",
+                         "C_turnout(points_lever_1): set to branch 2",
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_elevated_train(el_1): stops at the station of node ",
+                         "C_elevated_train(el_1): leaves towards node ",
+                         "C_rail_line_manager: Salina0 put on line 3 at node ",
+                         "C_railway(Salina0): stops at the station before node ",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 3 missions and 3641 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4099 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
