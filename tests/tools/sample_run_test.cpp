@@ -338,7 +338,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 30 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 51 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -349,8 +349,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
-                         // him at its wheel, full throttle climbs through the
-                         // gears and the brake stops the car.
+                         // him at its wheel and full throttle climbs through the
+                         // gears.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
                          // A traffic sedan pulls over at the kerb on the road up
@@ -362,12 +362,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         // A policeman on foot by the road sees him speed by, and
-                         // the police send him after the car.
-                         "police: units sent after a suspect wanted at pursuit state 1 "
-                         "(offence 2): 1 on foot",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 65.2 km/h, top "
-                         "gear 3",
+                         // With the gas off, just under the limit, his car runs
+                         // into a policeman on the pavement: the police are
+                         // attacked, and the man is sent after him on foot.
+                         "police: units sent after a suspect wanted at pursuit state 3 "
+                         "(offence 9): 1 on foot",
                          // Standing at the kerb, its driver gets out and walks off.
                          // ---- Pedestrians: he walks round his car as a pedestrian.
                          "SpawnPedestrianFromCar: the driver walks off round the car from (",
@@ -375,32 +374,38 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_traffic_car::Tick: the driver of a sedan got out at the kerb and "
                          "walks off",
                          // Then the drive west and south round the square at about
-                         // 40 km/h, among the traffic and the people crossing.
+                         // 40 km/h, among the traffic and the people crossing,
+                         // with the police cars after him; at the square's
+                         // south-east corner the brake stops him (the fastest he
+                         // drove since he got in).
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 62.8 km/h, top "
+                         "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 1514 frames",
+                         "RunFrameLoop: 1603 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
-                         // wingman of WINGMAN_SETINDICATOR and the centred line of
+                         // police's symbol and escape bar, the wingman of
+                         // WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
                          " frames drawn with dashboard, status panel, clock, radar, police "
-                         "symbol, wingmen, timed texts\n",
+                         "symbol, police bar, wingmen, timed texts\n",
                          // The mission's end takes it back into the garage, with
                          // the one more the loaded game's start kept.
                          "C_profile::StoreGarageCars: 2 cars in the garage",
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 202 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 216 frames at "
                          "the wheel, 4 starts",
-                         // The drive ended on the street south of the square.
-                         "C_player::GameDone(Tavio): at (-43.68, 0.11, -142.11), facing (0.96, "
-                         "0.00, 0.27), running by default",
+                         // The drive ended at the square's south-east corner.
+                         "C_player::GameDone(Tavio): at (133.00, 0.11, -104.86), facing (0.98, "
+                         "0.00, 0.18), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-66.05, 0.10, -121.33)",
+                         "C_car::GameDone(sedan_1): the body at (-130.22, 0.10, -133.88)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
@@ -450,19 +455,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          // (the race's own loop counts none: 18 of these are the
                          // tutorial's closing shot after its race)
-                         "GameMain: the game ended after 4 missions and 4099 frames of play",
+                         "GameMain: the game ended after 4 missions and 4183 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
   // (suspect.scr) becomes the police's suspect with his escape countdown
   // armed, takes his sedan's wheel and, while a support car is on its way,
   // shoots the man by the road out of its window (pursuit state 3), then
-  // drives north; a second support car (and a third, as the run's draws fall
-  // since the tutorial's race) hunts him by car from behind. Once the hunts mark him for
-  // road blocks, the road north of the crossing is blocked as he comes
-  // within 200 m of it: cars in their lanes, barriers and a policeman on
-  // every lane, who hunt him. He turns off east; beyond 200 m the block is
-  // released, and at the road's end the hunt cars leave play.
+  // drives north; a second support car hunts him by car from behind. Once
+  // the hunts mark him for road blocks, the road north of the crossing is
+  // blocked as he comes within 200 m of it: cars in their lanes, barriers and
+  // a policeman on every lane, who hunt him. He turns off east; beyond 200 m
+  // the block is released, and at the road's end the hunt cars leave play.
   ExpectInOrder(log, {
                          "GameMain: main menu result 28 (free ride in Italy)",
                          "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
@@ -529,16 +533,18 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- end of taxi passengers
   // ---- Hunts: the police's support car hunts the player as soon as he is
-  // wanted (a hunt by car, the chase driving it, a car of the road-block
-  // pool); in the loaded game the policeman who sees him speed by hunts him
-  // on foot.
+  // wanted (a hunt by car, the chase driving it); in the loaded game his car
+  // runs into a policeman, the man sent on foot hunts him, and police cars
+  // of the road-block pool hunt him through the chase.
   ExpectInOrder(log, {
                          "C_chase_manager::AddCar(road_bl_C_",
                          "C_hunt_manager: hunt 0 on Tavio, kind 4, state 4, 2 members",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_hunt_manager: hunt 1 on Tavio, kind 2, state 3, 1 members",
-                         "police: units sent after a suspect wanted at pursuit state 1 (offence "
-                         "2): 1 on foot",
+                         "C_hunt_manager: hunt 1 on Tavio, kind 0, state 1, 1 members",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence "
+                         "9): 1 on foot",
+                         "C_chase_manager::AddCar(road_bl_C_",
+                         "C_hunt_manager: hunt 2 on Tavio, kind 0",
                      });
   // ---- end of hunts
   // ---- Police units: POLICEMANAGER_ON fills the road-block pools (the
@@ -593,11 +599,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                     "C_race_manager: the race starts, 4 racers",
                     "C_racer::Retire(Nilo Varga): place 4",
                     "C_race_manager: Nilo Varga drops out at the start",
-                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 1 at 0:11.537",
-                    "C_race_manager: Emil Tarro completes lap 1 of 2 in position 2 at 0:13.861",
-                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 1 at 0:17.928",
-                    "C_racer::Finish(Ruben Castell): place 1, 0:17.928",
-                    "C_racer::Finish(Emil Tarro): place 2, 0:20.252",
+                    "C_race_manager: Dario Lenk completes lap 1 of 2 in position 1 at 0:12.118",
+                    "C_race_manager: Lucio Haller completes lap 1 of 2 in position 2 at 0:13.861",
+                    "C_race_manager: Dario Lenk completes lap 2 of 2 in position 1 at 0:18.509",
+                    "C_racer::Finish(Dario Lenk): place 1, 0:18.509",
+                    "C_race_manager: Lucio Haller completes lap 2 of 2 in position 2 at 0:19.090",
+                    "C_racer::Finish(Lucio Haller): place 2, 0:19.090",
                     "C_racer::Retire(Tavio Brenzo): place 3",
                     "RaceFinished: mode 3, place 3, retired",
                     "RunMenu(singleraceresults): answer 47 (continue)",
@@ -622,7 +629,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car_model_select_screen: car 1 chosen",
                          "C_single_race_screen: car 1, 1 opponent",
                          "C_race_options_screen: difficulty 3, car damage on",
-                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 2 racers",
+                         "C_single_race_start_screen: 5 best laps of \"Yard Loop\", 2 racers",
                          "C_championship_screen: championship 0 chosen, 1 round",
                          "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
                          "C_championship_race_screen: 0 best race times, 2 in the standings, no "
@@ -639,7 +646,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
                       "C_shell_case::Update: a case of the first pool came to rest at (1.",
-                      "RunFrameLoop: 1514 frames"});
+                      "RunFrameLoop: 1603 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {
@@ -653,9 +660,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (-43.68, 0.11, -142.11)",
+                         "C_player::GameDone(Tavio): at (133.00, 0.11, -104.86)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-66.05, 0.10, -121.33)",
+                         "C_car::GameDone(sedan_1): the body at (-130.22, 0.10, -133.88)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -690,7 +697,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
                          "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
-                         "RunFrameLoop: 1514 frames",
+                         "RunFrameLoop: 1603 frames",
                      });
   // ---- end of AI commands
   // ---- end of enemy AI
@@ -706,7 +713,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): leaves the station towards node 98",
-                         "RunFrameLoop: 1514 frames",
+                         "RunFrameLoop: 1603 frames",
                      });
   // ---- rail: the tram's markers, doors and people ----
   // The tram and its wagon read their markers; at the station the doors swing
@@ -719,7 +726,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 5 riders aboard",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 4 riders aboard",
+                         "C_railway(tram_1): the doors are open, 7 riders aboard",
                          "C_railway(tram_1): leaves the station towards node 98",
                      });
   // ---- end of rail ----
@@ -742,7 +749,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "node 901",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_airplane(plane_1): the path ends at (",
-                         "RunFrameLoop: 1514 frames",
+                         "RunFrameLoop: 1603 frames",
                      });
   // ---- end of world objects V
   // ---- The gas-station attendant: he stands at his home node by the
@@ -775,9 +782,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ExpectInOrder(log, {
                          "C_railway::SeatPassengers(tram_1): 5 of 5 attempts seated",
                          "C_railway(tram_1): the doors are open, 5 riders aboard",
-                         "C_railway::SeatPassengers(tram_1): 4 of 4 attempts seated",
+                         "C_railway::SeatPassengers(tram_1): 7 of 7 attempts seated",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_railway(tram_1): the doors are open, 4 riders aboard",
+                         "C_railway(tram_1): the doors are open, 7 riders aboard",
                      });
   // ---- end of rail III ----
   // ---- rail IV: the ring line's points, the elevated train and the line
@@ -797,11 +804,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_elevated_train(el_1): leaves towards node ",
                          "C_rail_line_manager: Salina0 put on line 3 at node ",
                          "C_railway(Salina0): stops at the station before node ",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1603 frames",
                      });
   // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 4 missions and 4099 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4183 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
