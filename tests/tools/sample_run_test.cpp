@@ -169,7 +169,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 34 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 3744 "
                          "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
@@ -187,7 +187,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's fire and the smoke puff over the lamp.
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
                          "placed effects",
-                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
+                         // The square's and the city's clusters: a passage at
+                         // every outer corner of a block's houses.
+                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 73 clusters "
+                         "(passages 285, actor spots 2, spheres 1)",
                          // ---- Props: the post clock takes the (manual) clock's
                          // local time; the grass tuft scatters its copies.
                          "C_clock::GameInit(clock_1): the hands at 12:00, a second hand",
@@ -382,7 +385,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 62.8 km/h, top "
                          "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 1603 frames",
+                         "RunFrameLoop: 1598 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
@@ -397,15 +400,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 216 frames at "
+                         "ReleaseCarForceFeedback: the driving effects freed after 212 frames at "
                          "the wheel, 4 starts",
                          // The drive ended at the square's south-east corner.
-                         "C_player::GameDone(Tavio): at (133.00, 0.11, -104.86), facing (0.98, "
-                         "0.00, 0.18), running by default",
+                         "C_player::GameDone(Tavio): at (130.84, 0.11, -105.08), facing (0.98, "
+                         "0.00, 0.20), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-130.22, 0.10, -133.88)",
+                         "C_car::GameDone(sedan_1): the body at (-128.07, 0.10, -135.63)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
@@ -455,7 +458,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          // (the race's own loop counts none: 18 of these are the
                          // tutorial's closing shot after its race)
-                         "GameMain: the game ended after 4 missions and 4183 frames of play",
+                         "GameMain: the game ended after 4 missions and 4178 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
@@ -599,12 +602,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                     "C_race_manager: the race starts, 4 racers",
                     "C_racer::Retire(Nilo Varga): place 4",
                     "C_race_manager: Nilo Varga drops out at the start",
-                    "C_race_manager: Dario Lenk completes lap 1 of 2 in position 1 at 0:12.118",
-                    "C_race_manager: Lucio Haller completes lap 1 of 2 in position 2 at 0:13.861",
-                    "C_race_manager: Dario Lenk completes lap 2 of 2 in position 1 at 0:18.509",
-                    "C_racer::Finish(Dario Lenk): place 1, 0:18.509",
-                    "C_race_manager: Lucio Haller completes lap 2 of 2 in position 2 at 0:19.090",
-                    "C_racer::Finish(Lucio Haller): place 2, 0:19.090",
+                    "C_race_manager: Otto Brisk completes lap 1 of 2 in position 1 at 0:13.861",
+                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 2 at 0:18.509",
+                    "C_race_manager: Otto Brisk completes lap 2 of 2 in position 1 at 0:19.090",
+                    "C_racer::Finish(Otto Brisk): place 1, 0:19.090",
+                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 2 at 0:24.900",
+                    "C_racer::Finish(Ruben Castell): place 2, 0:24.900",
                     "C_racer::Retire(Tavio Brenzo): place 3",
                     "RaceFinished: mode 3, place 3, retired",
                     "RunMenu(singleraceresults): answer 47 (continue)",
@@ -646,7 +649,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
                       "C_shell_case::Update: a case of the first pool came to rest at (1.",
-                      "RunFrameLoop: 1603 frames"});
+                      "RunFrameLoop: 1598 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {
@@ -656,13 +659,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
   // hands it to the chase, which drives it after the player's car across the
-  // city; it chases on when the mission ends.
+  // city; it chases on when the mission ends, still by the square's
+  // south-west corner, the player's car at the square's south-east one.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (133.00, 0.11, -104.86)",
+                         "C_player::GameDone(Tavio): at (130.84, 0.11, -105.08)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-130.22, 0.10, -133.88)",
+                         "C_car::GameDone(sedan_1): the body at (-128.07, 0.10, -135.63)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -697,7 +701,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
                          "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
-                         "RunFrameLoop: 1603 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of AI commands
   // ---- end of enemy AI
@@ -713,7 +717,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): leaves the station towards node 98",
-                         "RunFrameLoop: 1603 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- rail: the tram's markers, doors and people ----
   // The tram and its wagon read their markers; at the station the doors swing
@@ -749,7 +753,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "node 901",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_airplane(plane_1): the path ends at (",
-                         "RunFrameLoop: 1603 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of world objects V
   // ---- The gas-station attendant: he stands at his home node by the
@@ -804,11 +808,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_elevated_train(el_1): leaves towards node ",
                          "C_rail_line_manager: Salina0 put on line 3 at node ",
                          "C_railway(Salina0): stops at the station before node ",
-                         "RunFrameLoop: 1603 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 4 missions and 4183 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4178 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
