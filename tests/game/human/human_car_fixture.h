@@ -21,6 +21,7 @@
 #include "platform/y3d.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_writer.h"
+#include "tests/game/human/firearm_record.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 #include "tests/support/tck_builder.h"
 #include "tests/support/tree_klz_builder.h"
@@ -126,15 +127,7 @@ protected:
     w.Root().Frame("dummy", "muzzle").Pos(S_vector(0, 0, 0.3f));
     data_.Write("Models/pistol.y3d", w.Text());
     std::vector<C_record_builder> rows(16, C_record_builder(kItemRecordSize));
-    rows[item]
-        .Text(item_field::kModelName, item_field::kModelNameWidth, "pistol.y3d")
-        .U32(item_field::kFlags, 0x20)
-        .S32(item_field::kWeaponKind, 1)
-        .U32(item_field::kCapacity, 8)
-        .U32(item_field::kAmmo2, 40)
-        .F32(item_field::kMuzzleSpeed, 100.0f)
-        .F32(item_field::kDamage, 30.0f)
-        .F32(item_field::kAccuracy, 0.9f)
+    FirearmRecord(rows[item], "pistol.y3d", 1, 0)
         .U32(item_field::kActionList + 0, 0)  // wait 100, end
         .U32(item_field::kActionList + 4, 100)
         .U32(item_field::kActionList + 8, 3);
