@@ -201,6 +201,9 @@ void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
 void SyncFrameMatrix(Y3D_frame* frame);
 // Unlinks every child of the frame.
 void DetachChildren(Y3D_frame* frame);
+// Asks the memory for the fields that bring the world matrices of the frame
+// and its descendants up to date (a hint: nothing changes).
+void PrefetchFrameTree(const Y3D_frame* frame);
 
 // The game's wildcard compare: case-folded ASCII, '*' accepts the rest, '?'
 // one character; an empty text matches only an empty pattern.
