@@ -7,7 +7,14 @@
 
 inline void PrefetchBytes(const void* p, size_t n) {
   const char* c = static_cast<const char*>(p);
-  for (size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at, 0, 2);
+  size_t at = 0;
+  for (; at + 256 <= n; at += 256) {
+    __builtin_prefetch(c + at, 0, 2);
+    __builtin_prefetch(c + at + 64, 0, 2);
+    __builtin_prefetch(c + at + 128, 0, 2);
+    __builtin_prefetch(c + at + 192, 0, 2);
+  }
+  for (; at < n; at += 64) __builtin_prefetch(c + at, 0, 2);
 }
 
 template <class T>
