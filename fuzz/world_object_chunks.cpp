@@ -1,5 +1,6 @@
-// The dog's and the airplane's chunks of the scene object file: the first
-// byte picks the kind (even: dog, odd: airplane), the rest is the chunk's
+// The dog's, the airplane's and the gas-station attendant's chunks of the
+// scene object file: the first byte picks the kind (by its remainder of 3:
+// dog, airplane, attendant), the rest is the chunk's
 // contents (any length), put inside a chunk and followed by another, read by
 // LoadFromChunk as the scene loader reads it. The read stays inside the
 // chunk, and what was read is written back and read again to the same bytes.
@@ -9,6 +10,7 @@
 #include "game/framework/chunk_file.h"
 #include "game/objects/airplane.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 
 namespace {
 
@@ -29,9 +31,10 @@ void WorldObjectChunkReadBack(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
   if (size < 1) return 0;
-  if (data[0] % 2 == 0)
-    WorldObjectChunkReadBack<C_dog>(data + 1, size - 1);
-  else
-    WorldObjectChunkReadBack<C_airplane>(data + 1, size - 1);
+  switch (data[0] % 3) {
+    case 0: WorldObjectChunkReadBack<C_dog>(data + 1, size - 1); break;
+    case 1: WorldObjectChunkReadBack<C_airplane>(data + 1, size - 1); break;
+    default: WorldObjectChunkReadBack<C_pumper>(data + 1, size - 1); break;
+  }
   return 0;
 }

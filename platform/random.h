@@ -18,3 +18,7 @@ void GameSrand(unsigned seed);
 // setting or a broken pane makes never moves the game's own sequence.
 int EffectRand();
 void EffectSrand(unsigned seed);
+
+// The same generator on a seed its caller keeps: an actor with a sequence of
+// its own moves nobody else's draws.
+int RandFrom(uint32_t& seed);

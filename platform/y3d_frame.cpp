@@ -481,3 +481,11 @@ void DetachChildren(Y3D_frame* frame) {
   if (!frame) return;
   while (frame->NumChildren()) frame->Children().back()->LinkTo(nullptr);
 }
+
+void DiscardFrame(Y3D_frame*& frame) {
+  if (!frame) return;
+  frame->SetOn(false);
+  frame->LinkTo(nullptr);
+  frame->Release();
+  frame = nullptr;
+}

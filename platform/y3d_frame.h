@@ -204,6 +204,9 @@ void DetachChildren(Y3D_frame* frame);
 // Asks the memory for the fields that bring the world matrices of the frame
 // and its descendants up to date (a hint: nothing changes).
 void PrefetchFrameTree(const Y3D_frame* frame);
+// A frame its holder is done with: switched off, unlinked and its reference
+// dropped; the holder's pointer becomes none (none stays none).
+void DiscardFrame(Y3D_frame*& frame);
 
 // The game's wildcard compare: case-folded ASCII, '*' accepts the rest, '?'
 // one character; an empty text matches only an empty pattern.

@@ -53,12 +53,14 @@
 #include "game/objects/airplane.h"
 #include "game/objects/box.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/grenade.h"
 #include "game/objects/mass_object.h"
 #include "game/presentation/recording_file.h"
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/presentation/track_file.h"
+#include "game/rail/rail_line_manager.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/shell/game_startup.h"
@@ -252,6 +254,8 @@ void SampleDataSeeds(const fs::path& program) {
           Seed("detector_chunk", seed + ".actor" + std::to_string(n++), params);
         });
       }
+      // The taxi passengers' script: a definition from the file's first byte.
+      if (key == "system/taxi_pas.dat") Seed("taxi_script", seed, bytes);
       if (key.rfind("diff/", 0) == 0) Seed("mission_diff", seed, bytes);
       if (EndsWith(key, "/road.bin")) Seed("road_graph", seed, bytes);
       if (EndsWith(key, ".tck")) Seed("track", seed, bytes);
@@ -642,6 +646,16 @@ void TableSeeds() {
       Seed("world_object_chunks", name + "_cut", Bytes(b.begin(), b.begin() + 23));
     }
   }
+  // The attendant's chunk behind its kind byte (2), whole and cut inside a
+  // sound id.
+  {
+    C_pumper pumper;
+    pumper.number = 1;
+    Bytes b = pumper.ChunkBytes();
+    b.insert(b.begin(), 2);
+    Seed("world_object_chunks", "pumper", b);
+    Seed("world_object_chunks", "pumper_cut", Bytes(b.begin(), b.begin() + 30));
+  }
 
   // A vehicle blob with a lamp, two parts (the second dented at two
   // vertices), two seat entries and four wheels (docs/vehicle-save-state.md).
@@ -988,6 +1002,21 @@ void WriterSeeds(const fs::path& source) {
       train.drive.speed = 10.0f;
       train.track.trail = {2};
       if (train.SaveToBuffer(blob)) Seed("railway_blob", "driving", blob.Data());
+      // The line manager's blob for the one line its target finds: the line
+      // free, and the line holding the pool's first tram on node 2.
+      C_rail_line_manager manager;
+      manager.SetFrame(frame);
+      for (const bool held : {false, true}) {
+        ByteWriter m;
+        if (!manager.C_actor::SaveToBuffer(m)) continue;
+        m.U8(kLineManagerSaveVersion);
+        m.U32(1200);
+        m.U16(1);
+        m.S16(held ? 0 : -1);
+        m.U32(held ? 3400 : 0);
+        if (held) train.WriteTrainBlock(m);
+        Seed("line_manager_blob", held ? "held" : "free", m.Data());
+      }
     }
     frame->Release();
   }

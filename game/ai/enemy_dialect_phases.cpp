@@ -79,6 +79,9 @@ E_dialect_end UseCar(C_enemy& e, const S_enemy_args& b) {
   C_car* car = e.GetCar();
   if (!car || e.car.pending_vehicle) return E_dialect_end::kMoveOn;
   if (CarSpeed(car) >= kCarTooFastToLeave) return E_dialect_end::kStay;
+  dbgPrintf("C_enemy::Execute(%s): USECAR, gets out of %s",
+            e.GetFrame() ? e.GetFrame()->GetName() : "",
+            car->GetFrame() ? car->GetFrame()->GetName() : "");
   e.UseActor(car, 2, 0, false);
   return E_dialect_end::kStay;
 }

@@ -186,9 +186,15 @@ void C_pedestrian::Update(int32_t dt) {
         m->GetPoliceManager()->CountWitness(driver);
     return;
   }
-  // 7-8. A taxi hail; a car to board whose door someone else opened.
+  // 7-8. A taxi hail (no hail holds while the police chase the player); a
+  // car to board whose door someone else opened.
   if (hailing_taxi) {
-    StartTaxiRide(dt);
+    C_mission* m = BhvMission();
+    C_police_manager* police = m ? m->GetPoliceManager() : nullptr;
+    if (police && police->IsActive() && police->GetPursuerCount(m->GetPlayer()) > 0)
+      CancelTaxiRides();
+    else
+      StartTaxiRide(dt);
     return;
   }
   if (awaited_car && PedDoorOpening(*awaited_car) > 0.01f) {

@@ -36,6 +36,10 @@ namespace {
 
 C_mission* PoolMission() { return g_game ? g_game->GetMission() : nullptr; }
 
+const char* ActorName(const C_actor* a) {
+  return a && a->GetFrame() ? a->GetFrame()->GetName() : "";
+}
+
 // Car models by RandomInt(5): with the manager's variant byte, and without.
 constexpr const char* kRoadBlockCarModels[2][5] = {
     {"poli00.y3d", "poli00.y3d", "poli00.y3d", "polimFor00.y3d", "polimTud00.y3d"},
@@ -150,6 +154,9 @@ void C_police_manager::BuildRoadBlockPools() {
         Y3D_frame* frame = LoadPoolModelFrame(model, name);
         if (!frame) continue;
         car = new C_car;
+        // Standing across a road is their work: any police model binds (a
+        // body alone will do), and no wheel of theirs lays tyre tracks.
+        car->vehicle.vehicle_options = kVehicleNoTracks | kVehicleAnyModel;
         if (!car->SetFrame(frame)) {
           car->Release();
           frame->Release();
@@ -510,12 +517,18 @@ void C_police_manager::RoadBlockStep() {
     const S_vector at(rp.x, rp.y, rp.z);
     // 1. An alerted suspect driving in the band (or, while it stands, near).
     C_actor* match = nullptr;
+    const C_actor* nearest = nullptr;  // the log tells how far the alerted are
+    float nearest2 = 0.0f;
     for (size_t k = suspects.size(); k-- > 0 && !match;) {
       const S_police_suspect& s = *suspects[k];
       if (!s.car || !s.road_block_alert || s.incognito || !s.car->GetFrame()) continue;
       const float d2 = (s.car->GetFrame()->GetWorldPos() - at).LengthSquared();
       const bool in = point.in_use ? d2 < kRoadBlockFar2 : d2 >= kRoadBlockNear2 && d2 < kRoadBlockFar2;
       if (in) match = s.actor;
+      if (!nearest || d2 < nearest2) {
+        nearest = s.actor;
+        nearest2 = d2;
+      }
     }
     if (point.in_use && !match) {
       // 2. Nobody near: its people are told and everything is taken away
@@ -527,8 +540,13 @@ void C_police_manager::RoadBlockStep() {
         AddDisposableActor(unit);
       }
       point.units.clear();
-      dbgPrintf("C_police_manager: the road block at road point %u is released",
-                static_cast<unsigned>(point.road_point));
+      if (nearest)
+        dbgPrintf("C_police_manager: the road block at road point %u is released, %s %.1f m off",
+                  static_cast<unsigned>(point.road_point), ActorName(nearest),
+                  std::sqrt(nearest2));
+      else
+        dbgPrintf("C_police_manager: the road block at road point %u is released",
+                  static_cast<unsigned>(point.road_point));
     } else if (!point.in_use && match) {
       // 3.
       point.in_use = 1;
@@ -611,8 +629,13 @@ bool C_police_manager::BuildRoadBlock(size_t index, C_actor* suspect) {
     mission->hunts.CreateHunt(suspect, kRoadBlockHuntKind, members, false, &range);
   }
   ++road_blocks_built;
+  const S_police_suspect* s = FindSuspect(suspect);
+  const float off = s && s->car && s->car->GetFrame()
+                        ? std::sqrt((s->car->GetFrame()->GetWorldPos() - q).LengthSquared())
+                        : 0.0f;
   dbgPrintf(
-      "C_police_manager: a road block at road point %u: %d cars, %d barriers, %zu policemen",
-      static_cast<unsigned>(p), cars, barriers, members.size());
+      "C_police_manager: a road block at road point %u, %.1f m from %s: %d cars, %d barriers, "
+      "%zu policemen",
+      static_cast<unsigned>(p), off, ActorName(suspect), cars, barriers, members.size());
   return true;
 }

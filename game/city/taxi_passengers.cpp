@@ -198,6 +198,9 @@ void ChooseTaxiHail() {
       continue;
     p->hailing_taxi = 1;
     g_taxi_hail_timer += kTaxiBusyDelayMs;
+    const S_vector w = p->model->GetWorldPos();
+    dbgPrintf("ChooseTaxiHail: a pedestrian at (%.1f, %.1f, %.1f), %.0f m ahead, waves at %s", w.x,
+              w.y, w.z, std::sqrt(d2), car->GetFrame()->GetName());
     Y3D_anim_set* wave = nullptr;
     g_anim_cache.Get(kTaxiWaves[RandomInt(3)], &wave, nullptr, nullptr);
     if (wave && p->anim) {
@@ -218,6 +221,10 @@ namespace {
 bool BoardTaxi(C_pedestrian& p, C_mission& mission) {
   Y3D_frame* figure = p.model;
   if (!figure || !g_y3d_driver) return false;
+  // A woman's figure: its "back1" code begins with B.
+  const Y3D_frame* back = figure->FindChildFrame("back1");
+  const char* code = back ? back->GetUserText() : "";
+  const bool woman = std::strlen(code) >= 3 && code[0] == 'B';
   Y3D_frame* copy = g_y3d_driver->CreateFrame(Y3DFRAME_MODEL);
   if (!copy) return false;
   mission.DetachFrameEffect(figure, 0);
@@ -234,12 +241,14 @@ bool BoardTaxi(C_pedestrian& p, C_mission& mission) {
   auto* enemy = new C_enemy;
   if (!enemy->SetFrame(copy)) {
     enemy->Release();
+    // The effect's record keeps no pointer to the copy that goes.
+    mission.DetachFrameEffect(copy, 0);
     copy->LinkTo(nullptr);
     copy->Release();
     return false;
   }
   enemy->SetOwnsFrame(1);
-  enemy->speech.voice = (p.gender == 1 ? 29 : 26) + RandomInt(3);
+  enemy->speech.voice = (woman ? 29 : 26) + RandomInt(3);
   enemy->human_class = 128;
   C_chunk_file file;
   if (file.Open(kTaxiScriptFile)) {
@@ -300,11 +309,14 @@ void C_pedestrian::StartTaxiRide(int32_t dt_ms) {
   }
   model->SetDir(dir, 0.0f);
   model->Update();
+  SetAnim();
   model->Tick(dt_ms);
   if (anim && anim->IsBusy()) anim->Update(dt_ms);
 
   if (car->vehicle.GetSpeed() < kTaxiBoardSpeed && (car_at - at).LengthSquared() < kTaxiBoardReach2) {
-    BoardTaxi(*this, *mission);
+    const bool boarded = BoardTaxi(*this, *mission);
+    dbgPrintf("C_pedestrian::StartTaxiRide: the pedestrian at (%.1f, %.1f, %.1f) %s %s", at.x, at.y,
+              at.z, boarded ? "boards" : "could not board", car->GetFrame()->GetName());
     CancelTaxiRides();
     g_taxi_hail_timer = kTaxiRidePauseMs;
     Despawn();  // the record may be gone now

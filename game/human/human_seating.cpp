@@ -9,6 +9,7 @@
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
+#include "game/objects/bridge.h"
 #include "game/presentation/game_camera.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
@@ -183,8 +184,19 @@ void C_human::UpdateSeatPose(int32_t dt_ms) {
   if (frame) frame->Tick(0);
 }
 
-// The bridge and its states are not built yet: no car waits for it.
-C_actor* C_human::FindNearBridge() const { return nullptr; }
+C_actor* C_human::FindNearBridge() const {
+  const C_car* c = AsCar(car.vehicle);
+  if (!c || !c->riders.bridge_ride) return nullptr;
+  const S_vector at = frame ? frame->GetWorldPos() : pos;
+  for (size_t i = g_actor_list.size(); i-- > 0;) {
+    const C_bridge* b = AsBridge(g_actor_list[i]);
+    if (!b || b->GetState() < kBridgeRising || b->GetState() > kBridgeLowering) continue;
+    S_vector p;
+    b->GetWorldPos(&p);
+    if ((p - at).LengthSquared() < kBridgeNearDistance2) return g_actor_list[i];
+  }
+  return nullptr;
+}
 
 void C_human::LeaveCarInventory() {
   S_drop_list drop;

@@ -16,6 +16,7 @@
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
 #include "game/objects/detector.h"
+#include "game/objects/door.h"
 #include "game/objects/pumper.h"
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_manager.h"
@@ -23,6 +24,7 @@
 #include "game/ui/menu_screen.h"
 #include "game/ui/screens/inventory_screen.h"
 #include "game/vehicle/car.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -182,7 +184,13 @@ void C_player::UseEntry(const S_use_payload& entry, size_t entry_count) {
   switch (code) {
     case 2000:
     case 2001:
-    case 2002: UseActor(owner, 0, 0, false); return;
+    case 2002:
+      if (const C_door* door = AsDoor(owner); door && door->GetFrame())
+        dbgPrintf("C_player::UseEntry(%s): the use key at the door %s (%s)",
+                  frame ? frame->GetName() : "", door->GetFrame()->GetName(),
+                  door->GetState() == kDoorOpen ? "open" : "closed");
+      UseActor(owner, 0, 0, false);
+      return;
     case 2003:
     case 2004:
     case 2015: {

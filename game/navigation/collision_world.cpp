@@ -347,6 +347,37 @@ void* CollTestLineGrid(C_collision_world* world, const S_vector* from, const S_v
                : nullptr;
 }
 
+bool SnapToGround(C_actor* self, S_coll_volume** own, uint32_t count, uint32_t object_mask,
+                  S_vector& point, S_vector* normal) {
+  C_collision_world* w = CollWorld();
+  if (!w) return false;
+  const S_vector from = point + S_vector(0.0f, 1.0f, 0.0f);
+  const S_vector down(0.0f, -2.5f, 0.0f);
+  w->SetIgnoredFrames(own, count, nullptr);
+  w->querying_actor = self;
+  S_vector at, n(0.0f, 1.0f, 0.0f);
+  void* hit = w->TestLine(&from, &down, &at, &n, object_mask, 0);
+  w->querying_actor = nullptr;
+  w->SetIgnoredFrame(nullptr, nullptr);
+  if (!hit) return false;
+  point = at;
+  if (normal) *normal = n;
+  return true;
+}
+
+void FileOwnVolumes(std::initializer_list<S_coll_volume*> volumes, bool in, uint8_t& filed) {
+  if ((filed != 0) == in) return;
+  C_collision_world* w = CollWorld();
+  if (!w) return;
+  for (S_coll_volume* v : volumes) {
+    if (in)
+      w->InsertObject(v);
+    else
+      w->RemoveObject(v);
+  }
+  filed = in ? 1 : 0;
+}
+
 void* CollTestSphere(const S_vector& start, const S_vector& motion, float radius,
                      S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
                      uint32_t skip_flags) {

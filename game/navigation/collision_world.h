@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -494,6 +495,14 @@ void* CollTestLineAndPush(const S_vector* from, const S_vector* dir, S_vector* o
 void* CollTestLineGrid(C_collision_world* world, const S_vector* from, const S_vector* dir,
                        S_vector* out_point, S_vector* out_normal, uint32_t object_mask,
                        uint32_t skip_flags);
+// A figure's feet to the ground: a line from 1 m above the point 2.5 m down,
+// past the figure's own volumes (count of them), with the object mask. On a
+// hit the point becomes the ground's (normal: its normal) and true.
+bool SnapToGround(C_actor* self, S_coll_volume** own, uint32_t count, uint32_t object_mask,
+                  S_vector& point, S_vector* normal);
+// A figure's own volumes into the mission's collision world (filed: 1) or out
+// of it again (filed: 0); nothing changes when they already are.
+void FileOwnVolumes(std::initializer_list<S_coll_volume*> volumes, bool in, uint8_t& filed);
 void* CollTestSphere(const S_vector& start, const S_vector& motion, float radius,
                      S_vector* out_centre, S_vector* out_normal, uint32_t object_mask,
                      uint32_t skip_flags);

@@ -13,6 +13,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
@@ -41,6 +42,8 @@ const char* const kBridgeBarriers[2] = {"watercity.nadparnik1", "watercity.nadpa
 
 Y3D_scene* BridgeScene() { return g_game ? g_game->GetScene() : nullptr; }
 
+const char* BridgeName(const C_actor* a) { return a->GetFrame() ? a->GetFrame()->GetName() : ""; }
+
 Y3D_frame* FindSceneFrame(const char* name) {
   Y3D_scene* scene = BridgeScene();
   return scene ? scene->FindFrame(name) : nullptr;
@@ -57,14 +60,6 @@ Y3D_frame* NewEmitter(Y3D_frame* parent, const S_vector& at) {
   SetFramePos(f, at);
   f->Update();
   return f;
-}
-
-void DropFrame(Y3D_frame*& f) {
-  if (!f) return;
-  f->SetOn(false);
-  f->LinkTo(nullptr);
-  f->Release();
-  f = nullptr;
 }
 
 // One passage rule of a route: a window where the boat asks a bridge, the
@@ -156,6 +151,13 @@ S_vector S_steamboat_routes::PointAt(int route, int segment, float t) const {
          tangent[route][segment] * (h10 * L) + tangent[route][segment + 1] * (h11 * L);
 }
 
+bool IsBridgeLeaf(const Y3D_frame* frame) {
+  return frame && std::find(g_bridges.leaf_frames.begin(), g_bridges.leaf_frames.end(), frame) !=
+                      g_bridges.leaf_frames.end();
+}
+
+int32_t S_bridge_shared::Random(int32_t n) { return n < 1 ? 0 : RandFrom(rand_seed) % n; }
+
 void S_bridge_shared::ClearState() {
   std::fill(std::begin(raised), std::end(raised), 0);
   std::fill(std::begin(waiting), std::end(waiting), 0);
@@ -215,6 +217,27 @@ bool C_bridge::LoadFromBuffer(ByteReader& in) {
   if (!in.Ok() || s < kBridgeDown || s > kBridgeLowering) return false;
   state = s;
   state_ms = ms;
+  // The leaves, the road's word and the barrier as the state has them (the
+  // mission's start may have left the bridge in another).
+  const float rise = static_cast<float>(rising_ms > 0 ? rising_ms : 1);
+  const float lower = static_cast<float>(lowering_ms > 0 ? lowering_ms : 1);
+  switch (state) {
+    case kBridgeRising:
+      target_angle = std::clamp(1.0f - static_cast<float>(ms) / rise, 0.0f, 1.0f) * max_angle;
+      break;
+    case kBridgeOpen: target_angle = max_angle; break;
+    case kBridgeLowering:
+      target_angle = std::clamp(static_cast<float>(ms) / lower, 0.0f, 1.0f) * max_angle;
+      break;
+    default: target_angle = 0.0f; break;
+  }
+  applied_angle = target_angle;
+  PoseLeaves();
+  MoveLeafElements();
+  g_bridges.raised[index] = state == kBridgeOpen ? 1 : 0;
+  traffic_word = state == kBridgeDown ? kBridgeRoadOpen : kBridgeRoadClosed;
+  SetBarrier(state >= kBridgeRising);
+  if (state != kBridgeDown && !blink_ms) blink_ms = kBridgeBlinkMs;
   return true;
 }
 
@@ -313,6 +336,8 @@ void C_bridge::GameInit() {
   PoseLeaves();
   applied_angle = applied;
   CollectLeafElements();
+  for (Y3D_frame* leaf : {frame, second_leaf})
+    if (leaf && !IsBridgeLeaf(leaf)) g_bridges.leaf_frames.push_back(leaf);
 
   Y3D_frame* parent = frame ? frame->GetParent() : nullptr;
   S_vector middle = frame ? frame->pos : S_vector(0.0f, 0.0f, 0.0f);
@@ -345,11 +370,12 @@ void C_bridge::GameInit() {
 
   if (index == 1) {
     LoadFromChunk(nullptr);
+    g_bridges.rand_seed = 1;
     for (int b = 0; b < kSteamboatCount; ++b) {
       S_steamboat& boat = g_bridges.boats[b];
       boat = S_steamboat();
       boat.route = b == 0 ? 0 : 2;
-      boat.segment = RandomInt(kSteamboatSegments);
+      boat.segment = g_bridges.Random(kSteamboatSegments);
       boat.prev_segment = boat.segment;
       boat.speed = kSteamboatTopSpeed;
       Y3D_frame* model = g_y3d_driver ? g_y3d_driver->CreateFrame(Y3DFRAME_MODEL) : nullptr;
@@ -378,18 +404,20 @@ void C_bridge::GameInit() {
 }
 
 void C_bridge::GameDone() {
+  std::erase_if(g_bridges.leaf_frames,
+                [this](const Y3D_frame* f) { return f == frame || f == second_leaf; });
   SetBarrier(false);
   has_barrier = 0;
   C_actor::GameDone();
-  DropFrame(machinery);
-  DropFrame(bell);
+  DiscardFrame(machinery);
+  DiscardFrame(bell);
   if (index == 1) {
     for (S_steamboat& boat : g_bridges.boats) {
-      for (Y3D_frame*& f : boat.figures) DropFrame(f);
-      DropFrame(boat.horn);
+      for (Y3D_frame*& f : boat.figures) DiscardFrame(f);
+      DiscardFrame(boat.horn);
       if (boat.model) {
         if (Y3D_scene* scene = BridgeScene()) scene->RemoveFrame(boat.model);
-        DropFrame(boat.model);
+        DiscardFrame(boat.model);
       }
     }
     g_bridges.boats_cleared = 1;
@@ -410,6 +438,7 @@ void C_bridge::Update(int32_t dt_ms) {
         state = kBridgeWarning;
         Play(bell, sound_bell, true);
         traffic_word = kBridgeRoadClosed;
+        dbgPrintf("C_bridge(%s): a steamboat asks to pass, the road is closed", BridgeName(this));
       }
       break;
     case kBridgeWarning:
@@ -445,6 +474,7 @@ void C_bridge::Update(int32_t dt_ms) {
         state = kBridgeOpen;
         state_ms = open_ms + std::min(state_ms, 0);
         target_angle = max_angle;
+        dbgPrintf("C_bridge(%s): open", BridgeName(this));
         Play(machinery, sound_open, false);
       }
       break;
@@ -475,6 +505,7 @@ void C_bridge::Update(int32_t dt_ms) {
         if (bell) bell->SetOn(false);
         traffic_word = kBridgeRoadOpen;
         SetBarrier(false);
+        dbgPrintf("C_bridge(%s): down, the road is open", BridgeName(this));
       }
       break;
     default: state = kBridgeDown; break;
@@ -526,7 +557,7 @@ void C_bridge::SailBoats(int32_t dt_ms) {
         boat.segment = 0;
         boat.t = 0.0f;
         boat.speed = kSteamboatTopSpeed;
-        boat.route = b == 0 ? RandomInt(2) : 2 + RandomInt(2);
+        boat.route = b == 0 ? g_bridges.Random(2) : 2 + g_bridges.Random(2);
         break;
       }
       boat.t = rest / routes.length[boat.route][boat.segment];
@@ -575,7 +606,7 @@ void C_bridge::ShowDeckFigures(bool on) {
   if (index != 1) return;
   for (S_steamboat& boat : g_bridges.boats) {
     if (!on) {
-      for (Y3D_frame*& f : boat.figures) DropFrame(f);
+      for (Y3D_frame*& f : boat.figures) DiscardFrame(f);
       continue;
     }
     if (!boat.model || boat.figures[0] || !g_y3d_driver) continue;

@@ -26,6 +26,9 @@ inline constexpr float kSteamboatTopSpeed = 5.0f;
 // parnik.def: two unused words, then position and tangent of every point.
 inline constexpr size_t kSteamboatRoutesFileSize = 8 + kSteamboatRoutes * kSteamboatPoints * 24;
 inline constexpr char kSteamboatRoutesFile[] = "tables\\parnik.def";
+// Nobody leaves a car riding a bridge while a bridge this near (squared: 100
+// m) rises, stands open or comes down.
+inline constexpr float kBridgeNearDistance2 = 10000.0f;
 // Save block after the actor's: the state and its timer.
 inline constexpr int32_t kBridgeSaveSize = 8;
 
@@ -78,9 +81,19 @@ struct S_bridge_shared {
   S_steamboat boats[kSteamboatCount];
   S_steamboat_routes routes;
   uint8_t boats_cleared = 1;
+  // The leaves of every bridge of the mission (GameInit to GameDone): a car
+  // whose wheels stand on one rides the bridge.
+  std::vector<Y3D_frame*> leaf_frames;
+  // The boats' own draws (1 again when bridge 1 starts): they move nobody
+  // else's choices.
+  uint32_t rand_seed = 1;
+  int32_t Random(int32_t n);
   void ClearState();
 };
 extern S_bridge_shared g_bridges;
+
+// Whether the frame is a leaf of a bridge of the mission.
+bool IsBridgeLeaf(const Y3D_frame* frame);
 
 // A collision element that rides on a leaf, with its matrix relative to it.
 struct S_leaf_element {

@@ -7,6 +7,7 @@
 #include "game/script/opcodes.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "game/world/people_index.h"
 #include "platform/y3d_frame.h"
 
 namespace {
@@ -117,9 +118,8 @@ int32_t C_detector::CountInRange(float radius) const {
   const S_vector at = frame->GetWorldPos();
   const float reach2 = radius * radius;
   int32_t count = 0;
-  const std::vector<C_actor*>& list = mission->active_actors;
-  for (size_t i = list.size(); i-- > 0;) {
-    C_actor* a = list[i];
+  // The people of the tick list near the detector, not the whole list.
+  for (C_actor* a : mission->people_index->Near(*mission, at, radius)) {
     if (!a || (a->type != kActorPlayer && a->type != kActorEnemy) || !a->GetFrame()) continue;
     const auto* human = static_cast<const C_human*>(a);
     if ((static_cast<uint32_t>(human->human_class) & kind_mask) == 0) continue;

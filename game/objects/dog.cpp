@@ -175,11 +175,7 @@ void C_dog::GameInit() {
   box_volume.local_to_world = &world_copy;
   box_volume.world_to_local = &world_inverse;
   box_volume.centre = pos;
-  if (C_collision_world* w = CollWorld()) {
-    w->InsertObject(&sphere_volume);
-    w->InsertObject(&box_volume);
-    volumes_in = 1;
-  }
+  FileOwnVolumes({&sphere_volume, &box_volume}, true, volumes_in);
 
   ApplyAnim(0.0f);
   snap_timer = 0;
@@ -232,14 +228,7 @@ void C_dog::GameDone() {
   C_actor::GameDone();
 }
 
-void C_dog::RemoveVolumes() {
-  if (!volumes_in) return;
-  if (C_collision_world* w = CollWorld()) {
-    w->RemoveObject(&sphere_volume);
-    w->RemoveObject(&box_volume);
-  }
-  volumes_in = 0;
-}
+void C_dog::RemoveVolumes() { FileOwnVolumes({&sphere_volume, &box_volume}, false, volumes_in); }
 
 void C_dog::OnDeath() {
   RemoveVolumes();

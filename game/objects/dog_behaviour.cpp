@@ -9,6 +9,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_sound.h"
@@ -21,11 +22,7 @@ const char* DogName(const C_actor* a) { return a->GetFrame() ? a->GetFrame()->Ge
 
 }  // namespace
 
-int32_t C_dog::Random(int32_t n) {
-  if (n < 1) return 0;
-  rand_seed = rand_seed * 214013u + 2531011u;
-  return static_cast<int32_t>((rand_seed >> 16) & 0x7fff) % n;
-}
+int32_t C_dog::Random(int32_t n) { return n < 1 ? 0 : RandFrom(rand_seed) % n; }
 
 void C_dog::SetState(int32_t new_state, int32_t n) {
   if (n != 0) new_state = Random(n);

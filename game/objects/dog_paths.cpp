@@ -85,20 +85,8 @@ bool C_dog::MoveToward(int32_t dt_ms, const S_vector& to) {
 }
 
 void C_dog::GroundSnap() {
-  C_collision_world* w = CollWorld();
-  if (!w) return;
-  const S_vector from = pos + S_vector(0.0f, 1.0f, 0.0f);
-  const S_vector down(0.0f, -2.5f, 0.0f);
   S_coll_volume* own[2] = {&sphere_volume, &box_volume};
-  w->SetIgnoredFrames(own, volumes_in ? 2u : 0u, nullptr);
-  w->querying_actor = this;
-  S_vector at, normal(0.0f, 1.0f, 0.0f);
-  void* hit = CollTestLine(&from, &down, &at, &normal, kDogSnapMask, 0);
-  w->querying_actor = nullptr;
-  w->SetIgnoredFrame(nullptr, nullptr);
-  if (!hit) return;
-  ground_normal = normal;
-  pos = at;
+  SnapToGround(this, own, volumes_in ? 2u : 0u, kDogSnapMask, pos, &ground_normal);
 }
 
 int32_t C_dog::NearestNode() const {

@@ -22,6 +22,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_scene.h"
@@ -63,6 +64,8 @@ Y3D_sound* AsSound(Y3D_frame* f) {
 }  // namespace
 
 C_elevated_train::C_elevated_train() { type = kActorElevatedTrain; }
+
+const char* C_elevated_train::FrameName() const { return frame ? frame->GetName() : ""; }
 
 C_elevated_train::~C_elevated_train() {
   if (volume.cell)
@@ -187,7 +190,9 @@ void C_elevated_train::CollectWheels(Y3D_frame* f, std::vector<Y3D_frame*>& out)
 void C_elevated_train::GameInit() {
   C_actor::GameInit();
   last_dir = S_vector(0, 0, 0);
-  sway_phase = RandomFloat() * 3.1415927f;
+  // The rocking is only seen: its phase draws from the second sequence, so
+  // the mission's own random choices land where they would without the car.
+  sway_phase = static_cast<float>(EffectRand()) / static_cast<float>(kGameRandMax) * 3.1415927f;
   pos_delta = dir_delta = S_vector(0, 0, 0);
   if (frame) ResetVisualsA(frame);
   speed = 0.0f;
@@ -291,6 +296,8 @@ void C_elevated_train::Update(int32_t dt_ms) {
   if (at_stop) {
     stop_timer += dt;
     if (stop_timer > kElevatedStopMs) {
+      dbgPrintf("C_elevated_train(%s): leaves towards node %d", FrameName(),
+                route.empty() ? -1 : route.front());
       stop_timer = 0;
       at_stop = 0;
       speed = 0.0f;
@@ -390,6 +397,11 @@ void C_elevated_train::Update(int32_t dt_ms) {
   else if (speed > target_speed)
     speed = std::max(target_speed, speed - step);
   if (speed == 0.0f && target_speed == 0.0f) {
+    if (!at_stop && route.size() > 1 && IsStopNode(route[1]))
+      dbgPrintf("C_elevated_train(%s): stops at the station of node %d", FrameName(), route[1]);
+    else if (!at_stop)
+      dbgPrintf("C_elevated_train(%s): stops before node %d", FrameName(),
+                route.empty() ? -1 : route.front());
     stop_timer = 0;
     at_stop = 1;
     if (sound) sound->SetOn(false);

@@ -84,6 +84,7 @@ public:
   C_elevated_train* waiting_for = nullptr;
 
 private:
+  const char* FrameName() const;
   void Finish();
   void RefreshVolume();
 };

@@ -3,8 +3,11 @@
 // trains it owns (never registered with the mission), finds the rail lines
 // (closed loops from each stop node), marks the nodes where the lines wait
 // at road junctions' lights and builds a pool of passengers; every interval
-// it gives a free train to the free line nearest to the camera, and takes
-// back trains that stayed far from the camera.
+// it puts a free train on the free line nearest to the camera, at a node
+// beyond the camera's radius, and takes back trains that stayed far from the
+// camera. A train on a line is ticked from the mission's first tick list;
+// the manager's save blob carries the lines' trains
+// (docs/elevated-train-format.md).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,9 @@
 class C_railway;
 class C_rail_rider;
 
-// The scene parameter block.
+// The scene parameter block, and the save block's version.
 inline constexpr uint32_t kLineManagerChunkSize = 9;
+inline constexpr uint8_t kLineManagerSaveVersion = 1;
 // A node with this id keeps its line free of traffic-light nodes.
 inline constexpr uint16_t kLineNoBlocksId = 999;
 
@@ -53,8 +57,17 @@ public:
   bool SaveToChunk(C_chunk_file* file) override;
   bool LoadFromChunk(C_chunk_file* file) override;
   void CopyFrom(C_actor*) override {}
+  int32_t GetSaveSize() override;
+  bool SaveToBuffer(ByteWriter& out) override;
+  // Nothing changes unless the whole blob reads and fits the mission's lines
+  // and pool.
+  bool LoadFromBuffer(ByteReader& in) override;
   void GameInit() override;
   void GameDone() override;
+
+  // The scene parameter block, as the chunk holds it.
+  std::vector<uint8_t> ChunkBytes() const;
+  void ReadChunkBytes(const uint8_t* data, size_t size);
 
   // Among the free lines, the node nearest to the camera within the radius;
   // the line's index, or -1.
@@ -63,6 +76,9 @@ public:
   // from the camera; -1 when the walk comes back or ends.
   int32_t FindNodeBeyondRadius(bool forward, int32_t start) const;
   C_railway* FindFreeTrain() const;
+  // The line's train leaves it: out of the tick list, forgotten, off the
+  // track and hidden again.
+  void ReleaseTrain(S_rail_line& line);
 
   int32_t train_count = 1;
   uint32_t interval_ms = 5000;
@@ -71,6 +87,11 @@ public:
 
 private:
   void BuildTrains(const char* model, const char* name_format, int32_t wagons);
+  void AssignTrain();
+  void ReleaseFarTrains(uint32_t dt);
+  // The train runs on the line from the node: in the list of trains, shown
+  // when near and ticked from the mission's first tick list.
+  void StartTrain(S_rail_line& line, C_railway* train);
   void FindLines();
   void MarkLineBlocks();
   void BuildRiders();

@@ -19,6 +19,7 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "platform/debug_print.h"
+#include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -164,6 +165,11 @@ int32_t C_railway::GetSaveSize() { return C_actor::GetSaveSize() + kRailwaySaveS
 
 bool C_railway::SaveToBuffer(ByteWriter& out) {
   if (!C_actor::SaveToBuffer(out)) return false;
+  WriteTrainBlock(out);
+  return true;
+}
+
+void C_railway::WriteTrainBlock(ByteWriter& out) const {
   auto vec = [&](const S_vector& v) {
     out.F32(v.x);
     out.F32(v.y);
@@ -183,11 +189,14 @@ bool C_railway::SaveToBuffer(ByteWriter& out) {
   out.S32(drive.events);
   out.S32(drive.presence);
   out.S32(track.trail.empty() ? -1 : track.trail.front());
-  return true;
 }
 
 bool C_railway::LoadFromBuffer(ByteReader& in) {
   if (!C_actor::LoadFromBuffer(in)) return false;
+  return ReadTrainBlock(in);
+}
+
+bool C_railway::ReadTrainBlock(ByteReader& in) {
   if (!in.Has(kRailwaySaveSize)) {
     dbgPrintf("C_railway::LoadFromBuffer: the train block is cut short");
     in.Fail();
@@ -261,7 +270,7 @@ void C_railway::GameInit() {
   track.last_node_dir = S_vector(0, 0, 0);
   const size_t n = static_cast<size_t>(std::max(0, params.wagon_count));
   cars.sway.assign(n + 1, 0.0f);
-  cars.sway[0] = RandomFloat() * 3.1415927f;
+  cars.sway[0] = SwayPhase();
   cars.pos_delta.assign(n + 1, S_vector(0, 0, 0));
   cars.dir_delta.assign(n + 1, S_vector(0, 0, 0));
   BuildWagons();
@@ -278,7 +287,9 @@ void C_railway::GameInit() {
   SetDriveState(kRailDriving);
   BuildVolumes();
   C_walk_graph* graph = g_game ? g_game->GetWalkGraph() : nullptr;
-  const int32_t start = graph ? graph->FindNearestNode(pos, -1.0f, kWalkRailBits) : -1;
+  // A pool train waits off the track until it is given a line.
+  const int32_t start =
+      graph && !pooled ? graph->FindNearestNode(pos, -1.0f, kWalkRailBits) : -1;
   if (start >= 0) StartRoute(start);
   if (frame) {
     frame->UpdateHRBoundVol();
@@ -303,7 +314,7 @@ void C_railway::GameInit() {
   SetupCrew();
   if (frame) loco_box = frame->hr_box;
   if (!g_wagon_inside_frame && Driver()) g_wagon_inside_frame = Driver()->CreateFrame(Y3DFRAME_DUMMY);
-  if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
+  if (!pooled && std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
     g_all_trains.push_back(this);
   dbgPrintf("C_railway::GameInit(%s): %d wagons, %d of them with a model, next node %d",
             FrameName(), params.wagon_count,
@@ -331,7 +342,7 @@ void C_railway::BuildWagons() {
   const std::string model = FileTail(ModelFile(frame));
   Y3D_scene* scene = g_game ? g_game->GetScene() : nullptr;
   for (int32_t i = 0; i < n; ++i) {
-    cars.sway[static_cast<size_t>(i) + 1] = RandomFloat() * 3.1415927f;
+    cars.sway[static_cast<size_t>(i) + 1] = SwayPhase();
     cars.wagon_pos[static_cast<size_t>(i)] = pos + S_vector(0, 5.0f * static_cast<float>(i + 1), 0);
     if (!frame || model.empty()) continue;
     Y3D_frame* wagon = g_game ? g_game->TakeStoredFrame(model.c_str()) : nullptr;
@@ -393,6 +404,8 @@ void C_railway::BuildVolumes() {
     v.world_to_local = &cars.inverses[c];
   }
   PlaceVolumes();
+  // A pool train comes into the world and the HUD when it is put on a line.
+  if (pooled) return;
   C_collision_world* world = CollWorld();
   for (S_coll_volume& v : cars.volumes) {
     if (!metro) g_hud.AddTrainMark(&v, -256);
@@ -500,6 +513,14 @@ void C_railway::GetVelocity(S_vector* out) {
 }
 
 const char* C_railway::FrameName() const { return frame ? frame->GetName() : ""; }
+
+float C_railway::SwayPhase() const {
+  // A pool train's rocking is only seen: drawing it from the second sequence
+  // keeps the city's own sequence where it was without the line manager.
+  const float r = pooled ? static_cast<float>(EffectRand()) / static_cast<float>(kGameRandMax)
+                         : RandomFloat();
+  return r * 3.1415927f;
+}
 
 int32_t C_railway::GetLastNode() const { return route.empty() ? 0 : route.back(); }
 

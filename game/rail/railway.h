@@ -19,6 +19,7 @@
 
 class C_program;
 class C_human;
+struct S_rail_car;
 class C_walk_graph;
 struct S_walk_node;
 
@@ -248,6 +249,15 @@ public:
   void CheckTrainAhead();
   // The wheels squeal in a sharp curve near the next node.
   void UpdateCurveSound();
+  // A car would meet the train within the next 6 s, or something the front
+  // pushed asks it to stop (the request is used up); a metro train never
+  // stops for them. The cars come from the mission's index.
+  bool ObstacleAhead();
+  // Whether one of the cars would meet the train within the next 6 s
+  // (the state timer restarts when one would).
+  bool CarsAhead(const std::vector<S_rail_car>& cars);
+  // How far from its front a car is tested (m).
+  float ObstacleRange() const;
   bool IsInStation() const { return drive.state >= kRailArrived && drive.state <= kRailDoorsOpen; }
   bool IsNear() const { return drive.presence == 0 || drive.presence == 2; }
   bool IsMetro() const { return metro != 0; }
@@ -327,11 +337,28 @@ public:
   // The same train ahead on the track is dropped when it goes.
   void ForgetTrain(const C_railway* train);
 
+  // ---- a train of the line manager's pool (railway_presence.cpp) ----
+  // It stands at rest with its front on the node, facing along the
+  // direction, its cars on the track behind.
+  void PlaceOnLine(int32_t node, const S_vector& direction);
+  // Shown when near the camera (in the collision world and the HUD), and in
+  // the list of trains.
+  void JoinLine();
+  // Off the track: hidden, out of the collision world, the HUD, the use
+  // areas and the list of trains.
+  void LeaveLine();
+  // The train's own part of its save blob, after the actor's.
+  void WriteTrainBlock(ByteWriter& out) const;
+  bool ReadTrainBlock(ByteReader& in);
+
   S_railway_params params;
   S_railway_track track;
   S_railway_drive drive;
   S_railway_cars cars;
   uint8_t metro = 0;
+  // A train of the line manager's pool: it starts off the track and joins
+  // the list of trains only while it runs on a line.
+  uint8_t pooled = 0;
   C_railway* train_ahead = nullptr;  // itself when there is none
   Y3D_frame* sounds[3] = {};         // running noise, bell or announcement, curve squeal
   int32_t sound_ids[3] = {};
@@ -375,7 +402,6 @@ private:
   void PlaceFar();
   // Obstacles and contacts (railway_obstacles.cpp).
   void BuildSweptPath(std::vector<S_timed_point>& out);
-  bool ObstacleAhead();
   void PushFront();
   // A rider thrown off: its place and sphere freed, its model walks on in
   // the city.
@@ -399,6 +425,8 @@ private:
 
   const char* FrameName() const;
   // Set-up (railway.cpp).
+  // A car's rocking phase; a pool train's draws from the second sequence.
+  float SwayPhase() const;
   uint32_t SoundKey() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   void BuildWagons();
   void BuildSounds();

@@ -60,7 +60,9 @@ void HideTargets(Y3D_frame* model) {
 void C_railway::SetupCrew() {
   SetupNightLights();
   SetupDriver();
-  SeatPassengers();
+  // A pool train waits hidden for most of a mission: it holds no figures of
+  // the city's people meanwhile.
+  if (!pooled) SeatPassengers();
   ScanCrossings();
 }
 

@@ -13,6 +13,7 @@
 #include "game/human/human.h"
 #include "game/navigation/walk_graph.h"
 #include "game/objects/box.h"
+#include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
 #include "game/vehicle/car.h"
 #include "game/vehicle/sphere_contact.h"
@@ -85,7 +86,24 @@ bool C_railway::ObstacleAhead() {
     drive.stop_request = 0;
     return true;
   }
-  const float range = std::max(4.0f, drive.braking_distance + 4.3f);
+  C_mission* mission = ObstacleMission();
+  if (!mission) {
+    std::vector<S_rail_car> traffic;
+    C_rail_car_index::All(nullptr, traffic);
+    return CarsAhead(traffic);
+  }
+  // Only a car within the range of the front is tested: the mission's index
+  // gives those near it.
+  return CarsAhead(
+      mission->rail_cars->Near(*mission, track.front + dir * 0.2f, ObstacleRange()));
+}
+
+float C_railway::ObstacleRange() const {
+  return std::max(4.0f, drive.braking_distance + 4.3f);
+}
+
+bool C_railway::CarsAhead(const std::vector<S_rail_car>& cars) {
+  const float range = ObstacleRange();
   std::vector<S_timed_point> path;
   BuildSweptPath(path);
   const S_vector probe = track.front + dir * 0.2f;
@@ -119,20 +137,20 @@ bool C_railway::ObstacleAhead() {
     }
     if (best >= 0.0f && best < 1.0f && best < earliest) earliest = best;
   };
-  C_mission* mission = ObstacleMission();
-  if (mission)
-    for (C_actor* a : mission->active_actors) test_car(AsCar(a));
-  for (S_traffic_slot* s : g_traffic_slots)
-    if (s && s->active) test_car(s->car);
-  if (mission)
-    for (C_actor* a : mission->idle_actors) {
-      C_car* car = AsCar(a);
-      if (!car || !car->GetFrame()) continue;
-      const S_vector p = car->GetPos();
-      if (!near_enough(p, car->GetVehicle().GetSpeed() * 6.0f + 0.1f)) continue;
-      const float t = PathContactTime(p, car->GetFrame()->GetWorldDir() * 0.1f, 1.5f, path, 1.0f);
-      if (t >= 0.0f && t < 1.0f && t < earliest) earliest = t;
-    }
+  // An idle car is tested on its position against the swept path.
+  auto test_idle = [&](C_car* car) {
+    if (!car || !car->GetFrame()) return;
+    const S_vector p = car->GetPos();
+    if (!near_enough(p, car->GetVehicle().GetSpeed() * 6.0f + 0.1f)) return;
+    const float t = PathContactTime(p, car->GetFrame()->GetWorldDir() * 0.1f, 1.5f, path, 1.0f);
+    if (t >= 0.0f && t < 1.0f && t < earliest) earliest = t;
+  };
+  for (const S_rail_car& c : cars) {
+    if (c.idle)
+      test_idle(c.car);
+    else
+      test_car(c.car);
+  }
   if (earliest == std::numeric_limits<float>::max()) return false;
   drive.state_timer = 0;
   return true;

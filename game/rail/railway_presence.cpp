@@ -1,10 +1,12 @@
 // The train's late update: the near/far switch that the tick decided, then
 // the frames and collision volumes of the cars, the riders and the attached
 // frames brought to where the movement put them. A far train only moves its
-// frames.
+// frames. A train of the line manager's pool is put on a line and taken off
+// it again here too.
 #include <algorithm>
 
 #include "game/framework/vector_helpers.h"
+#include "game/navigation/walk_graph.h"
 #include "game/rail/railway.h"
 #include "game/ui/hud.h"
 #include "game/world/game.h"
@@ -144,4 +146,68 @@ void C_railway::PlaceFar() {
   PlaceFrame(frame, pos, dir);
   for (size_t i = 0; i < cars.wagon_frames.size(); ++i)
     PlaceFrame(cars.wagon_frames[i], cars.wagon_pos[i], cars.wagon_dir[i]);
+}
+
+// ---- a line's train ----
+
+void C_railway::PlaceOnLine(int32_t node, const S_vector& direction) {
+  C_walk_graph* graph = g_game ? g_game->GetWalkGraph() : nullptr;
+  if (!graph || node < 0 || static_cast<uint32_t>(node) >= graph->GetNodeCount()) return;
+  dir = direction;
+  RailNormalise(dir);
+  pos = graph->GetNodes()[node].Position() - dir * (params.bogie_distance * 0.5f);
+  track.front = pos + dir * (params.bogie_distance * 0.5f);
+  track.rear = pos - dir * (params.bogie_distance * 0.5f);
+  track.last_node_dir = S_vector(0, 0, 0);
+  track.trail.clear();
+  track.plan.clear();
+  drive.speed = 0.0f;
+  drive.target_speed = params.max_speed;
+  drive.state_timer = 10000;
+  drive.stop_request = 0;
+  drive.light_phase = nullptr;
+  drive.resume_state = kRailDriving;
+  cars.push_velocity = S_vector(0, 0, 0);
+  std::fill(cars.pos_delta.begin(), cars.pos_delta.end(), S_vector(0, 0, 0));
+  std::fill(cars.dir_delta.begin(), cars.dir_delta.end(), S_vector(0, 0, 0));
+  SetDriveState(kRailDriving);
+  StartRoute(node);
+}
+
+void C_railway::JoinLine() {
+  Y3D_scene* scene = PresenceScene();
+  Y3D_camera* camera = scene ? scene->GetCamera() : nullptr;
+  const bool far =
+      camera && (camera->GetWorldPos() - track.front).LengthSquared() >= kRailFarDistanceSq;
+  // Ticked from the first list, where the manager puts it: no mode change
+  // for the mission to carry out.
+  mode = kModeActive;
+  if (!far && !IsNear()) ComeNear();
+  if (far && IsNear()) GoFar();
+  drive.presence = far ? 3 : 0;
+  if (IsNear())
+    PlaceNear();
+  else
+    PlaceFar();
+  train_ahead = nullptr;
+  if (std::find(g_all_trains.begin(), g_all_trains.end(), this) == g_all_trains.end())
+    g_all_trains.push_back(this);
+}
+
+void C_railway::LeaveLine() {
+  WithdrawUseAreas();
+  doors.Close();
+  if (drive.presence != 3) GoFar();
+  drive.presence = 3;
+  track.trail.clear();
+  track.plan.clear();
+  drive.speed = 0.0f;
+  drive.state = kRailDriving;
+  rider_uses = 0;
+  train_ahead = nullptr;
+  std::erase(g_all_trains, this);
+  for (C_railway* t : g_all_trains) t->ForgetTrain(this);
+  // Idle: the city's people take no notice of a train that is not there. It
+  // is in no tick list, so the mission has no mode change to carry out.
+  mode = kModeIdle;
 }

@@ -62,8 +62,7 @@ void C_turnout::CopyFrom(C_actor* other) {
 
 // ---- the scene block ----
 
-bool C_turnout::SaveToChunk(C_chunk_file* file) {
-  if (!file || !file->IsWriting()) return true;
+std::vector<uint8_t> C_turnout::ChunkBytes() const {
   ByteWriter out;
   out.U8(0);
   out.U8(initial_branch);
@@ -75,34 +74,26 @@ bool C_turnout::SaveToChunk(C_chunk_file* file) {
   out.S32(branch2_node_id);
   out.Bytes(reinterpret_cast<const uint8_t*>(rail1_name), sizeof rail1_name);
   out.Bytes(reinterpret_cast<const uint8_t*>(rail2_name), sizeof rail2_name);
-  file->Write(out.Data().data(), static_cast<uint32_t>(out.Size()));
-  return true;
+  return out.Data();
 }
 
-bool C_turnout::LoadFromChunk(C_chunk_file* file) {
-  if (!file) return true;
-  // A field is read only when the chunk holds it whole.
-  auto take = [&](void* into, uint32_t n) {
-    return file->BytesLeft() >= static_cast<int32_t>(n) && file->Read(into, n);
-  };
+void C_turnout::ReadChunkBytes(const uint8_t* data, size_t size) {
+  ByteReader r(data, size);
+  // A field is read only when the block holds it whole.
   auto word = [&](auto& into) {
-    uint8_t b[4];
-    if (!take(b, 4)) return;
-    ByteReader r(b, 4);
+    if (!r.Has(4)) return;
     if constexpr (std::is_same_v<std::remove_reference_t<decltype(into)>, float>)
       into = r.F32();
     else
       into = r.S32();
   };
   auto name = [&](char (&into)[32]) {
-    char b[32];
-    if (!take(b, 32)) return;
-    b[31] = 0;  // a name that fills the field is cut to fit
-    std::memcpy(into, b, sizeof b);
+    if (!r.Has(32)) return;
+    r.Read(into, 32);
+    into[31] = 0;  // a name that fills the field is cut to fit
   };
-  uint8_t version = 0;
-  take(&version, 1);
-  take(&initial_branch, 1);
+  if (r.Has(1)) r.U8();  // the version, not checked
+  if (r.Has(1)) initial_branch = r.U8();
   word(swing_limit);
   word(swing_rate);
   word(sound_id);
@@ -111,6 +102,18 @@ bool C_turnout::LoadFromChunk(C_chunk_file* file) {
   word(branch2_node_id);
   name(rail1_name);
   name(rail2_name);
+}
+
+bool C_turnout::SaveToChunk(C_chunk_file* file) {
+  if (!file || !file->IsWriting()) return true;
+  file->Write(ChunkBytes());
+  return true;
+}
+
+bool C_turnout::LoadFromChunk(C_chunk_file* file) {
+  if (!file) return true;
+  const std::vector<uint8_t> block = file->ReadUpTo(kTurnoutChunkSize);
+  ReadChunkBytes(block.data(), block.size());
   return true;
 }
 

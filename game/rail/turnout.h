@@ -6,7 +6,9 @@
 // docs/turnout-format.md gives the scene block and the save block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "game/framework/actor.h"
 #include "game/navigation/collision_world.h"
@@ -49,6 +51,10 @@ public:
   bool LoadFromBuffer(ByteReader& in) override;
   void GameInit() override;
   void GameDone() override;
+
+  // The scene parameter block, as the chunk holds it.
+  std::vector<uint8_t> ChunkBytes() const;
+  void ReadChunkBytes(const uint8_t* data, size_t size);
 
   // Starts the swing to the other branch; ignored while swinging.
   void Toggle();

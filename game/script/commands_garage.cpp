@@ -13,6 +13,7 @@
 #include "game/script/program.h"
 #include "game/vehicle/car.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ S_command_end ExecGarageCommand(C_program& program, int32_t opcode, S_script_arg
             static_cast<int64_t>(mission->GetFreerideScore()) + GarageCmdScore(p, a[0]);
         mission->SetPlayerHudValue(
             static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+        dbgPrintf("FREERIDE_SCOREADD(%s): the score is %d", p.GetName(),
+                  mission->GetFreerideScore());
       }
       break;
     case OP_GETCARLINENUMFROMTABLE: {

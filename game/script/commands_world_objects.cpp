@@ -196,7 +196,7 @@ S_command_end ExecWorldObjectCommand(C_program& program, int32_t opcode, S_scrip
       break;
     }
     case OP_PUMPER_CANWORK:
-      SetWorldCmdResult(p, a[1].i, PumperCanWork(a[0].i) ? 1.0f : 0.0f);
+      SetWorldCmdResult(p, a[1].i, static_cast<float>(PumperCanWork(a[0].i)));
       break;
     default: break;
   }

@@ -11,6 +11,7 @@
 #include "game/city/police_manager.h"
 #include "game/human/human.h"
 #include "game/navigation/collision_world.h"
+#include "game/objects/bridge.h"
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
@@ -48,6 +49,16 @@ bool AnyWheelOnSurface(const C_vehicle& v, int32_t a, int32_t b) {
   for (size_t i = v.wheels.size(); i-- > 0;)
     if (const S_vehicle_wheel* w = v.wheels[i]; w && (w->surface == a || w->surface == b))
       return true;
+  return false;
+}
+
+// A touching wheel's ground is an element of a bridge's leaf.
+bool WheelsOnBridge(const C_vehicle& v) {
+  for (size_t i = v.wheels.size(); i-- > 0;) {
+    const S_vehicle_wheel* w = v.wheels[i];
+    if (!w || !w->contact_element || CollHitIsVolume(w->contact_element)) continue;
+    if (IsBridgeLeaf(static_cast<const S_coll_element*>(w->contact_element)->frame)) return true;
+  }
   return false;
 }
 
@@ -132,6 +143,8 @@ void C_car::Update(int32_t dt_ms) {
   if (dead) v.SetEngineOn(false, true);
 
   v.Step(dt);
+  // Wheels on a bridge's leaf: nobody gets out while the bridge moves.
+  riders.bridge_ride = WheelsOnBridge(v) ? 1 : 0;
 
   if (C_mission* m = UpdateMission(); m && traffic.police_suspect && m->police.IsActive()) {
     traffic.offence_reported = 0;

@@ -7,9 +7,11 @@
 #include "game/framework/actor.h"
 #include "game/framework/actor_world.h"
 #include "game/navigation/road_graph.h"
+#include "game/rail/rail_car_index.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 
 namespace {
 
@@ -31,7 +33,11 @@ bool GameObstacleAsk(C_actor* actor, C_actor* mover, const S_vector& s, const S_
 }  // namespace
 
 void C_game::NoteActorMoved(C_actor* actor) {
-  if (C_mission* mission = GetMission()) mission->obstacle_index->ActorMoved(actor);
+  if (C_mission* mission = GetMission()) {
+    mission->obstacle_index->ActorMoved(actor);
+    mission->people_index->ActorMoved(actor);
+    mission->rail_cars->CarMoved(actor);
+  }
 }
 
 C_actor* C_game::ObstacleStandIn() {

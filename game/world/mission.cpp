@@ -23,6 +23,7 @@
 #include "game/presentation/force_feedback.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
 #include "game/ui/mission_failed_screen.h"
@@ -31,6 +32,7 @@
 #include "game/world/game.h"
 #include "game/world/mission_trace.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 #include "platform/prefetch.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
@@ -59,7 +61,10 @@ C_actor* HitOwner(void* hit) {
 
 }  // namespace
 
-C_mission::C_mission() : obstacle_index(std::make_unique<C_obstacle_index>()) {
+C_mission::C_mission()
+    : obstacle_index(std::make_unique<C_obstacle_index>()),
+      people_index(std::make_unique<C_people_index>()),
+      rail_cars(std::make_unique<C_rail_car_index>()) {
   noise.clock = &time_ms;
 }
 

@@ -51,7 +51,9 @@ class C_game;
 class C_grenade;
 class C_human;
 class C_obstacle_index;
+class C_people_index;
 class C_program;
+class C_rail_car_index;
 class C_shell_case;
 class C_stone;
 class Y3D_frame;
@@ -765,6 +767,10 @@ public:
   std::vector<C_actor*> idle_actors;    // tick list 1: mode 1
   // The actors near a look-ahead sweep (game/world/obstacle_index.h).
   std::unique_ptr<C_obstacle_index> obstacle_index;
+  // The people of tick list 0 by where they stand (game/world/people_index.h).
+  std::unique_ptr<C_people_index> people_index;
+  // The cars near a train's front (game/rail/rail_car_index.h).
+  std::unique_ptr<C_rail_car_index> rail_cars;
   uint8_t modes_changed = 0;
   std::vector<C_actor*> animated_humans;
   std::vector<C_actor*> registered_actors;  // holds the mission's reference

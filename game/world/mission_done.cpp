@@ -26,6 +26,7 @@
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
 #include "game/world/city_cache.h"
@@ -33,6 +34,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
+#include "game/world/people_index.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -284,6 +286,7 @@ void C_mission::EndSceneActors() {
 // objects, the chase, one-shot sounds and shots.
 void C_mission::EndManagers() {
   active_actors.clear();
+  people_index->Clear();
   idle_actors.clear();
   animated_humans.clear();
   if (game) {
@@ -293,6 +296,7 @@ void C_mission::EndManagers() {
   MissionTrace("AI GameDone");
   hunts.GameDone();
   sight_grid.Clear();
+  rail_cars->Clear();
   car_trips.GameDone();
   car_crews.GameDone();
   ai_groups.GameDone();

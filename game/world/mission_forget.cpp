@@ -20,10 +20,12 @@
 #include "game/objects/box.h"
 #include "game/objects/detector.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
 #include "game/rail/elevated_train.h"
+#include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
 #include "game/script/program.h"
 #include "game/ui/hud.h"
@@ -32,6 +34,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/obstacle_index.h"
+#include "game/world/people_index.h"
 #include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
@@ -59,6 +62,8 @@ bool IsBelow(const Y3D_frame* frame, const Y3D_frame* root) {
 void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   if (!actor) return;
   obstacle_index->Forget(actor);
+  people_index->Forget(actor);
+  rail_cars->Forget(actor);
   const bool is_car = AsCar(actor) != nullptr;
   C_program* own_program = GetActorProgram(actor);
 
@@ -82,6 +87,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
     // ---- dogs: their target and the obstacles of their path
     if (C_dog* dog = AsDog(other)) dog->ForgetActor(actor);
     // ---- end of dogs
+    // ---- attendants: the car they serve
+    if (C_pumper* pumper = AsPumper(other)) pumper->ForgetActor(actor);
+    // ---- end of attendants
   }
   // The mission programs and those of the difference file hold actors too.
   if (!keep_scripts) {

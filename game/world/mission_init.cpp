@@ -32,6 +32,7 @@
 #include "game/presentation/sound_table.h"
 #include "game/presentation/speech.h"
 #include "game/racing/race_manager.h"
+#include "game/rail/rail_car_index.h"
 #include "game/ui/compass.h"
 #include "game/ui/hud.h"
 #include "game/ui/load_progress_screen.h"
@@ -41,6 +42,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "game/world/mission_trace.h"
+#include "game/world/people_index.h"
 #include "platform/clock.h"
 #include "platform/debug_print.h"
 #include "platform/random.h"
@@ -251,6 +253,7 @@ void C_mission::StartAiManagers() {
   MissionTrace("C_hunt_manager::GameInit");
   hunts.GameInit();
   sight_grid.Clear();
+  rail_cars->Clear();
   MissionTrace("C_ai_group_manager::GameInit");
   ai_groups.GameInit();
   MissionTrace("C_ai_car_trips::GameInit");
@@ -522,6 +525,7 @@ void C_mission::StartActors() {
 void C_mission::BuildTickLists() {
   const std::vector<C_actor*>& actors = ActorsOf(this);
   active_actors.clear();
+  people_index->Clear();
   idle_actors.clear();
   animated_humans.clear();
   for (size_t i = actors.size(); i-- > 0;) active_actors.push_back(actors[i]);

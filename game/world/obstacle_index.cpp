@@ -4,18 +4,13 @@
 #include <cmath>
 
 #include "game/framework/actor.h"
+#include "game/world/ground_cells.h"
 #include "game/world/mission.h"
 
 namespace {
 
 // Rounding in the actors' own tests stays inside this (m).
 constexpr float kObstacleReachSlack = 0.05f;
-
-int32_t CellOf(float v) {
-  const float c = std::floor(v / C_obstacle_index::kCell);
-  if (!(c == c)) return 0;  // not a number: the caller goes by its own test
-  return static_cast<int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
-}
 
 }  // namespace
 
@@ -24,7 +19,7 @@ void C_obstacle_index::Clear() {
   mission_ = nullptr;
   entries_.clear();
   slot_of_.clear();
-  cells_.clear();
+  cells_.Clear();
   anywhere_.clear();
 }
 
@@ -34,17 +29,7 @@ void C_obstacle_index::Unfile(uint32_t slot) {
     auto it = std::find(anywhere_.begin(), anywhere_.end(), slot);
     if (it != anywhere_.end()) anywhere_.erase(it);
   }
-  for (int32_t row = e.r0; row <= e.r1; ++row)
-    for (int32_t column = e.c0; column <= e.c1; ++column) {
-      auto cell = cells_.find(CellKey(column, row));
-      if (cell == cells_.end()) continue;
-      std::vector<uint32_t>& list = cell->second;
-      auto it = std::find(list.begin(), list.end(), slot);
-      if (it != list.end()) {
-        *it = list.back();
-        list.pop_back();
-      }
-    }
+  cells_.Unfile(slot, e.c0, e.r0, e.c1, e.r1);
   e.c0 = e.r0 = 0;
   e.c1 = e.r1 = -1;
   e.reach = kReachNone;
@@ -55,10 +40,10 @@ void C_obstacle_index::File(uint32_t slot) {
   S_vector lo, hi;
   e.reach = e.actor->ObstacleReach(lo, hi);
   if (e.reach == kReachBox) {
-    e.c0 = CellOf(lo.x - kObstacleReachSlack);
-    e.r0 = CellOf(lo.z - kObstacleReachSlack);
-    e.c1 = CellOf(hi.x + kObstacleReachSlack);
-    e.r1 = CellOf(hi.z + kObstacleReachSlack);
+    e.c0 = cells_.Cell(lo.x - kObstacleReachSlack);
+    e.r0 = cells_.Cell(lo.z - kObstacleReachSlack);
+    e.c1 = cells_.Cell(hi.x + kObstacleReachSlack);
+    e.r1 = cells_.Cell(hi.z + kObstacleReachSlack);
     if (e.c1 - e.c0 >= kMaxSpan || e.r1 - e.r0 >= kMaxSpan) {
       e.reach = kReachAnywhere;
       e.c0 = e.r0 = 0;
@@ -70,17 +55,13 @@ void C_obstacle_index::File(uint32_t slot) {
     return;
   }
   if (e.reach != kReachBox) return;
-  for (int32_t row = e.r0; row <= e.r1; ++row)
-    for (int32_t column = e.c0; column <= e.c1; ++column)
-      cells_[CellKey(column, row)].push_back(slot);
+  cells_.File(slot, e.c0, e.r0, e.c1, e.r1);
 }
 
 void C_obstacle_index::Build(C_mission& mission) {
   entries_.clear();
   slot_of_.clear();
-  for (auto& cell : cells_) cell.second.clear();
-  // A city's worth of cells stays; a grid left behind by another place goes.
-  if (cells_.size() > 4096) cells_.clear();
+  cells_.Empty();
   anywhere_.clear();
   uint32_t order = 0;
   auto add = [&](C_actor* actor) {
@@ -101,10 +82,8 @@ void C_obstacle_index::Build(C_mission& mission) {
   built_ = true;
   mission_ = &mission;
   time_ = mission.GetTime();
-  active_size_ = active.size();
-  idle_size_ = idle.size();
-  active_back_ = active.empty() ? nullptr : active.back();
-  idle_back_ = idle.empty() ? nullptr : idle.back();
+  active_.Take(active);
+  idle_.Take(idle);
 }
 
 const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_actor* mover,
@@ -112,10 +91,8 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
                                                           float r) {
   const std::vector<C_actor*>& active = mission.active_actors;
   const std::vector<C_actor*>& idle = mission.idle_actors;
-  if (!built_ || mission_ != &mission || time_ != mission.GetTime() ||
-      active_size_ != active.size() || idle_size_ != idle.size() ||
-      active_back_ != (active.empty() ? nullptr : active.back()) ||
-      idle_back_ != (idle.empty() ? nullptr : idle.back()))
+  if (!built_ || mission_ != &mission || time_ != mission.GetTime() || !active_.Same(active) ||
+      !idle_.Same(idle))
     Build(mission);
   found_.clear();
   if (++stamp_ == 0) {
@@ -124,25 +101,22 @@ const std::vector<C_actor*>& C_obstacle_index::Candidates(C_mission& mission, C_
   }
   const S_vector e = s + m;
   const float grow = (std::isfinite(r) ? std::max(r, 0.0f) : 0.0f) + kObstacleReachSlack;
-  const int32_t c0 = CellOf(std::min(s.x, e.x) - grow), c1 = CellOf(std::max(s.x, e.x) + grow);
-  const int32_t r0 = CellOf(std::min(s.z, e.z) - grow), r1 = CellOf(std::max(s.z, e.z) + grow);
+  const int32_t c0 = cells_.Cell(std::min(s.x, e.x) - grow),
+                c1 = cells_.Cell(std::max(s.x, e.x) + grow);
+  const int32_t r0 = cells_.Cell(std::min(s.z, e.z) - grow),
+                r1 = cells_.Cell(std::max(s.z, e.z) + grow);
   const bool finite = std::isfinite(s.x) && std::isfinite(s.z) && std::isfinite(e.x) &&
                       std::isfinite(e.z) && std::isfinite(r);
-  if (!finite || static_cast<int64_t>(c1 - c0 + 1) * (r1 - r0 + 1) > 4096) {
+  if (!finite || C_ground_cells::TooMany(c0, r0, c1, r1)) {
     // A sweep across the town: every actor filed.
     for (uint32_t slot = 0; slot < entries_.size(); ++slot)
       if (entries_[slot].reach != kReachNone) found_.push_back(slot);
   } else {
-    for (int32_t row = r0; row <= r1; ++row)
-      for (int32_t column = c0; column <= c1; ++column) {
-        auto cell = cells_.find(CellKey(column, row));
-        if (cell == cells_.end()) continue;
-        for (uint32_t slot : cell->second) {
-          if (entries_[slot].stamp == stamp_) continue;
-          entries_[slot].stamp = stamp_;
-          found_.push_back(slot);
-        }
-      }
+    cells_.ForEachIn(c0, r0, c1, r1, [this](uint32_t slot) {
+      if (entries_[slot].stamp == stamp_) return;
+      entries_[slot].stamp = stamp_;
+      found_.push_back(slot);
+    });
     found_.insert(found_.end(), anywhere_.begin(), anywhere_.end());
     std::sort(found_.begin(), found_.end(),
               [this](uint32_t a, uint32_t b) { return entries_[a].order < entries_[b].order; });

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "game/world/ground_cells.h"
+#include "game/world/tick_list_mark.h"
 #include "platform/math3d.h"
 
 class C_actor;
@@ -46,22 +48,15 @@ private:
   void Build(C_mission& mission);
   void File(uint32_t slot);
   void Unfile(uint32_t slot);
-  static uint64_t CellKey(int32_t column, int32_t row) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) |
-           static_cast<uint32_t>(row);
-  }
 
   bool built_ = false;
   const C_mission* mission_ = nullptr;
   uint32_t time_ = 0;
-  // The lists as the index was made from them: a list that changed (an
-  // actor added, removed or swapped for another) makes it again.
-  size_t active_size_ = 0, idle_size_ = 0;
-  const C_actor* active_back_ = nullptr;
-  const C_actor* idle_back_ = nullptr;
+  // The lists as the index was made from them.
+  S_tick_list_mark active_, idle_;
   std::vector<S_entry> entries_;
   std::unordered_map<const C_actor*, uint32_t> slot_of_;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
+  C_ground_cells cells_{kCell};
   std::vector<uint32_t> anywhere_;  // slots asked by every sweep
   uint32_t stamp_ = 0;
   std::vector<uint32_t> found_;

@@ -140,6 +140,13 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
        "cars.txt line @: gear_ratio: needs 1 to 11 values"},
       {"cars.txt", "curve 1 11 10 0.9 35", "curve 1 10 0.9 35", "curve: needs 19 values"},
       {"cars.txt", "model \"sedan\"", "model \"\"", "needs a name of 1 to 31 characters"},
+      {"cars.txt", "model \"taxi\" \"sedan\"", "model \"taxi\" \"sedna\"",
+       "cars.txt line @: model: names no model given before: \"sedna\""},
+      // The taxi passenger's script: only the conversions the game fills in,
+      // and every line compiling once filled in.
+      {"taxi_passenger.scr", "LET flt[7] = %d", "LET flt[7] = %x",
+       "taxi_passenger.scr holds a conversion the game does not fill in"},
+      {"taxi_passenger.scr", "LET flt[7] = %d", "LETT flt[7] = %d", "do not compile"},
       // A mouth table of one frame has no last-but-one frame to close on.
       {"speech.txt", "lipsync 1010 {", "lipsync 1010 { frame 1 2 3 4 5 6 }\nlipsync 1011 {",
        "speech.txt line 6: lipsync: needs two frames at least"},

@@ -71,7 +71,8 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       {"a street west of the square", {-127, 5, -80}, {0, -10, 0}, true, {-127, 0, -80}},
       {"a crossing far out", {317, 5, 317}, {0, -10, 0}, true, {317, 0, 317}},
       {"a pavement", {-136, 5, -80}, {0, -10, 0}, true, {-136, 0, -80}},
-      {"the bridge", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
+      {"the bridge", {430, 5, -43}, {0, -10, 0}, true, {430, 0, -43}},
+      {"the bridge's opening leaf", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
       {"the mole", {500, 5, 200}, {0, -10, 0}, true, {500, 0, 200}},
       {"the harbour's floor", {450, 5, 200}, {0, -20, 0}, true, {450, -6, 200}},
       // Driving west out of the square's street into the block beyond, or
@@ -113,7 +114,8 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
        {"street_ns_0", "street_ew_8", "block_0_0", "block_8_8", "city_edge", "north_station",
         "east_station", "city_lap_checkpoint_1", "city_lap_checkpoint_8", "city_garage_space_4",
         "petrol_station_pump_4", "police_station_door", "police_station_car_2", "city_park",
-        "harbour_bridge", "harbour_bridge_middle", "traffic_spawn_1", "pedestrian_spawn_1"})
+        "harbour_bridge1", "harbour_bridge2", "watercity.nadparnik2", "watercity.RED6",
+        "harbour_bridge_middle", "traffic_spawn_1", "pedestrian_spawn_1"})
     EXPECT_NE(scene->FindFrame(name), nullptr) << name;
   // The station on the viaduct stands up on it, the bridge's middle on its deck.
   EXPECT_GT(scene->FindFrame("east_station")->GetWorldPos().y, 8.0f);

@@ -161,16 +161,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(freeridestart) over freeride",
                          "RunMenu(mainmenu): answer 29 (free ride)",
                          "GameMain: main menu result 29 (free ride)",
-                         "C_game::LoadMission(freeride): walk graph: 347 nodes, 1216 links",
-                         "C_game::LoadMission(freeride): road graph: 101 nodes, 177 points",
+                         "C_game::LoadMission(freeride): walk graph: 368 nodes, 1266 links",
+                         "C_game::LoadMission(freeride): road graph: 102 nodes, 178 points",
                          // The sedan's model binds to its simulation.
                          "C_vehicle::BindModel(sedan_1): 4 wheels, 2 seats, 2 doors, 6 lamps, 6 "
                          "parts",
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
-                         "C_game::LoadMission(freeride): 29 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2918 "
-                         "triangles (0 disabled), 2 solids, 120 x 120 cells, moving-object grid "
+                         "C_game::LoadMission(freeride): 34 actors, 6 programs",
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
                          // in the data set's car table, so the player ("Tavio")
@@ -345,7 +345,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car::LoadFromBuffer(sedan_1): the body at (8.00, 0.11, -8.00), "
                          "5.56 m/s",
                          // The traffic manager has its record; its cars none.
-                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 23 actor "
+                         "LoadGame: savegame\\kavra000.000 loaded (mission \"freeride\", 28 actor "
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
@@ -402,7 +402,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 3 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
@@ -450,8 +450,43 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 2 missions and 1520 frames of play",
+                         "GameMain: the game ended after 4 missions and 4082 frames of play",
                      });
+  // ---- Police road block: the first free-ride map, the crossroads
+  // (missions/freeitaly), played after the credits. The wanted man
+  // (suspect.scr) becomes the police's suspect with his escape countdown
+  // armed, shoots the man by the road while a support car is on its way
+  // (pursuit state 3), takes his sedan's wheel and drives north; a second
+  // support car hunts him by car from behind. Once the hunts mark him for
+  // road blocks, the road north of the crossing is blocked as he comes
+  // within 200 m of it: cars in their lanes, barriers and a policeman on
+  // every lane, who hunt him. He turns off east; beyond 200 m the block is
+  // released, and at the road's end the hunt cars leave play.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
+                         "C_police_manager: road-block pools of ",
+                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
+                         "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
+                         "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
+                         "police: a support car with 2 policemen at (0.0, 0.0, -",
+                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
+                         "C_police_manager: a road block at road point 13, 1",
+                         "C_police_manager: the road block at road point 13 is released, "
+                         "suspect_1 200.",
+                         "M7_ZASTAVZKURVENEPOLISE(Suspect): the hunt cars leave play",
+                         "RunFrameLoop: 2126 frames",
+                     });
+  {
+    // Built 150 to 200 m off, across all eight lanes: at least one barrier
+    // among the cars (how many of each the draws decide).
+    const std::regex built(
+        R"(a road block at road point 13, 1[5-9]\d\.\d m from suspect_1: [1-8] cars, )"
+        R"([1-6] barriers, 8 policemen)");
+    EXPECT_TRUE(std::regex_search(log, built)) << log;
+  }
+  // ---- end of police road block
   // ---- Doors and detectors: the detector by the player's start counts him
   // within 3 m in its program, opens the gate at the fence for him and stops;
   // the gate swings open to its 1.4 rad, before the game is loaded back.
@@ -463,6 +498,34 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_menu_screen::PushScreen(loadgame) over gamemenu",
                      });
   // ---- end of doors and detectors
+  // ---- Taxi passengers and the use key at a door: after the tutorial the
+  // demo rides free in the city by night, the taxi rank. The player opens the
+  // office door with the use key and takes the taxi at the kerb; up the
+  // street the pedestrian waves at it and boards when it stops beside her,
+  // her script filled in with the stand, its 60 s and its fare of 200 (a
+  // route of 60 m); she walks to it and gets in beside him, and at the stand
+  // she pays the fare into the free ride's score and gets out.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 17 (tutorial)",
+                         "C_free_ride_screen: map 30, car 23, options 0x0",
+                         "GameMain: main menu result 30 (free ride at night)",
+                         "C_game::LoadMission(freeridenoc): 3 actors, 1 programs",
+                         "C_car::LoadLevels(TAXI): 2 set-up levels",
+                         "C_player::UseEntry(Tavio): the use key at the door office_door (closed)",
+                         "C_door::Open(office_door): swings open",
+                         "C_door::Update(office_door): open at 1.57 rad",
+                         "ChooseTaxiHail: a pedestrian at (4.",
+                         " m ahead, waves at taxi_1",
+                         "BoardTaxi(p_traff_elem): to taxi_point1, 60 s, fare 200",
+                         ") boards taxi_1",
+                         "C_enemy::Execute(p_traff_elem): USECAR, seated in taxi_1",
+                         "FREERIDE_SCOREADD(TaxiPassenger): the score is 200",
+                         "C_enemy::Execute(p_traff_elem): USECAR, gets out of taxi_1",
+                         "RunMenu(gamemenu): answer 33 (leave the mission)",
+                         " frames drawn with dashboard, status panel, clock, radar\n",
+                         "GameMain: main menu result 25 (car encyclopedia)",
+                     });
+  // ---- end of taxi passengers
   // ---- Hunts: the police's support car hunts the player as soon as he is
   // wanted (a hunt by car, the chase driving it); in the loaded game his car
   // runs into a policeman, the man sent on foot hunts him, and police cars
@@ -535,7 +598,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
                          "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.58, 0.10, -131.27)",
+                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -563,6 +626,16 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "(-108.0, 84.0)",
                          "LoadGame: savegame\\kavra000.000 loaded",
                      });
+  // ---- AI commands: 105 s into the loaded game, the trip long over, the
+  // driver gets out, reads his mate's state and hostility and disbands the
+  // group over three frames (car_group.scr).
+  ExpectInOrder(log, {
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
+                         "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of AI commands
   // ---- end of enemy AI
   // The tram west of the square (free ride) stands on its loop 2 m before the
   // station: it stops there, and in the loaded game it stops again, keeps its
@@ -615,6 +688,30 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 1519 frames",
                      });
   // ---- end of world objects V
+  // ---- The gas-station attendant: he stands at his home node by the
+  // petrol station's shop, the pump's marker and camera found; the save
+  // brings him back idling there.
+  ExpectInOrder(log, {
+                         "C_pumper::GameInit(pumper_1): attendant 0 at node 666, pump node 667, "
+                         "pumping 4000 ms, a pump and a camera",
+                         "C_pumper::LoadFromBuffer(pumper_1): state ",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                     });
+  // ---- end of the gas-station attendant
+  // ---- The harbour bridge: its western leaf carries the bridge actor, which
+  // finds its second leaf, the six warning lights and the barrier and sails
+  // the two steamboats of tables\parnik.def; at the start it has already
+  // opened once for boat 1 (the boats sail the first minute at once), and
+  // after the load it comes down again with the road open.
+  ExpectInOrder(log, {
+                         "C_bridge(harbour_bridge1): a steamboat asks to pass, the road is closed",
+                         "C_bridge(harbour_bridge1): open",
+                         "C_bridge::GameInit(harbour_bridge1): bridge 1, a second leaf, 6 "
+                         "lights, a barrier, two steamboats",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_bridge(harbour_bridge1): down, the road is open",
+                     });
+  // ---- end of the harbour bridge
   // ---- rail III: the tram's passengers ----
   // The tram starts with pedestrians' figures seated in its cars (the free
   // ride's population gives the models); they ride through its stations.
@@ -626,8 +723,29 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 4 riders aboard",
                      });
   // ---- end of rail III ----
-  EXPECT_NE(first.find("The demo ended after 2 missions and 1520 frames of play (the log above is "),
-            std::string::npos)
+  // ---- rail IV: the ring line's points, the elevated train and the line
+  // manager. The manager builds its pool at the start. The player pulls the
+  // lever beside his start and the points of the city's ring line swing to
+  // the siding (the loaded game has them on the loop again). On the viaduct
+  // the elevated train drives into the east station and stands there 10 s;
+  // once the player waits at the square's south-east corner the manager puts
+  // its tram on the east line, 150 m away, and the tram drives to its stop.
+  ExpectInOrder(log, {
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "RunMenu(itempickup): answer 169",
+                         "C_turnout(points_lever_1): set to branch 2",
+                         "C_rail_line_manager::GameInit: 2 trains, 5 lines, 10 passengers",
+                         "LoadGame: savegame\\kavra000.000 loaded",
+                         "C_elevated_train(el_1): stops at the station of node ",
+                         "C_elevated_train(el_1): leaves towards node ",
+                         "C_rail_line_manager: Salina0 put on line 3 at node ",
+                         "C_railway(Salina0): stops at the station before node ",
+                         "RunFrameLoop: 1519 frames",
+                     });
+  // ---- end of rail IV ----
+  EXPECT_NE(
+      first.find("The demo ended after 4 missions and 4082 frames of play (the log above is "),
+      std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.
   for (const char* word :

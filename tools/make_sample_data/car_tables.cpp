@@ -1,6 +1,7 @@
 // The car tables: "tables\tyres.bin" (docs/tyre-table-format.md) from
 // "tyres { ... }" and "tables\vehicles.bin" (docs/vehicle-table-format.md)
 // from "vehicles { ... }", made with the game's writers.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <span>
@@ -341,11 +342,19 @@ void C_data_set::Vehicles(const S_source& src, const S_y3d_node& n) {
   for (const S_y3d_node& m : n.children) {
     C_args ma(src, m);
     if (m.key != "model") ma.Bad("is not a statement of vehicles (model \"name\" { ... })");
-    ma.Expect(1, 1, true);
+    ma.Expect(1, 2, true);
     if (ma.Text(0).empty() || ma.Text(0).size() >= kVehicleNameSize)
       ma.Bad("needs a name of 1 to 31 characters");
     S_vehicle_table_entry entry;
     entry.name = ma.Text(0);
+    // A second name: the levels of a model given before, then its own.
+    if (ma.Count() == 2) {
+      auto like = std::find_if(entries.begin(), entries.end(), [&](const S_vehicle_table_entry& e) {
+        return LowerName(e.name) == LowerName(ma.Text(1));
+      });
+      if (like == entries.end()) ma.Bad("names no model given before: \"" + ma.Text(1) + "\"");
+      entry.levels = like->levels;
+    }
     for (const S_y3d_node& l : m.children) {
       C_args la(src, l);
       if (l.key != "level") la.Bad("is not a statement of a model (level { ... })");

@@ -52,6 +52,17 @@ struct S_station {
   float at = 0;     // along the side
 };
 
+// Points of the railway: a siding leaves the loop at the common node, on the
+// inner side; the common node, the loop's next node and the siding's first
+// node carry the walk ids id, id + 1 and id + 2.
+struct S_points {
+  std::string name;
+  char side = 'n';
+  float at = 0;
+  float length = 0;  // of the siding, to its buffer
+  int id = 0;
+};
+
 class C_city {
 public:
   C_city(const S_source& src, const S_y3d_node& root) : src_(src), root_(root) {}
@@ -110,7 +121,11 @@ private:
   void Walks();
   void Roads();
   void Edges();
+  void BridgeDeck(std::ostream& s, const std::string& name, float x0, float x1, float bz, float bw,
+                  float rail_h);
+  void OpeningBridge(std::ostream& s, float x0, float x1, float bz, float bw, float rail_h);
   void Railway();
+  void Siding(const S_points& pt, float x, float y, float z);
   void Spawns();
   void Race();
 
@@ -134,8 +149,10 @@ private:
   bool harbour_side_[4] = {};  // n e s w
   int bridge_line_ = -1;
   std::string bridge_name_;
+  float bridge_opening_ = 0;  // the opening span's length; 0: a fixed bridge
   float rail_ = 430, rail_height_ = 8;
   std::vector<S_station> stations_;
+  std::vector<S_points> points_;
   int spawn_traffic_ = 0, spawn_people_ = 0;
   std::string race_name_;
   std::vector<std::pair<int, int>> race_;
@@ -220,9 +237,10 @@ void C_city::Read() {
         harbour_side_[at] = true;
       }
     } else if (k == "bridge") {
-      a.Expect(2, 2);
+      a.Expect(2, 3);
       bridge_name_ = a.Text(0);
       bridge_line_ = static_cast<int>(a.Whole(1, 0, 39));
+      if (a.Count() == 3) bridge_opening_ = a.Float(2);
     } else if (k == "park" || k == "police" || k == "petrol" || k == "garage") {
       a.Expect(k == "garage" ? 4 : 3, k == "garage" ? 4 : 3);
       S_place p;
@@ -242,17 +260,22 @@ void C_city::Read() {
       rail_height_ = a.Float(1);
       for (const S_y3d_node& c : n.children) {
         C_args ca(src_, c);
-        if (c.key != "station") ca.Bad("is not a statement of the railway (station)");
-        ca.Expect(3, 3);
-        S_station s;
-        s.name = ca.Text(0);
-        if (!IsPlainName(s.name)) ca.Bad("needs a plain name");
+        if (c.key != "station" && c.key != "points")
+          ca.Bad("is not a statement of the railway (station, points)");
+        ca.Expect(c.key == "station" ? 3 : 5, c.key == "station" ? 3 : 5);
+        const std::string name = ca.Text(0);
+        if (!IsPlainName(name)) ca.Bad("needs a plain name");
         const std::string& side = ca.Word(1);
         if (side != "north" && side != "east" && side != "south" && side != "west")
           ca.Bad("names the side north, east, south or west");
-        s.side = side[0];
-        s.at = ca.Float(2);
-        stations_.push_back(s);
+        if (c.key == "station") {
+          stations_.push_back({name, side[0], ca.Float(2)});
+          continue;
+        }
+        S_points pt{name, side[0], ca.Float(2), ca.Float(3),
+                    static_cast<int>(ca.Whole(4, 1, 65533))};
+        if (!(pt.length >= 50.0f)) ca.Bad("needs a siding of 50 m at least");
+        points_.push_back(pt);
       }
     } else if (k == "spawns") {
       a.Expect(2, 2);
@@ -292,6 +315,8 @@ void C_city::Read() {
            ": names no block of the city");
   }
   if (bridge_line_ >= static_cast<int>(zs_.size())) ra.Bad("the bridge names no street");
+  if (!(bridge_opening_ == 0 || (bridge_opening_ >= 8 && bridge_opening_ <= channel_ - 20)))
+    ra.Bad("needs an opening span of 8 m up to the channel's width less 20 m");
   for (const auto& [i, j] : race_)
     if (i >= static_cast<int>(xs_.size()) || j >= static_cast<int>(zs_.size()) || !Crossing(i, j))
       ra.Bad("a race checkpoint names no crossing");
@@ -712,10 +737,23 @@ void C_city::Roads() {
   if (bridge_line_ >= 0) {
     const float z = zs_[bridge_line_];
     const float far = edge_ + channel_ + 10;
-    r << "node " << Q(bridge_name_ + "_end") << ' ' << Num(far) << " 0 " << Num(z) << ' '
-      << Num(road_speed_) << "\n";
-    r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(bridge_name_ + "_end") << ' '
-      << Num(road_speed_) << " { point " << Num((edge_ + far) / 2) << " 0 " << Num(z) << " }\n";
+    const std::string end = bridge_name_ + "_end";
+    r << "node " << Q(end) << ' ' << Num(far) << " 0 " << Num(z) << ' ' << Num(road_speed_) << "\n";
+    if (bridge_opening_ > 0) {
+      // The opening span's node, with the bridge's word for its light: cars
+      // wait at the points 5 m before either end of the span while it is closed.
+      const std::string span = bridge_name_ + "_span";
+      const float mid = edge_ + channel_ / 2, reach = bridge_opening_ / 2 + 5;
+      r << "node " << Q(span) << ' ' << Num(mid) << " 0 " << Num(z) << ' ' << Num(road_speed_)
+        << " { lights }\n";
+      r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(span) << ' ' << Num(road_speed_)
+        << " { point " << Num(mid - reach) << " 0 " << Num(z) << " }\n";
+      r << "chain " << Q(span) << ' ' << Q(end) << ' ' << Num(road_speed_) << " { point "
+        << Num(mid + reach) << " 0 " << Num(z) << " }\n";
+    } else {
+      r << "chain " << Q(node(nx - 1, bridge_line_)) << ' ' << Q(end) << ' ' << Num(road_speed_)
+        << " { point " << Num((edge_ + far) / 2) << " 0 " << Num(z) << " }\n";
+    }
   }
 }
 
@@ -827,19 +865,74 @@ void C_city::Edges() {
         }
         // The bridge over the channel: a deck at road level and its railings.
         const std::string b = bridge_name_;
-        Box(s, b, edge_, -0.8f, bz - bw, mole_x, 0, bz + bw, asphalt_, 4);
-        Box(s, b + "_centre", edge_ + 1, 0, bz - 0.15f, mole_x - 1, 0.01f, bz + 0.15f, marking_);
-        Box(s, b + "_railing_s", edge_, 0, bz - bw - 0.1f, mole_x, rail_h, bz - bw, "pole");
-        Box(s, b + "_railing_n", edge_, 0, bz + bw, mole_x, rail_h, bz + bw + 0.1f, "pole");
-        Floor(edge_, bz - bw, mole_x, bz + bw, 0, 1);
-        WallX(edge_, mole_x, bz - bw, 0, rail_h, +1, 6);
-        WallX(edge_, mole_x, bz + bw, 0, rail_h, -1, 6);
+        if (bridge_opening_ > 0) {
+          OpeningBridge(s, edge_, mole_x, bz, bw, rail_h);
+        } else {
+          BridgeDeck(s, b, edge_, mole_x, bz, bw, rail_h);
+        }
         Dummy(b + "_middle", "city_edge", (edge_ + mole_x) / 2, 0, bz);
       }
     }
   }
   Railway();
   SectorClose();
+}
+
+// A fixed stretch of the bridge: its deck at road level with the centre line
+// and the railings, and their collision.
+void C_city::BridgeDeck(std::ostream& s, const std::string& n, float x0, float x1, float bz,
+                        float bw, float rail_h) {
+  Box(s, n, x0, -0.8f, bz - bw, x1, 0, bz + bw, asphalt_, 4);
+  Box(s, n + "_centre", x0 + 1, 0, bz - 0.15f, x1 - 1, 0.01f, bz + 0.15f, marking_);
+  Box(s, n + "_railing_s", x0, 0, bz - bw - 0.1f, x1, rail_h, bz - bw, "pole");
+  Box(s, n + "_railing_n", x0, 0, bz + bw, x1, rail_h, bz + bw + 0.1f, "pole");
+  Floor(x0, bz - bw, x1, bz + bw, 0, 1);
+  WallX(x0, x1, bz - bw, 0, rail_h, +1, 6);
+  WallX(x0, x1, bz + bw, 0, rail_h, -1, 6);
+}
+
+// A bridge that opens: fixed approaches from the quay and from the mole, and
+// in the middle a span of two leaves hinged at its ends (frames NAME1, the
+// western one, and NAME2), which the bridge actor (docs/steamboat-routes.md)
+// swings up for the steamboats: their decks and railings are collision boxes
+// of the leaves, which turn with them. Red lights blink at both ends of the
+// span while the road is closed ("watercity.RED1" to "RED6"), and the barrier
+// "watercity.nadparnik2" stands across it meanwhile.
+void C_city::OpeningBridge(std::ostream& s, float x0, float x1, float bz, float bw, float rail_h) {
+  const std::string& b = bridge_name_;
+  const float half = bridge_opening_ / 2, mid = (x0 + x1) / 2;
+  const float a = mid - half, e = mid + half;
+  BridgeDeck(s, b + "_west", x0, a, bz, bw, rail_h);
+  BridgeDeck(s, b + "_east", e, x1, bz, bw, rail_h);
+  std::ostream& c = out["collision"];
+  for (int k = 0; k < 2; ++k) {
+    const std::string leaf = b + std::to_string(k + 1);
+    const float hinge = k == 0 ? a : e;
+    const float l0 = k == 0 ? 0.0f : -half, l1 = k == 0 ? half : 0.0f;  // along x from the hinge
+    s << "frame " << Q(leaf) << " {\n  pos " << Num(hinge) << " 0 " << Num(bz) << "\n";
+    Box(s, leaf + "_deck", l0, -0.8f, -bw, l1, 0, bw, asphalt_, 4);
+    Box(s, leaf + "_railing_s", l0, 0, -bw - 0.1f, l1, rail_h, -bw, "pole");
+    Box(s, leaf + "_railing_n", l0, 0, bw, l1, rail_h, bw + 0.1f, "pole");
+    s << "}\n";
+    const float w0 = hinge + l0, w1 = hinge + l1;
+    const auto obox = [&](float y0, float z0, float y1, float z1, int material) {
+      c << "obox " << Num(w0) << ' ' << Num(y0) << ' ' << Num(z0) << ' ' << Num(w1) << ' '
+        << Num(y1) << ' ' << Num(z1) << ' ' << material << " { frame " << Q(leaf) << " }\n";
+    };
+    obox(-0.8f, bz - bw, 0, bz + bw, 1);
+    obox(0, bz - bw - 0.1f, rail_h, bz - bw, 6);
+    obox(0, bz + bw, rail_h, bz + bw + 0.1f, 6);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const float x = i < 3 ? a - 1 : e + 1;
+    const float z = bz + (i % 3 == 0 ? -bw - 0.3f : i % 3 == 1 ? 0.0f : bw + 0.3f);
+    const float y = i % 3 == 1 ? 5.0f : rail_h + 0.3f;  // the middle ones over the road
+    s << "visual \"watercity.RED" << i + 1 << "\" { pos " << Num(x) << ' ' << Num(y) << ' ' << Num(z)
+      << "; boxmesh -0.2 -0.2 -0.2 0.2 0.2 0.2 \"bridge_lamp\" }\n";
+  }
+  out["frames"] << "frame dummy \"watercity.nadparnik2\" { parent \"city_edge\"; pos " << Num(mid)
+                << " 0 " << Num(bz) << "; box " << Num(-half) << " 0 " << Num(-bw) << ' ' << Num(half)
+                << " 1.5 " << Num(bw) << " }\n";
 }
 
 // The railway loop round the district: on the ground in the walled strips,
@@ -857,14 +950,22 @@ void C_city::Railway() {
   };
   const S_run runs[4] = {
       {'s', -r, -r, r, -r}, {'e', r, -r, r, r}, {'n', r, r, -r, r}, {'w', -r, r, -r, -r}};
-  std::ostream& w = out["walk"];
-  int node = 0;
-  auto rail_node = [&](float x, float y, float z) {
-    const std::string name = "rail_" + std::to_string(++node);
-    w << "node " << Q(name) << ' ' << Num(x) << ' ' << Num(y) << ' ' << Num(z) << " 0x4\n";
+  // The rail nodes of each run by their distance along it, linked in the
+  // loop's travel order once all are known.
+  struct S_rail_point {
+    float along;
+    float x, y, z;
+    bool stop = false;
+    const S_points* points = nullptr;
   };
+  std::vector<S_rail_point> loop;
   const float ramp = 100;
   for (const S_run& run : runs) {
+    std::vector<S_rail_point> here;
+    auto rail_node = [&](float x, float y, float z) {
+      here.push_back({std::fabs(x - run.ax) + std::fabs(z - run.az), x, y, z});
+      return &here.back();
+    };
     const int side = static_cast<int>(std::string("nesw").find(run.side));
     const int to_side = static_cast<int>(std::string("nesw").find(run.side == 's'   ? 'e'
                                                                   : run.side == 'e' ? 'n'
@@ -908,6 +1009,8 @@ void C_city::Railway() {
       }
     };
     bed(name, x0, z0, x1, z1, y);
+    // A ramp down from a raised corner starts on the corner.
+    if (s0 > 0) rail_node(run.ax, rail_height_, run.az);
     rail_node(run.ax + ux * s0, y, run.az + uz * s0);
     if (up) {
       // Piers every 40 m down to the harbour's floor, none on the bridge.
@@ -955,9 +1058,87 @@ void C_city::Railway() {
           cx + (along_x ? 8 : 0.5f), py + 4, cz + (along_x ? 0.5f : 8), "glass");
       if (!up) SolidBox(cx - hx, 0, cz - hz, cx + hx, 1, cz + hz, 5);
       Dummy(st.name, "city_edge", cx, py + 1, cz, 2, 3);
-      rail_node(along_x ? st.at : run.ax, py, along_x ? run.az : st.at);
+      // A node where the platform begins, then the stop in its middle.
+      const float sx = along_x ? st.at : run.ax, sz = along_x ? run.az : st.at;
+      rail_node(sx - ux * 30.0f, py, sz - uz * 30.0f);
+      rail_node(sx, py, sz)->stop = true;
     }
+    for (const S_points& pt : points_) {
+      if (pt.side != run.side) continue;
+      const bool along_x = run.side == 'n' || run.side == 's';
+      const float py = up ? rail_height_ : 0;
+      rail_node(along_x ? pt.at : run.ax, py, along_x ? run.az : pt.at)->points = &pt;
+    }
+    std::stable_sort(here.begin(), here.end(),
+                     [](const S_rail_point& a, const S_rail_point& b) { return a.along < b.along; });
+    loop.insert(loop.end(), here.begin(), here.end());
   }
+  // The nodes in travel order, stations of type 0xc; each link "oneway" (the
+  // way back is the marked link a train builds its track behind it with).
+  // At points the link from the common node is left out: the turnout adds
+  // the one to the branch it is set to.
+  std::ostream& w = out["walk"];
+  auto node_name = [](size_t i) { return "rail_" + std::to_string(i + 1); };
+  std::vector<int> ids(loop.size(), 0);
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (loop[i].points) {
+      ids[i] = loop[i].points->id;
+      ids[(i + 1) % loop.size()] = loop[i].points->id + 1;
+    }
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const S_rail_point& p = loop[i];
+    w << "node " << Q(node_name(i)) << ' ' << Num(p.x) << ' ' << Num(p.y) << ' ' << Num(p.z)
+      << (p.stop ? " 0xc" : " 0x4");
+    if (ids[i]) w << " { id " << ids[i] << " }";
+    w << "\n";
+  }
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (!loop[i].points)
+      w << "link " << Q(node_name(i)) << ' ' << Q(node_name((i + 1) % loop.size())) << " oneway\n";
+  for (size_t i = 0; i < loop.size(); ++i)
+    if (loop[i].points) Siding(*loop[i].points, loop[i].x, loop[i].y, loop[i].z);
+}
+
+// The siding of points: 40 m along the loop it leaves it for a track 5 m
+// inside, which ends at a buffer; the frames "NAME_main" and "NAME_siding"
+// show the rails of the way the points are set.
+void C_city::Siding(const S_points& pt, float x, float y, float z) {
+  std::ostream& s = out["scene"];
+  std::ostream& w = out["walk"];
+  // Travel runs counter-clockwise: along -x on the north, +z on the east, +x
+  // on the south and -z on the west; inside is toward the middle.
+  const float ux = pt.side == 'n' ? -1.0f : pt.side == 's' ? 1.0f : 0.0f;
+  const float uz = pt.side == 'e' ? 1.0f : pt.side == 'w' ? -1.0f : 0.0f;
+  const float ix = pt.side == 'e' ? -1.0f : pt.side == 'w' ? 1.0f : 0.0f;
+  const float iz = pt.side == 'n' ? -1.0f : pt.side == 's' ? 1.0f : 0.0f;
+  const float off = 5.0f, turn = 40.0f;
+  const float ax = x + ux * turn + ix * off, az = z + uz * turn + iz * off;
+  const float bx = x + ux * pt.length + ix * off, bz = z + uz * pt.length + iz * off;
+  w << "node " << Q(pt.name + "_siding_1") << ' ' << Num(ax) << ' ' << Num(y) << ' ' << Num(az)
+    << " 0x4 { id " << pt.id + 2 << " }\n";
+  w << "node " << Q(pt.name + "_siding_2") << ' ' << Num(bx) << ' ' << Num(y) << ' ' << Num(bz)
+    << " 0x4\n";
+  w << "link " << Q(pt.name + "_siding_1") << ' ' << Q(pt.name + "_siding_2") << " oneway\n";
+  // The rails: the main one past the common node, and the siding's in steps
+  // of 5 m out to its own straight bed and buffer.
+  auto bar = [&](std::ostream& o, const std::string& n, float xa, float za, float xb, float zb) {
+    Box(o, n, std::min(xa, xb) - 0.04f, y, std::min(za, zb) - 0.04f, std::max(xa, xb) + 0.04f,
+        y + 0.16f, std::max(za, zb) + 0.04f, "pole");
+  };
+  s << "frame " << Q(pt.name + "_main") << " {\n";
+  bar(s, pt.name + "_main_rail", x, z, x + ux * turn, z + uz * turn);
+  s << "}\n";
+  s << "frame " << Q(pt.name + "_siding") << " {\n";
+  for (int k = 0; k < 8; ++k) {
+    const float a = static_cast<float>(k) * 5.0f, f = static_cast<float>(k) / 8.0f;
+    bar(s, pt.name + "_siding_rail_" + std::to_string(k), x + ux * a + ix * off * f,
+        z + uz * a + iz * off * f, x + ux * (a + 5) + ix * off * f, z + uz * (a + 5) + iz * off * f);
+  }
+  s << "}\n";
+  const float lx = std::min(ax, bx) - (uz != 0 ? 2.0f : 0.0f), hx = std::max(ax, bx) + (uz != 0 ? 2.0f : 0.0f);
+  const float lz = std::min(az, bz) - (ux != 0 ? 2.0f : 0.0f), hz = std::max(az, bz) + (ux != 0 ? 2.0f : 0.0f);
+  Box(s, pt.name + "_siding_bed", lx, y - 0.3f, lz, hx, y, hz, "gravel", 4);
+  Box(s, pt.name + "_buffer", bx - 1.0f, y, bz - 1.0f, bx + 1.0f, y + 1.2f, bz + 1.0f, "concrete");
 }
 
 void C_city::Race() {

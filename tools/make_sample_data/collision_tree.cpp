@@ -24,7 +24,7 @@ uint32_t MaterialFlags(const C_args& a, size_t n) {
 // The collision tree of a mission ("collision CELL GRID { ... }"): cells of
 // CELL metres, a moving-object grid of GRID metres; quads and triangles by
 // their corners, counter-clockwise seen from the side they block, and boxes
-// that may name the frame they belong to.
+// that may name the frame they belong to ("obox": one that can turn with it).
 std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
                                    const std::set<std::string>& frames) {
   C_args a(src, n);
@@ -47,7 +47,7 @@ std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
       ca.Expect(9, 10);
       if (!layout.AddTriangle(Point(ca, 0), Point(ca, 3), Point(ca, 6), MaterialFlags(ca, 9)))
         ca.Bad("passes the tree's 65536 vertices");
-    } else if (c.key == "box") {
+    } else if (c.key == "box" || c.key == "obox") {
       ca.Expect(6, 7, true);
       const S_vector min = Point(ca, 0), max = Point(ca, 3);
       if (!(min.x < max.x && min.y < max.y && min.z < max.z)) ca.Bad("needs min below max");
@@ -62,7 +62,12 @@ std::vector<uint8_t> CollisionTree(const S_source& src, const S_y3d_node& n,
         if (it == links.end()) it = links.emplace(fa.Text(0), layout.AddLink(fa.Text(0), 0)).first;
         link = it->second;
       }
-      layout.AddBox(min, max, MaterialFlags(ca, 6), link);
+      // An "obox" is turned with its frame when the frame turns (a bridge's
+      // leaf); a "box" stays axis-aligned.
+      if (c.key == "obox")
+        layout.AddOBox(min, max, S_matrix::MakeIdentity(), MaterialFlags(ca, 6), link);
+      else
+        layout.AddBox(min, max, MaterialFlags(ca, 6), link);
     } else {
       ca.Bad("is not a statement of a collision tree");
     }

@@ -98,6 +98,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       EffectTable(src, n);
     } else if (n.key == "patchfile") {
       PatchFile(src, n);
+    } else if (n.key == "taxipassenger") {
+      TaxiPassenger(src, n);
     } else if (n.key == "font") {
       Font(src, n);
     } else if (n.key == "langrecord") {
@@ -112,6 +114,8 @@ void C_data_set::TopLevel(const S_source& src, bool in_dataset) {
       Tyres(src, n);
     } else if (n.key == "vehicles") {
       Vehicles(src, n);
+    } else if (n.key == "steamboats") {
+      Steamboats(src, n);
     } else if (n.key == "animation") {
       Animation(src, n);
     } else if (n.key == "motion") {

@@ -70,6 +70,8 @@ private:
   void Texts(const S_source& src, const S_y3d_node& n);
   void Model(const S_source& src, const S_y3d_node& n);
   void PatchFile(const S_source& src, const S_y3d_node& n);
+  // "taxipassenger": the taxi passenger's script definition (scripts.cpp).
+  void TaxiPassenger(const S_source& src, const S_y3d_node& n);
   void Font(const S_source& src, const S_y3d_node& n);
   void LanguageRecord(const S_source& src, const S_y3d_node& n);
   void Texture(const S_source& src, const S_y3d_node& n);
@@ -89,6 +91,8 @@ private:
                                       const std::vector<const S_y3d_node*>& statements,
                                       const std::set<std::string>& frames) const;
   void Vehicles(const S_source& src, const S_y3d_node& n);
+  // "steamboats { route { point ... } ... }": tables\parnik.def (tables.cpp).
+  void Steamboats(const S_source& src, const S_y3d_node& n);
   void Animation(const S_source& src, const S_y3d_node& n);
   void Motion(const S_source& src, const S_y3d_node& n);
   // "recording": records\<name>.rep (recordings.cpp).

@@ -9,8 +9,8 @@
 namespace sample_data {
 
 // The road graph of a mission ("road { node ...; chain ... }"): nodes by
-// name, and chains of points from one node to another, each linked from both
-// of its nodes. Written as the game's graph writer writes it, points sorted
+// name (a node with "{ lights }" is a light-controlled junction), and chains
+// of points from one node to another, each linked from both of its nodes. Written as the game's graph writer writes it, points sorted
 // and links derived.
 std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n) {
   C_args a(src, n);
@@ -36,7 +36,7 @@ std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n) {
     if (c.key == "lanes") {
       RoadLanes(src, c, lanes);
     } else if (c.key == "node") {
-      ca.Expect(5, 5);
+      ca.Expect(5, 5, true);
       if (g.nodes.size() >= 0x7fff) ca.Bad("too many nodes");
       if (!names.emplace(ca.Text(0), static_cast<uint16_t>(g.nodes.size())).second)
         ca.Bad("\"" + ca.Text(0) + "\" is given twice");
@@ -45,6 +45,13 @@ std::vector<uint8_t> RoadGraph(const S_source& src, const S_y3d_node& n) {
       node.y = ca.Float(2);
       node.z = ca.Float(3);
       node.speed = ca.Float(4);
+      // "lights": a junction whose traffic waits for its light (or a bridge's word).
+      for (const S_y3d_node& o : c.children) {
+        C_args oa(src, o);
+        if (o.key != "lights") oa.Bad("is not a statement of a road node (lights)");
+        oa.Expect(0, 0);
+        node.extra_12 = 1.0f;
+      }
       g.nodes.push_back(node);
     } else if (c.key == "chain") {
       ca.Expect(3, 3, true);

@@ -5,13 +5,17 @@
 // gathered and written after them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "game/ai/enemy.h"
 #include "game/framework/actor.h"
 #include "game/objects/dog.h"
+#include "game/objects/pumper.h"
 #include "game/objects/hanging_chain.h"
 #include "game/objects/detector.h"
 #include "game/objects/door.h"
+#include "game/rail/rail_line_manager.h"
+#include "game/rail/turnout.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
 #include "platform/bytes.h"
@@ -212,6 +216,35 @@ std::vector<uint8_t> DogParams(const S_source& ms, const S_y3d_node& s, C_dog& d
   return dog.ChunkBytes();
 }
 
+// ---- gas-station attendants ----
+// A Pumper's parameters from its actor block: the ids of his "home" and
+// "pump" walk nodes, his "number" (the suffix of his scene frames), the
+// "voice" line he says after refuelling and his six "sounds".
+std::vector<uint8_t> PumperParams(const S_source& ms, const S_y3d_node& s, C_pumper& pumper) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "sounds") {
+      ca.Expect(kPumperSounds, kPumperSounds);
+      for (size_t i = 0; i < kPumperSounds; ++i) pumper.sound_ids[i] = ca.U32(i);
+      continue;
+    }
+    ca.Expect(1, 1);
+    if (c.key == "home") {
+      pumper.home_id = static_cast<uint32_t>(ca.Whole(0, 0, 0xFFFF));
+    } else if (c.key == "pump") {
+      pumper.pump_id = static_cast<uint32_t>(ca.Whole(0, 0, 0xFFFF));
+    } else if (c.key == "number") {
+      pumper.number = static_cast<uint32_t>(ca.Whole(0, 0, 999));
+    } else if (c.key == "voice") {
+      pumper.voice = ca.U32(0);
+    } else {
+      ca.Bad("is not a statement of a Pumper's block");
+    }
+  }
+  return pumper.ChunkBytes();
+}
+// ---- end of gas-station attendants
+
 // ---- doors and detectors ----
 // A Door's parameters from its actor block: "angle" the opening angle in
 // radians, "speed" the opening and closing speeds in rad/ms, "sounds" the
@@ -274,6 +307,64 @@ std::vector<uint8_t> DetectorParams(const S_source& ms, const S_y3d_node& s,
   return detector.ChunkBytes();
 }
 // ---- end of doors and detectors
+
+// ---- rail IV: turnouts and the line manager ----
+// A Turnout's parameters from its actor block: "nodes C B1 B2" the walk ids of
+// the common node and of the first nodes of its two branches, "rails "r1"
+// "r2"" the frames that show each branch's track (31 characters at most),
+// "branch 1" or "branch 2" the one set at the start, "swing LIMIT RATE" the
+// lever's end angle (radians) and speed (radians per ms), "sound ID".
+std::vector<uint8_t> TurnoutParams(const S_source& ms, const S_y3d_node& s, C_turnout& t) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    if (c.key == "nodes") {
+      ca.Expect(3, 3);
+      t.common_node_id = static_cast<int32_t>(ca.Whole(0, 0, 65535));
+      t.branch1_node_id = static_cast<int32_t>(ca.Whole(1, 0, 65535));
+      t.branch2_node_id = static_cast<int32_t>(ca.Whole(2, 0, 65535));
+    } else if (c.key == "rails") {
+      ca.Expect(2, 2);
+      for (size_t i = 0; i < 2; ++i)
+        if (ca.Text(i).size() > 31) ca.Bad("names a frame longer than 31 characters");
+      std::snprintf(t.rail1_name, sizeof t.rail1_name, "%s", ca.Text(0).c_str());
+      std::snprintf(t.rail2_name, sizeof t.rail2_name, "%s", ca.Text(1).c_str());
+    } else if (c.key == "branch") {
+      ca.Expect(1, 1);
+      t.initial_branch = static_cast<uint8_t>(ca.Whole(0, 1, 2) - 1);
+    } else if (c.key == "swing") {
+      ca.Expect(2, 2);
+      t.swing_limit = ca.Float(0);
+      t.swing_rate = ca.Float(1);
+      if (!(t.swing_limit > 0.0f && t.swing_rate > 0.0f)) ca.Bad("needs an angle and a speed above 0");
+    } else if (c.key == "sound") {
+      ca.Expect(1, 1);
+      t.sound_id = static_cast<int32_t>(ca.Whole(0, -1, 65535));
+    } else {
+      ca.Bad("is not a statement of a Turnout's block");
+    }
+  }
+  return t.ChunkBytes();
+}
+
+// The line manager's parameters (actor type 38): "trains N" the trams and as
+// many metro trains of its pool (0 to 64), "interval MS" the time between two
+// assignments.
+std::vector<uint8_t> LineManagerParams(const S_source& ms, const S_y3d_node& s,
+                                       C_rail_line_manager& m) {
+  for (const S_y3d_node& c : s.children) {
+    C_args ca(ms, c);
+    ca.Expect(1, 1);
+    if (c.key == "trains") {
+      m.train_count = static_cast<int32_t>(ca.Whole(0, 0, 64));
+    } else if (c.key == "interval") {
+      m.interval_ms = static_cast<uint32_t>(ca.Whole(0, 1, 3600000));
+    } else {
+      ca.Bad("is not a statement of the line manager's block");
+    }
+  }
+  return m.ChunkBytes();
+}
+// ---- end of rail IV
 
 }  // namespace
 
@@ -352,15 +443,22 @@ std::vector<uint8_t> C_data_set::SceneObjects(const S_source& ms, const std::str
       std::vector<uint8_t> params;
       if (s.block && made->type == kActorHangingChain) {
         params = ChainParams(ms, s, *static_cast<C_hanging_chain*>(made));
+      } else if (s.block && made->type == kActorTurnout) {
+        params = TurnoutParams(ms, s, *static_cast<C_turnout*>(made));
+      } else if (s.block && made->type == kActorRailLineManager) {
+        params = LineManagerParams(ms, s, *static_cast<C_rail_line_manager*>(made));
       } else if (s.block) {
         C_enemy* enemy = AsEnemy(made);
         C_dog* dog = AsDog(made);
         C_door* door = AsDoor(made);
         C_detector* detector = AsDetector(made);
-        if (!enemy && !dog && !door && !detector) {
+        C_pumper* pumper = AsPumper(made);
+        if (!enemy && !dog && !door && !detector && !pumper) {
           made->Release();
-          sa.Bad("takes a { block } only for an Enemy, a Dog, a Door or a Detector");
+          sa.Bad("takes a { block } only for an Enemy, a Dog, a Door, a Detector, a Turnout, a "
+                 "Pumper, the line manager (38) or a springy cluster (29)");
         }
+        if (pumper) params = PumperParams(ms, s, *pumper);
         if (enemy) params = EnemyParams(ms, s, desc_, folder, *enemy);
         if (dog) params = DogParams(ms, s, *dog);
         if (door) params = DoorParams(ms, s, *door);

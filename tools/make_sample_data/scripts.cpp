@@ -1,16 +1,23 @@
-// Script files (every line must compile) and script patch files
-// ("patchfile "patch/a1.bin" { replace ... }").
+// Script files (every line must compile), script patch files
+// ("patchfile "patch/a1.bin" { replace ... }") and the taxi passenger's
+// script ("taxipassenger "Name" "file.scr"": system\taxi_pas.dat).
 #include "game/ai/enemy.h"
+#include "game/city/taxi_passengers.h"
 #include "game/script/program.h"
+#include "game/script/script_definition.h"
 #include "game/script/script_patch.h"
+#include "platform/bytes.h"
 #include "platform/debug_print.h"
 #include "tools/make_sample_data/data_set.h"
 
 namespace sample_data {
 
-std::string ScriptText(const C_description& desc, const std::string& file, const std::string& where,
-                       bool enemy) {
-  const std::string text = desc.ReadText(file);
+namespace {
+
+// Every line of the text must compile, and a text of nothing but blanks is
+// refused.
+void CheckScript(const std::string& text, const std::string& file, const std::string& where,
+                 bool enemy) {
   C_enemy* person = enemy ? new C_enemy : nullptr;
   C_program plain;
   C_program& program = person ? *person : plain;
@@ -28,7 +35,32 @@ std::string ScriptText(const C_description& desc, const std::string& file, const
   }
   if (empty && text.find_first_not_of(" \t\r\n") == std::string::npos)
     Fail(where + ": " + file + " is empty");
+}
+
+}  // namespace
+
+std::string ScriptText(const C_description& desc, const std::string& file, const std::string& where,
+                       bool enemy) {
+  const std::string text = desc.ReadText(file);
+  CheckScript(text, file, where, enemy);
   return text;
+}
+
+void C_data_set::TaxiPassenger(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(2, 2);
+  const std::string where = Where(src, n);
+  const std::string text = desc_.ReadText(a.Text(1));
+  // The game fills the text in for each passenger; filled in with a stand
+  // and a fare, it must compile as an AI person's script.
+  std::string filled;
+  if (!FormatTaxiScript(text, "taxi_point1", TaxiFareFor(kTaxiDefaultRoute), filled))
+    Fail(where + ": " + a.Text(1) +
+         " holds a conversion the game does not fill in (only %s twice, then %d, %i or %u)");
+  CheckScript(filled, a.Text(1), where, true);
+  ByteWriter w;
+  WriteScriptDefinition(w, a.Text(0), text);
+  AddFile(kTaxiScriptFile, w.Take(), where);
 }
 
 void C_data_set::PatchFile(const S_source& src, const S_y3d_node& n) {

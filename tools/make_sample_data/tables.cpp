@@ -6,6 +6,7 @@
 #include "game/framework/item_tables.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/objects/bridge.h"
 #include "game/racing/race_tables.h"
 #include "game/ui/credits.h"
 #include "game/ui/load_progress_screen.h"
@@ -227,6 +228,35 @@ void C_data_set::Texts(const S_source& src, const S_y3d_node& n) {
   char file[21];
   TextDbFileName(language, file);
   AddFile(file, BuildTextDb(std::move(texts)), Where(src, n));
+}
+
+// The steamboats' four routes, seven points each: a position and the heading
+// the boat has there (made a unit vector), written as the bridge reads them.
+void C_data_set::Steamboats(const S_source& src, const S_y3d_node& n) {
+  C_args a(src, n);
+  a.Expect(0, 0, true);
+  if (n.children.size() != kSteamboatRoutes)
+    a.Bad("needs " + std::to_string(kSteamboatRoutes) + " routes");
+  S_steamboat_routes routes;
+  for (size_t r = 0; r < n.children.size(); ++r) {
+    const S_y3d_node& route = n.children[r];
+    C_args ra(src, route);
+    if (route.key != "route") ra.Bad("is not a statement of the steamboats (route { ... })");
+    ra.Expect(0, 0, true);
+    if (route.children.size() != kSteamboatPoints)
+      ra.Bad("needs " + std::to_string(kSteamboatPoints) + " points");
+    for (size_t i = 0; i < route.children.size(); ++i) {
+      C_args pa(src, route.children[i]);
+      if (route.children[i].key != "point") pa.Bad("is not a statement of a route (point)");
+      pa.Expect(6, 6);
+      S_vector heading(pa.Float(3), pa.Float(4), pa.Float(5));
+      if (!(heading.LengthSquared() > 1e-6f)) pa.Bad("needs a heading");
+      heading.Normalize();
+      routes.position[r][i] = S_vector(pa.Float(0), pa.Float(1), pa.Float(2));
+      routes.tangent[r][i] = heading;
+    }
+  }
+  AddFile(kSteamboatRoutesFile, routes.Serialize(), Where(src, n));
 }
 
 }  // namespace sample_data

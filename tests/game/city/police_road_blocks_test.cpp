@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "game/ai/hunt_manager.h"
+#include "game/framework/resource_cache.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/city/police_pool_fixture.h"
+#include "tests/support/car_model.h"
 
 namespace {
 
@@ -223,6 +226,64 @@ TEST_F(RoadBlockTest, PooledCarsThePlayerTakesAreRenamedAndStayHis) {
   // test lets it go; a parked one would go twice).
   a->GameDone();
   a->Release();
+}
+
+// The pools from the police's own models: 16 cars, 8 barriers and 36
+// policemen, hidden and out of saves. The cars are props as much as cars: one
+// model of just a body and its centre joins the pool too, and none of them
+// lays tyre tracks (a car of the same model outside the pool does).
+TEST_F(RoadBlockTest, ThePoolsAreBuiltFromThePolicesModels) {
+  Y3D_writer car("model");
+  fixtures::WriteCarParts(car.Root(), human_car_test::SeatedCarParts());
+  data_.Write("models/poli00.y3d", car.Text());
+  data_.Write("models/polimFor00.y3d", car.Text());
+  std::vector<fixtures::S_car_part> body = fixtures::MinimalCarParts();
+  body.resize(2);  // BODY and CENTRE
+  Y3D_writer prop("model");
+  fixtures::WriteCarParts(prop.Root(), body);
+  data_.Write("models/polimTud00.y3d", prop.Text());
+  Y3D_writer man("model");
+  Y3D_text_node base = man.Root().Frame("joint", "base");
+  Y3D_text_node back = base.Frame("joint", "back1");
+  back.Frame("joint", "back2").Frame("joint", "neck");
+  back.Frame("joint", "r_hand");
+  for (const char* name : {"pol11", "pol12", "pol13"})
+    data_.Write(std::string("models/") + name + ".y3d", man.Text());
+  Y3D_writer barrier("model");
+  barrier.Root().Frame("dummy", "board").Box({-0.05f, 0, -2}, {0.05f, 1, 2});
+  data_.Write("models/barrier.y3d", barrier.Text());
+  Y3D_writer segment("model");
+  segment.Root().Frame("dummy", "piece").Box({-0.1f, 0, -0.1f}, {0.1f, 0.01f, 0.1f});
+  data_.Write("models/shlaif01.y3d", segment.Text());
+  data_.Write("models/shlaif02.y3d", segment.Text());
+  g_model_cache.AddDir("models");
+  police().BuildRoadBlockPools();
+  EXPECT_EQ(police().pool_cars.size(), 16u);
+  EXPECT_EQ(police().pool_barriers.size(), 8u);
+  EXPECT_EQ(police().pool_policemen.size(), 36u);
+  bool prop_pooled = false;
+  for (const S_road_block_slot& slot : police().pool_cars) {
+    const C_car* c = AsCar(slot.actor);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(slot.idle && c->IsTransient() && !c->GetFrame()->IsOn());
+    EXPECT_EQ(c->traffic.police_pool, 1);
+    prop_pooled |= c->GetSeatCount() == 0;
+    for (const S_vehicle_wheel* w : c->vehicle.wheels)
+      if (w) EXPECT_TRUE(w->track_ring.empty()) << c->GetModelName();
+  }
+  EXPECT_TRUE(prop_pooled) << "the model of just a body";
+  // The same model outside the pool lays tracks.
+  Y3D_frame* frame = Y3DNewFrame(Y3DFRAME_MODEL);
+  ASSERT_GE(g_model_cache.Load(frame, "poli00.y3d", 0, nullptr, nullptr), 0);
+  auto* other = new C_car;
+  ASSERT_TRUE(other->SetFrame(frame));
+  other->SetOwnsFrame(1);
+  other->GameInit();
+  EXPECT_FALSE(other->vehicle.wheels[0]->track_ring.empty());
+  other->GameDone();
+  other->Release();  // and the model it owns
+  police().Done();
+  g_model_cache.Clear();
 }
 
 }  // namespace

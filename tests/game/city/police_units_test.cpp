@@ -7,9 +7,18 @@
 #include <cmath>
 
 #include "game/ai/hunt_manager.h"
+#include "game/city/chase_manager.h"
+#include "game/city/pedestrians.h"
+#include "game/city/traffic_car.h"
+#include "game/city/traffic_person.h"
+#include "game/framework/resource_cache.h"
+#include "game/navigation/walk_graph.h"
 #include "game/ui/hud.h"
+#include "platform/random.h"
 #include "platform/y3d_scene.h"
+#include "tests/game/city/pedestrian_fixture.h"
 #include "tests/game/city/police_pool_fixture.h"
+#include "tests/game/city/traffic_models.h"
 
 namespace {
 
@@ -205,6 +214,192 @@ TEST_F(PoliceUnitsTest, ASuspectDroppedTakesHisUnitsOffTheDisposalList) {
   ASSERT_EQ(police().disposable.size(), 1u);
   EXPECT_EQ(police().disposable[0], &other);
   police().disposable.clear();
+}
+
+// The dispatch on a street of the test, its units real: police cars of the
+// city's traffic and a police pedestrian walking there. The suspect stands
+// at the street's south end; the traffic's police cars drive ahead of the
+// camera and the policeman on foot looks his way.
+class PoliceDispatchTest : public PoliceUnitsTest {
+protected:
+  void SetUp() override {
+    PoliceUnitsTest::SetUp();
+    traffic_test::WriteTrafficModels(data_);
+    data_.Write("models/police.y3d", fixtures::PedestrianFigure("AAB100"));
+    g_model_cache.AddDir("models");
+    RoadBuilder b;
+    const uint16_t s = b.Node(0, -48), n = b.Node(0, 48);
+    std::vector<std::pair<float, float>> pts;
+    for (float z = -40; z < 48; z += 10) pts.push_back({0.0f, z});
+    b.Chain(s, n, pts);
+    UseRoads(b);
+    CameraAt(S_vector(0, 5, -45));
+    camera->SetDir(S_vector(0, 0, 1), 0.0f);
+    camera->Update();
+    SetFramePos(player->GetFrame(), S_vector(6, 0, -40));
+    player->GetFrame()->Update();
+    GameSrand(3);
+  }
+  void TearDown() override {
+    FreePedestrians();
+    if (walkers_) {
+      walkers_->GameDone();
+      walkers_->Release();
+    }
+    ClearPedestrians();
+    g_game->GetWalkGraph()->Clear();
+    if (traffic_) {
+      traffic_->GameDone();
+      traffic_->Release();
+    }
+    mission->chase.Done();
+    ResetTrafficGlobals();
+    g_model_cache.Clear();
+    PoliceUnitsTest::TearDown();
+  }
+  // The traffic's police cars on the road, fuelled.
+  void PoliceTraffic(int32_t cars) {
+    traffic_ = traffic_test::TestTraffic(cars, 1, 0);
+    for (int i = 0; i < 3000 && g_traffic_slots.size() < static_cast<size_t>(cars); ++i) {
+      traffic_->Update(20);
+      traffic_->UpdateLate(20);
+    }
+    ASSERT_EQ(g_traffic_slots.size(), static_cast<size_t>(cars));
+  }
+  // A police pedestrian 20 m north of the suspect, facing him.
+  C_pedestrian& Policeman() {
+    walkers_ = new C_traffic_person;
+    walkers_->params.models = {{"police.y3d", 1}};
+    walkers_->params.max_persons = 0;
+    walkers_->params.despawn_distance = 200.0f;
+    walkers_->GameInit();
+    // His pavement beside the street.
+    C_walk_graph& g = *g_game->GetWalkGraph();
+    for (float z = -40; z <= 0; z += 5) {
+      g.AddNode(6, 0, z, 0x1);
+      if (z > -40) g.ToggleLink(g.GetNodeCount() - 2, g.GetNodeCount() - 1);
+    }
+    g.SortByX();
+    C_pedestrian& p = walkers_->records[0];
+    SetFramePos(p.model, S_vector(6, 0, -20));
+    p.model->SetDir(S_vector(0, 0, -1), 0.0f);
+    p.model->Update();
+    EXPECT_TRUE(p.SpawnAtFrame(false, false));
+    p.wait_time = 100000;
+    return p;
+  }
+  // Frames of 20 ms: the police, the hunts and the chase, and the cars.
+  void Frames(int n, const std::vector<C_car*>& cars) {
+    for (int i = 0; i < n; ++i) {
+      police().Tick(20);
+      mission->hunts.Tick(20);
+      mission->chase.Tick(20);
+      for (C_car* c : cars) {
+        c->Update(20);
+        c->UpdateLate(20);
+      }
+      traffic_->Update(20);
+      traffic_->UpdateLate(20);
+    }
+  }
+  // The street's two police cars and the policeman on foot, `idle` men in
+  // the pool; the player fires a shot and the police pass runs: the cars the
+  // police sent.
+  std::vector<C_car*> Wanted(int32_t idle) {
+    PoliceTraffic(2);
+    Fill(0, 0, idle);
+    Policeman();
+    police().ReportShooting(player);
+    police().Tick(kPolicePassMs + 1);
+    EXPECT_EQ(suspect().pursuit_state, 3);
+    std::vector<C_car*> cars;
+    for (C_actor* a : police().disposable)
+      if (C_car* c = AsCar(a)) cars.push_back(c);
+    return cars;
+  }
+  // Everything the police sent goes, and the street is empty again.
+  void Clear() {
+    police().DisposeFarActors(true);
+    mission->hunts.GameDone();
+    mission->chase.Done();
+    mission->removal_queue.clear();
+    police().StopPursuit(player, false);
+    police().pool_policemen.clear();
+    FreePedestrians();
+    walkers_->GameDone();
+    walkers_->Release();
+    walkers_ = nullptr;
+    ClearPedestrians();
+    g_game->GetWalkGraph()->Clear();
+    traffic_->GameDone();
+    traffic_->Release();
+    traffic_ = nullptr;
+    ResetTrafficGlobals();
+  }
+
+  C_traffic_car* traffic_ = nullptr;
+  C_traffic_person* walkers_ = nullptr;
+};
+
+// A shot makes the player wanted at pursuit state 3: the policeman on foot
+// who sees him is sent after him, and the traffic's police cars come with
+// two pooled policemen in each, hunting him by car. With one policeman idle
+// in the pool no car is asked for; with five, both cars of the street come.
+TEST_F(PoliceDispatchTest, OneIdlePolicemanSendsNoCarFiveSendBoth) {
+  for (const int32_t idle : {1, 5}) {
+    SCOPED_TRACE(idle);
+    const std::vector<C_car*> cars = Wanted(idle);
+    const size_t sent = idle == 1 ? 0 : 2;
+    ASSERT_EQ(cars.size(), sent);
+    EXPECT_EQ(suspect().pursuers.size(), 1 + 2 * sent) << "the man on foot, two in each car";
+    EXPECT_EQ(police().CountIdlePolicemen(), idle - 2 * static_cast<int32_t>(sent));
+    EXPECT_EQ(g_traffic_police_count, static_cast<int32_t>(sent));
+    for (C_car* car : cars) {
+      for (int seat = 0; seat < 2; ++seat) {
+        C_human* man = car->GetSeatOccupant(seat);
+        ASSERT_NE(man, nullptr);
+        EXPECT_EQ(man->inventory.GetRightHandItem(), 8);
+      }
+      EXPECT_EQ(car->traffic.police_crew, 1);
+    }
+    Clear();
+  }
+}
+
+// As the player sees it: the police car comes. The hunt hands it to the
+// chase, which drives it down the street to him.
+TEST_F(PoliceDispatchTest, ThePoliceCarDrivesToTheSuspect) {
+  const std::vector<C_car*> cars = Wanted(2);
+  ASSERT_EQ(cars.size(), 1u);
+  C_car* car = cars[0];
+  ASSERT_NE(mission->chase.Find(car), nullptr);
+  EXPECT_EQ(mission->chase.Find(car)->target, player);
+  const auto distance = [&] {
+    return (car->GetFrame()->GetWorldPos() - player->GetFrame()->GetWorldPos()).Length();
+  };
+  const float start = distance();
+  for (int i = 0; i < 1500 && mission->chase.GetCarState(car) == kChaseRunning; ++i) Frames(1, cars);
+  EXPECT_GT(start, 25.0f);
+  EXPECT_LT(distance(), 15.0f);
+  Clear();
+}
+
+// A support call tries ten directions: a road that never lies far enough
+// from the suspect takes ten draws and brings no car.
+TEST_F(PoliceUnitsTest, ASupportCallTriesTenDirections) {
+  Fill(1, 0, 2);
+  RoadBuilder b;
+  const uint16_t w = b.Node(-10, 0), e = b.Node(10, 0);
+  b.Chain(w, e, {{0.0f, 0.0f}});
+  UseRoads(b);
+  GameSrand(7);
+  std::vector<int> expected;
+  for (int i = 0; i < 11; ++i) expected.push_back(GameRand());
+  GameSrand(7);
+  EXPECT_FALSE(police().CallSupport(player, 0, 60.0f));
+  EXPECT_EQ(GameRand(), expected[10]) << "ten tries drew ten directions";
+  EXPECT_EQ(police().pool_cars[0].idle, 1);
+  EXPECT_EQ(police().CountIdlePolicemen(), 2);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 //   b.Finish();                 // sorts the points and derives the links
 #pragma once
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "game/city/traffic_car.h"
 #include "game/city/traffic_routes.h"
 #include "game/navigation/road_graph.h"
 
@@ -78,5 +80,34 @@ private:
     }
   }
 };
+
+// The test's kind of car: "testcar", one variant, police or gang as asked.
+inline S_traffic_car_kind TestKind(uint8_t police = 0, uint8_t gang = 0) {
+  S_traffic_car_kind k;
+  std::snprintf(k.name, sizeof(k.name), "testcar");
+  k.weight = 1.0f;
+  k.variant_limit = 1;
+  k.police = police;
+  k.gang = gang;
+  return k;
+}
+
+// A traffic manager of the test's car ("testcar", one variant, its models
+// "testcar10.y3d" and "testcar00.y3d" the test writes) that puts up to
+// max_cars on the road 30 to 60 m from the camera, every car fuelled. The
+// caller ends it (GameDone) and releases it.
+inline C_traffic_car* TestTraffic(int32_t max_cars, uint8_t police, uint8_t gang) {
+  auto* traffic = new C_traffic_car;
+  traffic->params.max_cars = max_cars;
+  traffic->params.spawn_distance_low = 30.0f;
+  traffic->params.spawn_distance_high = 60.0f;
+  traffic->params.recycle_distance = 500.0f;
+  traffic->params.kinds = {TestKind(police, gang)};
+  traffic->GameInit();
+  for (auto& pool : traffic->pools)
+    for (auto& slot : pool)
+      if (slot->car) slot->car->setup.fuel_setting = 50.0f;
+  return traffic;
+}
 
 }  // namespace traffic_test

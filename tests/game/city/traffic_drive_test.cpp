@@ -20,14 +20,6 @@
 namespace traffic_test {
 namespace {
 
-S_traffic_car_kind TestKind() {
-  S_traffic_car_kind k;
-  std::snprintf(k.name, sizeof(k.name), "testcar");
-  k.weight = 1.0f;
-  k.variant_limit = 1;
-  return k;
-}
-
 class TrafficDrive : public TrafficYardTest {
 protected:
   void SetUp() override {

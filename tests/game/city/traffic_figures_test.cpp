@@ -85,15 +85,6 @@ protected:
       traffic_->UpdateLate(20);
     }
   }
-  static S_traffic_car_kind Kind(uint8_t police = 0, uint8_t gang = 0) {
-    S_traffic_car_kind k;
-    std::snprintf(k.name, sizeof(k.name), "testcar");
-    k.weight = 1.0f;
-    k.variant_limit = 1;
-    k.police = police;
-    k.gang = gang;
-    return k;
-  }
   static uint32_t MarkColour(const C_actor* car) {
     for (const S_hud_mark& m : g_hud.marks.map)
       if (m.actor == car) return m.colour;
@@ -117,7 +108,7 @@ TEST_F(TrafficFigures, EachKindOfCarHasItsFiguresSeatedAndItsMarkOnTheMap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    C_traffic_car& t = Manager({Kind(c.police, c.gang)});
+    C_traffic_car& t = Manager({TestKind(c.police, c.gang)});
     ASSERT_EQ(t.pools[0].size(), 1u);
     S_traffic_slot& s = *t.pools[0][0];
     ASSERT_NE(s.driver_model, nullptr);
@@ -143,7 +134,7 @@ TEST_F(TrafficFigures, ACarPullsOverItsDriverGetsOutAndAPersonGettingInDrivesItO
   GameSrand(3);
   StraightRoad({{kLaneDriving, 3.5f}, {kLaneKerb, 2.5f}});
   Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
-  C_traffic_car& t = Manager({Kind()});
+  C_traffic_car& t = Manager({TestKind()});
   S_traffic_slot& s = *t.pools[0][0];
   Y3D_frame* seated = s.driver_model;
 
@@ -203,7 +194,7 @@ TEST_F(TrafficFigures, ACarWhoseKerbLaneIsTakenGivesItsStopUpAndDrivesOn) {
       parked.UpdateLate(20);
     }
   }
-  C_traffic_car& t = Manager({Kind()});
+  C_traffic_car& t = Manager({TestKind()});
   S_traffic_slot& s = *t.pools[0][0];
   for (int i = 0; i < 1500 && t.counts.roadside_stops == 0; ++i) Frames(1);
   ASSERT_EQ(t.counts.roadside_stops, 1u);
@@ -233,7 +224,7 @@ TEST_F(TrafficFigures, WithoutAKerbLaneOrForAKindThatNeverStopsNoCarPullsOver) {
     GameSrand(3);
     StraightRoad(c.lanes);
     Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
-    S_traffic_car_kind k = Kind();
+    S_traffic_car_kind k = TestKind();
     k.no_roadside_stop = c.no_stop;
     C_traffic_car& t = Manager({k});
     Frames(800);
@@ -258,7 +249,7 @@ TEST_F(TrafficFigures, ACarWaitsAtARedLightAndDrivesOnAtGreen) {
   Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
   mission->light_phase_a = 7;
   mission->light_phase_b = 0;  // red for roads along z
-  C_traffic_car& t = Manager({Kind()});
+  C_traffic_car& t = Manager({TestKind()});
   S_traffic_slot& slot = *t.pools[0][0];
   Frames(600);
   ASSERT_EQ(t.active_count, 1);
@@ -277,7 +268,7 @@ TEST_F(TrafficFigures, AWalkerWhoReachesTheStoppedCarsDoorGetsInAndIsDrivenOff) 
   GameSrand(3);
   StraightRoad({{kLaneDriving, 3.5f}, {kLaneKerb, 2.5f}});
   Look(S_vector(0, 5, -30), S_vector(0, 0, 1));
-  C_traffic_car& t = Manager({Kind()});
+  C_traffic_car& t = Manager({TestKind()});
   S_traffic_slot& s = *t.pools[0][0];
   for (int i = 0; i < 1700 && g_traffic_stopped_cars.empty(); ++i) Frames(1);
   ASSERT_EQ(g_traffic_stopped_cars.size(), 1u);

@@ -16,8 +16,8 @@
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_scene.h"
-#include "platform/y3d_writer.h"
 #include "tests/game/city/road_fixture.h"
+#include "tests/game/city/traffic_models.h"
 #include "tests/game/human/human_car_fixture.h"
 
 namespace {
@@ -25,24 +25,13 @@ namespace {
 using traffic_test::kOneLane;
 using traffic_test::RoadBuilder;
 
-std::string FigureModel() {
-  Y3D_writer w("model");
-  w.Root().Frame("dummy", "base").Pos({0, 0, 0});
-  return w.Text();
-}
-
 class SpecialTraffic : public human_car_test::HumanCarTest {
 protected:
   void SetUp() override {
     HumanCarTest::SetUp();
     camera_ = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
     scene->SetCamera(camera_);
-    Y3D_writer w("model");
-    fixtures::WriteCarParts(w.Root(), human_car_test::SeatedCarParts());
-    data_.Write("models/testcar10.y3d", w.Text());
-    data_.Write("models/testcar00.y3d", w.Text());  // the cars that take a traffic car's place
-    for (const char* figure : {"czena06", "pol01", "pol11"})
-      data_.Write(std::string("models/") + figure + ".y3d", FigureModel());
+    traffic_test::WriteTrafficModels(data_);
     g_model_cache.AddDir("models");
     RoadBuilder b;
     const uint16_t s = b.Node(0, -48), n = b.Node(0, 300);
@@ -71,22 +60,7 @@ protected:
     HumanCarTest::TearDown();
   }
   C_traffic_car& Manager(uint8_t police, uint8_t gang, int32_t max_cars) {
-    traffic_ = new C_traffic_car;
-    traffic_->params.max_cars = max_cars;
-    traffic_->params.spawn_distance_low = 30.0f;
-    traffic_->params.spawn_distance_high = 60.0f;
-    traffic_->params.recycle_distance = 500.0f;
-    S_traffic_car_kind k;
-    std::snprintf(k.name, sizeof(k.name), "testcar");
-    k.weight = 1.0f;
-    k.variant_limit = 1;
-    k.police = police;
-    k.gang = gang;
-    traffic_->params.kinds = {k};
-    traffic_->GameInit();
-    for (auto& pool : traffic_->pools)
-      for (auto& slot : pool)
-        if (slot->car) slot->car->setup.fuel_setting = 50.0f;
+    traffic_ = traffic_test::TestTraffic(max_cars, police, gang);
     return *traffic_;
   }
   void Frames(int n) {

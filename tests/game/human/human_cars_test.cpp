@@ -9,6 +9,7 @@
 
 #include "game/ai/enemy.h"
 #include "game/human/input_mode.h"
+#include "game/objects/bridge.h"
 #include "game/objects/door.h"
 #include "game/rail/railway.h"
 #include "game/rail/turnout.h"
@@ -155,6 +156,63 @@ TEST_F(HumanCarsTest, LeavingGoesThroughTheDoorOrTheOtherSideOrBesideTheCar) {
   EXPECT_EQ(car.GetSeatOccupant(0), nullptr);
   EXPECT_EQ(car.GetSeatOccupant(1), nullptr);
   EXPECT_GT(h->pos.x, 0.5f) << "out on the right";
+}
+
+// A car whose wheels stand on a leaf of the bridge rides it: while a bridge
+// within 100 m rises, stands open or comes down nobody gets out.
+TEST_F(HumanCarsTest, NobodyLeavesACarOnTheBridgeWhileTheBridgeMoves) {
+  g_bridges = S_bridge_shared();
+  Y3D_frame* deck = AddFrame(Y3DFRAME_DUMMY, "deck");
+  Y3D_frame* leaf = AddFrame(Y3DFRAME_DUMMY, "Lmost1", deck);
+  AddFrame(Y3DFRAME_DUMMY, "Lmost2", deck);
+  // The yard, with the leaf's deck a box 0.3 m high under the car at x < 10.
+  fixtures::TreeKlzBuilder b;
+  b.Floor(-50, -50, 50, 50, 0);
+  b.AddBox({-10, 0, -10}, {10, 0.3f, 10}, 0, b.AddLink("Lmost1", 0));
+  Load(b.Bytes(5, 10));
+  C_bridge bridge;
+  ASSERT_TRUE(bridge.SetFrame(leaf));
+  bridge.GameInit();
+  WriteCarTracks();
+  C_car& on_leaf = SeatedCar(S_vector(0, 0.5f, 0));
+  C_car& off_leaf = SeatedCar(S_vector(20, 0.2f, 0));
+  for (int i = 0; i < 20; ++i)
+    for (C_car* c : {&on_leaf, &off_leaf}) {
+      c->Update(20);
+      c->UpdateLate(20);
+    }
+  EXPECT_EQ(on_leaf.riders.bridge_ride, 1);
+  EXPECT_EQ(off_leaf.riders.bridge_ride, 0);
+  C_human* h = Person(S_vector(5, 0, 15));
+  Y3D_frame* place = AddFrame(Y3DFRAME_DUMMY, "place");
+  SetFramePos(place, S_vector(5, 0, 15));
+  place->Update();
+  struct Case {
+    C_car* car;
+    int32_t state;
+    bool stays;
+  } cases[] = {
+      {&on_leaf, kBridgeDown, false},   {&on_leaf, kBridgeWarning, false},
+      {&on_leaf, kBridgeRising, true},  {&on_leaf, kBridgeOpen, true},
+      {&on_leaf, kBridgeLowering, true}, {&off_leaf, kBridgeOpen, false},
+  };
+  for (const Case& c : cases) {
+    h->SitInCar(c.car, 1);
+    bridge.state = c.state;
+    EXPECT_EQ(h->FindNearBridge() != nullptr, c.stays) << c.state;
+    h->UseActor(c.car, 2, 0, false);
+    EXPECT_EQ(h->car.vehicle == c.car, c.stays) << c.state;
+    Settle(h);
+    if (c.stays) h->LeaveCarAt(place);
+  }
+  // A bridge 100 m away or farther does not hold him.
+  h->SitInCar(&on_leaf, 1);
+  bridge.state = kBridgeOpen;
+  SetFramePos(deck, S_vector(0, 0, 100.5f));
+  deck->Update();
+  EXPECT_EQ(h->FindNearBridge(), nullptr);
+  bridge.GameDone();
+  EXPECT_FALSE(IsBridgeLeaf(leaf));
 }
 
 TEST_F(HumanCarsTest, WithBothSidesBlockedThePersonBailsOutWithoutAnimation) {

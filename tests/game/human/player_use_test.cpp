@@ -261,15 +261,25 @@ TEST_F(PlayerUseTest, InACarTheFirstUseStopsTheEngineAndTheNextLeaves) {
 TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
   player->SitInCar(car, 0);
   C_pumper idle, attendant;
+  // The idle one's pump is far away; the other's marker stands 5 m ahead of
+  // the car: near enough to be asked, too far to be served.
+  Y3D_frame* far_pump = AddFrame(Y3DFRAME_DUMMY, "_pumpa1");
+  SetFramePos(far_pump, S_vector(40, 0, 0));
+  far_pump->Update();
+  Y3D_frame* pump = AddFrame(Y3DFRAME_DUMMY, "_pumpa0");
+  SetFramePos(pump, car->GetFrame()->GetWorldPos() + S_vector(0, 0, 5));
+  pump->Update();
+  idle.marker = far_pump;
+  attendant.marker = pump;
   mission->registered_actors.push_back(&attendant);
   mission->registered_actors.push_back(&idle);
   C_police_manager& police = *mission->GetPoliceManager();
-  attendant.service_answer = 2;
   g_use_test_offered = 0;
   player->UseInCar();
   EXPECT_EQ(player->car.vehicle, car) << "refused: the use ends";
   EXPECT_EQ(g_use_test_offered, 0u);
-  attendant.service_answer = 1;
+  SetFramePos(pump, car->GetFrame()->GetWorldPos());
+  pump->Update();
   g_use_test_answers = {kPickupChosen + 1, kPickupNothing};
   // A driver pulled out of his car waits for the police to take him away.
   C_enemy pulled_out;
@@ -277,9 +287,12 @@ TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
   police.AddDisposableActor(&pulled_out);
   player->UseInCar();
   EXPECT_EQ(g_use_test_offered, 2u);
-  EXPECT_EQ(attendant.services_started, 1);
+  EXPECT_EQ(attendant.state, kPumperGreets);
+  EXPECT_EQ(attendant.served_car, car);
   EXPECT_TRUE(police.disposable.empty()) << "the pulled-out driver is taken away first";
   EXPECT_EQ(std::erase(mission->removal_queue, &pulled_out), 1u);
+  attendant.GameDone();
+  EXPECT_EQ(player->controls_locked, 0) << "the scene's end lets him go";
   player->UseInCar();
   EXPECT_EQ(player->car.vehicle, car) << "nothing chosen";
   player->drive.horn_on = 1;
@@ -289,7 +302,7 @@ TEST_F(PlayerUseTest, AtAnAttendantTheUseLeavesTheCarOrHasItServed) {
   EXPECT_EQ(player->car.vehicle, nullptr);
   EXPECT_EQ(player->drive.horn_on, 0);
   EXPECT_EQ(car->vehicle.sounds.horn_on, 0);
-  EXPECT_EQ(attendant.services_started, 1);
+  EXPECT_EQ(attendant.served_car, nullptr);
   mission->registered_actors.clear();
 }
 

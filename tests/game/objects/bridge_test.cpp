@@ -151,6 +151,22 @@ TEST_F(Bridge, TheSaveBlobHoldsTheStateAndItsTimer) {
   ByteReader short_in(out.Data().data(), out.Size() - 3);
   EXPECT_FALSE(cut.LoadFromBuffer(short_in));
   EXPECT_EQ(cut.GetState(), kBridgeDown);
+  // Saved open, loaded into a mission that started it down: the leaves are
+  // up, the road closed and the barrier standing.
+  Run(40, true);
+  ASSERT_EQ(bridge.GetState(), kBridgeOpen);
+  ByteWriter open;
+  ASSERT_TRUE(bridge.SaveToBuffer(open));
+  bridge.GameDone();
+  bridge.GameInit();
+  Run(0.1f, false);
+  ASSERT_EQ(bridge.GetState(), kBridgeDown);
+  ByteReader open_in(open.Data().data(), open.Size());
+  ASSERT_TRUE(bridge.LoadFromBuffer(open_in));
+  EXPECT_NEAR(LeafAngle(), 0.8727f, 1e-3f);
+  EXPECT_EQ(*GetBridgeLightWord(&bridge), kBridgeRoadClosed);
+  EXPECT_TRUE(bridge.barrier_in_grid);
+  EXPECT_EQ(g_bridges.raised[0], 1);
 }
 
 TEST_F(Bridge, SteamboatRoutesComeBackTheSameAndADamagedFileGivesFlatRoutes) {

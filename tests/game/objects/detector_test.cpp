@@ -9,6 +9,9 @@
 
 #include "game/human/human.h"
 #include "game/objects/detector.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
+#include "game/world/people_index.h"
 #include "platform/bytes.h"
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
@@ -90,6 +93,71 @@ TEST_F(DetectorTest, InRangeCountsTickedPlayersAndEnemiesOfItsKindsUpToTheRadius
     EXPECT_EQ(d.program.flt[0], c.count) << c.mask;
     d.GameDone();
   }
+}
+
+// The question reads the people filed near the detector; its count is the
+// walk over the whole tick list's, exactly at the radius too, as people move
+// by their ticks (a cell and more at once), are carried a little without a
+// tick, come and go, lose their frame, and stand elsewhere after a load.
+TEST_F(DetectorTest, InRangeCountsAsAWalkOverTheWholeTickListWould) {
+  C_detector& d = Detector("END", S_vector(2, 0, 2));
+  d.kind_mask = 1 | 4;
+  const auto walk = [&](float radius) {
+    const S_vector at = d.GetFrame()->GetWorldPos();
+    int32_t n = 0;
+    const std::vector<C_actor*>& list = mission->active_actors;
+    for (size_t i = list.size(); i-- > 0;) {
+      const C_actor* a = list[i];
+      if (!a || (a->type != kActorPlayer && a->type != kActorEnemy) || !a->GetFrame()) continue;
+      if ((static_cast<uint32_t>(static_cast<const C_human*>(a)->human_class) & d.kind_mask) == 0)
+        continue;
+      if ((a->GetFrame()->GetWorldPos() - at).LengthSquared() <= radius * radius) ++n;
+    }
+    return n;
+  };
+  const auto move = [&](C_human& h, const S_vector& to, bool ticks) {
+    SetFramePos(h.GetFrame(), to);
+    h.GetFrame()->Update();
+    if (ticks) g_game->NoteActorMoved(&h);
+  };
+  const auto same = [&](const char* when) {
+    for (float radius : {0.0f, 3.0f, 5.0f, -5.0f, 20.0f, 100.0f, 1.0e6f})
+      EXPECT_EQ(d.CountInRange(radius), walk(radius)) << when << ", radius " << radius;
+  };
+  C_human& player = Person(kActorPlayer, 1, S_vector(7, 0, 2));  // 5 m east
+  C_human& a = Person(kActorEnemy, 4, S_vector(5, 0, 6));        // 3 and 4: 5 m
+  C_human& far = Person(kActorEnemy, 4, S_vector(40, 0, 2));
+  C_human& away = Person(kActorEnemy, 4, S_vector(300, 0, 300));
+  Person(kActorEnemy, 128, S_vector(2, 0, 3));  // no kind in the mask
+  Person(kActorHuman, 4, S_vector(2, 0, 1));    // neither player nor enemy
+  EXPECT_EQ(d.CountInRange(5.0f), 2);
+  same("at the start");
+
+  mission->time_ms += 16;
+  move(far, S_vector(2, 0, -2), true);  // 38 m in one tick
+  move(a, S_vector(5, 0, 6.5f), true);
+  EXPECT_EQ(d.CountInRange(5.0f), 2);
+  same("after the ticks");
+
+  mission->time_ms += 16;
+  move(player, S_vector(4, 0, 2), false);  // carried 3 m by a car that ticked later
+  same("carried");
+
+  C_human& late = Person(kActorEnemy, 4, S_vector(3, 0, 3));  // comes into the list
+  same("one more");
+  std::erase(mission->active_actors, &a);  // goes out of it, forgotten
+  mission->people_index->Forget(&a);
+  same("one less");
+  late.frame = nullptr;
+  same("a frame lost");
+
+  // A loaded game puts people elsewhere before any of them ticks.
+  mission->time_ms += 10000;
+  move(player, S_vector(60, 0, 60), false);
+  move(away, S_vector(3, 0, 2), false);
+  EXPECT_EQ(d.CountInRange(5.0f), 2);
+  same("after a load");
+  d.GameDone();
 }
 
 TEST_F(DetectorTest, AWaitForUseIsOfferedInItsSectorAndTheProgramGoesOnWhenUsed) {

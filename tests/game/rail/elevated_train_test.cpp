@@ -15,7 +15,6 @@
 #include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "tests/game/rail/rail_fixture.h"
-#include "tests/support/tree_klz_builder.h"
 
 namespace {
 
@@ -24,13 +23,7 @@ protected:
   // Trains meet through the collision world's grid, which comes with a tree.
   void SetUp() override {
     RailwayTest::SetUp();
-    fixtures::TreeKlzBuilder b;
-    b.Floor(-200, -200, 200, 400, -20);
-    const std::vector<uint8_t> bytes = b.Bytes(5, 10);
-    data_.Write("missions/test/tree.klz",
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    ASSERT_EQ(mission->collision_world.LoadTree("missions\\test\\tree.klz", true),
-              C_collision_world::TreeLoad::kLoaded);
+    Floor();
   }
   void TearDown() override {
     for (C_elevated_train* t : elevated_) {

@@ -17,7 +17,10 @@
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_model.h"
+#include "game/world/mission.h"
+#include "platform/y3d_scene.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tree_klz_builder.h"
 #include "tests/support/world_fixture.h"
 
 class RailwayTest : public fixtures::WorldTest {
@@ -109,6 +112,29 @@ protected:
     f->Update();
     return f;
   }
+  // A floor under the tracks, so that the cars' volumes go into the moving
+  // object grid of the collision world.
+  void Floor() {
+    fixtures::TreeKlzBuilder b;
+    b.Floor(-200, -200, 200, 400, -20);
+    const std::vector<uint8_t> bytes = b.Bytes(5, 10);
+    data_.Write("missions/test/tree.klz",
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(mission->collision_world.LoadTree("missions\\test\\tree.klz", true),
+              C_collision_world::TreeLoad::kLoaded);
+  }
+  // The scene's camera, at the point (facing +z until turned).
+  Y3D_camera* CameraAt(const S_vector& p) {
+    if (!camera_) {
+      camera_ = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
+      scene->SetCamera(camera_);
+      camera_->LinkTo(scene->GetPrimarySector());
+      camera_->Release();
+    }
+    SetFramePos(camera_, p);
+    camera_->Update();
+    return camera_;
+  }
   // The train's frames for ms, in frames of 20 ms, the clock with them.
   void Run(C_railway* t, int32_t ms, const std::function<bool()>& until = nullptr) {
     for (int32_t done = 0; done < ms; done += 20) {
@@ -119,6 +145,7 @@ protected:
     }
   }
 
+  Y3D_camera* camera_ = nullptr;
   ManualClock clock_{1000, 0};
   TempFolder data_{"rail"};
   std::vector<C_railway*> trains_;

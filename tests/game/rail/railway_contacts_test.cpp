@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/city/traffic_car.h"
+#include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
 #include "game/ui/hud.h"
 #include "game/vehicle/car.h"
@@ -17,7 +20,6 @@
 #include "platform/y3d_sound.h"
 #include "platform/y3d_visual.h"
 #include "tests/game/rail/rail_fixture.h"
-#include "tests/support/tree_klz_builder.h"
 
 namespace {
 
@@ -41,21 +43,8 @@ class RailContacts : public RailwayTest {
 protected:
   void SetUp() override {
     RailwayTest::SetUp();
-    fixtures::TreeKlzBuilder b;
-    b.Floor(-200, -200, 200, 400, -20);
-    const std::vector<uint8_t> bytes = b.Bytes(5, 10);
-    data_.Write("missions/test/tree.klz",
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    ASSERT_EQ(mission->collision_world.LoadTree("missions\\test\\tree.klz", true),
-              C_collision_world::TreeLoad::kLoaded);
-    camera_ = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-    scene->SetCamera(camera_);
-    camera_->LinkTo(scene->GetPrimarySector());
-    camera_->Release();
-  }
-  void CameraAt(const S_vector& p) {
-    SetFramePos(camera_, p);
-    camera_->Update();
+    Floor();
+    CameraAt(S_vector(0, 0, 0));
   }
   // A figure with the reference a rider holds.
   Y3D_frame* Figure(Y3D_frame* parent, const S_vector& at) {
@@ -126,7 +115,6 @@ protected:
     }
   }
 
-  Y3D_camera* camera_ = nullptr;
   int figures_ = 0;
 };
 
@@ -229,6 +217,91 @@ TEST_F(RailContacts, ACarOnTheTrackStopsATramButNotAMetro) {
     car->frame = nullptr;
     car->Release();
     Drop(t);
+  }
+}
+
+// The cars the look ahead tests come from the mission's index: on a scene of
+// trains at several speeds and cars ticked, idle and in the city traffic,
+// standing and driving all about, each train's answer is the one the walk
+// over every car gives, frame after frame, also after cars moved by their
+// ticks within a frame and a traffic car left the road.
+TEST_F(RailContacts, TheCarIndexAnswersAsTheWalkOverEveryCar) {
+  Track(Line(S_vector(0, 0, -100), S_vector(0, 0, 10), 40));
+  std::vector<C_railway*> trains;
+  for (int i = 0; i < 6; ++i) {
+    C_railway* t = TrainWith(0, S_vector(0, 0, -60.0f + 45.0f * static_cast<float>(i)));
+    t->drive.speed = 2.5f * static_cast<float>(i);
+    t->Advance(1);
+    trains.push_back(t);
+  }
+  uint32_t seed = 12345;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  std::vector<C_car*> cars;
+  std::vector<std::unique_ptr<S_traffic_slot>> slots;
+  auto place = [&](C_car* car) {
+    const S_vector at(rnd(-12, 12), 0, rnd(-80, 200));
+    SetFramePos(car->GetFrame(), at);
+    car->GetFrame()->SetDir(S_vector(rnd(-1, 1), 0, rnd(-1, 1)), 0.0f);
+    car->GetFrame()->Update();
+    car->pos = at;
+    car->vehicle.motion.velocity = rnd(0, 1) < 0.3f ? S_vector(0, 0, 0)
+                                                    : S_vector(rnd(-9, 9), 0, rnd(-9, 9));
+    car->vehicle.motion.speed = car->vehicle.motion.velocity.Length();
+  };
+  for (int i = 0; i < 60; ++i) {
+    auto* car = new C_car;
+    car->frame = AddFrame(Y3DFRAME_DUMMY, ("car" + std::to_string(i)).c_str());
+    car->contact.front_point = S_vector(0, 0.5f, 2.2f);
+    car->contact.rear_point = S_vector(0, 0.5f, -2.2f);
+    place(car);
+    cars.push_back(car);
+    if (i % 4 == 0) {
+      mission->idle_actors.push_back(car);
+    } else if (i % 4 == 1) {
+      slots.push_back(std::make_unique<S_traffic_slot>());
+      slots.back()->active = 1;
+      slots.back()->car = car;
+      g_traffic_slots.push_back(slots.back().get());
+    } else {
+      mission->active_actors.push_back(car);
+    }
+  }
+  int asked = 0, stopped = 0;
+  std::vector<S_rail_car> all;
+  auto compare = [&](const char* when) {
+    C_rail_car_index::All(mission, all);
+    for (C_railway* t : trains) {
+      const bool walk = t->CarsAhead(all);
+      EXPECT_EQ(t->ObstacleAhead(), walk) << when << " at " << t->track.front.z;
+      ++asked;
+      stopped += walk ? 1 : 0;
+    }
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    mission->time_ms += 33;
+    for (C_car* car : cars)
+      if (rnd(0, 1) < 0.3f) place(car);
+    compare("a new frame");
+    // Cars ticked within the frame move, and are filed anew.
+    for (size_t k = 0; k < cars.size(); k += 3) {
+      place(cars[k]);
+      g_game->NoteActorMoved(cars[k]);
+    }
+    compare("cars moved by their ticks");
+    slots[static_cast<size_t>(frame) % slots.size()]->active ^= 1;
+    compare("a traffic car off or on the road");
+  }
+  EXPECT_GT(stopped, asked / 10) << "cars met";
+  EXPECT_LT(stopped, asked - asked / 10) << "cars missed";
+  for (const auto& slot : slots) std::erase(g_traffic_slots, slot.get());
+  for (C_car* car : cars) {
+    std::erase(mission->active_actors, car);
+    std::erase(mission->idle_actors, car);
+    car->frame = nullptr;
+    car->Release();
   }
 }
 

@@ -14,7 +14,6 @@
 #include "platform/y3d_scene.h"
 #include "tests/game/rail/rail_fixture.h"
 #include "tests/support/tck_builder.h"
-#include "tests/support/tree_klz_builder.h"
 #include "tests/support/vector_expect.h"
 
 namespace {
@@ -25,13 +24,7 @@ protected:
   // far below the cars.
   void SetUp() override {
     RailwayTest::SetUp();
-    fixtures::TreeKlzBuilder b;
-    b.Floor(-100, -100, 100, 100, -20);
-    const std::vector<uint8_t> bytes = b.Bytes(5, 10);
-    data_.Write("missions/test/tree.klz",
-                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    ASSERT_EQ(mission->collision_world.LoadTree("missions\\test\\tree.klz", true),
-              C_collision_world::TreeLoad::kLoaded);
+    Floor();
   }
   // A tram car 12 m long: an entry on each side at z = -2 (the +x one for
   // leaving riders), two rows of three places on the -x side, a floor box

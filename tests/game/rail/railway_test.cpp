@@ -215,28 +215,21 @@ TEST_F(RailwayTest, ATrainWaitsOnARedBlockNode) {
 // stations.
 TEST_F(RailwayTest, ATrainFarFromTheCameraIsFar) {
   std::vector<int32_t> n = Track(Line(S_vector(0, 0, 0), S_vector(0, 0, 20), 10));
-  auto* camera = static_cast<Y3D_camera*>(driver->CreateFrame(Y3DFRAME_CAMERA));
-  scene->SetCamera(camera);
-  camera->LinkTo(scene->GetPrimarySector());
-  camera->Release();
   C_railway* t = Train(S_vector(0, 0, 0), S_vector(0, 0, 1), 0);
   struct Case {
     float distance;
     std::vector<int32_t> presence;  // after each frame
   } cases[] = {{499.0f, {0, 0}}, {500.0f, {1, 3, 3}}, {10.0f, {2, 0}}};
   for (const Case& c : cases) {
-    SetFramePos(camera, t->track.front + S_vector(c.distance, 0, 0));
-    camera->Update();
+    CameraAt(t->track.front + S_vector(c.distance, 0, 0));
     for (int32_t want : c.presence) {
       t->Update(0);
       EXPECT_EQ(t->drive.presence, want) << c.distance;
-      SetFramePos(camera, t->track.front + S_vector(c.distance, 0, 0));
-      camera->Update();
+      CameraAt(t->track.front + S_vector(c.distance, 0, 0));
     }
   }
   Graph()->GetNodes()[n[2]].flags |= kRailStopBit;
-  SetFramePos(camera, S_vector(1000, 0, 0));
-  camera->Update();
+  CameraAt(S_vector(1000, 0, 0));
   Run(t, 6000);
   EXPECT_GT(t->track.front.z, 45.0f);
   EXPECT_EQ(t->drive.state, kRailDriving);

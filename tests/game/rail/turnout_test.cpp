@@ -162,6 +162,11 @@ TEST_F(TurnoutTest, TheSceneBlockReadsWhatTheChunkHolds) {
     EXPECT_EQ(t.branch2_node_id, bytes == 10 ? 125 : 9);
     EXPECT_STREQ(t.rail1_name, bytes == 10 ? "rail1" : "left_track");
     EXPECT_EQ(std::strlen(t.rail2_name), bytes == 10 ? 5u : 31u);
+    if (bytes == kTurnoutChunkSize) {
+      std::vector<uint8_t> written = block.Data();
+      written[kTurnoutChunkSize - 1] = 0;  // the name cut to fit
+      EXPECT_EQ(t.ChunkBytes(), written);
+    }
     file.Close();
   }
 }

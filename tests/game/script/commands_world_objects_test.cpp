@@ -141,13 +141,16 @@ TEST_F(WorldObjectCommands, AirplaneTrainAndAttendantCommands) {
   Run(&rail, "WAGON_SETEVENT 0, 3\nEND\n");
   EXPECT_EQ(rail.wagon_event_program, nullptr);
 
-  C_pumper pumper;
+  // Attendant 2 works, 4 is gone (a pedestrian stands in for him), 3 is none.
+  C_pumper pumper, gone;
   pumper.number = 2;
-  g_actor_list.push_back(&pumper);
-  C_program& r = Run(nullptr, "PUMPER_CANWORK 2, 0\nPUMPER_CANWORK 3, 1\nEND\n");
+  gone.number = 4;
+  gone.state = kPumperGone;
+  C_program& r = Run(nullptr,
+                     "PUMPER_CANWORK 2, 0\nPUMPER_CANWORK 3, 1\nPUMPER_CANWORK 4, 2\nEND\n");
   EXPECT_EQ(r.flt[0], 1.0f);
-  EXPECT_EQ(r.flt[1], 0.0f);
-  g_actor_list.pop_back();
+  EXPECT_EQ(r.flt[1], -1.0f);
+  EXPECT_EQ(r.flt[2], 0.0f);
 }
 
 TEST_F(WorldObjectCommands, BoxesAreRegisteredCountedAndMoved) {
