@@ -53,33 +53,29 @@ const std::string& Text() {
   return text;
 }
 
-void BM_ParseY3DText(benchmark::State& state) {
+// The parse into the flat tree the loaders read, or into the nested records
+// the tools edit.
+template <class Doc>
+void ParseWarm(benchmark::State& state) {
   const std::string& text = Text();
   for (auto _ : state) {
-    Y3D_text_tree doc;
+    Doc doc;
     if (Y3DParseText(text, doc) != Y3D_OK) {
       state.SkipWithError("the text did not parse");
       break;
     }
-    benchmark::DoNotOptimize(doc.StatementCount());
+    benchmark::DoNotOptimize(&doc);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  state.counters["MB"] = double(text.size()) / 1e6;
+}
+
+void BM_ParseY3DText(benchmark::State& state) {
+  ParseWarm<Y3D_text_tree>(state);
+  state.counters["MB"] = double(Text().size()) / 1e6;
 }
 BENCHMARK(BM_ParseY3DText)->Unit(benchmark::kMillisecond);
 
-void BM_ParseY3DTextToRecords(benchmark::State& state) {
-  const std::string& text = Text();
-  for (auto _ : state) {
-    S_y3d_doc doc;
-    if (Y3DParseText(text, doc) != Y3D_OK) {
-      state.SkipWithError("the text did not parse");
-      break;
-    }
-    benchmark::DoNotOptimize(doc.body.size());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
+void BM_ParseY3DTextToRecords(benchmark::State& state) { ParseWarm<S_y3d_doc>(state); }
 BENCHMARK(BM_ParseY3DTextToRecords)->Unit(benchmark::kMillisecond);
 
 // Bytes of heap in use now.
