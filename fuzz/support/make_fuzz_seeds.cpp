@@ -39,6 +39,7 @@
 #include "game/framework/chunk_writer.h"
 #include "game/framework/comp_block.h"
 #include "game/framework/item_tables.h"
+#include "game/racing/lap_segments.h"
 #include "game/racing/race_records.h"
 #include "game/racing/race_replay.h"
 #include "game/racing/race_tables.h"
@@ -773,8 +774,46 @@ void RaceSeeds() {
   }
 }
 
+// ---- lap segments: a circuit's racing lines as the race end writes them
+// (edge lines of 19 points), a file of one segment in one row, and the same
+// with 11 points and with none.
+void LapSegmentSeeds() {
+  std::vector<S_vector> a, b;
+  for (int j = 0; j < 19; ++j) {
+    a.push_back(S_vector(0.0f, 0.0f, 10.0f * static_cast<float>(j)));
+    b.push_back(S_vector(12.0f, 0.0f, 10.0f * static_cast<float>(j)));
+  }
+  LapSegmentRows rows;
+  for (LapSegmentRow& row : rows) BuildLapSegmentRow(a, b, row);
+  rows[0][1]->time = 5200;
+  Seed("lap_segments", "default", SerializeLapSegments(rows));
+  for (uint32_t c : {3u, 11u, 0u}) {
+    ByteWriter one;
+    one.U32(kLapSegmentFileVersion);
+    one.U32(1);
+    one.U32(c);
+    one.S32(-1);
+    for (uint32_t i = 0; i < 4 * c; ++i) one.F32(static_cast<float>(i));
+    for (uint32_t r = 1; r < kLapSegmentRowCount; ++r) one.U32(0);
+    Seed("lap_segments", "one_segment_" + std::to_string(c), one.Data());
+  }
+  // A race camera's 24-byte record, and one cut to 20 bytes.
+  ByteWriter camera;
+  camera.U32(0);
+  camera.F32(70.0f);
+  camera.F32(70.0f);
+  camera.F32(1.0f);
+  camera.S32(3);
+  camera.S32(7);
+  Seed("race_camera_chunk", "record", camera.Data());
+  Seed("race_camera_chunk", "cut",
+       Bytes(camera.Data().begin(), camera.Data().begin() + 20));
+}
+// ---- end of lap segments
+
 void WriterSeeds(const fs::path& source) {
   RaceSeeds();
+  LapSegmentSeeds();
   TextureSeeds();
   PngSeeds();
   TableSeeds();

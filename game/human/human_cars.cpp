@@ -612,7 +612,10 @@ std::vector<S_coll_volume*>* C_human::TruckRiderVolumes(C_actor* actor) {
   C_truck* truck = AsTruck(actor);
   return truck ? &truck->rider_volumes : nullptr;
 }
-// A racing car is the race manager's to mark (a least form until racing
-// drives cars); no option turns the door animation off, so doors always move.
-bool C_human::IsRacingCar(const C_actor*) { return false; }
+// A racing car is a racer's car while its race runs (the racer set-up marks
+// it); no option turns the door animation off, so doors always move.
+bool C_human::IsRacingCar(const C_actor* actor) {
+  const C_car* car = AsCar(actor);
+  return car && car->race.racing != 0 && g_game && g_game->race_manager;
+}
 bool C_human::CarDoorsAnimated() { return true; }

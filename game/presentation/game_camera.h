@@ -153,8 +153,10 @@ public:
   // ---- race cameras (game_camera_race.cpp) ----
   void AddRaceCamera(S_race_camera_record* record);
   void RemoveRaceCamera(S_race_camera_record* record);
-  // Each registered camera covers the race segment nearest to it.
-  void AssignRaceCameraSegments();
+  // Each registered camera takes the stretch of the circuit's camera point
+  // nearest to it: the segments above the point's segment before, up to
+  // its segment after (a point at the start line covers (-1, 0]).
+  void AssignRaceCameras();
 
   // ---- per frame (game_camera_update.cpp) ----
   // Places the camera frame for the current mode; frames above 83 ms count

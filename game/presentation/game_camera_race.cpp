@@ -1,11 +1,14 @@
 // The race cameras registered with the game camera and their segment ranges.
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "game/presentation/game_camera.h"
 #include "game/racing/race_camera.h"
+#include "game/navigation/walk_graph.h"
 #include "game/racing/race_manager.h"
 #include "game/world/game.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 
 void C_game_camera::AddRaceCamera(S_race_camera_record* record) {
@@ -19,29 +22,42 @@ void C_game_camera::RemoveRaceCamera(S_race_camera_record* record) {
   std::erase(race.cameras, record);
 }
 
-void C_game_camera::AssignRaceCameraSegments() {
+void C_game_camera::AssignRaceCameras() {
   const C_race_manager* manager = g_game ? g_game->race_manager.get() : nullptr;
-  if (!manager || manager->segments.empty()) return;
+  const S_circuit* circuit = manager ? manager->circuit : nullptr;
+  const C_walk_graph* graph = g_game ? g_game->GetWalkGraph() : nullptr;
+  if (!circuit || !graph || circuit->race_path.empty()) return;
+  const S_race_segment* last = circuit->race_path.back().get();
+  std::string told;
   for (S_race_camera_record* record : race.cameras) {
     if (!record->frame) continue;
     const S_vector at = record->frame->GetWorldPos();
-    // The nearest reference point; the first of equal ones.
-    const S_race_camera_stretch* nearest = &manager->segments[0];
-    float best = (nearest->ref_point - at).LengthSquared();
-    for (size_t i = 1; i < manager->segments.size(); ++i) {
-      const float d = (manager->segments[i].ref_point - at).LengthSquared();
-      if (d < best) {
+    // The nearest camera point that lies between two segments; the first
+    // of equal ones.
+    const S_camera_point* nearest = nullptr;
+    float best = 0.0f;
+    for (const auto& point : circuit->camera_points) {
+      if (!point->before || !point->after || point->node >= graph->GetNodeCount()) continue;
+      const float d = (graph->GetNodes()[point->node].Position() - at).LengthSquared();
+      if (!nearest || d < best) {
         best = d;
-        nearest = &manager->segments[i];
+        nearest = point.get();
       }
     }
-    // The stretch across the start line covers the segments -1 < s <= 0.
-    if (nearest->start_node == 0 && nearest->end_node == manager->node_count - 1) {
+    if (!nearest) continue;
+    if (nearest->before->index != 0) {
+      record->first_segment = static_cast<int32_t>(nearest->before->index);
+      record->last_segment = static_cast<int32_t>(nearest->after->index);
+    } else if (nearest->after == last) {
       record->first_segment = -1;
       record->last_segment = 0;
     } else {
-      record->first_segment = nearest->start_node;
-      record->last_segment = nearest->end_node;
+      record->first_segment = 0;
+      record->last_segment = static_cast<int32_t>(nearest->after->index);
     }
+    told += (told.empty() ? " (" : ", (") + std::to_string(record->first_segment) + ", " +
+            std::to_string(record->last_segment) + "]";
   }
+  dbgPrintf("C_game_camera::AssignRaceCameras: %zu race camera%s%s", race.cameras.size(),
+            race.cameras.size() == 1 ? "" : "s", told.c_str());
 }

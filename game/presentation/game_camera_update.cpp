@@ -404,17 +404,18 @@ void C_game_camera::UpdateDriver() {
 void C_game_camera::UpdateRace() {
   Y3D_frame* frame = links.frame.Get();
   C_race_manager* manager = g_game ? g_game->race_manager.get() : nullptr;
-  if (!manager || race.cameras.empty()) return;
+  if (!manager || race.cameras.empty() || !links.car || !frame) return;
   if (!race.current) race.current = race.cameras.front();
+  // The race segment of the racer whose car is followed, among the ranked.
   int32_t n = -1;
-  for (const C_racer& racer : manager->racers)
-    if (racer.car == links.car) {
-      n = racer.segment;
+  for (uint32_t i = 0; i < manager->ranked_racers && i < kMaxRacers; ++i) {
+    const C_racer* racer = manager->racers[i];
+    if (racer && racer->car == links.car) {
+      n = racer->race_segment ? static_cast<int32_t>(racer->race_segment->index) : -1;
       break;
     }
-  const auto covers = [n](const S_race_camera_record* rc) {
-    return rc->first_segment < n && n <= rc->last_segment;
-  };
+  }
+  const auto covers = [n](const S_race_camera_record* rc) { return rc->Covers(n); };
   if (!covers(race.current)) {
     for (S_race_camera_record* rc : race.cameras)
       if (covers(rc)) {

@@ -6,6 +6,7 @@
 #include "game/framework/car_index.h"
 #include "game/framework/data_files.h"
 #include "game/framework/vector_helpers.h"
+#include "game/human/player.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -218,6 +219,9 @@ void C_race_manager::AddOpponent(uint32_t car_id, int32_t profile_index) {
 }
 
 void C_race_manager::DeleteOpponents() {
+  // The race list keeps no opponent that goes.
+  for (uint32_t i = 0; i < kMaxRacers; ++i)
+    if (racers[i] != &player) racers[i] = nullptr;
   for (C_racer*& o : opponents) {
     delete o;
     o = nullptr;
@@ -315,4 +319,38 @@ void C_race_manager::StartScriptRace(int32_t laps, int32_t opponent_count, int32
             m.opponent_count == 1 ? "" : "s");
 }
 
-C_car* C_race_manager::FindCarAhead(C_car*, C_car_driver*) { return nullptr; }
+C_race_manager* CurrentRace() { return g_game ? g_game->race_manager.get() : nullptr; }
+
+C_racer* C_race_manager::FindRacerOfCar(const C_actor* car) const {
+  if (!car) return nullptr;
+  for (uint32_t i = racers_in_race; i-- > 0;)
+    if (racers[i] && racers[i]->car == car) return racers[i];
+  return nullptr;
+}
+
+uint32_t C_race_manager::OpponentIndex(const C_racer& racer) const {
+  for (uint32_t i = 0; i < opponent_count; ++i)
+    if (opponents[i] == &racer) return i;
+  return opponent_count;
+}
+
+void C_race_manager::ForgetActor(const C_actor* actor) {
+  if (!actor) return;
+  auto forget = [actor](C_racer& r) {
+    // A car and the player's figure take their frames with them.
+    if (r.car == actor) {
+      r.car = nullptr;
+      r.car_frame = nullptr;
+    }
+    // The detour comes out at the next update, which ends the pass.
+    if (r.pass_target == actor) r.pass_target = nullptr;
+    if (static_cast<const C_actor*>(r.player) == actor) {
+      r.player = nullptr;
+      r.driver_frame = nullptr;
+    }
+    if (r.driver) r.driver->ForgetActor(actor);
+  };
+  forget(player);
+  for (C_racer* o : opponents)
+    if (o) forget(*o);
+}

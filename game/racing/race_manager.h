@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/racing/lap_segments.h"
 #include "game/racing/race_tables.h"
 #include "game/racing/racer.h"
 #include "platform/math3d.h"
@@ -16,6 +17,8 @@
 class C_car;
 class C_car_driver;
 class C_actor;
+class Y3D_frame;
+struct S_timed_point;
 
 enum : uint32_t { kRaceKindChampionship = 1, kRaceKindSingle = 2, kRaceKindReplay = 3 };
 enum : int32_t {
@@ -25,6 +28,8 @@ enum : int32_t {
   kRaceModeRace = 3,
 };
 inline constexpr uint32_t kMaxOpponents = 20;
+// The race list holds the player and every opponent.
+inline constexpr uint32_t kMaxRacers = kMaxOpponents + 1;
 inline constexpr uint32_t kOpponentProfileCount = 14;
 inline constexpr uint32_t kPracticeLaps = 99;
 inline constexpr uint32_t kQualificationLaps = 2;
@@ -64,12 +69,9 @@ enum class E_race_screen {
   kSingleRace,        // the single-race screen
 };
 
-// One stretch the race cameras cover: the segments above start up to end.
-struct S_race_camera_stretch {
-  S_vector ref_point{0.0f, 0.0f, 0.0f};
-  int32_t start_node = 0;  // segment indices along the lap
-  int32_t end_node = 0;
-};
+// Ranking during the race (negative: a comes first) and the start order.
+int CompareRaceOrder(const C_racer& a, const C_racer& b);
+int CompareStartOrder(const C_racer& a, const C_racer& b);
 
 class C_race_manager {
 public:
@@ -117,24 +119,86 @@ public:
   void PauseEnd();
   void LoadReplaySetup(uint32_t size, const uint8_t* block);
 
-  // ---- the race mission (race_setup.cpp, race_progress.cpp, race_end.cpp) ----
+  // ---- race set-up and clean-up (race_setup.cpp) ----
   void RaceInit();
   void RaceDone();
+  // The race list by the mode and every racer's race counters.
+  void SetupRacers();
+  // Every racer of the race on its start mark, then the view.
+  void PlaceRacers();
+  // The player, the camera, the HUD's race values and the map marks.
+  void SetupRaceView();
+
+  // ---- race progress (race_progress.cpp) ----
   void Update(int32_t dt_ms);
-  void RaceFinished();
+  void UpdateRacerProgress(C_racer& racer);
+  // 0 still on its segment, 1 onto the next, -1 back onto the previous,
+  // -100 on none of the three (or without a car).
+  int32_t LocateRacer(C_racer& racer);
+  // The first segment of the path that holds the racer, -1 when none.
+  int32_t FindRacerSegment(C_racer& racer);
+  // Whether the point lies between the previous segment's cross-line and the
+  // segment's own; fraction 0 on the first, 1 on the second.
+  static bool TestSegment(const S_race_segment& segment, const S_vector& position,
+                          float& fraction);
+  void AssignRemainingPlaces();
+  void SimulateQualifying();
+  void AdjustOpponentSpeeds();
+  // Along the path, positive when b is ahead of a.
+  float GetTrackDistance(const C_racer& a, const C_racer& b) const;
+  // Sorts the race list with CompareRaceOrder, or its first count entries
+  // with CompareStartOrder; racers that compare equal keep their order.
+  void SortRaceList();
+  void SortStartList(uint32_t count);
+
+  // ---- lap segments (lap_segments.cpp) ----
+  bool LoadLapSegments();
+  bool SaveLapSegments() const;
+  void BuildLapSegments();
+  void ClearLapSegments();
+  bool TrackLapSegment(uint32_t dt, const S_vector& position, const S_vector& movement,
+                       float speed);
+  void FinishLapSegment(uint32_t segment);
+  int32_t GetPlayerClassRow() const;
+  uint32_t GetRowLapTime(uint32_t row) const;
+  // The tracker's working copy starts on the first segment of the player's row.
+  void ResetLapTracker();
+
+  // ---- race end (race_end.cpp) ----
+  // The end of the player's race; always true.
+  bool RaceFinished();
   void CreatePodium();
   void DeletePodium();
+
+  // ---- race cameras (race_camera.cpp) ----
+  // The game camera follows racer n of the race list (racer 0 past its end).
+  void WatchRacer(uint32_t n);
 
   // Creates the manager for a mission script's race; nothing when one exists.
   static void StartScriptRace(int32_t laps, int32_t opponents, int32_t circuit_index,
                               int32_t player_car);
-  // The car that the driver's car would run into first, or none. Least form
-  // until the racing drivers look ahead: none.
+  // ---- car-ahead detection (race_car_ahead.cpp) ----
+  // The car that the driver's car would run into first along both cars'
+  // predicted courses, or none.
   C_car* FindCarAhead(C_car* car, C_car_driver* driver);
+  // The course the car covers in the look-ahead of its speed (km/h taken as
+  // metres), from its front or rear end moved in by the radius; w of each
+  // point is the share of the look-ahead used up there.
+  static void PredictCarPath(C_car* car, const C_car_driver* driver,
+                             std::vector<S_timed_point>& course, bool front, float radius);
 
   // What the camera and script see of the race in progress.
-  int32_t GetRacerCount() const { return static_cast<int32_t>(racers.size()); }
-  C_racer* GetRacers() { return racers.data(); }
+  int32_t GetRacerCount() const { return static_cast<int32_t>(racers_in_race); }
+  C_racer* const* GetRacers() const { return racers.data(); }
+  // Racer i of the race list; null past the race.
+  C_racer* RacerAt(uint32_t i) const { return i < racers_in_race ? racers[i] : nullptr; }
+  // The racer of the race whose car it is (searched from the end), or null.
+  C_racer* FindRacerOfCar(const C_actor* car) const;
+  // The opponent slot of the racer; opponent count for the player.
+  uint32_t OpponentIndex(const C_racer& racer) const;
+  bool IsChampionshipRace() const { return kind == kRaceKindChampionship && round; }
+  // Pointers to an actor that goes away: the racers' cars and targets.
+  void ForgetActor(const C_actor* actor);
 
   uint8_t view_toggle = 0;
   uint8_t script_race = 0;
@@ -151,6 +215,9 @@ public:
   uint32_t difficulty = kDefaultDifficulty;
   C_racer player;
   std::array<C_racer*, kMaxOpponents> opponents{};  // owned
+  // The racers of the race in progress, in rank order during the race
+  // (slots 0 .. racers in race - 1; the player's racer or opponents).
+  std::array<C_racer*, kMaxRacers> racers{};
   uint32_t laps = kDefaultLaps;
   uint32_t saved_laps = kDefaultLaps;
   uint32_t opponent_count = 0;
@@ -171,14 +238,15 @@ public:
   uint32_t watched_racer = 0;
   uint32_t watch_acc = 0, watch_period = 200;
   uint32_t speed_adjust_acc = 0, speed_adjust_period = 200;
-  std::array<C_actor*, 6> podium_actors{};
-
-  // The racers of the race in progress, in rank order (filled by the race
-  // set-up), and the stretches the race cameras cover.
-  std::vector<C_racer> racers;
-  std::vector<S_race_camera_stretch> segments;
-  int32_t node_count = 0;  // segments of the lap
+  // The racing line of each car class and the player's lap tracker.
+  LapSegmentRows lap_rows;
+  S_lap_tracker lap_tracker;
+  std::array<C_actor*, 6> podium_actors{};  // drivers of places 1..3, then their cars
+  std::array<Y3D_frame*, 6> podium_models{};
 };
+
+// The race manager of the racing mode, null outside it.
+C_race_manager* CurrentRace();
 
 // The racing menu loop: returns when the player leaves racing.
 void RunRaceMenu();

@@ -65,7 +65,7 @@ bool C_race_manager::RecordLapTime(C_racer& racer, uint32_t race_time) {
   if (!circuit) return false;
   const uint32_t lap = race_time - racer.lap_start;
   if (lap < racer.best_lap || racer.best_lap == 0) racer.best_lap = lap;
-  const uint32_t prefix = racer.laps + 1 == laps ? kTextLastLapPrefix : 0;
+  const uint32_t prefix = racer.laps + 1 == static_cast<int32_t>(laps) ? kTextLastLapPrefix : 0;
   const bool tell = racer.is_player && !player.done;
   auto record = std::make_shared<S_time_record>();
   record->name = racer.name.substr(0, 31);

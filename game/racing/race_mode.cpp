@@ -16,6 +16,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/debug_print.h"
+#include "platform/ygraph.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ bool PlayerFinished(C_race_manager& race, bool& end_sequence, int32_t& result) {
     end_sequence = true;
     place = GetStandingPlace(race.championship->standings, &race.player);
   }
-  uint32_t next = 0;
-  for (const C_racer& r : race.racers) next = std::max(next, r.place);
-  for (C_racer& r : race.racers)
-    if (r.place == 0) r.place = ++next;
+  race.AssignRemainingPlaces();
   if (end_sequence) {
     if (place == 1) result = PlayChampionshipMovie();
     return true;
@@ -105,11 +103,12 @@ E_race_screen RunRaceMission() {
     g_race_replay.SetReplayMode(!playback, playback);
     recorded = !playback;
     s.LoadTree(tree.c_str(), 1);
+    const std::vector<uint8_t> setup = RaceReplaySetup();
     s.MissionGameInit();
     RunRaceLoop();
     s.MissionGameDone();
     race = Race();
-    if (recorded && race) SaveRaceReplay();
+    if (recorded && race) SaveRaceReplay(setup);
     g_race_replay.SetReplayMode(false, false);
     if (!race) return E_race_screen::kNone;
   }
@@ -167,6 +166,11 @@ int32_t RunRaceLoop() {
     int32_t dt = s.GraphGetTimeDelta(graph, kRaceMinFrameMs, kRaceMaxFrameMs);
     s.GraphProcessMessages(graph);
     s.GraphReadInput(graph);
+    // A closed window ends the race as it ends every other loop.
+    if (graph && graph->QuitRequested()) {
+      dbgPrintf("RunRaceLoop: the window was closed");
+      break;
+    }
     int32_t key = s.GraphGetKey(graph);
     for (size_t i = g_input_devices.size(); i-- > 0;) s.JoyDeviceUpdate(g_input_devices[i], 1);
     s.ControlsUpdate(0);
@@ -178,8 +182,8 @@ int32_t RunRaceLoop() {
         s.ControlsZeroValues();
       }
     }
-    // Back on the track waits for the racers' placement; the control is read.
-    (void)g_controls.GetValue(kControlBackOnTrack, 0);
+    if (C_race_manager* race = Race(); race && g_controls.GetValue(kControlBackOnTrack, 0) != 0)
+      race->player.PlaceOnTrack();
 
     if (s.MissionRunning()) s.RecorderAdvanceTime(dt);
     g_race_replay.ReplayFrame(dt);

@@ -113,10 +113,10 @@ std::vector<uint8_t> RaceReplaySetup() {
   return out.Take();
 }
 
-bool SaveRaceReplay() {
+bool SaveRaceReplay(const std::vector<uint8_t>& setup) {
   const C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;
   if (!race || g_race_replay.Length() == 0 || race->GetCircuitIndex() < 0) return false;
   GetPlainFiles().CreateFolder(kSaveFolder);
   const std::string name = ReplayFileName(g_profile.Header().number, race->GetCircuitIndex());
-  return GetPlainFiles().Replace(name, g_race_replay.Serialize(RaceReplaySetup()));
+  return GetPlainFiles().Replace(name, g_race_replay.Serialize(setup));
 }

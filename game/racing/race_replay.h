@@ -68,6 +68,8 @@ extern C_race_replay g_race_replay;
 // The set-up block of the race the manager holds (laps, mode, player,
 // opponents).
 std::vector<uint8_t> RaceReplaySetup();
-// Writes the recorded race of the manager's circuit for the current profile;
-// false when nothing was recorded or the file cannot be written.
-bool SaveRaceReplay();
+// Writes the recorded race of the manager's circuit for the current profile
+// with the set-up the run began with (the race's end gives the laps of a
+// practice or qualification back before the file is written); false when
+// nothing was recorded or the file cannot be written.
+bool SaveRaceReplay(const std::vector<uint8_t>& setup);

@@ -146,6 +146,8 @@ void BuildRacePath(const C_walk_graph& graph, S_circuit& circuit) {
     seg->side_node = side;
     const S_vector at = node.Position();
     seg->mid_point = side >= 0 ? at + (nodes[side].Position() - at) * 0.5f : at;
+    seg->chain_point = at;
+    seg->side_point = side >= 0 ? nodes[side].Position() : at;
     if (side >= 0 && !nodes[side].links.empty())
       seg->split_point = (nodes[side].links[0].flags & kRaceSplitLinkFlag) ? 1 : 0;
     seg->index = static_cast<uint32_t>(circuit.race_path.size());
@@ -210,6 +212,8 @@ void FreeCameraPoints(S_circuit& circuit) { circuit.camera_points.clear(); }
 void ClearEdgeLines(S_circuit& circuit) {
   circuit.edge_line_a.clear();
   circuit.edge_line_b.clear();
+  circuit.edge_points_a.clear();
+  circuit.edge_points_b.clear();
 }
 
 void SetRoundState(S_round& round, uint32_t state) {
@@ -243,7 +247,9 @@ bool IntersectLines(const S_vector& p1, const S_vector& d1, const S_vector& p2, 
   if (d2.x == 0.0f && d2.y == 0.0f) return false;
   t1 = (d2.x * (p1.y - p2.y) - d2.y * (p1.x - p2.x)) / det;
   point = S_vector(p1.x + t1 * d1.x, p1.y + t1 * d1.y, 0.0f);
-  t2 = d2.x != 0.0f ? (point.x - p2.x) / d2.x : (point.y - p2.y) / d2.y;
+  // From the larger component of d2: the smaller may be a rounding away
+  // from 0, which would make t2 anything.
+  t2 = std::fabs(d2.x) >= std::fabs(d2.y) ? (point.x - p2.x) / d2.x : (point.y - p2.y) / d2.y;
   return true;
 }
 

@@ -54,6 +54,10 @@ struct S_race_segment {
   uint32_t chain_node = 0;  // walk-node index on the racing line
   int32_t side_node = -1;   // the node beside it with one link; -1 none
   S_vector mid_point{0.0f, 0.0f, 0.0f};
+  // The cross-line's two ends: the chain node's and the side node's
+  // positions (the chain node's twice without a side node).
+  S_vector chain_point{0.0f, 0.0f, 0.0f};
+  S_vector side_point{0.0f, 0.0f, 0.0f};
   S_race_segment* next = nullptr;
   S_race_segment* previous = nullptr;
   uint32_t index = 0;
@@ -80,6 +84,8 @@ struct S_circuit {
   std::array<uint32_t, kCircuitValueCount> second_values{};
   std::vector<uint32_t> edge_line_a;  // walk-node indices
   std::vector<uint32_t> edge_line_b;
+  std::vector<S_vector> edge_points_a;  // their positions, while the race runs
+  std::vector<S_vector> edge_points_b;
   std::vector<std::unique_ptr<S_camera_point>> camera_points;
 };
 

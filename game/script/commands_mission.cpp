@@ -146,11 +146,11 @@ void RacingChangeModel(const C_program& p, const S_script_args& args) {
   C_human* human = AsHuman(p.GetAct(args.a[0].i));
   C_race_manager* race = g_game ? g_game->race_manager.get() : nullptr;
   if (!race || !human) return;
-  C_racer* racers = race->GetRacers();
+  C_racer* const* racers = race->GetRacers();
   for (int32_t i = race->GetRacerCount(); i-- > 0;) {
-    if (racers[i].GetId() == args.a[1].i) {
+    if (racers[i] && racers[i]->GetId() == args.a[1].i) {
       human->ChangeModel(
-          g_game_tables.GetPlayerModel(static_cast<uint32_t>(racers[i].player_index)));
+          g_game_tables.GetPlayerModel(static_cast<uint32_t>(racers[i]->driver_model)));
       return;
     }
   }

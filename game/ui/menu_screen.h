@@ -153,5 +153,7 @@ extern S_menu_input g_menu_input;
 
 // Runs the screen modally and returns the code that ended the loop; with
 // tick_game the world ticks behind the menu, else only the camera moves.
-// Deletes every screen left on the stack at the end; null returns 0.
+// A screen already opened on a stack of its own runs on top of it, the
+// stack's bottom screen being the loop's. Deletes every screen left on the
+// stack at the end; null returns 0.
 int32_t RunMenu(C_menu_screen* screen, bool tick_game);

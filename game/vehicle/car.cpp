@@ -422,6 +422,7 @@ int32_t C_car::GetMaterial(Y3D_frame* part) {
 void C_car::ForgetActor(const C_actor* actor) {
   if (!actor) return;
   if (damage.last_attacker == actor) damage.last_attacker = nullptr;
+  if (race.car_ahead == actor) race.car_ahead = nullptr;
   std::erase_if(replay.pending_events,
                 [&](const S_car_record_event& e) { return e.actor == actor; });
   for (S_car_seat& seat : seating.seats)

@@ -218,6 +218,15 @@ struct S_car_rider_state {
   uint8_t damage_message = 0;  // the HUD told of the car's damage
 };
 
+// What a race keeps on its cars (car_racing.cpp).
+struct S_car_race_state {
+  int32_t map_marks = 0;         // raised by the race set-up, lowered at the start
+  uint8_t ignore_contacts = 0;   // a ghost on its way back: contacts do nothing
+  uint8_t hold_car_ahead = 0;    // the car ahead stays as remembered
+  C_actor* car_ahead = nullptr;  // the remembered car ahead, none after each look
+  uint8_t racing = 0;            // a racer's car while its race runs
+};
+
 // Recording and replay (car_replay.cpp).
 struct S_car_replay_state {
   uint16_t revolutions = 0;
@@ -445,6 +454,10 @@ public:
   void SetExtraFrames(const S_vector& colour);
   // Every visual of the model gets its draw-state word cleared.
   void ResetModelVisuals();
+  // ---- racing (car_racing.cpp) ----
+  // The body's visuals (not the deformable parts, not the wheels) drawn at
+  // the opacity, 0..1: a racer put back on the track is a ghost.
+  void SetExtraFrames(float opacity);
   // ---- explosion and torn-off parts (car_explosion.cpp) ----
   // The blast, a burnt-out wreck where the car was (a dead car of the
   // table's wreck model), wheels and loose parts flying, glass broken in
@@ -507,6 +520,7 @@ public:
   S_car_traffic_state traffic;
   S_car_replay_state replay;
   S_car_rider_state riders;
+  S_car_race_state race;
 
 private:
   // A shot's push, and its damage to the part, the wheels and the tank.

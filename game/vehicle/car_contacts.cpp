@@ -469,6 +469,8 @@ void C_car::InstallVehicleHooks() {
 
 bool C_car::OnContact(C_actor* other, const S_vector& point, const S_vector& push,
                       const S_vector& direction, float, int32_t) {
+  // A racer's ghost passes through.
+  if (race.ignore_contacts) return true;
   SetMode(kModeActive);
   contact.contact_this_frame = 1;
   if (!other) return true;

@@ -24,6 +24,7 @@
 #include "game/objects/rigid_body.h"
 #include "game/presentation/recorder.h"
 #include "game/presentation/speech.h"
+#include "game/racing/race_manager.h"
 #include "game/rail/elevated_train.h"
 #include "game/rail/rail_car_index.h"
 #include "game/rail/railway.h"
@@ -131,6 +132,9 @@ void C_mission::ForgetActor(C_actor* actor, bool keep_scripts) {
   collision_world.ForgetActor(actor);
   // 7. The chase cars, their targets and blockers.
   chase.OnActorRemoved(actor);
+  // ---- racing: the racers' cars, figures, pass targets and drivers
+  if (game && game->race_manager) game->race_manager->ForgetActor(actor);
+  // ---- end of racing
   // 8. A human leaves its seat, stops talking and leaves the animated humans.
   if (C_human* human = AsHuman(actor)) {
     C_car* car = AsCar(human->car.vehicle);

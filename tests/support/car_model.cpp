@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#include <cstdio>
+
+#include "game/framework/car_index.h"
+#include "game/framework/table_writer.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_mesh.h"
@@ -240,6 +244,48 @@ void WriteCarParts(Y3D_text_node root, const std::vector<S_car_part>& parts) {
     }
     blocks.emplace(p.name, f);
   }
+}
+
+std::vector<S_car_part> TwoSeatCarParts() {
+  std::vector<S_car_part> parts = MinimalCarParts();
+  for (const S_car_part& p : TestCarParts())
+    if (p.name == "SEAT1" || p.name == "DOOR0" || p.name == "DOOR1") parts.push_back(p);
+  parts.push_back(Dummy("SM0", "", {-0.4f, 0.7f, -0.1f}));
+  parts.push_back(Dummy("SM1", "", {0.4f, 0.7f, -0.1f}));
+  return parts;
+}
+
+std::string FigureModelText() {
+  Y3D_writer w("model");
+  w.Root().Frame("dummy", "base").Pos({0, 0, 0});
+  return w.Text();
+}
+
+void InstallCarTables(const std::vector<std::string>& cars,
+                      const std::vector<std::string>& figures) {
+  std::vector<uint8_t> rows;
+  for (const std::string& name : cars) {
+    S_car_record record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    const std::vector<uint8_t> row = CarRecordBytes(record);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  g_game_tables.ParseCarIndex(rows);
+  std::vector<uint8_t> players;
+  for (const std::string& name : figures) {
+    S_player_record record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+    record.value = 1;
+    const std::vector<uint8_t> row = PlayerRecordBytes(record);
+    players.insert(players.end(), row.begin(), row.end());
+  }
+  g_game_tables.ParsePlayerIndex(players);
+}
+
+void InstallCarTables(const char* car, int cars, const char* figure, int figures) {
+  std::vector<std::string> car_names(static_cast<size_t>(cars) + 1, car);
+  car_names[0].clear();
+  InstallCarTables(car_names, std::vector<std::string>(static_cast<size_t>(figures), figure));
 }
 
 void AddCarMarkers(Y3D_frame* model) { BuildParts(model, MinimalCarParts(), false); }

@@ -54,6 +54,9 @@ std::vector<S_car_part> MinimalCarParts();
 // LIGHTLI lamps, SWHEEL, SMOKE_MOTOR, EXHAUST0, SPECCOLL0, BALLAST0 below
 // BODY ("[DEFORM BODY]") and the band strips STRIPL0, STRIPML0, STRIPFR1.
 std::vector<S_car_part> TestCarParts();
+// The minimal car with two seats behind doors (TestCarParts' SEAT1, DOOR0
+// and DOOR1) and the seat marks SM0 and SM1 where the figures sit.
+std::vector<S_car_part> TwoSeatCarParts();
 // The part of that name in a list, or null.
 S_car_part* FindCarPart(std::vector<S_car_part>& parts, std::string_view name);
 // Removes the part and every part below it.
@@ -70,6 +73,17 @@ Y3D_model* MakeTestCarModel(const char* name = "testcar",
 Y3D_frame* CarPart(Y3D_frame* model, std::string_view part);
 // The parts as statements of a model file, children nested in their parents.
 void WriteCarParts(Y3D_text_node root, const std::vector<S_car_part>& parts);
+
+// A figure's model file: a body on a "base" frame.
+std::string FigureModelText();
+// A car index of a row for each car name (class row 0) and a player index of
+// a row for each figure name (value 1): as the game's tables, installed in
+// g_game_tables.
+void InstallCarTables(const std::vector<std::string>& cars,
+                      const std::vector<std::string>& figures);
+// The same with an unnamed row 0 ("none") and `cars` rows of the named
+// model, and `figures` rows of the figure name.
+void InstallCarTables(const char* car, int cars, const char* figure, int figures);
 
 // The minimal car linked below a model frame (not taken into its part
 // list), and as model file statements.

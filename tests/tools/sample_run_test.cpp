@@ -404,34 +404,34 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // until it stands, then chases the player (below).
                          "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
                          "GameMain: main menu result 17 (tutorial)",
-                         "C_game::LoadMission(tutorial): 3 actors, 2 programs",
-                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 2 "
+                         "C_game::LoadMission(tutorial): 6 actors, 2 programs",
+                         "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
                          "triangles (0 disabled), 1 solids, 8 x 8 cells, moving-object grid 4 x 4",
                          // The teacher's view: the script locks the camera on a
-                         // frame and gives the player's view back.
+                         // frame and gives the player's view back: the racing
+                         // car the race set-up seated him in (mode 7).
                          "C_game_camera::Lock: 1 saved states, the camera stands at (0.00, "
                          "3.00, -4.00)",
-                         "C_game_camera::Unlock: back to mode 1",
-                         // The closing shot: a recorded cut-scene (records\yard.rep)
-                         // that plays until the mission closes: the crate's track
-                         // and the sedan's.
+                         "C_game_camera::Unlock: back to mode 7",
+                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
+                         // After the race (below) the closing shot: a recorded
+                         // cut-scene (records\yard.rep) that plays until the
+                         // mission closes: the crate's track and the sedan's.
+                         "RunScriptRace: place 3, result 0",
                          "C_recorder::LoadFull(records\\yard.rep): 2 tracks, 3 camera keys, 0 "
                          "tracks dropped",
-                         // The lesson's end rings the bell of the data set.
-                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
-                         "C_game::FireNamedEvent(GameInitEnd): ran to END",
                          // The cut-scene's speech event says line 1010: its
                          // voice, its mouth table and its subtitle.
                          "Speak(0): line 1010 by nobody, voice 1200 ms, 10 mouth frames, "
                          "subtitle shown",
-                         "RunFrameLoop: 1 frame,",
+                         // The lesson's end rings the bell of the data set and
+                         // fades the screen out.
+                         "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
+                         "RunFrameLoop: 18 frames,",
                          "the mission ended",
                          "C_recorder::Unload: 2 tracks let go at ",
-                         // The sedan was replayed, not driven: it showed its
-                         // track's first sample, moving 10 cm in the one frame.
-                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 13.90)",
-                         "C_car::GameDone(sedan_4): 1 frames replayed, the last sample in gear 1 "
-                         "at 3000 rpm",
+                         // The sedan was replayed, not driven, along its track.
+                         "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 10.80)",
                          // The car encyclopedia over the showroom: the sedan's
                          // page, its model posed on the turntable (hubs let down,
                          // wheels in axle pairs), turned by itself and by the
@@ -450,14 +450,17 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         "GameMain: the game ended after 4 missions and 4082 frames of play",
+                         // (the race's own loop counts none: 18 of these are the
+                         // tutorial's closing shot after its race)
+                         "GameMain: the game ended after 4 missions and 4099 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
   // (suspect.scr) becomes the police's suspect with his escape countdown
   // armed, shoots the man by the road while a support car is on its way
   // (pursuit state 3), takes his sedan's wheel and drives north; a second
-  // support car hunts him by car from behind. Once the hunts mark him for
+  // support car (and a third, as the run's draws fall since the tutorial's
+  // race) hunts him by car from behind. Once the hunts mark him for
   // road blocks, the road north of the crossing is blocked as he comes
   // within 200 m of it: cars in their lanes, barriers and a policeman on
   // every lane, who hunt him. He turns off east; beyond 200 m the block is
@@ -471,7 +474,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
-                         "C_hunt_manager: hunt 2 on suspect_1, kind 6, state 6, 8 members",
+                         " on suspect_1, kind 6, state 6, 8 members",
                          "C_police_manager: a road block at road point 13, 1",
                          "C_police_manager: the road block at road point 13 is released, "
                          "suspect_1 200.",
@@ -568,14 +571,71 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- racing ----
   // The tutorial's GameInitStart makes a script race ready: the manager reads
-  // the circuit and championship tables, writes the record files a fresh
-  // machine lacks, and the race set-up builds the yard's racing line and edge
-  // lines from the walk graph; the race goes with the mission.
-  ExpectInOrder(log, {"GameMain: main menu result 17 (tutorial)",
-                      "C_race_manager: 1 circuit, 1 championship, progress written anew",
-                      "StartScriptRace: 2 laps on \"Yard Loop\", 1 opponent",
-                      "RaceInit: \"Yard Loop\", 4 segments, edge lines 4 and 4, 0 camera points",
-                      "GameMain: main menu result 25 (car encyclopedia)"});
+  // the circuit and championship tables and writes the record files a fresh
+  // machine lacks. The race set-up builds the yard's ring from the walk
+  // graph, gives the race cameras the stretches of the camera points nearest
+  // to them, builds the racing lines from the edge lines (no file yet) and
+  // puts the four racers on the grid: the first opponent, in car 43 which
+  // the data set lacks, stands there without a car. The lesson's detector
+  // (race.scr) runs the race: the damage screen, the lights, the carless
+  // racer drops out at the start, the two others drive their laps on the
+  // racing line round the player's car standing on the grid, are ranked and
+  // finish; the player drives into the ford, which fails the mission and so
+  // retires him on the last place left. The race's end shows its results,
+  // where he goes on; the race's clean-up writes the racing lines.
+  ExpectInOrder(log,
+                {
+                    "GameMain: main menu result 17 (tutorial)",
+                    "C_race_manager: 1 circuit, 1 championship, progress written anew",
+                    "StartScriptRace: 2 laps on \"Yard Loop\", 3 opponents",
+                    "C_game_camera::AssignRaceCameras: 2 race cameras (2, 3], (8, 9]",
+                    "RaceInit: \"Yard Loop\", 12 segments, edge lines 12 and 12, 2 camera points",
+                    "C_racer::Setup(Nilo Varga): car 43 has no model",
+                    "RaceInit: racing lines built, 4 racers on the grid",
+                    "RunMenu(damageanddifficulty): answer -1",
+                    "C_race_manager: the race starts, 4 racers",
+                    "C_racer::Retire(Nilo Varga): place 4",
+                    "C_race_manager: Nilo Varga drops out at the start",
+                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 1 at 0:11.537",
+                    "C_race_manager: Emil Tarro completes lap 1 of 2 in position 2 at 0:13.861",
+                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 1 at 0:17.928",
+                    "C_racer::Finish(Ruben Castell): place 1, 0:17.928",
+                    "C_racer::Finish(Emil Tarro): place 2, 0:20.252",
+                    "C_racer::Retire(Tavio Brenzo): place 3",
+                    "RaceFinished: mode 3, place 3, retired",
+                    "RunMenu(singleraceresults): answer 47 (continue)",
+                    "RunScriptRace: place 3, result 0",
+                    "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
+                    "GameMain: main menu result 25 (car encyclopedia)",
+                });
+  // The racing menus after the crossroads: a single race on the yard loop with
+  // the sedan (the only car of the data set, unlocked by the garage) against
+  // one opponent, hard, its start screen with the best laps the script race
+  // set on the yard; then the yard cup's round with the
+  // sedan of the cup's class; and back to the main menu.
+  ExpectInOrder(log, {
+                         "GameMain: main menu result 23 (credits)",
+                         "GameMain: main menu result 28 (free ride in Italy)",
+                         "GameMain: main menu result 21 (racing)",
+                         "C_race_manager: 1 circuit, 1 championship, progress read",
+                         "C_menu_screen::PushScreen(singlerace) over racing",
+                         "C_circuit_select_screen: circuit \"Yard Loop\" chosen",
+                         "C_car_maker_select_screen: 1 of 20 maker groups offered",
+                         "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
+                         "C_car_model_select_screen: car 1 chosen",
+                         "C_single_race_screen: car 1, 1 opponent",
+                         "C_race_options_screen: difficulty 3, car damage on",
+                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 2 racers",
+                         "C_championship_screen: championship 0 chosen, 1 round",
+                         "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, no "
+                         "car yet",
+                         "C_champ_car_maker_select_screen: 1 maker group of the class",
+                         "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
+                         "to race",
+                         "RunMenu(racing): answer 39 (leave racing)",
+                         "GameMain: main menu result 24 (quit)",
+                     });
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving
@@ -744,7 +804,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 4 missions and 4082 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4099 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

@@ -177,7 +177,9 @@ void C_data_set::Table(const S_source& src, const S_y3d_node& n) {
   for (const S_y3d_node& r : n.children) {
     C_args ra(src, r);
     if (r.key != "record") ra.Bad("is not a statement of a table (record { ... })");
-    ra.Expect(0, 0, true);
+    // "record N { ... }" stands for N records alike.
+    ra.Expect(0, 1, true);
+    const uint32_t copies = ra.Count() ? static_cast<uint32_t>(ra.Whole(0, 1, 1000)) : 1;
     C_record_builder record(kind->record_size);
     for (const S_y3d_node& f : r.children) {
       C_args fa(src, f);
@@ -202,7 +204,7 @@ void C_data_set::Table(const S_source& src, const S_y3d_node& n) {
           record.U32(at, fa.U32(i));
       }
     }
-    records.push_back(record);
+    for (uint32_t c = 0; c < copies; ++c) records.push_back(record);
   }
   AddFile(kind->file, JoinRecords(records), Where(src, n));
 }

@@ -289,9 +289,16 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
   SetMenuCamera(0);
 
   g_menu_result = 0;
-  // The loop's bottom screen has no parent; a child it pushes while opening
-  // stays on top.
-  screen->parent = nullptr;
+  // A fresh screen is the loop's bottom, without a parent; a child it pushes
+  // while opening stays on top. A screen opened on a stack of its own (the
+  // racing menus a race hands back) runs on top of that stack, whose bottom
+  // is the loop's.
+  C_menu_screen* bottom = screen;
+  if (screen->root) {
+    while (bottom->parent) bottom = bottom->parent;
+  } else {
+    screen->parent = nullptr;
+  }
   g_menu_top = screen;
   if (!screen->root) screen->Open();
 
@@ -301,7 +308,7 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
   const char* how = "";
   while (g_menu_result == 0) {
     if (!graph) {
-      g_menu_result = screen->WindowClosedCode();
+      g_menu_result = bottom->WindowClosedCode();
       how = "no window, ";
       break;
     }
@@ -315,7 +322,7 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
     // which then presses Escape): the player leaves, as the bottom screen
     // says, whatever Escape would mean on the screen on top.
     if (!open || graph->QuitRequested()) {
-      g_menu_result = screen->WindowClosedCode();
+      g_menu_result = bottom->WindowClosedCode();
       if (g_menu_result == 0) g_menu_result = -1;
       how = "window closed, ";
       break;
@@ -354,11 +361,11 @@ int32_t RunMenu(C_menu_screen* screen, bool tick_game) {
   }
 
   const int32_t code = g_menu_result;
-  LogAnswer(screen, how, code);
-  // Every screen still on the stack goes, down to the one the loop began with.
+  LogAnswer(bottom, how, code);
+  // Every screen still on the stack goes, down to the loop's bottom.
   for (C_menu_screen* s = g_menu_top; s;) {
     C_menu_screen* below = s->parent;
-    const bool last = s == screen;
+    const bool last = s == bottom;
     delete s;
     if (last) break;
     s = below;

@@ -4,6 +4,7 @@
 
 #include "game/framework/car_index.h"
 #include "game/framework/profile.h"
+#include "game/racing/screens/car_choice_screens.h"
 #include "game/ui/freeride.h"
 #include "game/ui/menu/menu_control.h"
 #include "platform/debug_print.h"
@@ -82,9 +83,9 @@ int32_t C_free_ride_screen::OnCommand(int32_t command) {
   switch (command) {
     case kFreeRideMap: PushScreen(new (std::nothrow) C_free_ride_map_screen, command); break;
     case kFreeRideCar:
-      // The car chooser belongs to the racing menus, which are not here yet:
-      // the ride keeps the car the screen opened with.
-      dbgPrintf("C_free_ride_screen: no car chooser, car %u kept", static_cast<unsigned>(car));
+      // The racing menus' car choice, filtered by the profile's unlocked cars.
+      PushScreen(new (std::nothrow) C_car_maker_select_screen(&car, g_profile.GetCarUnlockMask()),
+                 command);
       break;
     case kFreeRideBack: Close(-1); break;
     case kFreeRideStart: {

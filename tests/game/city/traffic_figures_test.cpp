@@ -23,24 +23,10 @@ namespace traffic_test {
 namespace {
 
 // The minimal car with a second seat and a door on each side.
-std::vector<fixtures::S_car_part> TwoSeatCar() {
-  std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
-  for (const fixtures::S_car_part& p : fixtures::TestCarParts()) {
-    const std::string name = p.name;
-    if (name == "SEAT1" || name == "DOOR0" || name == "DOOR1") parts.push_back(p);
-  }
-  // The seats' marks: where the figures sit.
-  parts.push_back({"dummy", "SM0", "", {-0.4f, 0.7f, -0.1f}});
-  parts.push_back({"dummy", "SM1", "", {0.4f, 0.7f, -0.1f}});
-  return parts;
-}
+std::vector<fixtures::S_car_part> TwoSeatCar() { return fixtures::TwoSeatCarParts(); }
 
 // A figure model: a body on a "base" frame.
-std::string FigureModel() {
-  Y3D_writer w("model");
-  w.Root().Frame("dummy", "base").Pos({0, 0, 0});
-  return w.Text();
-}
+std::string FigureModel() { return fixtures::FigureModelText(); }
 
 class TrafficFigures : public TrafficYardTest {
 protected:

@@ -19,10 +19,8 @@ inline void WriteTrafficModels(TempFolder& data) {
   fixtures::WriteCarParts(car.Root(), human_car_test::SeatedCarParts());
   data.Write("models/testcar10.y3d", car.Text());
   data.Write("models/testcar00.y3d", car.Text());
-  Y3D_writer figure("model");
-  figure.Root().Frame("dummy", "base").Pos({0, 0, 0});
   for (const char* name : {"czena06", "pol01", "pol11"})
-    data.Write(std::string("models/") + name + ".y3d", figure.Text());
+    data.Write(std::string("models/") + name + ".y3d", fixtures::FigureModelText());
 }
 
 }  // namespace traffic_test

@@ -10,6 +10,7 @@
 #include "game/framework/profile.h"
 #include "game/human/input_mode.h"
 #include "game/human/player.h"
+#include "game/navigation/walk_graph.h"
 #include "game/racing/race_camera.h"
 #include "game/racing/race_manager.h"
 #include "game/vehicle/car.h"
@@ -244,11 +245,33 @@ TEST_F(GameCamera, TwoShotTakesTheFirstFreeSide) {
   }
 }
 
-TEST_F(GameCamera, RaceCamerasTakeTheNearestSegment) {
+// The circuit's camera points lie between two segments of a 12-segment lap:
+// one across the start line (segments 0 and 11), one beside 3 and 7, one at
+// the lap's start (0 and 2) at the same place as one beside 7 and 11 (the
+// first of equal ones is taken), and an unlinked one nearest of all to the
+// third camera, which is passed over.
+TEST_F(GameCamera, RaceCamerasTakeTheNearestCameraPoint) {
   g_game->race_manager = std::make_unique<C_race_manager>();
   C_race_manager& race = *g_game->race_manager;
-  race.node_count = 12;
-  race.segments = {{{0, 0, 0}, 0, 11}, {{10, 0, 0}, 3, 7}, {{20, 0, 0}, 7, 11}, {{20, 0, 0}, 1, 2}};
+  S_circuit circuit;
+  for (uint32_t i = 0; i < 12; ++i) {
+    circuit.race_path.push_back(std::make_unique<S_race_segment>());
+    circuit.race_path.back()->index = i;
+  }
+  C_walk_graph& graph = *g_game->GetWalkGraph();
+  graph.Clear();
+  const struct {
+    float x;
+    int before, after;
+  } points[] = {{0, 0, 11}, {10, 3, 7}, {20, 0, 2}, {20, 7, 11}, {29, -1, -1}};
+  for (const auto& p : points) {
+    auto cp = std::make_unique<S_camera_point>();
+    cp->node = graph.AddNode(p.x, 0.0f, 0.0f, 0x1) - 1;  // the count
+    if (p.before >= 0) cp->before = circuit.race_path[static_cast<size_t>(p.before)].get();
+    if (p.after >= 0) cp->after = circuit.race_path[static_cast<size_t>(p.after)].get();
+    circuit.camera_points.push_back(std::move(cp));
+  }
+  race.circuit = &circuit;
   const float xs[] = {1.0f, 9.0f, 30.0f};
   std::vector<C_race_camera*> cams;
   for (float x : xs) {
@@ -261,8 +284,8 @@ TEST_F(GameCamera, RaceCamerasTakeTheNearestSegment) {
     cams.push_back(rc);
   }
   ASSERT_EQ(cam->race.cameras.size(), 3u) << "a record is listed once";
-  cam->AssignRaceCameraSegments();
-  const int32_t want[3][2] = {{-1, 0}, {3, 7}, {7, 11}};
+  cam->AssignRaceCameras();
+  const int32_t want[3][2] = {{-1, 0}, {3, 7}, {0, 2}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(cams[i]->record.first_segment, want[i][0]) << i;
     EXPECT_EQ(cams[i]->record.last_segment, want[i][1]) << i;
@@ -276,7 +299,9 @@ TEST_F(GameCamera, RaceCamerasTakeTheNearestSegment) {
     UnlinkFrameActor(rc->GetFrame());
     rc->Release();
   }
+  race.circuit = nullptr;
   g_game->race_manager.reset();
+  graph.Clear();
 }
 
 // Under AddressSanitizer: everything the camera held is freed after the
@@ -343,7 +368,7 @@ TEST_F(GameCamera, ActorsThatGoAwayLeaveNoPointerInTheCamera) {
   cam->DialogSwitch(speaker, player);
   cam->SetMode(7, true);
   cam->SetCar(nullptr);
-  cam->AssignRaceCameraSegments();
+  cam->AssignRaceCameras();
   cam->Update(20);
   cam->PopAllStates();
   g_game->race_manager.reset();

@@ -136,9 +136,15 @@ TEST_F(CameraUpdate, RaceCamerasFollowTheSegments) {
   cam->SetCar(car);
   g_game->race_manager = std::make_unique<C_race_manager>();
   C_race_manager& race = *g_game->race_manager;
-  race.racers.resize(1);
-  race.racers[0].car = car;
-  race.racers[0].segment = 3;
+  std::vector<std::unique_ptr<S_race_segment>> path;
+  for (uint32_t i = 0; i < 10; ++i) {
+    path.push_back(std::make_unique<S_race_segment>());
+    path.back()->index = i;
+  }
+  race.racers[0] = &race.player;
+  race.racers_in_race = race.ranked_racers = 1;
+  race.player.car = car;
+  race.player.race_segment = path[3].get();
   const int32_t ranges[3][2] = {{2, 4}, {5, 9}, {4, 6}};
   std::vector<C_race_camera*> cams;
   for (int i = 0; i < 3; ++i) {
@@ -157,7 +163,7 @@ TEST_F(CameraUpdate, RaceCamerasFollowTheSegments) {
     int camera;
   } steps[] = {{3, 0}, {4, 0}, {5, 2}, {6, 2}, {7, 1}, {3, 0}, {0, 0}};
   for (const auto& s : steps) {
-    race.racers[0].segment = s.segment;
+    race.player.race_segment = path[static_cast<size_t>(s.segment)].get();
     cam->Update(25);
     EXPECT_EQ(cam->race.current, &cams[static_cast<size_t>(s.camera)]->record) << s.segment;
     fixtures::ExpectVectorNear(
@@ -168,6 +174,8 @@ TEST_F(CameraUpdate, RaceCamerasFollowTheSegments) {
     UnlinkFrameActor(rc->GetFrame());
     rc->Release();
   }
+  race.player.car = nullptr;
+  race.player.race_segment = nullptr;
   g_game->race_manager.reset();
   cam->SetCar(nullptr);
   car->Release();

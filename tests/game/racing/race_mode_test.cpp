@@ -7,25 +7,16 @@
 
 #include "game/racing/race_manager.h"
 #include "game/racing/race_replay.h"
-#include "platform/bytes.h"
-#include "tests/game/shell/shell_fixture.h"
+#include "game/shell/shell_services.h"
+#include "tests/game/racing/race_shell_fixture.h"
 
 namespace {
 
-class RaceModeTest : public ShellTest {
+class RaceModeTest : public RaceShellTest {
 public:
   void SetUp() override {
-    ShellTest::SetUp();
-    InitGraphics();
-    MakeScene();
-    g_game->Init();
-    ByteWriter circuits;
-    S_circuit c;
-    c.name = "Yard";
-    c.mission = "race01";
-    c.default_opponents = 2;
-    SerializeCircuit(c, circuits);
-    prog_.Write("tables/circuits.def", std::string(circuits.Data().begin(), circuits.Data().end()));
+    RaceShellTest::SetUp();
+    WriteCircuits({"race01"}, 2);
     g_game->race_manager = std::make_unique<C_race_manager>();
     race().SelectCircuit(race().circuits[0].get());
     race().kind = kRaceKindSingle;
@@ -37,12 +28,6 @@ public:
     };
     shell_.log.clear();
   }
-  void TearDown() override {
-    g_game->race_manager.reset();
-    g_race_replay.SetReplayMode(false, false);
-    ShellTest::TearDown();
-  }
-  static C_race_manager& race() { return *g_game->race_manager; }
   size_t Count(const std::string& line) const {
     return static_cast<size_t>(std::count(shell_.log.begin(), shell_.log.end(), line));
   }
@@ -59,18 +44,23 @@ TEST_F(RaceModeTest, EachMenuCodeRunsItsRaceAndAReplayPlaysTheRecordedFrames) {
   EXPECT_EQ(Count("C_game::LoadMission 00menu"), 2u);
   EXPECT_EQ(Count("RunMenu singleracesecond 1"), 2u);
   EXPECT_EQ(race().kind, kRaceKindReplay);
-  EXPECT_EQ(race().replay_playback, 1);
-  // The replay's set-up brought back the practice's laps, mode and field.
+  // The replay's set-up brought back the practice's laps, mode and field;
+  // the practice's end gave its laps back and stopped the playback.
+  EXPECT_TRUE(debug_log::Contains("RunRaceMenu: code 45, mode 1, 99 laps"));
   EXPECT_EQ(race().mode, kRaceModePractice);
-  EXPECT_EQ(race().laps, kPracticeLaps);
+  EXPECT_EQ(race().laps, 3u);
+  EXPECT_EQ(race().replay_playback, 0);
   EXPECT_EQ(race().GetOpponentCount(), 2u);
   // The practice ran two frames (the first after the timer's reset); its
-  // replay ran the first again with the recorded time.
+  // replay, whose race set-up starts the player anew, ran two as well: the
+  // first with the recorded time, the second past the recording (a frame's
+  // word is stored at the next frame, so the last one is never kept).
   std::vector<std::string> ticks;
   for (const std::string& l : shell_.log)
     if (l.rfind("C_game::Tick ", 0) == 0) ticks.push_back(l);
   EXPECT_EQ(ticks,
-            (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1"}));
+            (std::vector<std::string>{"C_game::Tick 1", "C_game::Tick 30", "C_game::Tick 1",
+                                      "C_game::Tick 0"}));
 }
 
 TEST_F(RaceModeTest, QualificationForcesItsLapsAndLeavingOrAMissingMissionEndsTheMenu) {
@@ -100,6 +90,25 @@ TEST_F(RaceModeTest, QualificationForcesItsLapsAndLeavingOrAMissingMissionEndsTh
     EXPECT_EQ(Count("C_mission::GameInit"), c.races + (c.mission_fails || c.races ? 1 : 0));
     EXPECT_EQ(race().saved_laps, 3u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The input ends (the window closes) while the player still races: the race
+// loop ends as every frame loop does, rather than running on for good.
+TEST_F(RaceModeTest, AClosedWindowEndsTheRaceLoop) {
+  shell_.on_tick = nullptr;
+  Feed("frame ms=30\nframe ms=30\nquit\n");
+  C_shell_services& s = Shell();
+  ASSERT_EQ(s.LoadMission("race01", 0, 1), 0);
+  s.MissionGameInit();
+  race().player.done = 0;
+  RunRaceLoop();
+  s.MissionGameDone();
+  EXPECT_EQ(race().player.done, 0);
+  EXPECT_EQ(Count("C_game::Tick 30"), 1u);  // the frames the input had
 }
 
 }  // namespace

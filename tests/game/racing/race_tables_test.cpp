@@ -224,6 +224,8 @@ TEST(RaceTables, LineIntersections) {
       {{0, 0, 0}, {2, 2, 0}, {0, 4, 0}, {1, -1, 0}, true, 2, 2, 1, 2},
       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, false, 0, 0, 0, 0},  // parallel
       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, false, 0, 0, 0, 0},  // no direction
+      // A second line off the y axis by a rounding: t2 along its length.
+      {{-4, 19, 0}, {8, 0, 0}, {-1e-7f, 17, 0}, {-1e-7f, 16, 0}, true, 0, 19, 0.5f, 0.125f},
   };
   for (const Case& c : cases) {
     S_vector at;

@@ -112,7 +112,12 @@ public:
   // Answers as scripted; the screen is the loop's, so it goes here.
   int32_t RunMenu(C_menu_screen* screen, uint8_t draw_game, int32_t) override {
     const std::string name = screen->GetName();
-    delete screen;
+    // The whole stack goes, as the menu loop deletes it.
+    for (C_menu_screen* s = screen; s;) {
+      C_menu_screen* below = s->parent;
+      delete s;
+      s = below;
+    }
     Note("RunMenu", name, draw_game);
     auto& answers = menu_answers[name];
     if (!answers.empty()) {
