@@ -2,8 +2,8 @@
 // 7.5 MB of text), parsed into its statement tree and built into a model, as
 // the game loads a model file. The cold parse hands the heap back to the
 // system before each parse, as a game that loads one file between frames
-// finds it, and counts the heap the parsed document holds against the text's
-// size; beside it the floor, a tokenizer that reads every number of the same
+// finds it, and counts the memory the parsed document holds (its heap and the
+// huge pages it maps of its own) against the text's size; beside it the floor, a tokenizer that reads every number of the same
 // text with strtod, and the same parse into nested records (what the tools
 // and tests edit).
 #include <benchmark/benchmark.h>
@@ -98,7 +98,7 @@ void BM_ParseY3DTextCold(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    held = HeapInUse() - before;
+    held = HeapInUse() - before + doc.MappedBytes();
     benchmark::DoNotOptimize(doc.StatementCount());
     state.ResumeTiming();
   }

@@ -3,11 +3,89 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 Y3D_text_tree::Y3D_text_tree() { Clear(); }
 Y3D_text_tree::~Y3D_text_tree() = default;
 Y3D_text_tree::Y3D_text_tree(Y3D_text_tree&&) noexcept = default;
 Y3D_text_tree& Y3D_text_tree::operator=(Y3D_text_tree&&) noexcept = default;
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A chunk of 2 MB on a 2 MB boundary mapped from the system and marked for
+// a huge page, or null where there is none to be had.
+char* MapHugeChunk() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  void* raw = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  // The aligned 2 MB kept, what stands before and after handed back.
+  char* const base = static_cast<char*>(raw);
+  char* const at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) &
+                                           ~uintptr_t{kHugePage - 1});
+  if (at > base) munmap(base, static_cast<size_t>(at - base));
+  if (at + kHugePage < base + 2 * kHugePage)
+    munmap(at + kHugePage, static_cast<size_t>(base + 2 * kHugePage - (at + kHugePage)));
+  madvise(at, kHugePage, MADV_HUGEPAGE);
+  return at;
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+Y3D_text_tree::S_arena& Y3D_text_tree::S_arena::operator=(S_arena&& o) noexcept {
+  if (this != &o) {
+    Clear();
+    chunks_ = std::move(o.chunks_);
+    cursor_ = o.cursor_;
+    limit_ = o.limit_;
+    taken_ = o.taken_;
+    mapped_ = o.mapped_;
+    o.chunks_.clear();
+    o.cursor_ = o.limit_ = nullptr;
+    o.taken_ = o.mapped_ = 0;
+  }
+  return *this;
+}
+
+void Y3D_text_tree::S_arena::Clear() {
+  for (const S_chunk& c : chunks_) {
+#if defined(__linux__)
+    if (c.mapped) {
+      munmap(c.data, c.size);
+      continue;
+    }
+#endif
+    ::operator delete(c.data);
+  }
+  chunks_.clear();
+  cursor_ = limit_ = nullptr;
+  taken_ = mapped_ = 0;
+}
+
+void Y3D_text_tree::S_arena::NewChunk(size_t bytes) {
+  // Each chunk as large as all before it, from 64 KB: a small document takes
+  // a little heap; past 2 MB the chunks are huge pages of their own.
+  const size_t size = std::max({bytes, size_t{64} << 10, std::min(taken_, kHugePage)});
+  S_chunk c{nullptr, size, false};
+  if (size == kHugePage) c.data = MapHugeChunk();
+  if (c.data)
+    c.mapped = true;
+  else
+    c.data = static_cast<char*>(::operator new(size));
+  chunks_.push_back(c);
+  taken_ += size;
+  if (c.mapped) mapped_ += size;
+  cursor_ = c.data;
+  limit_ = c.data + size;
+}
 
 void Y3D_text_tree::Clear() {
   version = 1;
@@ -16,6 +94,7 @@ void Y3D_text_tree::Clear() {
   values_.Clear();
   kinds_.Clear();
   texts_.clear();
+  arena_.Clear();
   text_used_ = 1u << kTextShift;
   keys_.clear();
   key_slots_.clear();
@@ -32,11 +111,11 @@ Y3D_text_tree::S_text_ref Y3D_text_tree::StoreText(std::string_view text) {
   if (texts_.empty() || size > kBlock - text_used_) {
     // A text longer than a block (a document built in code) gets a block of
     // its own, which nothing else shares.
-    texts_.emplace_back(new char[std::max(size, kBlock)]);
+    texts_.push_back(static_cast<char*>(arena_.Take(std::max(size, kBlock))));
     text_used_ = 0;
   }
   const S_text_ref ref{(static_cast<uint32_t>(texts_.size() - 1) << kTextShift) | text_used_, size};
-  std::memcpy(texts_.back().get() + text_used_, text.data(), size);
+  std::memcpy(texts_.back() + text_used_, text.data(), size);
   text_used_ = std::min(text_used_ + size, kBlock);
   return ref;
 }
@@ -71,8 +150,8 @@ void Y3D_text_tree::Deepen(uint32_t depth) {
 
 void Y3D_text_tree::AddText(S_y3d_value::Kind value_kind, std::string_view text) {
   const S_text_ref ref = StoreText(text);
-  values_.Push() = ref.at | uint64_t{ref.size} << 32;
-  kinds_.Push() = value_kind;
+  values_.Push(arena_) = ref.at | uint64_t{ref.size} << 32;
+  kinds_.Push(arena_) = value_kind;
 }
 
 void Y3D_text_tree::OpenBlock(uint32_t depth, bool block) {

@@ -112,6 +112,9 @@ public:
 
   Y3D_statements Body() const { return Y3D_statements(this, nodes_.size ? 0 : kNone); }
   size_t StatementCount() const { return nodes_.size; }
+  // The bytes the tree holds in memory mapped from the system, outside the
+  // heap that malloc reports.
+  size_t MappedBytes() const { return arena_.MappedBytes(); }
   void Clear();
 
   // The same tree as nested records, and back.
@@ -125,7 +128,7 @@ public:
   void Begin(std::string_view key, uint32_t line, uint32_t depth) {
     if (depth >= last_at_.size()) Deepen(depth);
     const uint32_t at = nodes_.size;
-    S_node& n = nodes_.Push();
+    S_node& n = nodes_.Push(arena_);
     n.key = Intern(key);
     n.first_value = values_.size;
     n.next = kNone;
@@ -137,8 +140,8 @@ public:
     last_at_[depth] = at;
   }
   void AddNumber(double number) {
-    values_.Push() = std::bit_cast<uint64_t>(number);
-    kinds_.Push() = S_y3d_value::kNumber;
+    values_.Push(arena_) = std::bit_cast<uint64_t>(number);
+    kinds_.Push(arena_) = S_y3d_value::kNumber;
   }
   void AddText(S_y3d_value::Kind kind, std::string_view text);
   // block false: statements below one that has no { } (a document built in
@@ -164,24 +167,71 @@ private:
     uint32_t line;
   };
 
-  // An array that grows in blocks of 2^Shift elements: none is moved or
-  // copied as it grows, and at most one block stands part empty.
+  // The memory of the arrays below, taken in chunks and handed back whole.
+  // A large document's chunks are of 2 MB, each one huge page where the
+  // system offers them: the parse then faults in a few pages, not thousands.
+  class S_arena {
+  public:
+    S_arena() = default;
+    S_arena(S_arena&& o) noexcept { *this = std::move(o); }
+    S_arena& operator=(S_arena&& o) noexcept;
+    ~S_arena() { Clear(); }
+    void* Take(size_t bytes) {
+      bytes = (bytes + 15) & ~size_t{15};
+      if (static_cast<size_t>(limit_ - cursor_) < bytes) NewChunk(bytes);
+      void* at = cursor_;
+      cursor_ += bytes;
+      return at;
+    }
+    void Clear();
+    // Bytes of the chunks mapped from the system (the others are heap).
+    size_t MappedBytes() const { return mapped_; }
+
+  private:
+    struct S_chunk {
+      char* data;
+      size_t size;
+      bool mapped;
+    };
+    void NewChunk(size_t bytes);
+    std::vector<S_chunk> chunks_;
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
+    size_t taken_ = 0;   // bytes of all chunks
+    size_t mapped_ = 0;  // of the mapped ones
+  };
+
+  // An array that grows in blocks of 2^Shift elements from the arena: none
+  // is moved or copied as it grows, and at most one block stands part empty.
   template <class T, unsigned Shift>
   struct S_blocks {
-    std::vector<std::unique_ptr<T[]>> blocks;
+    std::vector<T*> blocks;
     T* cursor = nullptr;  // where the next one goes, in the last block
     T* end = nullptr;
     uint32_t size = 0;
+    S_blocks() = default;
+    // Moved from, it is empty (its blocks went with the arena).
+    S_blocks(S_blocks&& o) noexcept { *this = std::move(o); }
+    S_blocks& operator=(S_blocks&& o) noexcept {
+      blocks = std::move(o.blocks);
+      cursor = o.cursor;
+      end = o.end;
+      size = o.size;
+      o.Clear();
+      return *this;
+    }
     T& operator[](uint32_t i) { return blocks[i >> Shift][i & ((1u << Shift) - 1)]; }
     const T& operator[](uint32_t i) const { return blocks[i >> Shift][i & ((1u << Shift) - 1)]; }
-    T& Push() {
-      if (cursor == end) {
-        blocks.emplace_back(new T[size_t{1} << Shift]);
-        cursor = blocks.back().get();
-        end = cursor + (size_t{1} << Shift);
-      }
+    T& Push(S_arena& arena) {
+      if (cursor == end) [[unlikely]]
+        Grow(arena);
       ++size;
       return *cursor++;
+    }
+    [[gnu::noinline]] void Grow(S_arena& arena) {
+      blocks.push_back(static_cast<T*>(arena.Take(sizeof(T) << Shift)));
+      cursor = blocks.back();
+      end = cursor + (size_t{1} << Shift);
     }
     T& Last() { return cursor[-1]; }
     void Clear() {
@@ -201,8 +251,8 @@ private:
   S_text_ref StoreText(std::string_view text);
   std::string_view Text(S_text_ref ref) const {
     if (!ref.size) return {};
-    return std::string_view(
-        texts_[ref.at >> kTextShift].get() + (ref.at & ((1u << kTextShift) - 1)), ref.size);
+    return std::string_view(texts_[ref.at >> kTextShift] + (ref.at & ((1u << kTextShift) - 1)),
+                            ref.size);
   }
   uint32_t Intern(std::string_view key) {
     // Statements come in runs of one key (a mesh's vertices, its faces).
@@ -216,10 +266,11 @@ private:
   void AddDocNodes(const std::vector<S_y3d_node>& nodes, uint32_t depth);
   void DocNodes(uint32_t first, std::vector<S_y3d_node>& out) const;
 
+  S_arena arena_;
   S_blocks<S_node, 10> nodes_;
   S_blocks<uint64_t, 11> values_;  // a number's bits, or a text's S_text_ref
   S_blocks<uint8_t, 11> kinds_;
-  std::vector<std::unique_ptr<char[]>> texts_;
+  std::vector<char*> texts_;
   uint32_t text_used_ = 1u << kTextShift;  // in the last text block
   // The keys once each, and an open-addressed table of their numbers.
   std::vector<S_text_ref> keys_;

@@ -138,3 +138,29 @@ TEST(Y3DTextTree, AFailedParseKeepsTheHeaderAndNoStatement) {
   ASSERT_EQ(Y3DParseText("y3d 1 shadow\nsize 1 2 3\n", tree), Y3D_OK);
   EXPECT_EQ((*tree.Body().begin()).args[2].number, 3.0);
 }
+
+// A document larger than the heap chunks takes memory of its own from the
+// system: every value stays in place as it grows and after the tree moves.
+TEST(Y3DTextTree, ALargeDocumentKeepsEveryValueAcrossItsChunks) {
+  std::string text = "y3d 1 model\nmesh {\n";
+  constexpr int kRows = 200000;
+  for (int i = 0; i < kRows; ++i)
+    text += "  vertex " + std::to_string(i) + " -0.5 " + std::to_string(i % 97) + ".25\n";
+  text += "}\n";
+  Y3D_text_tree parsed;
+  ASSERT_EQ(Y3DParseText(text, parsed), Y3D_OK);
+  const Y3D_text_tree tree = std::move(parsed);
+  EXPECT_EQ(parsed.StatementCount(), 0u);
+  ASSERT_EQ(tree.StatementCount(), size_t{kRows} + 1);
+#if defined(__linux__)
+  EXPECT_GT(tree.MappedBytes(), 0u);
+#endif
+  int i = 0, wrong = 0;
+  for (const Y3D_statement& s : (*tree.Body().begin()).children) {
+    wrong += s.key != "vertex" || s.args.size() != 3 || s.args[0].number != double(i) ||
+             s.args[1].number != -0.5 || s.args[2].number != double(i % 97) + 0.25;
+    ++i;
+  }
+  EXPECT_EQ(i, kRows);
+  EXPECT_EQ(wrong, 0);
+}
