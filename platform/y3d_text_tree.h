@@ -1,7 +1,8 @@
 // The statement tree of a ".y3d" text as the loaders read it: every
 // statement, value and text of a document in a few flat arrays that grow in
-// blocks, so that a parsed document takes less than twice its text and no
-// allocation per statement (docs/y3d-format.md). Y3DParseText fills one;
+// blocks taken from one arena, so that a parsed document takes less than
+// twice its text, no allocation per statement and, when large, a few huge
+// pages rather than thousands of small ones (docs/y3d-format.md). Y3DParseText fills one;
 // S_y3d_doc (y3d_loader.h) is the same tree as nested records, for the code
 // that builds or edits documents, and the two convert both ways.
 //
