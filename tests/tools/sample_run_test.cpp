@@ -430,8 +430,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunFrameLoop: 18 frames,",
                          "the mission ended",
                          "C_recorder::Unload: 2 tracks let go at ",
-                         // The sedan was replayed, not driven, along its track.
+                         // The sedan was replayed, not driven, along its track:
+                         // parked since the mission's first frame, the cut-scene
+                         // woke it, so it showed its track's revs and gear.
                          "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 10.80)",
+                         "C_car::GameDone(sedan_4): 13 frames replayed, the last sample in gear 1 "
+                         "at 3000 rpm",
                          // The car encyclopedia over the showroom: the sedan's
                          // page, its model posed on the turntable (hubs let down,
                          // wheels in axle pairs), turned by itself and by the
