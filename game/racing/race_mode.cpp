@@ -221,6 +221,11 @@ int32_t RunRaceLoop() {
         } else if (answer == kRacePauseQuit) {
           g_race_replay.SetReplayMode(false, false);
           race->PauseEnd();
+          // Leaving during the podium ends it as its own end does.
+          if (end_sequence) {
+            EndPodium();
+            race->DeletePodium();
+          }
           break;
         }
       }
