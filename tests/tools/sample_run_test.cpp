@@ -701,6 +701,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "RunMenu(racing): answer 39 (leave racing)",
                          "GameMain: main menu result 24 (quit)",
                      });
+  // The races of the racing menus run on the tutorial's yard, whose lesson
+  // program leaves them alone: its closing shot and the mission's end belong
+  // to the lesson's own race only.
+  size_t closing_shots = 0;
+  for (size_t at = log.find("LoadFull(records\\yard.rep)"); at != std::string::npos;
+       at = log.find("LoadFull(records\\yard.rep)", at + 1))
+    ++closing_shots;
+  EXPECT_EQ(closing_shots, 1u);
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving
