@@ -614,13 +614,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                 });
   // The racing menus after the crossroads: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
-  // one opponent, hard, its start screen with the best laps the script race
-  // set on the yard, the opponents' screen looked at. The race's pause menu
-  // opens over the lights and the race goes on; the player drives his three
-  // laps round the ring and finishes second: the podium. Its difference file sets up the steps, its
-  // cut-scene (records\recordrace.rep) brings the two drivers and their cars
-  // there by their names, the cars replayed at idle, and when it ends the
-  // figures and cars go.
+  // the circuit's two opponents, hard, its start screen with the best laps the
+  // script race set on the yard, the opponents' screen looked at. The race's
+  // pause menu opens over the lights and the race goes on; the player drives
+  // his three laps round the ring and finishes second: the podium. Its
+  // difference file sets up the steps, its cut-scene (records\recordrace.rep)
+  // brings the three drivers and their cars there by their names, the cars
+  // replayed at idle, and when it ends the figures and cars go.
   ExpectInOrder(log, {
                          "GameMain: main menu result 23 (credits)",
                          "GameMain: main menu result 28 (free ride in Italy)",
@@ -631,31 +631,32 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car_maker_select_screen: 1 of 20 maker groups offered",
                          "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
                          "C_car_model_select_screen: car 1 chosen",
-                         "C_single_race_screen: car 1, 1 opponent",
+                         "C_single_race_screen: car 1, 2 opponents",
                          "C_menu_screen::PushScreen(selectopponents) over singlerace",
                          "C_race_options_screen: difficulty 3, car damage on",
-                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 2 racers",
+                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 3 racers",
                          "RunMenu(racing): answer 44 (race)",
                          "RunRaceMenu: code 44, mode 3, 3 laps on \"Yard Loop\"",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
-                         "RaceInit: racing lines read, 2 racers on the grid",
+                         "RaceInit: racing lines read, 3 racers on the grid",
                          "RunMenu(gamemenuracing): answer 36 (on with the race)",
-                         "C_race_manager: the race starts, 2 racers",
-                         "C_race_manager: Player completes lap 1 of 3 in position 2 at 0:12.385",
-                         "C_race_manager: Player completes lap 3 of 3 in position 2 at 0:24.253",
-                         "C_racer::Finish(Player): place 2, 0:24.253",
+                         "C_race_manager: the race starts, 3 racers",
+                         "C_race_manager: Player completes lap 1 of 3 in position 2 at 0:12.901",
+                         "C_race_manager: Player completes lap 3 of 3 in position 2 at 0:24.769",
+                         "C_racer::Finish(Player): place 2, 0:24.769",
                          "RaceFinished: mode 3, place 2",
                          "RunMenu(singleraceresults): answer 47 (continue)",
-                         "CreatePodium: 4 of 6 podium figures and cars",
+                         "CreatePodium: 6 of 6 podium figures and cars",
                          "C_mission::SaveLoadDiff(difrace.chg): 4 frames, 0 actors, 0 programs",
                          "C_recorder::LoadFull(records\\recordrace.rep): 6 tracks, 3 camera keys, 0 "
                          "tracks dropped",
                          "StartPodium: records\\recordrace.rep plays",
-                         "C_recorder::Unload: 4 tracks let go at ",
+                         "C_recorder::Unload: 6 tracks let go at ",
                          "C_car::GameDone(FMVcar01): the body at (12.00, 0.02, 16.00)",
                          "C_car::GameDone(FMVcar01): 82 frames replayed, the last sample in gear 1 "
                          "at 600 rpm",
                          "C_car::GameDone(FMVcar02): the body at (8.00, 0.02, 16.50)",
+                         "C_car::GameDone(FMVcar03): the body at (16.00, 0.02, 16.50)",
                          "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
                      });
   // Then the yard cup's round with the sedan of the cup's class: its
