@@ -36,11 +36,14 @@ struct Window {
   }
 };
 
-// Builds the scene's view for a screen of the size each iteration.
-inline void GatherView(benchmark::State& state, Y3D_scene& scene, int32_t width, int32_t height) {
+// Builds the scene's view for a screen of the size each iteration (culling
+// off: every visual of the sectors in view).
+inline void GatherView(benchmark::State& state, Y3D_scene& scene, int32_t width, int32_t height,
+                       bool culling = true) {
   S_view_settings settings;
   settings.screen_width = width;
   settings.screen_height = height;
+  settings.culling = culling;
   S_scene_view view;
   for (auto _ : state) {
     BuildSceneView(scene, settings, view);

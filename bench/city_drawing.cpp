@@ -3,7 +3,8 @@
 // places in the streets. Gathering (BuildSceneView) needs no display; drawing
 // with the OpenGL renderer in a real window and presenting it needs DISPLAY
 // (run under Xvfb) and is skipped without. The counters say how much the
-// camera's view and the sector culling left out.
+// camera's view and the sector culling left out; the second argument turns
+// the culling off (1 on, 0 off), so the two rows show what it saves.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -76,25 +77,29 @@ void BM_DrawCityFrame(benchmark::State& state) {
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
   if (!scene) return state.SkipWithError("the free ride has no camera");
-  state.SetLabel(kPlaces[state.range(0)].name);
+  const bool culling = state.range(1) != 0;
+  state.SetLabel(std::string(kPlaces[state.range(0)].name) + (culling ? "" : ", no culling"));
+  auto* renderer = static_cast<GlSceneRenderer*>(GetSceneRenderer());
+  renderer->SetCulling(culling);
   for (auto _ : state) {
-    GetSceneRenderer()->DrawScene(*scene);
+    renderer->DrawScene(*scene);
     window.window->Present();
   }
-  const auto* renderer = static_cast<const GlSceneRenderer*>(GetSceneRenderer());
+  renderer->SetCulling(true);
   state.counters["draw_calls"] = renderer->Stats().draw_calls;
   state.counters["triangles"] = renderer->Stats().triangles;
 }
-BENCHMARK(BM_DrawCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_GatherCityFrame(benchmark::State& state) {
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
   if (!scene) return state.SkipWithError("the free ride has no camera");
-  state.SetLabel(kPlaces[state.range(0)].name);
-  bench::GatherView(state, *scene, kWidth, kHeight);
+  const bool culling = state.range(1) != 0;
+  state.SetLabel(std::string(kPlaces[state.range(0)].name) + (culling ? "" : ", no culling"));
+  bench::GatherView(state, *scene, kWidth, kHeight, culling);
 }
-BENCHMARK(BM_GatherCityFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Last: it closes the mission the frames were drawn in, and loads it anew.
 void BM_LoadCity(benchmark::State& state) {

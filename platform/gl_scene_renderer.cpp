@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -19,56 +21,77 @@
 
 namespace {
 
+// Fog and the linear depth go by the depth along the view: a varying that
+// is exact at every pixel, where the distance from the eye would cost each
+// pixel a square root.
 const char kVertexShader[] = R"(#version 330 core
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec4 a_colour;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec2 a_uv2;
 uniform mat4 u_view_proj;
+uniform vec3 u_eye;
+uniform vec3 u_forward;
 out vec4 v_colour;
 out vec2 v_uv;
 out vec2 v_uv2;
-out vec3 v_world;
+out float v_depth;
 void main() {
   gl_Position = u_view_proj * vec4(a_pos, 1.0);
   v_colour = a_colour;
   v_uv = a_uv;
   v_uv2 = a_uv2;
-  v_world = a_pos;
+  v_depth = dot(a_pos - u_eye, u_forward);
 }
 )";
 
-const char kFragmentShader[] = R"(#version 330 core
+// The fragment shader is built in variants (the defines FragmentSource puts
+// before it): a fragment that writes its own depth loses the early depth
+// test, and a texture read or fog that a batch does not need still costs
+// every pixel on a software rasteriser.
+const char kFragmentShader[] = R"(
 in vec4 v_colour;
 in vec2 v_uv;
 in vec2 v_uv2;
-in vec3 v_world;
+in float v_depth;
 uniform sampler2D u_texture;
 uniform sampler2D u_lightmap;
-uniform int u_lightmapped;
-uniform vec3 u_eye;
-uniform vec3 u_forward;
-uniform vec2 u_fog;         // start, end; no fog unless end > start
+uniform vec2 u_fog;    // the fog's share is depth x scale + offset
 uniform vec3 u_fog_colour;
-uniform int u_additive;     // fog fades it out instead of colouring it
-uniform int u_linear_depth;
-uniform vec2 u_range;       // near, far
+uniform vec2 u_range;  // the linear depth is depth x scale + offset
 out vec4 o_colour;
 void main() {
   vec4 c = v_colour * texture(u_texture, v_uv);
-  if (u_lightmapped != 0) c.rgb *= texture(u_lightmap, v_uv2).rgb;
-  if (u_fog.y > u_fog.x) {
-    float f = clamp((distance(v_world, u_eye) - u_fog.x) / (u_fog.y - u_fog.x), 0.0, 1.0);
-    if (u_additive != 0) c.rgb *= 1.0 - f;
-    else c.rgb = mix(c.rgb, u_fog_colour, f);
-  }
+#ifdef LIGHTMAPPED
+  c.rgb *= texture(u_lightmap, v_uv2).rgb;
+#endif
+#ifdef FOGGED
+  float f = clamp(v_depth * u_fog.x + u_fog.y, 0.0, 1.0);
+#ifdef ADDITIVE
+  c.rgb *= 1.0 - f;  // fog fades it out instead of colouring it
+#else
+  c.rgb = mix(c.rgb, u_fog_colour, f);
+#endif
+#endif
   o_colour = c;
-  if (u_linear_depth != 0)
-    gl_FragDepth = clamp((dot(v_world - u_eye, u_forward) - u_range.x) / (u_range.y - u_range.x), 0.0, 1.0);
-  else
-    gl_FragDepth = gl_FragCoord.z;
+#ifdef LINEAR_DEPTH
+  gl_FragDepth = clamp(v_depth * u_range.x + u_range.y, 0.0, 1.0);
+#endif
 }
 )";
+
+// The variant bits of the fragment shader.
+constexpr uint32_t kVariantLightmapped = 1, kVariantFogged = 2, kVariantAdditive = 4,
+                   kVariantLinearDepth = 8;
+
+std::string FragmentSource(uint32_t variant) {
+  std::string s = "#version 330 core\n";
+  if (variant & kVariantLightmapped) s += "#define LIGHTMAPPED\n";
+  if (variant & kVariantFogged) s += "#define FOGGED\n";
+  if (variant & kVariantAdditive) s += "#define ADDITIVE\n";
+  if (variant & kVariantLinearDepth) s += "#define LINEAR_DEPTH\n";
+  return s + kFragmentShader;
+}
 
 uint32_t State(uint32_t state) {
   const Y3D_driver* d = Y3DPeekDriver();
@@ -135,6 +158,15 @@ std::vector<uint32_t> Spot(uint32_t side) {
   return px;
 }
 
+// Seconds of processor time on a clock: the program's (every thread, the
+// software rasteriser's included), which a busy machine stretches less than
+// the wall time, or the calling thread's.
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  if (clock_gettime(clock, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 class Renderer final : public GlSceneRenderer {
 public:
   explicit Renderer(S_renderer_host host) : host_(std::move(host)) {}
@@ -145,29 +177,15 @@ public:
     for (auto& [key, t] : lightmaps_) glDeleteTextures(1, &t.id);
     GLuint own[] = {white_, sprite_};
     glDeleteTextures(2, own);
-    if (program_) glDeleteProgram(program_);
+    for (auto& [variant, p] : programs_)
+      if (p.id) glDeleteProgram(p.id);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
   }
 
   bool Build(std::string& why) {
-    program_ = LinkGlProgram(kVertexShader, kFragmentShader, "scene", why);
-    if (!program_) return false;
-    for (auto& [name, where] :
-         std::initializer_list<std::pair<const char*, GLint*>>{{"u_view_proj", &u_view_proj_},
-                                                               {"u_lightmapped", &u_lightmapped_},
-                                                               {"u_eye", &u_eye_},
-                                                               {"u_forward", &u_forward_},
-                                                               {"u_fog", &u_fog_},
-                                                               {"u_fog_colour", &u_fog_colour_},
-                                                               {"u_additive", &u_additive_},
-                                                               {"u_linear_depth", &u_linear_depth_},
-                                                               {"u_range", &u_range_}})
-      *where = glGetUniformLocation(program_, name);
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
-    glUniform1i(glGetUniformLocation(program_, "u_lightmap"), 1);
+    if (!Program(0, why)) return false;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -196,9 +214,14 @@ public:
   void DrawScene(Y3D_scene& scene) override {
     stats_.draw_calls = stats_.triangles = 0;
     ++stats_.frames;
+    const auto start = std::chrono::steady_clock::now();
+    Timing(start);
     S_view_settings settings = ViewSettingsFromDriver(host_.screen_width, host_.screen_height);
     settings.texture_has_alpha = [this](const Y3D_texture* t) { return Texture(t).alpha; };
+    settings.culling = culling_;
     BuildSceneView(scene, settings, view_);
+    stats_.gather_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ForgetUnusedLightmaps();
     if (!view_.has_camera) return;
 
@@ -213,37 +236,46 @@ public:
     const GLsizei h = static_cast<GLsizei>(std::lround(v[3] * sy));
     if (w <= 0 || h <= 0) return;
 
+    // A view over the whole drawable clears it all: the window's own clear
+    // of the frame would only be done twice.
+    const bool whole = x <= 0 && y <= 0 && x + w >= dw && y + h >= dh;
+    if (host_.before_scene) host_.before_scene(whole);
     glViewport(x, y, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(x, y, w, h);
+    if (whole) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x, y, w, h);
+    }
     glClearColor(view_.back_color.x, view_.back_color.y, view_.back_color.z, 1.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(program_);
     glBindVertexArray(vao_);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glFrontFace(GL_CW);
-    glUniform3f(u_eye_, view_.eye.x, view_.eye.y, view_.eye.z);
-    glUniform3f(u_forward_, view_.forward.x, view_.forward.y, view_.forward.z);
-    glUniform3f(u_fog_colour_, view_.back_color.x, view_.back_color.y, view_.back_color.z);
-    glUniform2f(u_range_, view_.near_range, view_.far_range);
+    in_use_ = nullptr;
 
-    // The backdrop: far away whatever its size, so the scene's depth starts afresh after it.
-    if (!view_.backdrop.batches.empty()) {
-      glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, &view_.backdrop_view_proj.m[0][0]);
-      glUniform2f(u_fog_, 0.0f, 0.0f);
-      glUniform1i(u_linear_depth_, 0);
-      DrawPass(view_.backdrop);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, &view_.view_proj.m[0][0]);
-    glUniform2f(u_fog_, view_.fog_start, view_.fog_end);
-    glUniform1i(u_linear_depth_, view_.linear_depth ? 1 : 0);
+    // The solid scene, then the backdrop at the far end of the depth range:
+    // it is shaded only where the scene left the background, and the
+    // see-through scene after it blends over both.
+    const uint32_t scene_variant = (view_.fog_end > view_.fog_start ? kVariantFogged : 0) |
+                                   (view_.linear_depth ? kVariantLinearDepth : 0);
+    pass_view_proj_ = &view_.view_proj;
+    pass_variant_ = scene_variant;
     DrawPass(view_.opaque);
+    if (!view_.backdrop.batches.empty()) {
+      glDepthRange(1.0, 1.0);
+      pass_view_proj_ = &view_.backdrop_view_proj;
+      pass_variant_ = 0;
+      DrawPass(view_.backdrop);
+      glDepthRange(0.0, 1.0);
+      pass_view_proj_ = &view_.view_proj;
+      pass_variant_ = scene_variant;
+    }
     DrawPass(view_.transparent);
+    glUseProgram(0);
 
     // The 2D drawing that follows expects the plain state.
     glBindVertexArray(0);
@@ -269,6 +301,8 @@ public:
     if (named->second.id) glDeleteTextures(1, &named->second.id);
     named_.erase(named);
   }
+
+  void SetCulling(bool on) override { culling_ = on; }
 
   const S_renderer_stats& Stats() const override {
     stats_.textures_held = static_cast<uint32_t>(named_.size() + lightmaps_.size());
@@ -342,6 +376,23 @@ private:
     return l.id;
   }
 
+  // The gap since the last drawn scene, in wall and processor time.
+  void Timing(std::chrono::steady_clock::time_point now) {
+    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double gap = std::chrono::duration<double>(now - last_start_).count();
+    if (stats_.frames > 1 && gap < 1.0) {
+      ++stats_.intervals;
+      stats_.interval_seconds += gap;
+      stats_.interval_cpu_seconds += cpu - last_cpu_;
+      stats_.interval_thread_seconds += thread - last_thread_cpu_;
+      stats_.slowest_interval = std::max(stats_.slowest_interval, gap);
+    }
+    last_start_ = now;
+    last_cpu_ = cpu;
+    last_thread_cpu_ = thread;
+  }
+
   void ForgetUnusedLightmaps() {
     for (auto it = lightmaps_.begin(); it != lightmaps_.end();)
       if (it->second.data.expired()) {
@@ -401,8 +452,10 @@ private:
       glBindTexture(GL_TEXTURE_2D, b.key.lightmap ? Lightmap(b) : white_);
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, texture);
-      glUniform1i(u_lightmapped_, b.key.lightmap ? 1 : 0);
-      glUniform1i(u_additive_, b.key.blend == E_view_blend::kAdditive ? 1 : 0);
+      uint32_t variant = pass_variant_ | (b.key.lightmap ? kVariantLightmapped : 0);
+      if ((variant & kVariantFogged) && b.key.blend == E_view_blend::kAdditive)
+        variant |= kVariantAdditive;
+      Use(variant);
       switch (b.key.blend) {
         case E_view_blend::kOpaque:
           glDisable(GL_BLEND);
@@ -438,13 +491,67 @@ private:
   }
 
   S_renderer_host host_;
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0, sprite_ = 0;
-  GLint u_view_proj_ = -1, u_lightmapped_ = -1, u_eye_ = -1, u_forward_ = -1, u_fog_ = -1,
-        u_fog_colour_ = -1, u_additive_ = -1, u_linear_depth_ = -1, u_range_ = -1;
+  struct S_program {
+    GLuint id = 0;  // 0: the variant did not build (the plain one stands in)
+    GLint view_proj = -1, eye = -1, forward = -1, fog = -1, fog_colour = -1, range = -1;
+  };
+  // The program of a variant, built on first use.
+  const S_program* Program(uint32_t variant, std::string& why) {
+    auto it = programs_.find(variant);
+    if (it != programs_.end()) return it->second.id ? &it->second : nullptr;
+    S_program& p = programs_[variant];
+    const std::string fragment = FragmentSource(variant);
+    p.id = LinkGlProgram(kVertexShader, fragment.c_str(), "scene", why);
+    if (!p.id) return nullptr;
+    for (auto& [name, where] :
+         std::initializer_list<std::pair<const char*, GLint*>>{{"u_view_proj", &p.view_proj},
+                                                               {"u_eye", &p.eye},
+                                                               {"u_forward", &p.forward},
+                                                               {"u_fog", &p.fog},
+                                                               {"u_fog_colour", &p.fog_colour},
+                                                               {"u_range", &p.range}})
+      *where = glGetUniformLocation(p.id, name);
+    glUseProgram(p.id);
+    glUniform1i(glGetUniformLocation(p.id, "u_texture"), 0);
+    glUniform1i(glGetUniformLocation(p.id, "u_lightmap"), 1);
+    return &p;
+  }
+  // Draws with the variant from now on, with the pass's matrix and the
+  // frame's eye, fog and range.
+  void Use(uint32_t variant) {
+    std::string why;
+    const S_program* p = Program(variant, why);
+    if (!p) p = Program(0, why);
+    if (!p) return;
+    if (p == in_use_ && in_use_view_proj_ == pass_view_proj_) return;
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->view_proj, 1, GL_FALSE, &pass_view_proj_->m[0][0]);
+    glUniform3f(p->eye, view_.eye.x, view_.eye.y, view_.eye.z);
+    glUniform3f(p->forward, view_.forward.x, view_.forward.y, view_.forward.z);
+    // Both ranges as a scale and an offset of the depth (fog only with end > start).
+    const float fog = view_.fog_end > view_.fog_start ? view_.fog_end - view_.fog_start : 1.0f;
+    glUniform2f(p->fog, 1.0f / fog, -view_.fog_start / fog);
+    glUniform3f(p->fog_colour, view_.back_color.x, view_.back_color.y, view_.back_color.z);
+    const float range = view_.far_range - view_.near_range;
+    glUniform2f(p->range, 1.0f / range, -view_.near_range / range);
+    in_use_ = p;
+    in_use_view_proj_ = pass_view_proj_;
+  }
+
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0, sprite_ = 0;
+  std::map<uint32_t, S_program> programs_;
+  const S_program* in_use_ = nullptr;
+  const S_matrix* in_use_view_proj_ = nullptr;
+  const S_matrix* pass_view_proj_ = nullptr;
+  uint32_t pass_variant_ = 0;
   std::map<std::string, S_named> named_;                       // by lower-case name
   std::unordered_map<const Y3D_texture*, std::string> users_;  // each texture's name
   std::unordered_map<const S_y3d_lightmap*, S_lightmap> lightmaps_;
   S_scene_view view_;
+  bool culling_ = true;
+  std::chrono::steady_clock::time_point last_start_;
+  double last_cpu_ = 0;
+  double last_thread_cpu_ = 0;
   mutable S_renderer_stats stats_;
 };
 

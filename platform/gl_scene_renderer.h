@@ -32,6 +32,10 @@ struct S_renderer_host {
   std::function<bool(const std::string& name, const std::string& alpha_name, uint32_t& width,
                      uint32_t& height, std::vector<uint32_t>& argb, bool& alpha_found)>
       read_picture;
+  // Called before the scene clears its view; whole: the view covers the
+  // drawable, so the window's own clear of the frame may be left out (else
+  // the window does it first).
+  std::function<void(bool whole)> before_scene;
 };
 
 struct S_renderer_stats {
@@ -43,6 +47,13 @@ struct S_renderer_stats {
   uint32_t texture_uploads = 0;   // since it was made
   uint32_t lightmap_uploads = 0;  // since it was made
   uint32_t textures_held = 0;     // textures of materials and lightmaps now
+  // Wall time from one drawn scene to the next (gaps over a second, such as
+  // a mission loading, left out), the processor time in those gaps of all
+  // the program's threads and of the one that draws, and the wall time of
+  // gathering the views.
+  uint32_t intervals = 0;
+  double interval_seconds = 0, interval_cpu_seconds = 0, interval_thread_seconds = 0,
+         slowest_interval = 0, gather_seconds = 0;
 };
 
 class GlSceneRenderer : public SceneRenderer {
@@ -55,4 +66,6 @@ public:
   // A texture is gone: the picture kept for it goes when nothing else shows it.
   virtual void ForgetTexture(const Y3D_texture* texture) = 0;
   virtual const S_renderer_stats& Stats() const = 0;
+  // Off: every visual of the sectors in view is drawn, seen or not (benchmarks).
+  virtual void SetCulling(bool on) = 0;
 };

@@ -466,6 +466,12 @@ void InputFeed::SetScript(S_input_script script) {
 
 bool InputFeed::QuitRequested() const { return quit_ || g_signal_quit != 0; }
 
+bool InputFeed::QuitIsNext() const {
+  if (QuitRequested() || (limit_ >= 0 && latched_ >= static_cast<uint64_t>(limit_))) return true;
+  if (index_ < script_.frames.size()) return script_.frames[index_].quit;
+  return quit_at_end_;
+}
+
 void InputFeed::RequestQuitFromSignal() { g_signal_quit = 1; }
 
 void InputFeed::ApplyDeviceChanges(const S_input_frame& frame) {

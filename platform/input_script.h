@@ -109,6 +109,10 @@ public:
   void SetQuitAtScriptEnd(bool on) { quit_at_end_ = on; }
   void RequestQuit() { quit_ = true; }
   bool QuitRequested() const;
+  // Whether the run's end is set in advance (a frame limit, quit at script
+  // end), and whether the next Latch will ask it to quit.
+  bool EndIsSet() const { return limit_ >= 0 || quit_at_end_; }
+  bool QuitIsNext() const;
   // Safe to call from a signal handler.
   static void RequestQuitFromSignal();
 

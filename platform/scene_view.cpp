@@ -138,7 +138,8 @@ bool Within(const std::vector<S_vector>& poly, const S_vector& normal, const S_v
 // ---- colours ----
 
 uint32_t Channel(float v) {
-  return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  // Rounds half up: the value is never negative.
+  return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 uint32_t PackRgba(const S_vector& rgb, float a) {
@@ -393,7 +394,8 @@ private:
         // A sector with portals is a region of its own, drawn when it is seen.
         if (!backdrop_ && closed_.count(static_cast<Y3D_sector*>(f))) return;
         // A sector out of sight is passed whole, with all that hangs in it.
-        if (!backdrop_ && !static_cast<Y3D_sector*>(f)->IsPrimary() && !SectorSeen(f, views)) {
+        if (!backdrop_ && settings_.culling && !static_cast<Y3D_sector*>(f)->IsPrimary() &&
+            !SectorSeen(f, views)) {
           ++out_.culled_sectors;
           return;
         }
@@ -448,7 +450,7 @@ private:
     const S_vector scale = w.GetScale();
     const float radius = std::sqrt((box.max - box.min).LengthSquared()) * 0.5f *
                          std::max({scale.x, scale.y, scale.z});
-    if (!Seen(views, centre, radius)) {
+    if (settings_.culling && !Seen(views, centre, radius)) {
       ++out_.culled;
       return;
     }
@@ -499,6 +501,11 @@ private:
       return d > kLodRadii * r * std::max(settings_.lod_factor, 0.01f);
     }();
     if (far_level) mesh = mo->GetMesh(1);
+    // Solid triangles draw near to far within their batch, so that the depth
+    // test spares the shading of what nearer ones hide.
+    const S_y3d_box bounds = mo->Bounds();
+    const float distance =
+        std::sqrt(((((bounds.min + bounds.max) * 0.5f) * w) - out_.eye).LengthSquared());
     const std::vector<S_y3d_vertex>& verts = mesh->Vertices();
     // Morph targets move level 0's vertices.
     std::vector<S_vector>& moved = moved_;
@@ -529,16 +536,11 @@ private:
     const float level = v->GetLightLevel();
     const S_vector2 offset0 = mo->tex_offset[0], offset1 = mo->tex_offset[1];
     const float seconds = static_cast<float>(settings_.time_ms % 3600000u) / 1000.0f;
-    // World positions and normals, made once for every group.
+    // World positions, made once for every group (normals only for lighting).
     std::vector<S_vector>& pos = pos_;
-    std::vector<S_vector>& nrm = nrm_;
     pos.resize(verts.size());
-    nrm.resize(verts.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
+    for (size_t i = 0; i < verts.size(); ++i)
       pos[i] = (moved.empty() ? verts[i].pos : moved[i]) * w;
-      nrm[i] = verts[i].normal.RotateByNormMatrix(w);
-      nrm[i].Normalize();
-    }
     std::vector<S_vector>& lit = lit_;
     lit.resize(verts.size());
     bool lit_made = false;
@@ -561,8 +563,11 @@ private:
       key.lightmap = lightmap;
       const bool unlit = lightmap || (m && (m->flags & Y3DMAT_UNLIT));
       if (!unlit && !lit_made) {
-        for (size_t i = 0; i < verts.size(); ++i)
-          lit[i] = ambient + LightAt(lights, pos[i], nrm[i]);
+        for (size_t i = 0; i < verts.size(); ++i) {
+          S_vector n = verts[i].normal.RotateByNormMatrix(w);
+          n.Normalize();
+          lit[i] = ambient + LightAt(lights, pos[i], n);
+        }
         lit_made = true;
       }
       const S_vector base = m ? m->color : S_vector(1, 1, 1);
@@ -573,6 +578,7 @@ private:
         scroll.y += std::fmod(m->scroll.y * seconds, 1.0f);
       }
       std::vector<uint32_t>& dst = Indices(pass, key, v);
+      const size_t begin = dst.size();
       // Only the vertices the group uses, once each; a face naming a vertex
       // the mesh does not have is left out.
       remap.assign(verts.size(), kNoVertex);
@@ -595,6 +601,8 @@ private:
           dst.push_back(remap[k]);
         }
       }
+      if (bucket_ && &pass == &out_.opaque && dst.size() > begin)
+        bucket_->ranges.push_back(S_range{distance, begin, dst.size()});
     }
   }
 
@@ -604,6 +612,7 @@ private:
   std::vector<uint32_t>& Indices(S_view_pass& pass, const S_view_key& key, Y3D_visual* v) {
     std::shared_ptr<const S_y3d_lightmaps> data =
         key.lightmap && v ? v->GetLightmapData() : nullptr;
+    bucket_ = nullptr;
     if (&pass == &out_.transparent) {
       if (pass.batches.empty() || !(pass.batches.back().key == key)) {
         S_view_batch b;
@@ -616,10 +625,19 @@ private:
     }
     std::vector<S_bucket>& buckets = buckets_[&pass];
     for (S_bucket& b : buckets)
-      if (b.batch.key == key) return b.indices;
+      if (b.batch.key == key) {
+        bucket_ = &b;
+        return b.indices;
+      }
     buckets.push_back(S_bucket{});
+    if (!spare_.empty()) {  // the memory of a bucket of an earlier frame
+      buckets.back().indices = std::move(spare_.back());
+      buckets.back().indices.clear();
+      spare_.pop_back();
+    }
     buckets.back().batch.key = key;
     buckets.back().batch.lightmap_data = std::move(data);
+    bucket_ = &buckets.back();
     return buckets.back().indices;
   }
 
@@ -629,8 +647,21 @@ private:
       for (S_bucket& b : buckets) {
         b.batch.first = static_cast<uint32_t>(pass->indices.size());
         b.batch.count = static_cast<uint32_t>(b.indices.size());
-        pass->indices.insert(pass->indices.end(), b.indices.begin(), b.indices.end());
+        size_t ranged = 0;
+        for (const S_range& r : b.ranges) ranged += r.end - r.begin;
+        if (ranged != b.indices.size()) {
+          pass->indices.insert(pass->indices.end(), b.indices.begin(), b.indices.end());
+        } else {
+          std::stable_sort(
+              b.ranges.begin(), b.ranges.end(),
+              [](const S_range& x, const S_range& y) { return x.distance < y.distance; });
+          for (const S_range& r : b.ranges)
+            pass->indices.insert(pass->indices.end(),
+                                 b.indices.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                                 b.indices.begin() + static_cast<std::ptrdiff_t>(r.end));
+        }
         pass->batches.push_back(std::move(b.batch));
+        spare_.push_back(std::move(b.indices));
       }
     }
     S_view_pass& t = out_.transparent;
@@ -725,20 +756,46 @@ private:
   std::vector<Y3D_sector*> region_order_;
   std::vector<S_item> transparent_;
   // Scratch of Emit, kept between visuals.
-  std::vector<S_vector> pos_, nrm_, lit_, moved_;
-  std::vector<uint32_t> remap_;
+  // Scratch kept from frame to frame (one view is built at a time).
+  static inline thread_local std::vector<S_vector> pos_, lit_, moved_;
+  static inline thread_local std::vector<uint32_t> remap_;
+  static inline thread_local std::vector<std::vector<uint32_t>> spare_;
   std::vector<const S_lit*> reaching_;
+  // A visual's triangles within a solid bucket, and how far away it is.
+  struct S_range {
+    float distance;
+    size_t begin, end;
+  };
   struct S_bucket {
     S_view_batch batch;
     std::vector<uint32_t> indices;
+    std::vector<S_range> ranges;  // the solid pass's, sorted near to far
   };
   std::map<const S_view_pass*, std::vector<S_bucket>> buckets_;
+  S_bucket* bucket_ = nullptr;  // where Indices sent the last group
 };
 
 }  // namespace
 
 void BuildSceneView(Y3D_scene& scene, const S_view_settings& settings, S_scene_view& out) {
+  // The passes and lists keep their memory from one frame to the next.
+  S_view_pass passes[3] = {std::move(out.backdrop), std::move(out.opaque),
+                           std::move(out.transparent)};
+  std::vector<const Y3D_sector*> sectors = std::move(out.sectors);
+  std::vector<const Y3D_frame*> drawn = std::move(out.drawn);
   out = S_scene_view{};
+  for (S_view_pass* p : {&passes[0], &passes[1], &passes[2]}) {
+    p->vertices.clear();
+    p->indices.clear();
+    p->batches.clear();
+  }
+  sectors.clear();
+  drawn.clear();
+  out.backdrop = std::move(passes[0]);
+  out.opaque = std::move(passes[1]);
+  out.transparent = std::move(passes[2]);
+  out.sectors = std::move(sectors);
+  out.drawn = std::move(drawn);
   ViewBuilder(scene, settings, out).Build();
 }
 

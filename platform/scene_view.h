@@ -81,6 +81,9 @@ struct S_view_settings {
   uint32_t time_ms = 0;                             // the engine clock (scrolling materials)
   float lod_factor = 1;                             // render state 20
   bool linear_depth = false;                        // render state 4
+  // False: every visual of the sectors the portals lead to is gathered, seen
+  // or not (what the culling saves shows in a benchmark).
+  bool culling = true;
   // Whether a texture's picture has alpha (its "+" companion was found): the
   // renderer answers once it has read the picture. None: the texture's own
   // HasAlpha.

@@ -114,6 +114,15 @@ public:
           "YGraph: the 3D scene was drawn %u times (the largest frame %u triangles in %u draw "
           "calls), %u textures and %u lightmaps uploaded",
           s.frames, s.most_triangles, s.most_draw_calls, s.texture_uploads, s.lightmap_uploads);
+      if (s.intervals > 0)
+        dbgPrintf(
+            "YGraph: a frame of the 3D scene took %.1f ms on the mean (%.1f frames a second, the "
+            "slowest %.1f ms), %.2f ms of it gathering the view; processor time %.1f ms in all "
+            "threads, %.1f ms in the drawing one",
+            s.interval_seconds * 1000.0 / s.intervals, s.intervals / s.interval_seconds,
+            s.slowest_interval * 1000.0, s.gather_seconds * 1000.0 / s.frames,
+            s.interval_cpu_seconds * 1000.0 / s.intervals,
+            s.interval_thread_seconds * 1000.0 / s.intervals);
     }
     if (renderer_ && GetSceneRenderer() == renderer_.get()) SetSceneRenderer(nullptr);
     renderer_.reset();  // while its context is still there
@@ -139,6 +148,22 @@ public:
   }
 
   void Clear(uint32_t argb, float depth, uint32_t flags) override {
+    if ((flags & 3) == 3)
+      clear_pending_ = false;  // this clear stands for the frame's
+    else
+      FlushClear();
+    ClearNow(argb, depth, flags);
+  }
+
+  // The frame's clear after a swap waits for the first drawing, which a scene
+  // drawn over the whole window makes needless (it clears all of it itself).
+  void FlushClear() {
+    if (!clear_pending_) return;
+    clear_pending_ = false;
+    ClearNow(0, 1.0f, 3);
+  }
+
+  void ClearNow(uint32_t argb, float depth, uint32_t flags) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
                  1.0f);
@@ -150,10 +175,11 @@ public:
   }
 
   void Present() override {
+    FlushClear();  // a frame that drew nothing shows black
     SDL_GL_SwapWindow(window_);
     SDL_GL_GetDrawableSize(window_, &drawable_w_, &drawable_h_);
     glViewport(0, 0, drawable_w_, drawable_h_);
-    Clear(0, 1.0f, 3);
+    clear_pending_ = true;
   }
 
   void Draw(int32_t kind, const std::vector<S_screen_vertex>& vertices,
@@ -161,6 +187,7 @@ public:
     static const GLenum kModes[] = {
         0, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_FAN, GL_TRIANGLE_STRIP};
     if (kind < 1 || kind > 5 || vertices.empty()) return;
+    FlushClear();
     glUseProgram(program_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
@@ -278,6 +305,7 @@ public:
 
   bool ReadFrame(uint32_t& width, uint32_t& height, std::vector<uint32_t>& argb) override {
     if (!window_ || drawable_w_ <= 0 || drawable_h_ <= 0) return false;
+    FlushClear();
     const auto w = static_cast<uint32_t>(drawable_w_), h = static_cast<uint32_t>(drawable_h_);
     std::vector<uint32_t> rows(static_cast<size_t>(w) * h);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -309,6 +337,12 @@ private:
     host.window_texture = [this](const Y3D_texture* t) -> uint32_t {
       auto it = textures_.find(t);
       return it == textures_.end() ? 0 : it->second;
+    };
+    host.before_scene = [this](bool whole) {
+      if (whole)
+        clear_pending_ = false;
+      else
+        FlushClear();
     };
     host.read_picture = [](const std::string& name, const std::string& alpha, uint32_t& w,
                            uint32_t& h, std::vector<uint32_t>& argb, bool& alpha_found) {
@@ -365,6 +399,7 @@ private:
   SDL_GLContext context_ = nullptr;
   int32_t width_ = 0, height_ = 0;
   int drawable_w_ = 0, drawable_h_ = 0;
+  bool clear_pending_ = false;  // the frame is still to be cleared (Present)
   GLuint program_ = 0, vao_ = 0, buffer_ = 0, white_ = 0;
   GLint screen_uniform_ = -1, world_uniform_ = -1, matrix_uniform_ = -1, textured_uniform_ = -1;
   std::map<const Y3D_texture*, GLuint> textures_;

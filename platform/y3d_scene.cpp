@@ -132,7 +132,8 @@ Y3DRESULT Y3D_scene::Render() {
   stats_.camera = camera_;
   if (camera_) {
     Update();
-    CountDrawn(this);
+    // The counts stand in for drawing: a renderer gathers what it draws itself.
+    if (!g_scene_renderer) CountDrawn(this);
     // The camera is the listener of the sounds heard.
     if (SoundOutput* out = GetSoundOutput()) {
       const S_matrix& m = camera_->GetWorldMatrix();

@@ -36,7 +36,8 @@ public:
   // Empties the scene: every frame below the fixed frames is unlinked, the
   // added and extra frames and the camera are released, the weather reset.
   void Close();
-  // Calls the callback (event 2) once and records what would be drawn.
+  // Calls the callback (event 2) once and records what would be drawn (with
+  // no renderer installed: a renderer keeps its own counts).
   Y3DRESULT Render();
   const S_y3d_render_stats& GetRenderStats() const { return stats_; }
   // Scene callback and the mask of the events it takes (bit 2: drawing).

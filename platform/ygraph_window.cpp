@@ -187,8 +187,13 @@ void YGraph::WindowTexture(Y3D_texture* texture, const std::string& name,
 }
 
 void YGraph::WindowFlip() {
-  // The screenshot is the last frame shown before the window closed.
-  if (!g_screenshot_file.empty() && !QuitRequested())
+  // The screenshot is the last frame shown before the window closed. Reading
+  // a frame back waits for its drawing: when the run's end is set, only the
+  // frames before it are read (and every 60th, for a window closed sooner).
+  static uint32_t flips = 0;
+  const InputFeed& feed = GetInputFeed();
+  if (!g_screenshot_file.empty() && !QuitRequested() &&
+      (!feed.EndIsSet() || feed.QuitIsNext() || ++flips % 60 == 0))
     window_->ReadFrame(g_shot.width, g_shot.height, g_shot.argb);
   window_->Present();
 }

@@ -300,8 +300,16 @@ bool C_ai_clusters::LoadBytes(const std::vector<uint8_t>& bytes, const char* nam
     dbgPrintf(
         "C_ai_clusters::Load(%s): cluster %u of %u is cut short or damaged; the %u before it kept",
         name, read + 1, n, read);
-  else
-    dbgPrintf("C_ai_clusters::Load(%s): %u clusters", name, GetCount());
+  else {
+    // What the enemies' searches will find: passages for cover and ways
+    // round corners, actor spots, marked spheres.
+    uint32_t kinds[3] = {0, 0, 0};
+    for (const C_ai_cluster& c : records_)
+      for (const S_ai_sub_object& sub : c.subs)
+        ++kinds[sub.kind == kAiSubPassage ? 0 : sub.kind == kAiSubActorSpot ? 1 : 2];
+    dbgPrintf("C_ai_clusters::Load(%s): %u clusters (passages %u, actor spots %u, spheres %u)",
+              name, GetCount(), kinds[0], kinds[1], kinds[2]);
+  }
   return true;
 }
 

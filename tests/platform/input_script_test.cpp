@@ -214,6 +214,37 @@ TEST_F(InputFeedTest, RepeatsFramesAndKeepsDeviceReadings) {
   EXPECT_EQ(feed.FramesLatched(), 5u);
 }
 
+// The last frame before an end set in advance knows the quit comes next (a
+// window run reads its screenshot then); a run with no set end never does.
+TEST_F(InputFeedTest, TheFrameBeforeASetEndKnowsTheQuitComesNext) {
+  InputFeed& feed = GetInputFeed();
+  struct Case {
+    const char* what;
+    const char* script;
+    int64_t limit;
+    bool quit_at_end;
+    int last;  // the frame after which the quit comes (0: never)
+  };
+  const Case cases[] = {{"a frame limit", "frame repeat=5\n", 3, false, 3},
+                        {"the script's end", "frame repeat=2\n", -1, true, 2},
+                        {"a quit frame", "frame repeat=2\nquit\n", -1, false, 2},
+                        {"no set end", "frame repeat=2\n", -1, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    feed.Reset();
+    Feed(c.script);
+    feed.SetFrameLimit(c.limit);
+    feed.SetQuitAtScriptEnd(c.quit_at_end);
+    EXPECT_EQ(feed.EndIsSet(), c.limit >= 0 || c.quit_at_end);
+    for (int frame = 1; frame <= 4; ++frame) {
+      feed.Latch();
+      if (feed.QuitRequested()) break;
+      EXPECT_EQ(feed.QuitIsNext(), frame == c.last) << "frame " << frame;
+    }
+  }
+  feed.Reset();
+}
+
 TEST_F(InputFeedTest, SignalQuitIsSeenAtOnce) {
   InputFeed::RequestQuitFromSignal();
   EXPECT_TRUE(GetInputFeed().QuitRequested());

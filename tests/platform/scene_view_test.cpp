@@ -140,6 +140,38 @@ TEST_F(SceneView, ASectorOutOfSightIsPassedWholeUntilSomethingInItComesIntoView)
   EXPECT_EQ(view_.culled, 1u);  // the house behind, judged on its own now
 }
 
+// Without culling every visual is gathered, seen or not (what a benchmark
+// compares the culling with).
+TEST_F(SceneView, WithoutCullingEverythingIsGathered) {
+  Load(Box("ahead", {0, 1, 0}) + Box("behind", {0, 1, -20}) + Box("aside", {50, 1, 0}));
+  S_view_settings settings;
+  settings.culling = false;
+  Build(settings);
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"ahead", "aside", "behind"}));
+  EXPECT_EQ(view_.culled, 0u);
+  Build();
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"ahead"}));
+}
+
+// A solid batch draws its visuals near to far, whatever order the scene
+// holds them in, so that what nearer ones hide is not shaded; a frame built
+// after it starts afresh.
+TEST_F(SceneView, SolidVisualsOfABatchDrawNearToFar) {
+  Load(Box("far", {0, 1, 40}) + Box("near", {0, 1, 0}) + Box("middle", {0, 1, 20}));
+  for (int frame = 0; frame < 2; ++frame) {
+    const S_scene_view& v = Build();
+    ASSERT_EQ(v.opaque.batches.size(), 1u);
+    ASSERT_EQ(v.opaque.indices.size(), 3u * 36);
+    std::vector<float> z;
+    for (int box = 0; box < 3; ++box)
+      z.push_back(v.opaque.vertices[v.opaque.indices[static_cast<size_t>(box) * 36]].z);
+    EXPECT_LT(z[0], 1.0f);
+    EXPECT_GT(z[1], 18.0f);
+    EXPECT_LT(z[1], 22.0f);
+    EXPECT_GT(z[2], 38.0f);
+  }
+}
+
 TEST_F(SceneView, TrianglesGatherIntoOneBatchPerTextureAndState) {
   std::string body =
       "material \"wood\" { color 0.6 0.4 0.2; texture \"wood.tga\" }\n"

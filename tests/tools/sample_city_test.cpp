@@ -1,20 +1,28 @@
 // The free ride's city as the data tool makes it from tools/sample_data:
-// its collision tree holds a car or a person on the streets and pavements,
+// its collision tree holds a car or a person on the streets and on the
+// pavements a kerb up,
 // stops them at houses, walls and the quay, and carries them over the bridge;
 // its traffic lights, places and graphs reach the game.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/city/traffic_routes.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
+#include "game/navigation/ai_clusters.h"
 #include "game/navigation/collision_world.h"
+#include "game/navigation/path_planner.h"
+#include "game/navigation/road_graph.h"
+#include "game/navigation/walk_graph.h"
 #include "game/shell/game_startup.h"
+#include "game/vehicle/tyre_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/settings_store.h"
@@ -50,6 +58,21 @@ protected:
   }
   void TearDown() override { dtaResetAll(); }
 
+  // The free ride loaded from the data set, and closed again.
+  void LoadFreeRide() {
+    dtaSetDataRoot(prog_.Str());
+    if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
+    g_model_cache.AddDir("Models");
+    g_game->Init();
+    ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  }
+  void CloseFreeRide() {
+    g_game->CloseMission();
+    g_game->Done();
+    g_model_cache.RemoveDir("Models");
+    dtaSetDataRoot(".");
+  }
+
   TempFolder prog_{"samplecity"};
 };
 
@@ -70,7 +93,10 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       {"the square", {0, 5, -5}, {0, -10, 0}, true, {0, 0, -5}},
       {"a street west of the square", {-127, 5, -80}, {0, -10, 0}, true, {-127, 0, -80}},
       {"a crossing far out", {317, 5, 317}, {0, -10, 0}, true, {317, 0, 317}},
-      {"a pavement", {-136, 5, -80}, {0, -10, 0}, true, {-136, 0, -80}},
+      {"a pavement", {-136, 5, -80}, {0, -10, 0}, true, {-136, 0.15f, -80}},
+      // The kerb's face, low over the street; above it nothing.
+      {"the kerb", {-130, 0.1f, -80}, {-10, 0, 0}, true, {-134, 0.1f, -80}},
+      {"over the kerb", {-130, 0.3f, -80}, {-3.5f, 0, 0}, false, {}},
       {"the bridge", {430, 5, -43}, {0, -10, 0}, true, {430, 0, -43}},
       {"the bridge's opening leaf", {450, 5, -43}, {0, -10, 0}, true, {450, 0, -43}},
       {"the mole", {500, 5, 200}, {0, -10, 0}, true, {500, 0, 200}},
@@ -90,6 +116,19 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
       {"along a street", {-127, 1, -100}, {0, 0, -100}, false, {}},
       {"onto the bridge", {410, 0.5f, -43}, {60, 0, 0}, false, {}},
   };
+  // The sedans' tyres (key 1) grip the streets and the pavements: without a
+  // curve for a ground, a wheel would not touch it and sink in.
+  ASSERT_TRUE(LoadTyres());
+  const int32_t tyre = FindTyreType(1);
+  ASSERT_GE(tyre, 0);
+  for (const S_vector& p : {S_vector(-127, 5, -80), S_vector(-136, 5, -80)}) {
+    const S_vector down(0, -10, 0);
+    const auto* ground =
+        static_cast<const S_coll_element*>(world.TestLineStatic(&p, &down, nullptr, nullptr, 0));
+    ASSERT_NE(ground, nullptr);
+    EXPECT_GE(FindTyreCurve(tyre, ground->flags >> 24), 0) << "material " << (ground->flags >> 24);
+  }
+  FreeTyreTable();
   for (const Case& c : cases) {
     S_vector at(0, 0, 0);
     const void* hit = world.TestLineStatic(&c.from, &c.dir, &at, nullptr, 0);
@@ -102,11 +141,7 @@ TEST_F(SampleCityTest, TheCityHoldsWhatMovesInItAndKeepsItIn) {
 }
 
 TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
-  dtaSetDataRoot(prog_.Str());
-  if (!g_y3d_driver) g_y3d_driver = Y3DGetDriver();
-  g_model_cache.AddDir("Models");
-  g_game->Init();
-  ASSERT_EQ(g_game->LoadMission("freeride", 0, 0), 0);
+  ASSERT_NO_FATAL_FAILURE(LoadFreeRide());
   Y3D_scene* scene = g_game->GetScene();
   ASSERT_NE(scene, nullptr);
   // What the next issues start from, by the names the description gives.
@@ -137,8 +172,58 @@ TEST_F(SampleCityTest, TheFreeRideLoadsWithTheCitysPlacesAndLights) {
           EXPECT_NE(light->FindChildFrame(lamp, Y3DMASK_ANY), nullptr) << name << " " << lamp;
       }
   EXPECT_EQ(lights, 328u);
-  g_game->CloseMission();
-  g_game->Done();
-  g_model_cache.RemoveDir("Models");
-  dtaSetDataRoot(".");
+  // A street's two lanes each way are its chain's lane table: every link out
+  // of a city crossing takes two driving lanes of 3.5 m.
+  const C_road_graph* roads = g_game->GetRoadGraph();
+  ASSERT_NE(roads, nullptr);
+  size_t crossings = 0;
+  for (const S_road_node& n : roads->nodes) {
+    if (std::fabs(n.x) < 120 && std::fabs(n.z) < 120) continue;  // the square's own roads
+    if (n.x > 420) continue;                                     // the bridge's end on the mole
+    ++crossings;
+    for (const S_road_link& l : n.links) {
+      if (l.target == kRoadNone) continue;
+      EXPECT_EQ(DrivingLanes(l), 2) << "the crossing at " << n.x << " " << n.z;
+      EXPECT_FLOAT_EQ(LaneWidth(l, 0), 3.5f);
+      EXPECT_FLOAT_EQ(LaneWidth(l, 1), 3.5f);
+    }
+  }
+  EXPECT_GT(crossings, 80u);
+  CloseFreeRide();
+}
+
+// An enemy on the pavement of block 1 2 (west of the crossing of x line 2 and
+// z line 3) and the player in the street north of it, beyond the houses'
+// north-east corner: the enemy plans his way to that corner over the
+// pavement, and his cover search finds it and stands him on the side of the
+// corner away from the player.
+TEST_F(SampleCityTest, TheEnemiesTakeCoverAtTheHousesCornersAndPlanTheirWayToThem) {
+  ASSERT_NO_FATAL_FAILURE(LoadFreeRide());
+  ASSERT_NE(g_game->GetMission()->collision_world.LoadTree("missions\\freeride\\tree.klz", true),
+            C_collision_world::TreeLoad::kDamaged);
+  ASSERT_TRUE(g_ai_clusters.LoadFile("Missions\\freeride\\clusters.seg"));
+  // The square's two, and one for every block but the park.
+  EXPECT_EQ(g_ai_clusters.GetCount(), 2u + 71u);
+
+  const S_vector corner(-232, 1, -137);  // a metre out from the houses' corner
+  const S_vector player(-240, 0, -120), enemy(-231, 0, -160);
+  ASSERT_TRUE(g_path_planner.FindPathByClusters(enemy, player, 0xffff, nullptr, false));
+  ASSERT_FALSE(g_path_planner.route.empty());
+  const S_walk_node& last = g_game->GetWalkGraph()->GetNodes()[g_path_planner.route.back()];
+  EXPECT_LT((last.Position() - corner).Length(), 3.0f) << "the way ends at the corner";
+
+  S_passage_choice cover;
+  ASSERT_TRUE(g_path_planner.FindNearestPassage(S_vector(-231, 1, -140), player, cover));
+  ASSERT_NE(cover.passage, nullptr);
+  EXPECT_LT((cover.passage->position - corner).Length(), 0.5f);
+  EXPECT_LT((cover.point - corner).Length(), 1.5f);
+  S_vector at(0, 0, 0), facing(0, 0, 0);
+  int32_t side = -1;
+  ASSERT_TRUE(
+      g_path_planner.FindCornerCover(cover.passage, player, &at, &facing, &side, false, 100.0f));
+  EXPECT_LT((at - corner).Dot(player - corner), 0.0f) << "he stands on the far side of the corner";
+  EXPECT_GT(facing.Dot(player - at), 0.0f) << "facing the player";
+
+  g_ai_clusters.Clear();
+  CloseFreeRide();
 }

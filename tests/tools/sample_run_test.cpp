@@ -169,7 +169,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The city cache of the kerbs west of the square.
                          "C_city_cache::Load: 74 sectors, 2 models, 292 objects",
                          "C_game::LoadMission(freeride): 34 actors, 6 programs",
-                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 2924 "
+                         "C_collision_world::LoadTree(missions\\freeride\\tree.klz): 3744 "
                          "triangles (0 disabled), 8 solids, 120 x 120 cells, moving-object grid "
                          "60 x 60",
                          // The free ride's start: the car the screen chose is not
@@ -187,7 +187,10 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The free ride's fire and the smoke puff over the lamp.
                          "C_effects::LoadMissionEffects(missions\\freeride\\effects.bin): 2 "
                          "placed effects",
-                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 2 clusters",
+                         // The square's and the city's clusters: a passage at
+                         // every outer corner of a block's houses.
+                         "C_ai_clusters::Load(Missions\\freeride\\clusters.seg): 73 clusters "
+                         "(passages 285, actor spots 2, spheres 1)",
                          // ---- Props: the post clock takes the (manual) clock's
                          // local time; the grass tuft scatters its copies.
                          "C_clock::GameInit(clock_1): the hands at 12:00, a second hand",
@@ -397,12 +400,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "the wheel, 6 starts",
                          // The drive ended east of the square, the police cars
                          // pushing him on.
-                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25), facing (0.99, "
-                         "0.00, -0.11), running by default",
+                         "C_player::GameDone(Tavio): at (108.27, 0.11, -100.60), facing (0.96, "
+                         "0.00, 0.26), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
+                         "C_car::GameDone(sedan_1): the body at (-127.72, 0.10, -131.29)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
@@ -726,13 +729,14 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
   // hands it to the chase, which drives it after the player's car across the
-  // city; it has reached him once and chases on when the mission ends.
+  // city; it chases on when the mission ends, still by the square's
+  // south-west corner, the player's car beyond the square's south-east one.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (134.28, 0.11, -98.25)",
+                         "C_player::GameDone(Tavio): at (108.27, 0.11, -100.60)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.87, 0.10, -131.17)",
+                         "C_car::GameDone(sedan_1): the body at (-127.72, 0.10, -131.29)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).

@@ -116,6 +116,18 @@ private:
   void Streets();
   void Blocks();
   void Block(int i, int j);
+  // The lot of a block inside its pavement, and the place's forecourt depth.
+  S_rect Lot(int i, int j) const {
+    const S_rect r = Cell(i, j);
+    return {r.x0 + pavement_, r.z0 + pavement_, r.x1 - pavement_, r.z1 - pavement_};
+  }
+  float Court(const S_place* place) const { return place && place->kind != "park" ? 18.0f : 0.0f; }
+  // The building a place stands at the back of its lot.
+  static S_rect PlaceBuilding(const S_place& p, const S_rect& lot) {
+    const float depth = p.kind == "petrol" ? 14.0f : (lot.z1 - lot.z0) * 0.55f;
+    return {lot.x0, lot.z1 - depth, lot.x1, lot.z1};
+  }
+  void Cluster(int i, int j, const std::string (&corners)[4], const bool (&has)[4]);
   void Place(const S_place& p, const S_rect& r, const std::string& sector);
   void Lights();
   void Walks();
@@ -489,7 +501,7 @@ void C_city::Block(int i, int j) {
   SectorOpen(name, r, -10, 240);
   const S_place* place = PlaceAt(i, j);
   // Places with a forecourt keep it at road level, open to the street south.
-  const float court = place && place->kind != "park" ? 18.0f : 0.0f;
+  const float court = Court(place);
   const S_rect raised{r.x0, r.z0 + court, r.x1, r.z1};
   const float top = std::max(kerb_, 0.02f);  // a flush pavement still shows over the ground
   Box(s, name + "_pavement", raised.x0, 0, raised.z0, raised.x1, top, raised.z1, paving_, 3);
@@ -504,7 +516,7 @@ void C_city::Block(int i, int j) {
       SolidBox(r.x1 - pavement_, 0, r.z0, r.x1, kerb_, r.z0 + court, 5);
     }
   }
-  const S_rect inner{r.x0 + pavement_, r.z0 + pavement_, r.x1 - pavement_, r.z1 - pavement_};
+  const S_rect inner = Lot(i, j);
   if (place) {
     Place(*place, {inner.x0, r.z0 + court, inner.x1, inner.z1}, name);
   } else {
@@ -562,12 +574,11 @@ void C_city::Place(const S_place& p, const S_rect& r, const std::string& sector)
     return;
   }
   // The building at the back of the lot; the forecourt before it.
-  const float depth = p.kind == "petrol" ? 14.0f : (r.z1 - r.z0) * 0.55f;
   const float height = p.kind == "police" ? 16.0f : p.kind == "garage" ? 6.0f : 5.0f;
   const std::string facade = p.kind == "police"   ? "police"
                              : p.kind == "garage" ? "concrete"
                                                   : "plaster";
-  const S_rect b{r.x0, r.z1 - depth, r.x1, r.z1};
+  const S_rect b = PlaceBuilding(p, r);
   Box(s, p.name, b.x0, y, b.z0, b.x1, y + height, b.z1, facade, 6);
   Box(s, p.name + "_roof", b.x0 - 0.3f, y + height, b.z0 - 0.3f, b.x1 + 0.3f, y + height + 0.4f,
       b.z1 + 0.3f, roof_);
@@ -688,6 +699,7 @@ void C_city::Walks() {
       const bool h[4] = {has(i, j, 0), has(i + 1, j, 3), has(i + 1, j + 1, 2), has(i, j + 1, 1)};
       for (int k = 0; k < 4; ++k)
         if (h[k] && h[(k + 1) % 4]) w << "link " << Q(c[k]) << ' ' << Q(c[(k + 1) % 4]) << "\n";
+      Cluster(i, j, c, h);
       const S_place* p = PlaceAt(i, j);
       if (p && p->kind == "park") {
         const S_rect r = Cell(i, j);
@@ -699,11 +711,50 @@ void C_city::Walks() {
     }
 }
 
+// The AI clusters: a block's pavement corners are one cluster, whose
+// passages stand at the outer corners of its houses (or of its place's
+// building), a metre out from both walls at chest height: the corners the
+// enemies take cover at and plan their way round. The park has none.
+void C_city::Cluster(int i, int j, const std::string (&corners)[4], const bool (&has)[4]) {
+  if (IsSquareCell(i, j)) return;
+  const S_place* place = PlaceAt(i, j);
+  if (place && place->kind == "park") return;
+  S_rect b = Lot(i, j);
+  if (place) b = PlaceBuilding(*place, {b.x0, Cell(i, j).z0 + Court(place), b.x1, b.z1});
+  std::ostream& o = out["clusters"];
+  o << "cluster {\n  nodes";
+  int named = 0;
+  for (int k = 0; k < 4; ++k)
+    if (has[k]) {
+      o << ' ' << Q(corners[k]);
+      ++named;
+    }
+  if (!named) o << ' ' << Q(corners[0]);  // never: every block has its corners
+  o << "\n";
+  // Corners south-west, south-east, north-east, north-west; the walls'
+  // outward directions, side 0 the one along z (south or north).
+  const float y = kerb_ + 1.0f, out_by = 1.0f;
+  const float cx[4] = {b.x0, b.x1, b.x1, b.x0}, cz[4] = {b.z0, b.z0, b.z1, b.z1};
+  const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+  for (int k = 0; k < 4; ++k) {
+    const float tx = -sx[k] * 0.7071068f, tz = sz[k] * 0.7071068f;  // side 0 minus side 1
+    o << "  passage " << Num(cx[k] + sx[k] * out_by) << ' ' << Num(y) << ' '
+      << Num(cz[k] + sz[k] * out_by) << " 2 0.785 { side0 0 " << Num(sz[k]) << "; side1 "
+      << Num(sx[k]) << " 0; through " << Num(tx) << ' ' << Num(tz) << " }\n";
+  }
+  o << "}\n";
+}
+
 // The road graph: a node on every crossing, a chain along every street
-// between two of them; the bridge leads on to the mole.
+// between two of them; the bridge leads on to the mole. A node holds four
+// links, so a crossing of four streets has one chain a street: the two
+// lanes each way are the chains' lane table (docs/traffic-params.md), two
+// driving lanes of a quarter of the carriageway each, for the traffic to
+// take by its turns.
 void C_city::Roads() {
   const int nx = static_cast<int>(xs_.size()), nz = static_cast<int>(zs_.size());
   std::ostream& r = out["road"];
+  r << "lanes 2 " << Num(half_ / 2) << " 2 " << Num(half_ / 2) << "\n";
   auto node = [](int i, int j) { return "road_" + std::to_string(i) + "_" + std::to_string(j); };
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < nz; ++j)

@@ -1,9 +1,10 @@
 // Wheel ground contact and suspension on the yard's floor: where a sound and
 // a punctured wheel sit, a typed tyre on ground it has no curve for, the
 // bump stop's one impulse per compression, the contact filter and the
-// platform flag.
+// platform flag; and a car climbing a kerb onto a pavement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/vehicle/vehicle_world_fixture.h"
@@ -152,6 +153,120 @@ TEST_F(Wheels, TheOwnerFilterAndThePlatformFlag) {
   v.motion.state_flags |= kVehiclePlatformContact;
   v.UpdateWheels(0.02f, Down(v), false);
   for (const S_vehicle_wheel* w : v.wheels) EXPECT_TRUE(w->flags & kWheelTouching);
+}
+
+}  // namespace
+
+namespace {
+
+// A street (material 7) and, 10 m north, a pavement (material 8) a kerb of
+// 0.15 m up; tyres with a grip curve for both (key 6), and for the street
+// only (key 7).
+constexpr uint32_t kStreetMaterial = 7, kPavementMaterial = 8;
+constexpr int32_t kKerbTyre = 6, kStreetOnlyTyre = 7;
+
+class Kerb : public Wheels {
+protected:
+  void SetUp() override {
+    Wheels::SetUp();
+    fixtures::TreeKlzBuilder b;
+    b.Floor(-50, -50, 50, 10, 0, kStreetMaterial << 24);
+    b.WallFacingMinusZ(-50, 50, 10, 0, 0.15f, kPavementMaterial << 24);
+    b.Floor(-50, 10, 50, 50, 0.15f, kPavementMaterial << 24);
+    Load(b.Bytes(5, 10));
+    FreeTyreTable();
+    ASSERT_TRUE(
+        InstallTyreTable({S_tyre_type{static_cast<uint32_t>(kKerbTyre),
+                                      "street",
+                                      {GripCurve(kStreetMaterial), GripCurve(kPavementMaterial)}},
+                          S_tyre_type{static_cast<uint32_t>(kStreetOnlyTyre),
+                                      "street only",
+                                      {GripCurve(kStreetMaterial)}}}));
+  }
+  // The minimal car with the sample sedan's body box and contact spheres
+  // (tools/sample_data/models.txt), low at the front.
+  static std::vector<fixtures::S_car_part> SedanParts() {
+    std::vector<fixtures::S_car_part> parts = fixtures::MinimalCarParts();
+    auto dummy = [&](const char* name, const char* parent, S_vector pos, float half) {
+      fixtures::S_car_part p;
+      p.name = name;
+      p.parent = parent;
+      p.pos = pos;
+      p.lo = S_vector(-half, -half, -half);
+      p.hi = S_vector(half, half, half);
+      parts.push_back(p);
+    };
+    fixtures::S_car_part box;
+    box.name = "BODYCOLB0";
+    box.pos = S_vector(0, 0.65f, 0);
+    box.lo = S_vector(-0.9f, -0.35f, -2.1f);
+    box.hi = S_vector(0.9f, 0.35f, 2.1f);
+    parts.push_back(box);
+    dummy("SPHF0", "BODYCOLB0", S_vector(-0.75f, -0.1f, 1.75f), 0.45f);
+    dummy("SPHF1", "BODYCOLB0", S_vector(0.75f, -0.1f, 1.75f), 0.45f);
+    dummy("SPHR0", "BODYCOLB0", S_vector(-0.6f, 0, -1.8f), 0.3f);
+    dummy("SPHR1", "BODYCOLB0", S_vector(0.6f, 0, -1.8f), 0.3f);
+    return parts;
+  }
+};
+
+// Driven at walking pace at a kerb, square on or at an angle (one front
+// wheel climbs first), the car bumps up onto the pavement and drives on, its
+// body a kerb's height higher, every wheel on the pavement; tyres without a
+// grip curve for the pavement's ground hang over it instead, and the car sinks
+// in at the kerb.
+TEST_F(Kerb, ACarDrivenSlowlyAtAKerbClimbsItAndDrivesOnThePavement) {
+  struct Case {
+    const char* what;
+    int32_t tyre;
+    bool per_wheel;
+    float x, yaw;
+    bool climbs;
+  };
+  const Case cases[] = {
+      {"square on, a query per wheel", kKerbTyre, true, -30, 0, true},
+      {"square on, a query per axle", kKerbTyre, false, -15, 0, true},
+      {"at an angle, a query per wheel", kKerbTyre, true, 0, 0.5f, true},
+      {"at an angle, a query per axle", kKerbTyre, false, 15, 0.5f, true},
+      {"tyres that know only the street", kStreetOnlyTyre, true, 35, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    C_vehicle& v = Place(S_vector(c.x, 0.2f, 0), c.yaw, SedanParts());  // north, or north-west
+    ASSERT_EQ(v.collisions.coll_nodes.size(), 1u);
+    for (S_vehicle_wheel* w : v.wheels) {
+      w->tyre_key = c.tyre;
+      w->tyre_index = FindTyreType(c.tyre);
+    }
+    if (!c.per_wheel) v.features &= ~kFeatureWheelQueries;
+    Run(v, 100);
+    const float standing = v.motion.position.y;
+    v.SetFuel(50.0f);
+    v.SetEngineOn(true, true);
+    v.controls.driver_present = 1;
+    int frames = 0;
+    float fastest = 0.0f;
+    for (; frames < 1500 && v.motion.position.z < 17.0f; ++frames) {
+      // Gas to 1.5 m/s, the brake above 2.
+      v.SetThrottle(v.motion.speed < 1.5f ? 0.5f : 0.3f);
+      v.SetBrake(v.motion.speed > 2.0f ? 0.5f : 0.0f);
+      Run(v, 1);
+      fastest = std::max(fastest, v.motion.speed);
+    }
+    EXPECT_LT(fastest, 3.0f) << "at walking pace";
+    if (!c.climbs) {
+      EXPECT_LT(v.motion.position.y, standing) << "the body sinks in at the kerb";
+      EXPECT_FALSE(v.wheels[0]->flags & kWheelTouching) << "a front wheel hangs over the pavement";
+      continue;
+    }
+    EXPECT_GE(v.motion.position.z, 17.0f) << "stuck at the kerb after " << frames << " frames";
+    EXPECT_GT(v.motion.speed, 0.5f) << "and driving on";
+    for (const S_vehicle_wheel* w : v.wheels) {
+      EXPECT_TRUE(w->flags & kWheelTouching);
+      EXPECT_NEAR(w->contact_point.y, 0.15f, 0.01f);
+    }
+    EXPECT_NEAR(v.motion.position.y, standing + 0.15f, 0.03f) << "the body rides up with it";
+  }
 }
 
 }  // namespace

@@ -36,17 +36,21 @@ protected:
     b.AddQuad({-50, 0, 60}, {-50, 0, 100}, {50, 10, 100}, {50, 10, 60});
     Load(b.Bytes(5, 10));
     ASSERT_NE(World().Grid(), nullptr);
-    S_tyre_type patch{static_cast<uint32_t>(kPatchTyreKey), "patch", {}};
+    S_tyre_type patch{
+        static_cast<uint32_t>(kPatchTyreKey), "patch", {GripCurve(kYardPatchMaterial)}};
+    ASSERT_TRUE(InstallTyreTable({patch}));
+  }
+  // A tyre's grip curve for a ground material, the same in every set.
+  static S_tyre_curve GripCurve(uint32_t material) {
     S_tyre_curve curve;
-    curve.material = kYardPatchMaterial;
+    curve.material = material;
     for (S_tyre_grip& g : curve.set) {
       g.peak_force = 1e6f;
       g.peak_angle = 0.2f;
       g.scale = 0.8f;
       g.grip1_high = g.grip2_high = 1.0f;
     }
-    patch.curves.push_back(curve);
-    ASSERT_TRUE(InstallTyreTable({patch}));
+    return curve;
   }
   void TearDown() override {
     ReleaseCars();
