@@ -104,8 +104,11 @@ void C_enemy::TickHuntBoarding(uint32_t dt) {
   }
   C_car* hunt_car = hunt->car;
 
-  // The police pursue the target, and the hunt and this member have seen it lately.
-  if (sub == kBackToCarSubState && hunt->target) {
+  // The police pursue the target, and the hunt and this member have seen it
+  // lately: the hunt's hunters regroup. Not an ended hunt: the sighting it
+  // still holds is the one it had when it gave up, and re-opened on that it
+  // would only give up again.
+  if (sub == kBackToCarSubState && hunt->target && hunt->state != kHuntEnded) {
     const uint32_t now = mission->GetTime();
     const S_ai_memory_entry* entry = perception.memory.Find(hunt->target);
     if (mission->police.GetSuspectPursuitState(hunt->target) != 0 &&

@@ -253,8 +253,10 @@ void C_hunt_manager::EndHunt(S_hunt& hunt, C_actor* source, bool spare_source) {
     for (C_actor* m : members)
       if (!(spare_source && m == source)) TellMember(m, nullptr, kAiEventNothingToDo);
   };
-  dbgPrintf("C_hunt_manager: hunt %u on %s ends in state %d", hunt.id, HuntActorName(hunt.target),
-            hunt.state);
+  // An ended record that ends again (its car or its target gone) only goes.
+  if (hunt.state != kHuntEnded)
+    dbgPrintf("C_hunt_manager: hunt %u on %s ends in state %d", hunt.id, HuntActorName(hunt.target),
+              hunt.state);
   if (hunt.car) {
     hunt.car->traffic.hunt_chase = 0;
     RemoveFrameTag(hunt.car->GetFrame());

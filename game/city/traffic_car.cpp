@@ -232,6 +232,8 @@ bool C_traffic_car::PrepareSlot(S_traffic_slot& slot, const S_traffic_car_kind& 
       return false;
     }
     car = new C_car;
+    // Traffic cars lay no tyre tracks.
+    car->vehicle.vehicle_options = kVehicleNoTracks;
     if (!car->SetFrame(frame)) {
       car->Release();
       frame->Release();

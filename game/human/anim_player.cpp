@@ -434,6 +434,11 @@ void C_anim_player::Transform(const S_matrix& matrix) {
   motion_matrix.SetPos(S_vector(0, 0, 0));
 }
 
+void C_anim_player::DropMotion() {
+  motion = prev_motion = -1;
+  seam_on = 0;
+}
+
 // ---- the overlay ----
 
 void C_anim_player::PlayOverlay(Y3D_anim_set* set, float target, float rate, uint32_t once) {

@@ -78,6 +78,10 @@ public:
   void StopAll();
   // Moves the motion's space by the matrix (a train or the owner moved the figure's space).
   void Transform(const S_matrix& matrix);
+  // Ends the motion, the one running out and the seam: the owner holds the
+  // root from now on (a person put into a car seat, whose position is the
+  // car's own space while the motions ran in the world).
+  void DropMotion();
   // Lays a set over stage 2 ramping to `target` at `rate` per second (at once
   // for rate <= 0); a play-once overlay (low byte of once) fades out 250 ms
   // before its end.

@@ -770,7 +770,8 @@ private:
   // The seated position and facing (car coordinates) into the world; the
   // frame goes back to the primary sector.
   void PlaceOutOfCar(C_car& car);
-  // At the seat's point facing ahead, the frame linked to the car's.
+  // At the seat's point facing ahead, the frame linked to the car's; no
+  // motion carries the root from here.
   void PlaceInSeat(C_car& car);
   // The frame into the primary sector at pos facing dir; with file_sector
   // the scene files it by the body's base joint.

@@ -371,6 +371,13 @@ void C_human::Fire() {
         "left",
         frame->GetName(), static_cast<unsigned>(item), origin.x, origin.y, origin.z,
         taken ? " into the rail vehicle" : "", pellets, pellets == 1 ? "" : "s", left);
+  else if (in_car_seat && frame)
+    dbgPrintf(
+        "C_human::Fire(%s): item %u fired out of seat %d of %s from (%.2f, %.2f, %.2f), %d "
+        "rounds left",
+        frame->GetName(), static_cast<unsigned>(item), car.seat,
+        car.vehicle->GetFrame() ? car.vehicle->GetFrame()->GetName() : "", origin.x, origin.y,
+        origin.z, left);
 
   Y3D_frame* sound = sounds.fire_sound;
   if (in_car_seat) {

@@ -280,6 +280,9 @@ void C_human::EndFootActivityForSeat(C_car* car) {
 }
 
 void C_human::PlaceInSeat(C_car& c) {
+  // The get-in's motion ran in the world; left running, it would write world
+  // positions into the seat's car coordinates.
+  anim.anim_player.DropMotion();
   dir = S_vector(0.0f, 0.0f, 1.0f);
   pos = c.seating.seats[static_cast<size_t>(car.seat)].point;
   if (!frame) return;

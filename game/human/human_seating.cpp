@@ -73,14 +73,7 @@ void C_human::SitInCar(C_car* c, int32_t new_seat) {
   if (mission && frame) mission->DetachFrameEffect(frame, 0);
   frame_effect = 0;
   car.seat = new_seat;
-  dir = S_vector(0.0f, 0.0f, 1.0f);
-  pos = c->seating.seats[static_cast<size_t>(new_seat)].point;
-  if (frame) {
-    frame->LinkTo(c->GetFrame(), 0);
-    SetFramePos(frame, pos);
-    frame->SetDir(dir, 0.0f);
-    frame->Update();
-  }
+  PlaceInSeat(*c);
   move.move_state = kMoveSeated;
   if (player && mission) {
     C_game_camera* camera = mission->GetCamera();

@@ -341,7 +341,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "0.00, -0.00), running by default",
                          // Both traffic sedans drove until the mission closed.
                          "C_traffic_car::GameDone: 2 cars placed, 0 taken off, 0 junctions "
-                         "passed, 30 m driven, 0 roadside stops, 0 drivers got out",
+                         "passed, 51 m driven, 0 roadside stops, 0 drivers got out",
                          "CheckpointSave: checkpoint 5000 reached while a saved game loads, not "
                          "saved",
                          // The sedan comes back where and as fast as it was saved.
@@ -352,8 +352,8 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "records)",
                          // The loaded game's keys (80 ms frames) take the player
                          // to the garage sedan's left door: the use button seats
-                         // him at its wheel, full throttle climbs through the
-                         // gears and the brake stops the car.
+                         // him at its wheel and full throttle climbs through the
+                         // gears.
                          "RunMenu(itempickup): answer 169",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 1 at ",
                          // A traffic sedan pulls over at the kerb on the road up
@@ -365,12 +365,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "police: units sent after a suspect wanted at pursuit state 1 "
                          "(offence 2)",
                          "C_player::LogDrive(Tavio): g_car_0 in gear 3 at ",
-                         // His car runs into one of the police's men: the police
-                         // are attacked, and a man on foot is sent.
+                         // With the gas off, just under the limit, his car runs
+                         // into a policeman on the pavement: the police are
+                         // attacked, and the man is sent after him on foot.
                          "police: units sent after a suspect wanted at pursuit state 3 "
                          "(offence 9): 1 on foot",
-                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 68.9 km/h, top "
-                         "gear 3",
                          // Standing at the kerb, its driver gets out and walks off.
                          // ---- Pedestrians: he walks round his car as a pedestrian.
                          "SpawnPedestrianFromCar: the driver walks off round the car from (",
@@ -379,14 +378,19 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "walks off",
                          // Then the drive west and south round the square at about
                          // 40 km/h, among the traffic and the people crossing,
-                         // with the police cars after him.
+                         // with the police cars after him; at the square's
+                         // south-east corner the brake stops him (the fastest he
+                         // drove since he got in).
                          "C_player::LogDrive(Tavio): g_car_0 in gear 2 at 41.",
+                         "C_player::LogDrive(Tavio): g_car_0 braked to a stop from 62.8 km/h, top "
+                         "gear 3",
                          "RunMenu(gamemenu): answer 33 (leave the mission)",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1598 frames",
                          "left from the pause menu",
                          // The HUD drew the dashboard and the radar while he was at
                          // the wheel, the status panel, the clock of TIMERON, the
-                         // wingman of WINGMAN_SETINDICATOR and the centred line of
+                         // police's symbol and escape bar, the wingman of
+                         // WINGMAN_SETINDICATOR and the centred line of
                          // SUBTITLE_ADD.
                          " frames drawn with dashboard, status panel, clock, radar, police "
                          "symbol, police bar, wingmen, timed texts\n",
@@ -396,16 +400,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The wheel the demo plugs in took the steering as he
                          // sat down: the car drove its force-feedback effects
                          // until the mission freed them.
-                         "ReleaseCarForceFeedback: the driving effects freed after 207 frames at "
-                         "the wheel, 6 starts",
-                         // The drive ended east of the square, the police cars
-                         // pushing him on.
-                         "C_player::GameDone(Tavio): at (108.27, 0.11, -100.60), facing (0.96, "
-                         "0.00, 0.26), running by default",
+                         "ReleaseCarForceFeedback: the driving effects freed after 212 frames at "
+                         "the wheel, 4 starts",
+                         // The drive ended at the square's south-east corner.
+                         "C_player::GameDone(Tavio): at (130.84, 0.11, -105.08), facing (0.98, "
+                         "0.00, 0.20), running by default",
                          // The sedan rests on its springs until CAR_SETSPEED in
                          // init_end.scr sends it off; loaded again, it rolls on
                          // until it stands, then chases the player (below).
-                         "C_car::GameDone(sedan_1): the body at (-127.72, 0.10, -131.29)",
+                         "C_car::GameDone(sedan_1): the body at (-128.07, 0.10, -135.63)",
                          "GameMain: main menu result 17 (tutorial)",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
                          "C_collision_world::LoadTree(missions\\tutorial\\tree.klz): 10 "
@@ -459,26 +462,26 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameShutdown: done",
                          // (the race's own loop counts none: 20 of these are the
                          // tutorial's closing shot after its race)
-                         "GameMain: the game ended after 4 missions and 4101 frames of play",
+                         "GameMain: the game ended after 4 missions and 4180 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
   // (suspect.scr) becomes the police's suspect with his escape countdown
-  // armed, shoots the man by the road while a support car is on its way
-  // (pursuit state 3), takes his sedan's wheel and drives north; a second
-  // support car (and a third, as the run's draws fall since the tutorial's
-  // race) hunts him by car from behind. Once the hunts mark him for
-  // road blocks, the road north of the crossing is blocked as he comes
-  // within 200 m of it: cars in their lanes, barriers and a policeman on
-  // every lane, who hunt him. He turns off east; beyond 200 m the block is
-  // released, and at the road's end the hunt cars leave play.
+  // armed, takes his sedan's wheel and, while a support car is on its way,
+  // shoots the man by the road out of its window (pursuit state 3), then
+  // drives north; a second support car hunts him by car from behind. Once
+  // the hunts mark him for road blocks, the road north of the crossing is
+  // blocked as he comes within 200 m of it: cars in their lanes, barriers and
+  // a policeman on every lane, who hunt him. He turns off east; beyond 200 m
+  // the block is released, and at the road's end the hunt cars leave play.
   ExpectInOrder(log, {
                          "GameMain: main menu result 28 (free ride in Italy)",
                          "C_game::LoadMission(freeitaly): 3 actors, 1 programs",
                          "C_police_manager: road-block pools of ",
-                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
-                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
                          "C_human::SitInCar(suspect_1): seat 0 of sedan_1",
+                         "C_enemy::PullTrigger(suspect_1): opens fire with item 2 at victim_1",
+                         "C_human::Fire(suspect_1): item 2 fired out of seat 0 of sedan_1 from (",
+                         "police: units sent after a suspect wanted at pursuit state 3 (offence 1)",
                          "C_hunt_manager: hunt 1 on suspect_1, kind 0, state 0, 2 members",
                          "police: a support car with 2 policemen at (0.0, 0.0, -",
                          " on suspect_1, kind 6, state 6, 8 members",
@@ -492,7 +495,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
     // Built 150 to 200 m off, across all eight lanes: at least one barrier
     // among the cars (how many of each the draws decide).
     const std::regex built(
-        R"(a road block at road point 13, 1[5-9]\d\.\d m from suspect_1: [1-8] cars, )"
+        R"(a road block at road point 13, (1[5-9]\d|200)\.\d m from suspect_1: [1-8] cars, )"
         R"([1-6] barriers, 8 policemen)");
     EXPECT_TRUE(std::regex_search(log, built)) << log;
   }
@@ -603,11 +606,12 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                     "C_race_manager: the race starts, 4 racers",
                     "C_racer::Retire(Nilo Varga): place 4",
                     "C_race_manager: Nilo Varga drops out at the start",
-                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 1 at 0:11.537",
-                    "C_race_manager: Emil Tarro completes lap 1 of 2 in position 2 at 0:13.861",
-                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 1 at 0:17.928",
-                    "C_racer::Finish(Ruben Castell): place 1, 0:17.928",
-                    "C_racer::Finish(Emil Tarro): place 2, 0:20.252",
+                    "C_race_manager: Otto Brisk completes lap 1 of 2 in position 1 at 0:13.861",
+                    "C_race_manager: Ruben Castell completes lap 1 of 2 in position 2 at 0:18.509",
+                    "C_race_manager: Otto Brisk completes lap 2 of 2 in position 1 at 0:19.090",
+                    "C_racer::Finish(Otto Brisk): place 1, 0:19.090",
+                    "C_race_manager: Ruben Castell completes lap 2 of 2 in position 2 at 0:24.900",
+                    "C_racer::Finish(Ruben Castell): place 2, 0:24.900",
                     "C_racer::Retire(Tavio Brenzo): place 3",
                     "RaceFinished: mode 3, place 3, retired",
                     "RunMenu(singleraceresults): answer 47 (continue)",
@@ -637,7 +641,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_single_race_screen: car 1, 2 opponents",
                          "C_menu_screen::PushScreen(selectopponents) over singlerace",
                          "C_race_options_screen: difficulty 3, car damage on",
-                         "C_single_race_start_screen: 7 best laps of \"Yard Loop\", 3 racers",
+                         "C_single_race_start_screen: 5 best laps of \"Yard Loop\", 3 racers",
                          "RunMenu(racing): answer 44 (race)",
                          "RunRaceMenu: code 44, mode 3, 3 laps on \"Yard Loop\"",
                          "C_game::LoadMission(tutorial): 6 actors, 2 programs",
@@ -719,7 +723,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // beside him and comes to rest, back to its pool.
   ExpectInOrder(log, {"C_human::Fire(Tavio): item 2 fired from (",
                       "C_shell_case::Update: a case of the first pool came to rest at (1.",
-                      "RunFrameLoop: 1519 frames"});
+                      "RunFrameLoop: 1598 frames"});
   // ENEMY_BLOCK and ENEMY_UNBLOCK (free ride, GameInitEnd): the person by the
   // fountain stops and goes on before it takes the sedan's wheel.
   ExpectInOrder(log, {
@@ -730,13 +734,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   // 100 s into the loaded game the sedan's driver (walker_1, chaser.scr)
   // hands it to the chase, which drives it after the player's car across the
   // city; it chases on when the mission ends, still by the square's
-  // south-west corner, the player's car beyond the square's south-east one.
+  // south-west corner, the player's car at the square's south-east one.
   ExpectInOrder(log, {
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::AddCar(sedan_1): pursues a target, flags 0x101",
-                         "C_player::GameDone(Tavio): at (108.27, 0.11, -100.60)",
+                         "C_player::GameDone(Tavio): at (130.84, 0.11, -105.08)",
                          "C_chase_manager::Done: sedan_1 still chasing (state 1, mode 1)",
-                         "C_car::GameDone(sedan_1): the body at (-127.72, 0.10, -131.29)",
+                         "C_car::GameDone(sedan_1): the body at (-128.07, 0.10, -135.63)",
                      });
   // The free ride's people come back from the save with their AI: the
   // guard's memory, state and queued actions (its blob of the save game).
@@ -771,7 +775,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_chase_manager::Tick(sedan_5): the chase ends, arrived (state 1)",
                          "GROUP_DISBAND(CarGroup): group 1 let go, 2 members and 1 cars",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of AI commands
   // ---- end of enemy AI
@@ -787,7 +791,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): stops at the station before node 98",
                          "C_railway(tram_1): leaves the station towards node 98",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- rail: the tram's markers, doors and people ----
   // The tram and its wagon read their markers; at the station the doors swing
@@ -800,7 +804,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_railway(tram_1): the doors are open, 5 riders aboard",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_railway(tram_1): calls the pedestrians to 4 doors",
-                         "C_railway(tram_1): the doors are open, 4 riders aboard",
+                         "C_railway(tram_1): the doors are open, 7 riders aboard",
                          "C_railway(tram_1): leaves the station towards node 98",
                      });
   // ---- end of rail ----
@@ -823,7 +827,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "node 901",
                          "LoadGame: savegame\\kavra000.000 loaded",
                          "C_airplane(plane_1): the path ends at (",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of world objects V
   // ---- The gas-station attendant: he stands at his home node by the
@@ -856,9 +860,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
   ExpectInOrder(log, {
                          "C_railway::SeatPassengers(tram_1): 5 of 5 attempts seated",
                          "C_railway(tram_1): the doors are open, 5 riders aboard",
-                         "C_railway::SeatPassengers(tram_1): 4 of 4 attempts seated",
+                         "C_railway::SeatPassengers(tram_1): 7 of 7 attempts seated",
                          "LoadGame: savegame\\kavra000.000 loaded",
-                         "C_railway(tram_1): the doors are open, 4 riders aboard",
+                         "C_railway(tram_1): the doors are open, 7 riders aboard",
                      });
   // ---- end of rail III ----
   // ---- rail IV: the ring line's points, the elevated train and the line
@@ -878,11 +882,11 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_elevated_train(el_1): leaves towards node ",
                          "C_rail_line_manager: Salina0 put on line 3 at node ",
                          "C_railway(Salina0): stops at the station before node ",
-                         "RunFrameLoop: 1519 frames",
+                         "RunFrameLoop: 1598 frames",
                      });
   // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 4 missions and 4101 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4180 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

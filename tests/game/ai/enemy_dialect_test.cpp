@@ -17,6 +17,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "tests/game/ai/enemy_mission_fixture.h"
+#include "tests/game/human/human_car_fixture.h"
 #include "tests/support/tree_klz_builder.h"
 
 namespace {
@@ -380,6 +381,64 @@ TEST_F(EnemyDialectStepTest, WatchSeesWhatIsAheadAndNotWhatIsBehind) {
   raise(seen);
   Steps(e, 1);
   EXPECT_EQ(e->GetFlt(2), 1.0f);
+}
+
+// ENEMY_USECAR with the get-in's motion: the enemy walks into the seat and
+// stays there, at the seat's place in the world, frame after frame while the
+// car drives off with him.
+class EnemyDialectCarTest : public human_car_test::HumanCarTest {
+protected:
+  void SetUp() override {
+    HumanCarTest::SetUp();
+    WriteCarTracks();
+    // The get-in and the seat's pose, which fades in as the get-in ends.
+    g_anim_cache.AddDir("Anims");
+    for (const char* name : {"AutoSmNas FL.y3d", "AutoRidicStativ.y3d"}) WriteAnim(name, 1000);
+  }
+  void TearDown() override {
+    for (C_actor* a : added_) {  // the fixture ends and releases them
+      mission->RemoveActor(a);
+      g_game->RemoveActor(a);
+    }
+    HumanCarTest::TearDown();
+  }
+  void Add(C_actor* a) {
+    g_game->AddActor(a, 0);
+    mission->AddActorNoActivate(a);  // started already
+    added_.push_back(a);
+  }
+  // Where the seat is in the world now.
+  static S_vector SeatInWorld(C_car& car, int32_t seat) {
+    return car.seating.seats[static_cast<size_t>(seat)].point * car.GetFrame()->GetWorldMatrix();
+  }
+  std::vector<C_actor*> added_;
+};
+
+TEST_F(EnemyDialectCarTest, UseCarSeatsTheEnemyAtTheSeatWhileTheCarDrives) {
+  mission->running = 1;
+  C_car& car = SeatedCar(S_vector(0, 0.2f, 0));
+  auto* e = Person<C_enemy>(S_vector(-2, 0, 0));
+  ASSERT_EQ(e->CompileText("ENEMY_USECAR 0, 0\nLET flt[0] = 1\nLABEL w\nWAIT 1000\nGOTO w"), 0);
+  e->DimFlt(1);
+  e->DimAct(1);
+  e->SetAct(0, &car);
+  Add(&car);
+  Add(e);
+  for (int i = 0; i < 150 && e->GetFlt(0) == 0.0f; ++i) mission->Tick(20);
+  ASSERT_EQ(e->GetFlt(0), 1.0f) << "USECAR moves on once he is seated";
+  ASSERT_EQ(e->car.vehicle, &car);
+  ASSERT_EQ(e->car.seat, 0);
+  car.vehicle.SetEngineOn(true, true);
+  for (int i = 0; i < 150; ++i) {
+    car.vehicle.SetThrottle(1.0f);
+    mission->Tick(20);
+    const S_vector seat = SeatInWorld(car, 0);
+    const S_vector at = e->GetFrame()->GetWorldPos();
+    ASSERT_LT((at - seat).Length(), 0.01f)
+        << "frame " << i << ": at (" << at.x << ", " << at.y << ", " << at.z << "), the seat at ("
+        << seat.x << ", " << seat.y << ", " << seat.z << ")";
+  }
+  EXPECT_GT((SeatInWorld(car, 0) - S_vector(-0.4f, 0.7f, -0.1f)).Length(), 1.0f) << "it drove";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The shooting actions: the trigger's bursts, firing at a seen target until it
 // dies, a passenger who moves across the car to shoot out of the other window
-// while a driver under way shoots anyway, and holding an area that backs off
-// from a target too close and gives the plan up when a hunt wants another car.
+// while a driver under way shoots anyway, a passenger whose seat's aiming
+// pose turns his gun out of the window at the target, and holding an area
+// that backs off from a target too close and gives the plan up when a hunt
+// wants another car.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "game/ai/hunt_manager.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/ai/enemy_fixture.h"
 #include "tests/game/human/human_car_fixture.h"
 #include "tests/game/navigation/collision_fixture.h"
@@ -159,6 +162,72 @@ TEST_F(CarFireTest, APassengerMovesAcrossButADriverUnderWayShootsAnyway) {
     }
     people_.clear();
     ReleaseCars();
+  }
+}
+
+// An armed enemy in the right front seat and a target standing beside the
+// car on his side: his fire action raises the gun out of the window, the
+// seat's aiming pose turns it to the target and he fires. Without the
+// seat's aiming animation the gun keeps the seat's pose, pointing ahead,
+// and he never fires.
+class SeatedFireTest : public human_car_test::HumanCarTest {
+protected:
+  void SetUp() override {
+    HumanCarTest::SetUp();
+    mission->time_ms = 10000;
+    g_anim_cache.AddDir("Anims");
+    for (const char* name : {"AutoSpolStativ.y3d", "Auto fire01 R On.y3d", "Auto fire01 R Off.y3d"})
+      WriteAnim(name, 500);
+    InstallPistol(kPistol);
+  }
+  void TearDown() override {
+    HumanCarTest::TearDown();
+    g_model_cache.Clear();
+    FreeItemTables();
+  }
+  // The right side's aiming pose: the gun hand turns from straight ahead
+  // (time 0) to the right (500) and back (1000).
+  void WriteRightAim() {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {1000});
+    Y3D_text_node track = w.Root().Block("track", {"r_hand"});
+    for (int i = 0; i <= 4; ++i) {
+      const S_quat q = S_quat::Make(S_vector(0, 1, 0), -0.25f * kMathPi * static_cast<float>(i));
+      track.Set("rot", {250 * i, q.w, q.x, q.y, q.z});
+    }
+    data_.Write("Anims/Auto fire01 R.y3d", w.Text());
+  }
+};
+
+TEST_F(SeatedFireTest, TheSeatsAimingPoseTurnsTheGunToTheTargetAndHeFires) {
+  for (bool aiming_pose : {false, true}) {  // the animation, once written, stays
+    SCOPED_TRACE(aiming_pose ? "with the aiming pose" : "without it");
+    if (aiming_pose) WriteRightAim();
+    const float x = aiming_pose ? 0.0f : 20.0f;
+    C_car& car = SeatedCar(S_vector(x, 0.2f, 0));
+    C_human* target = Person(S_vector(x + 5, 0, 0));
+    auto* e = ArmedPerson<C_enemy>(S_vector(x + 3, 0, 3), kPistol);
+    e->arms.armed = 1;
+    e->arms.range = 30.0f;
+    e->SitInCar(&car, 1);
+    ASSERT_EQ(e->car.seat, 1);
+    C_action_queue& q = e->actions;
+    q.PushMain(q.NewFireAction(target, -1.0f, 0, 0));
+    for (int i = 0; i < 100; ++i) {
+      mission->time_ms += 20;
+      S_ai_memory_entry seen;
+      seen.actor = target;
+      seen.last_seen = mission->time_ms;
+      e->perception.memory.entries = {seen};
+      e->state.eye_position = e->GetFrame()->GetWorldPos() + S_vector(0, 1, 0);
+      e->executor.driver_flags = kActionDriverForce;
+      e->RunActions(20);
+      e->C_human::Update(20);
+      e->C_human::UpdateLate(20);
+    }
+    EXPECT_EQ(e->car.seat_state, 2) << "the gun is up";
+    EXPECT_EQ(e->inventory.hand.ammo < 8u, aiming_pose);
+    e->actions.Clear(false);
   }
 }
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "game/ai/enemy.h"
 #include "game/ai/hunt_manager.h"
+#include "game/city/police_manager.h"
 #include "game/vehicle/car.h"
 #include "game/world/mission.h"
+#include "platform/debug_print.h"
 #include "platform/y3d_frame.h"
 #include "tests/game/ai/enemy_fixture.h"
 
@@ -273,6 +276,55 @@ TEST_F(HuntTest, LevelsRiseByThePoliceAndByAHunterKilledOnFoot) {
     EXPECT_EQ(Hunt().state, in_car ? 3 : 1) << in_car;
     EXPECT_EQ(mission->police.GetSuspectPursuitState(target), in_car ? 0 : 3) << in_car;
   }
+}
+
+// The target gets into another car unseen and the hunt by car, knowing no
+// place to look, gives up. Its hunter, back at the car, still has the target
+// fresh in his memory while the police pursue it: the ended hunt stays ended,
+// raises no more road-block alerts and ends once.
+TEST_F(HuntTest, AnEndedHuntRaisesNoRoadBlockAlertAndEndsOnce) {
+  PoliceOn();
+  S_police_suspect* s = mission->police.FindSuspect(target);
+  ASSERT_NE(s, nullptr);
+  s->countdown_armed = 1;
+  s->pursuit_state = 3;
+  C_car& car = Car(S_vector(0, 0, 30));
+  C_enemy* e = Enemy(S_vector(0, 0, 30));
+  Seat(e, car);
+  ASSERT_TRUE(mission->hunts.CreateHunt(target, 0, {e}, true, nullptr));
+  S_hunt& h = Hunt();
+  h.alert_time = 0;
+  Tick();
+  ASSERT_EQ(s->road_block_alert, 1) << "the hunt under way reports him for road blocks";
+  s->road_block_alert = 0;
+
+  const auto ends = [] {
+    int n = 0;
+    for (const std::string& line : debug_log::Lines())
+      if (line.find("C_hunt_manager: hunt 0 on e0 ends") != std::string::npos) ++n;
+    return n;
+  };
+  const int ends_before = ends();
+  C_car& other = Car(S_vector(0, 0, -30));
+  Seat(target, other);
+  h.known_pos_time = 0;
+  Tick();
+  ASSERT_EQ(h.state, kHuntEnded);
+  ASSERT_EQ(e->state.sub_state, 8) << "back to the car";
+  for (int i = 0; i < 50; ++i) {
+    S_ai_memory_entry seen;
+    seen.actor = target;
+    seen.last_seen = mission->time_ms;
+    e->perception.memory.entries = {seen};
+    e->TickHunt(16);
+    Tick();
+    ASSERT_EQ(h.state, kHuntEnded) << "frame " << i;
+    ASSERT_EQ(s->road_block_alert, 0) << "frame " << i;
+  }
+  // Its car leaves the mission: the ended record goes with it.
+  mission->ForgetActor(&car, false);
+  EXPECT_TRUE(mission->hunts.hunts.empty());
+  EXPECT_EQ(ends() - ends_before, 1);
 }
 
 // Hunters on foot close in on the target (level 3) or shoot at it (sub-state

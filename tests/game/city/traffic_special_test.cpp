@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_writer.h"
 #include "tests/game/city/road_fixture.h"
 #include "tests/game/city/traffic_models.h"
 #include "tests/game/human/human_car_fixture.h"
@@ -175,6 +176,25 @@ TEST_F(SpecialTraffic, ACarTakenOverOnceAndADriverShotAtTheWheel) {
   EXPECT_EQ(car->riders.driver_dead, s.passenger_model ? 0 : 1);
   KillTrafficDriver(car, s.driver_model);
   EXPECT_EQ(car->riders.driver_dead, 1);
+  mission->RemoveActorLater(other);
+}
+
+// The traffic's own cars lay no tyre tracks (they have no segments to lay);
+// the car that takes a traffic car's place when somebody gets in does.
+TEST_F(SpecialTraffic, TrafficCarsLayNoTyreTracksButTheCarTakenOverDoes) {
+  Y3D_writer segment("model");
+  segment.Root().Frame("dummy", "piece").Box({-0.1f, 0, -0.1f}, {0.1f, 0.01f, 0.1f});
+  data_.Write("models/shlaif01.y3d", segment.Text());
+  data_.Write("models/shlaif02.y3d", segment.Text());
+  Manager(0, 0, 1);
+  UntilOnTheRoad(1);
+  C_car* car = g_traffic_slots[0]->car;
+  ASSERT_FALSE(car->vehicle.wheels.empty());
+  for (const S_vehicle_wheel* w : car->vehicle.wheels) EXPECT_TRUE(w->track_ring.empty());
+  C_car* other = ReplaceTrafficCar(car);
+  ASSERT_NE(other, car);
+  ASSERT_FALSE(other->vehicle.wheels.empty());
+  for (const S_vehicle_wheel* w : other->vehicle.wheels) EXPECT_FALSE(w->track_ring.empty());
   mission->RemoveActorLater(other);
 }
 

@@ -11,12 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "game/framework/item_tables.h"
+#include "game/framework/resource_cache.h"
+#include "game/framework/table_writer.h"
 #include "game/human/anim_table.h"
 #include "game/human/human.h"
 #include "game/human/player.h"
 #include "game/vehicle/car.h"
 #include "platform/y3d.h"
 #include "platform/y3d_model.h"
+#include "platform/y3d_writer.h"
+#include "tests/game/human/firearm_record.h"
 #include "tests/game/vehicle/vehicle_world_fixture.h"
 #include "tests/support/tck_builder.h"
 #include "tests/support/tree_klz_builder.h"
@@ -58,18 +63,29 @@ protected:
   // A person standing at the point (the model with base, back1, back2, neck
   // and the right hand).
   template <class T = C_human>
-  T* Person(const S_vector& at) {
+  T* Person(const S_vector& at, bool left_hand = false) {
     const std::string name = "p" + std::to_string(people_.size());
     auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, name.c_str()));
     SetFramePos(model, at);
     model->Update();
     for (const char* part : {"base", "back1", "back2", "neck", "r_hand"})
       model->AddPart(AddFrame(Y3DFRAME_JOINT, part, model));
+    if (left_hand) model->AddPart(AddFrame(Y3DFRAME_JOINT, "l_hand", model));
     auto* h = new T;
     people_.push_back(h);
     EXPECT_TRUE(h->SetFrame(model));
     h->GameInit();
     h->alive = 1;
+    return h;
+  }
+  // A person with both hands, the pistol of InstallPistol in the right one.
+  template <class T = C_human>
+  T* ArmedPerson(const S_vector& at, uint16_t pistol) {
+    T* h = Person<T>(at, true);
+    h->inventory.hand.item = pistol;
+    h->inventory.hand.ammo = 8;
+    h->inventory.hand.spare = 20;
+    h->UpdateWeaponModel();
     return h;
   }
   // The yard again with boxes standing on it (before any car is placed).
@@ -95,6 +111,27 @@ protected:
     track("AutoSmVys FR", S_vector(0, 0, 0), S_vector(1, 0, 0));
     track("AutoPrelezLtoR", S_vector(0, 0, 0), S_vector(0.4f, 0, 0));
     track("AutoPrelezRtoL", S_vector(0, 0, 0), S_vector(-0.4f, 0, 0));
+  }
+  // An animation set of that length in "Anims" (the anim cache looks there).
+  void WriteAnim(const char* name, int32_t length) {
+    Y3D_writer w("anim");
+    w.Root().Set("length", {length});
+    data_.Write(std::string("Anims/") + name, w.Text());
+  }
+  // The item table with one pistol (one-handed, 8 rounds, 100 m/s, 30 damage)
+  // at row `item`, its model "pistol.y3d" with a muzzle 0.3 m ahead of the
+  // hand. The caller clears the model cache and frees the tables.
+  void InstallPistol(uint16_t item) {
+    g_model_cache.AddDir("Models");
+    Y3D_writer w("model");
+    w.Root().Frame("dummy", "muzzle").Pos(S_vector(0, 0, 0.3f));
+    data_.Write("Models/pistol.y3d", w.Text());
+    std::vector<C_record_builder> rows(16, C_record_builder(kItemRecordSize));
+    FirearmRecord(rows[item], "pistol.y3d", 1, 0)
+        .U32(item_field::kActionList + 0, 0)  // wait 100, end
+        .U32(item_field::kActionList + 4, 100)
+        .U32(item_field::kActionList + 8, 3);
+    g_item_table.Parse(JoinRecords(rows));
   }
   std::vector<C_human*> people_;
 };

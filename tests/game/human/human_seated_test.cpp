@@ -38,24 +38,7 @@ protected:
     mission->wheel_anim_length[0] = kSeatAnimMs;
     mission->wheel_anim_length[1] = 2 * kSeatAnimMs;
 
-    g_model_cache.AddDir("Models");
-    Y3D_writer w("model");
-    w.Root().Frame("dummy", "muzzle").Pos(S_vector(0, 0, 0.3f));
-    data_.Write("Models/pistol.y3d", w.Text());
-    std::vector<C_record_builder> rows(16, C_record_builder(kItemRecordSize));
-    rows[kSeatPistol]
-        .Text(item_field::kModelName, item_field::kModelNameWidth, "pistol.y3d")
-        .U32(item_field::kFlags, 0x20)
-        .S32(item_field::kWeaponKind, 1)
-        .U32(item_field::kCapacity, 8)
-        .U32(item_field::kAmmo2, 40)
-        .F32(item_field::kMuzzleSpeed, 100.0f)
-        .F32(item_field::kDamage, 30.0f)
-        .F32(item_field::kAccuracy, 0.9f)
-        .U32(item_field::kActionList + 0, 0)  // wait 100, end
-        .U32(item_field::kActionList + 4, 100)
-        .U32(item_field::kActionList + 8, 3);
-    g_item_table.Parse(JoinRecords(rows));
+    InstallPistol(kSeatPistol);
   }
   void TearDown() override {
     mission->player = nullptr;
@@ -64,11 +47,6 @@ protected:
     g_model_cache.Clear();
     FreeItemTables();
   }
-  void WriteAnim(const char* name, int32_t length) {
-    Y3D_writer w("anim");
-    w.Root().Set("length", {length});
-    data_.Write(std::string("Anims/") + name, w.Text());
-  }
   // Seated in the car with the seat's pose settled (the first 250 ms past).
   template <class T = C_human>
   T* Seated(C_car& car, int32_t seat) {
@@ -76,24 +54,6 @@ protected:
     h->SitInCar(&car, seat);
     EXPECT_EQ(h->car.seat, seat);
     h->car.seat_timer_ms = -1;
-    return h;
-  }
-  // A person with both hands, holding the pistol.
-  C_human* ArmedPerson(const S_vector& at) {
-    auto* model = static_cast<Y3D_model*>(AddFrame(Y3DFRAME_MODEL, "armed"));
-    SetFramePos(model, at);
-    model->Update();
-    for (const char* part : {"base", "back1", "back2", "neck", "r_hand", "l_hand"})
-      model->AddPart(AddFrame(Y3DFRAME_JOINT, part, model));
-    auto* h = new C_human;
-    people_.push_back(h);
-    EXPECT_TRUE(h->SetFrame(model));
-    h->GameInit();
-    h->alive = 1;
-    h->inventory.hand.item = kSeatPistol;
-    h->inventory.hand.ammo = 8;
-    h->inventory.hand.spare = 20;
-    h->UpdateWeaponModel();
     return h;
   }
   static S_vehicle_door* Door(C_car& car, int32_t seat) {
@@ -245,7 +205,7 @@ TEST_F(HumanSeatedTest, ARaisedGunFollowsTheAimAndFires) {
   float x = 0.0f;
   for (const Side& side : sides) {
     C_car& car = SeatedCar(S_vector(x += 10.0f, 0.2f, 0));
-    C_human* h = ArmedPerson(car.GetPos() + S_vector(3, 0, 0));
+    C_human* h = ArmedPerson(car.GetPos() + S_vector(3, 0, 0), kSeatPistol);
     ASSERT_EQ(h->weapon.weapon_kind, 1);
     h->SitInCar(&car, side.seat);
     ASSERT_NE(h->weapon.muzzle_frame, nullptr);

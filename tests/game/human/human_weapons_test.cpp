@@ -25,6 +25,7 @@
 #include "platform/y3d.h"
 #include "platform/y3d_sound.h"
 #include "platform/y3d_writer.h"
+#include "tests/game/human/firearm_record.h"
 #include "tests/game/navigation/collision_fixture.h"
 #include "tests/support/combat_twin.h"
 #include "tests/support/data_fixtures.h"
@@ -47,17 +48,9 @@ protected:
     WriteModels();
     std::vector<C_record_builder> rows(16, C_record_builder(kItemRecordSize));
     auto firearm = [&](uint16_t id, const char* model, int32_t kind, uint32_t flags) {
-      rows[id]
-          .Text(item_field::kModelName, item_field::kModelNameWidth, model)
-          .U32(item_field::kFlags, flags | 0x20)
-          .S32(item_field::kWeaponKind, kind)
+      FirearmRecord(rows[id], model, kind, flags)
           .S32(item_field::kReloadAnimGroup, 2)
           .S32(item_field::kFireAnimGroup, 2)
-          .U32(item_field::kCapacity, 8)
-          .U32(item_field::kAmmo2, 40)
-          .F32(item_field::kMuzzleSpeed, 100.0f)
-          .F32(item_field::kDamage, 30.0f)
-          .F32(item_field::kAccuracy, 0.9f)
           .F32(item_field::kRecoil, 0.3f)
           // wait 100, shell then 200, reload 1000, end
           .U32(item_field::kActionList + 0, 0)
