@@ -37,13 +37,15 @@ struct Window {
 };
 
 // Builds the scene's view for a screen of the size each iteration (culling
-// off: every visual of the sectors in view).
+// off: every visual of the sectors in view; occlusion off: every one the
+// frustum and sectors keep).
 inline void GatherView(benchmark::State& state, Y3D_scene& scene, int32_t width, int32_t height,
-                       bool culling = true) {
+                       bool culling = true, bool occlusion = true) {
   S_view_settings settings;
   settings.screen_width = width;
   settings.screen_height = height;
   settings.culling = culling;
+  settings.occlusion = occlusion;
   S_scene_view view;
   for (auto _ : state) {
     BuildSceneView(scene, settings, view);
@@ -52,6 +54,7 @@ inline void GatherView(benchmark::State& state, Y3D_scene& scene, int32_t width,
   state.counters["visuals"] = view.visuals;
   state.counters["culled"] = view.culled;
   state.counters["culled_sectors"] = view.culled_sectors;
+  state.counters["occluded"] = view.occluded;
   state.counters["triangles"] = double(view.backdrop.indices.size() + view.opaque.indices.size() +
                                        view.transparent.indices.size()) /
                                 3.0;

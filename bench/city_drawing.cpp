@@ -3,8 +3,9 @@
 // places in the streets. Gathering (BuildSceneView) needs no display; drawing
 // with the OpenGL renderer in a real window and presenting it needs DISPLAY
 // (run under Xvfb) and is skipped without. The counters say how much the
-// camera's view and the sector culling left out; the second argument turns
-// the culling off (1 on, 0 off), so the two rows show what it saves.
+// camera's view, the sector culling and the occlusion left out; the second
+// argument says what culls (2 all, 1 the frustum and sectors without the
+// occlusion, 0 nothing), so each place's rows show what each saves.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -71,35 +72,41 @@ Y3D_scene* PlaceCamera(int place) {
   return scene;
 }
 
+std::string Label(const benchmark::State& state) {
+  const char* culls[] = {", no culling", ", no occlusion", ""};
+  return std::string(kPlaces[state.range(0)].name) + culls[state.range(1)];
+}
+
 void BM_DrawCityFrame(benchmark::State& state) {
   static bench::Window window(kWidth, kHeight);
   if (!window.open) return state.SkipWithError("no window (run with DISPLAY set, e.g. under Xvfb)");
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
   if (!scene) return state.SkipWithError("the free ride has no camera");
-  const bool culling = state.range(1) != 0;
-  state.SetLabel(std::string(kPlaces[state.range(0)].name) + (culling ? "" : ", no culling"));
+  const bool culling = state.range(1) != 0, occlusion = state.range(1) == 2;
+  state.SetLabel(Label(state));
   auto* renderer = static_cast<GlSceneRenderer*>(GetSceneRenderer());
   renderer->SetCulling(culling);
+  renderer->SetOcclusion(occlusion);
   for (auto _ : state) {
     renderer->DrawScene(*scene);
     window.window->Present();
   }
   renderer->SetCulling(true);
+  renderer->SetOcclusion(true);
   state.counters["draw_calls"] = renderer->Stats().draw_calls;
   state.counters["triangles"] = renderer->Stats().triangles;
 }
-BENCHMARK(BM_DrawCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawCityFrame)->ArgsProduct({{0, 1, 2}, {2, 1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_GatherCityFrame(benchmark::State& state) {
   if (!CityLoaded()) return state.SkipWithError("the free ride did not load");
   Y3D_scene* scene = PlaceCamera(static_cast<int>(state.range(0)));
   if (!scene) return state.SkipWithError("the free ride has no camera");
-  const bool culling = state.range(1) != 0;
-  state.SetLabel(std::string(kPlaces[state.range(0)].name) + (culling ? "" : ", no culling"));
-  bench::GatherView(state, *scene, kWidth, kHeight, culling);
+  state.SetLabel(Label(state));
+  bench::GatherView(state, *scene, kWidth, kHeight, state.range(1) != 0, state.range(1) == 2);
 }
-BENCHMARK(BM_GatherCityFrame)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherCityFrame)->ArgsProduct({{0, 1, 2}, {2, 1, 0}})->Unit(benchmark::kMillisecond);
 
 // Last: it closes the mission the frames were drawn in, and loads it anew.
 void BM_LoadCity(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,33 @@ Y3D_scene* CrateScene() {
     return nullptr;
   }
   if (Y3D_camera* c = scene->GetCamera()) c->SetDir(S_vector(120, -40, 120), 0);
+  scene->Update();
+  return scene;
+}
+
+// Houses of 6 m in rows of ten, 8 m apart, one row behind the other, seen
+// from the street before the first row: the first rows hide the rest.
+Y3D_scene* HouseScene(int houses) {
+  Y3D_writer w("scene");
+  w.Root().Block("material", {"plaster"}).Set("color", {0.9f, 0.85f, 0.7f});
+  w.Root().Set("ambient", {0.4f}).Set("backcolor", {0.6f, 0.7f, 0.9f});
+  auto camera = w.Root().Frame("camera", "camera");
+  camera.Pos({36, 1.7f, -10});
+  camera.Set("range", {0.1f, 600.0f}).Set("fov", {1.2f});
+  w.Root().Set("activecamera", {"camera"});
+  auto sector = w.Root().Frame("sector", "town");
+  sector.Box({-10, -10, -20}, {90, 50, 420});
+  for (int i = 0; i < houses; ++i)
+    sector.Frame("visual", ("house_" + std::to_string(i)).c_str())
+        .Pos({float(i % 10) * 8.0f, 0, float(i / 10) * 8.0f})
+        .BoxMesh({-3, 0, -3}, {3, 6, 3}, "plaster");
+  auto* scene = static_cast<Y3D_scene*>(Y3DGetDriver()->CreateFrame(Y3DFRAME_SCENE));
+  std::string error;
+  if (Y3D_FAILED(Y3DBuildScene(scene, w.Doc(), 0, nullptr, nullptr, &error))) {
+    scene->Release();
+    return nullptr;
+  }
+  if (Y3D_camera* c = scene->GetCamera()) c->SetDir(S_vector(0, 0, 1), 0);
   scene->Update();
   return scene;
 }
@@ -126,6 +154,19 @@ void BM_DrawCrates5000(benchmark::State& state) {
   Draw(state, Crates());
 }
 BENCHMARK(BM_DrawCrates5000)->Unit(benchmark::kMillisecond);
+
+// Gathered with the occlusion (second argument 1) and without (0): items
+// are houses.
+void BM_GatherHouses(benchmark::State& state) {
+  static std::map<int64_t, Y3D_scene*> scenes;
+  Y3D_scene*& scene = scenes[state.range(0)];
+  if (!scene) scene = HouseScene(static_cast<int>(state.range(0)));
+  if (!scene) return state.SkipWithError("the house scene did not build");
+  state.SetLabel(state.range(1) ? "occlusion" : "no occlusion");
+  bench::GatherView(state, *scene, kWidth, kHeight, true, state.range(1) != 0);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GatherHouses)->ArgsProduct({{10, 100, 500}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 void BM_GatherFreeRide(benchmark::State& state) {
   if (!Ride().ok) return state.SkipWithError("the free ride did not load");

@@ -61,7 +61,11 @@ uniform vec3 u_fog_colour;
 uniform vec2 u_range;  // the linear depth is depth x scale + offset
 out vec4 o_colour;
 void main() {
+#ifdef UNTEXTURED
+  vec4 c = v_colour;
+#else
   vec4 c = v_colour * texture(u_texture, v_uv);
+#endif
 #ifdef LIGHTMAPPED
   c.rgb *= texture(u_lightmap, v_uv2).rgb;
 #endif
@@ -82,7 +86,7 @@ void main() {
 
 // The variant bits of the fragment shader.
 constexpr uint32_t kVariantLightmapped = 1, kVariantFogged = 2, kVariantAdditive = 4,
-                   kVariantLinearDepth = 8;
+                   kVariantLinearDepth = 8, kVariantUntextured = 16;
 
 std::string FragmentSource(uint32_t variant) {
   std::string s = "#version 330 core\n";
@@ -90,6 +94,7 @@ std::string FragmentSource(uint32_t variant) {
   if (variant & kVariantFogged) s += "#define FOGGED\n";
   if (variant & kVariantAdditive) s += "#define ADDITIVE\n";
   if (variant & kVariantLinearDepth) s += "#define LINEAR_DEPTH\n";
+  if (variant & kVariantUntextured) s += "#define UNTEXTURED\n";
   return s + kFragmentShader;
 }
 
@@ -219,6 +224,7 @@ public:
     S_view_settings settings = ViewSettingsFromDriver(host_.screen_width, host_.screen_height);
     settings.texture_has_alpha = [this](const Y3D_texture* t) { return Texture(t).alpha; };
     settings.culling = culling_;
+    settings.occlusion = occlusion_;
     BuildSceneView(scene, settings, view_);
     stats_.gather_seconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -303,6 +309,7 @@ public:
   }
 
   void SetCulling(bool on) override { culling_ = on; }
+  void SetOcclusion(bool on) override { occlusion_ = on; }
 
   const S_renderer_stats& Stats() const override {
     stats_.textures_held = static_cast<uint32_t>(named_.size() + lightmaps_.size());
@@ -452,7 +459,9 @@ private:
       glBindTexture(GL_TEXTURE_2D, b.key.lightmap ? Lightmap(b) : white_);
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, texture);
-      uint32_t variant = pass_variant_ | (b.key.lightmap ? kVariantLightmapped : 0);
+      // A batch without a picture (the white texel stands in) reads none.
+      uint32_t variant = pass_variant_ | (b.key.lightmap ? kVariantLightmapped : 0) |
+                         (texture == white_ ? kVariantUntextured : 0);
       if ((variant & kVariantFogged) && b.key.blend == E_view_blend::kAdditive)
         variant |= kVariantAdditive;
       Use(variant);
@@ -548,7 +557,7 @@ private:
   std::unordered_map<const Y3D_texture*, std::string> users_;  // each texture's name
   std::unordered_map<const S_y3d_lightmap*, S_lightmap> lightmaps_;
   S_scene_view view_;
-  bool culling_ = true;
+  bool culling_ = true, occlusion_ = true;
   std::chrono::steady_clock::time_point last_start_;
   double last_cpu_ = 0;
   double last_thread_cpu_ = 0;

@@ -68,4 +68,6 @@ public:
   virtual const S_renderer_stats& Stats() const = 0;
   // Off: every visual of the sectors in view is drawn, seen or not (benchmarks).
   virtual void SetCulling(bool on) = 0;
+  // Off: what the frustum and sectors keep is drawn, hidden or not.
+  virtual void SetOcclusion(bool on) = 0;
 };

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/occlusion_buffer.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_mesh.h"
@@ -29,6 +30,12 @@ constexpr float kBackdropNear = 0.5f, kBackdropFar = 100000.0f;
 // A second level of detail is drawn beyond this many times a visual's radius
 // (times the view factor).
 constexpr float kLodRadii = 40.0f;
+// Occluders: solid visuals that stand at least this tall (metres; the ground
+// hides little and covers much of the screen), this large (the radius of
+// their box's sphere) and begin within the reach; the largest on the screen
+// first, at most this many.
+constexpr float kOccluderHeight = 2.0f, kOccluderRadius = 3.0f, kOccluderReach = 200.0f;
+constexpr size_t kMaxOccluders = 32;
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
 using Frustum = std::vector<S_plane>;  // a point is inside when every distance is >= 0
@@ -230,11 +237,13 @@ public:
     backdrop_ = true;
     DrawRegion(scene_.GetBackdropSector(), {PlanesOf(out_.backdrop_view_proj)}, out_.backdrop);
     backdrop_ = false;
-    // Then the sectors seen from the camera's.
+    // Then the sectors seen from the camera's: what the views hold is listed
+    // first, so that the nearest solid visuals among it can hide the rest.
     Y3D_sector* start = RegionOf(CameraSector(*camera));
     std::vector<Y3D_sector*> path;
     int visits = 0;
     Visit(start, frustum_, path, visits);
+    listing_ = true;
     for (Y3D_sector* region : region_order_) {
       out_.sectors.push_back(region);
       DrawRegion(region, frusta_[region], out_.opaque);
@@ -243,6 +252,8 @@ public:
     for (Y3D_frame* c : scene_.Children())
       if (c != scene_.GetPrimarySector() && c != scene_.GetBackdropSector())
         Walk(c, {frustum_}, out_.opaque);
+    listing_ = false;
+    Occlude();
     Transparent();
   }
 
@@ -401,7 +412,12 @@ private:
         }
         break;
       case Y3DFRAME_VISUAL: Visual(static_cast<Y3D_visual*>(f), views, pass); break;
-      case Y3DFRAME_PARTICLE: Emitter(static_cast<Y3D_particle*>(f), views); break;
+      case Y3DFRAME_PARTICLE:
+        if (listing_)
+          listed_.push_back(S_listed{f, &pass, {}, 0, views});
+        else
+          Emitter(static_cast<Y3D_particle*>(f), views);
+        break;
       default: break;
     }
     for (Y3D_frame* c : f->Children()) Walk(c, views, pass);
@@ -454,6 +470,15 @@ private:
       ++out_.culled;
       return;
     }
+    if (listing_) {
+      listed_.push_back(S_listed{v, &pass, centre, radius, {}});
+      return;
+    }
+    Accept(v, pass, centre);
+  }
+
+  void Accept(Y3D_visual* v, S_view_pass& pass, const S_vector& centre) {
+    Y3D_mesh_object* mo = v->GetMesh();
     ++out_.visuals;
     out_.drawn.push_back(v);
     if (backdrop_) {
@@ -483,24 +508,120 @@ private:
     return false;
   }
 
+  // The second level of detail far away.
+  bool FarLevel(const Y3D_mesh_object& mo, const S_matrix& w) const {
+    const Y3D_mesh* second = mo.GetMesh(1);
+    if (!second || !second->GetVertexCount()) return false;
+    const S_y3d_box b = mo.Bounds();
+    const S_vector c = ((b.min + b.max) * 0.5f) * w;
+    const float r = std::sqrt((b.max - b.min).LengthSquared()) * 0.5f * w.GetUScale();
+    const float d = std::sqrt((c - out_.eye).LengthSquared());
+    return d > kLodRadii * r * std::max(settings_.lod_factor, 0.01f);
+  }
+
+  // Visuals whose mesh stays as its box says (no morphing, no turning to the
+  // camera) may hide others and be hidden.
+  static bool Rigid(const Y3D_visual& v) {
+    const uint32_t type = v.GetVisualType();
+    return type == Y3DVISUAL_OBJECT || type == Y3DVISUAL_LIGHTMAP;
+  }
+
+  // The listed visuals and emitters, in their order, but for the visuals
+  // that the nearest large solid ones hide.
+  void Occlude() {
+    OcclusionBuffer& buffer = occlusion_;
+    buffer.Reset(out_.view_proj, out_.viewport[2], out_.viewport[3]);
+    if (settings_.culling && settings_.occlusion) {
+      std::vector<std::pair<float, const S_listed*>>& nearest = occluders_;
+      nearest.clear();
+      for (const S_listed& l : listed_) {
+        if (l.frame->GetType() != Y3DFRAME_VISUAL) continue;
+        auto* v = static_cast<Y3D_visual*>(l.frame);
+        if (!Rigid(*v) || l.radius < kOccluderRadius || v->GetAlpha() < 1.0f ||
+            HasBlended(*v->GetMesh()))
+          continue;
+        const S_y3d_box b = v->GetMesh()->Bounds();
+        const S_matrix& w = v->GetWorldMatrix();
+        float low = 1e30f, high = -1e30f;
+        for (int k = 0; k < 8; ++k) {
+          const float y = (S_vector(k & 1 ? b.max.x : b.min.x, k & 2 ? b.max.y : b.min.y,
+                                    k & 4 ? b.max.z : b.min.z) *
+                           w)
+                              .y;
+          low = std::min(low, y);
+          high = std::max(high, y);
+        }
+        if (high - low < kOccluderHeight) continue;
+        const float d = std::sqrt((l.centre - out_.eye).LengthSquared());
+        if (d - l.radius > kOccluderReach) continue;
+        // Larger on the screen first: the radius over the distance, turned
+        // round so that the sort runs small to large.
+        nearest.emplace_back(-l.radius / std::max(d, 0.1f), &l);
+      }
+      const size_t n = std::min(nearest.size(), kMaxOccluders);
+      std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(n),
+                        nearest.end(),
+                        [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t i = 0; i < n; ++i)
+        AddOccluder(*static_cast<Y3D_visual*>(nearest[i].second->frame));
+      out_.occluders = buffer.Triangles() ? static_cast<uint32_t>(n) : 0;
+    }
+    for (const S_listed& l : listed_) {
+      if (l.frame->GetType() == Y3DFRAME_PARTICLE) {
+        Emitter(static_cast<Y3D_particle*>(l.frame), l.views);
+        continue;
+      }
+      auto* v = static_cast<Y3D_visual*>(l.frame);
+      if (!buffer.Empty() && Rigid(*v)) {
+        const S_matrix& w = v->GetWorldMatrix();
+        const S_y3d_box b = v->GetMesh()->Bounds();
+        S_vector corners[8];
+        for (int k = 0; k < 8; ++k)
+          corners[k] = S_vector(k & 1 ? b.max.x : b.min.x, k & 2 ? b.max.y : b.min.y,
+                                k & 4 ? b.max.z : b.min.z) *
+                       w;
+        if (buffer.Hidden(corners)) {
+          ++out_.occluded;
+          continue;
+        }
+      }
+      Accept(v, *l.pass, l.centre);
+    }
+    listed_.clear();
+  }
+
+  // The triangles of a solid visual as it is drawn, into the occlusion
+  // buffer; one-sided faces only where they face the eye.
+  void AddOccluder(Y3D_visual& v) {
+    const Y3D_mesh_object& mo = *v.GetMesh();
+    const S_matrix& w = v.GetWorldMatrix();
+    const Y3D_mesh* mesh = mo.GetMesh(FarLevel(mo, w) ? 1 : 0);
+    const std::vector<S_y3d_vertex>& verts = mesh->Vertices();
+    std::vector<S_vector>& pos = pos_;
+    pos.resize(verts.size());
+    for (size_t i = 0; i < verts.size(); ++i) pos[i] = verts[i].pos * w;
+    for (uint32_t g = 0; g < mesh->GetFaceGroupCount(); ++g) {
+      const Y3D_face_group* group = mesh->GetFaceGroup(g);
+      const Y3D_material* m = group->GetMaterial(0);
+      const bool two_sided = m && (m->flags & Y3DMAT_TWO_SIDED);
+      uint32_t faces = 0;
+      const uint16_t* idx = group->GetFaces(&faces);
+      for (uint32_t f = 0; f < faces; ++f) {
+        const uint16_t* tri = idx + static_cast<size_t>(f) * 3;
+        if (tri[0] >= pos.size() || tri[1] >= pos.size() || tri[2] >= pos.size()) continue;
+        occlusion_.AddTriangle(pos[tri[0]], pos[tri[1]], pos[tri[2]], !two_sided);
+      }
+    }
+  }
+
   // The visual's triangles into the pass, lit and placed in world space.
   enum E_groups { kAllGroups, kSolidGroups, kBlendedGroups };
 
   void Emit(Y3D_visual* v, S_view_pass& pass, E_groups which) {
     Y3D_mesh_object* mo = v->GetMesh();
     const S_matrix& w = v->GetWorldMatrix();
-    // The second level of detail far away.
-    const Y3D_mesh* mesh = mo->GetMesh(0);
-    const bool far_level = [&] {
-      const Y3D_mesh* second = mo->GetMesh(1);
-      if (!second || !second->GetVertexCount()) return false;
-      const S_y3d_box b = mo->Bounds();
-      const S_vector c = ((b.min + b.max) * 0.5f) * w;
-      const float r = std::sqrt((b.max - b.min).LengthSquared()) * 0.5f * w.GetUScale();
-      const float d = std::sqrt((c - out_.eye).LengthSquared());
-      return d > kLodRadii * r * std::max(settings_.lod_factor, 0.01f);
-    }();
-    if (far_level) mesh = mo->GetMesh(1);
+    const bool far_level = FarLevel(*mo, w);
+    const Y3D_mesh* mesh = mo->GetMesh(far_level ? 1 : 0);
     // Solid triangles draw near to far within their batch, so that the depth
     // test spares the shading of what nearer ones hide.
     const S_y3d_box bounds = mo->Bounds();
@@ -755,6 +876,19 @@ private:
   std::map<Y3D_sector*, std::vector<Frustum>> frusta_;
   std::vector<Y3D_sector*> region_order_;
   std::vector<S_item> transparent_;
+  // What the views hold, listed before the occlusion buffer is drawn: a
+  // visual with its sphere, or an emitter with the views it is seen in.
+  struct S_listed {
+    Y3D_frame* frame;
+    S_view_pass* pass;
+    S_vector centre;
+    float radius;
+    std::vector<Frustum> views;
+  };
+  bool listing_ = false;
+  std::vector<S_listed> listed_;
+  std::vector<std::pair<float, const S_listed*>> occluders_;
+  static inline thread_local OcclusionBuffer occlusion_;
   // Scratch of Emit, kept between visuals.
   // Scratch kept from frame to frame (one view is built at a time).
   static inline thread_local std::vector<S_vector> pos_, lit_, moved_;

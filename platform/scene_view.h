@@ -74,6 +74,9 @@ struct S_scene_view {
   std::vector<const Y3D_frame*> drawn;     // the visuals and emitters drawn
   uint32_t visuals = 0, culled = 0, particles = 0, lights = 0;
   uint32_t culled_sectors = 0;  // sectors out of sight, passed whole
+  // Visuals hidden behind the nearest solid ones, and how many of those
+  // were drawn into the occlusion buffer.
+  uint32_t occluded = 0, occluders = 0;
 };
 
 struct S_view_settings {
@@ -84,6 +87,9 @@ struct S_view_settings {
   // False: every visual of the sectors the portals lead to is gathered, seen
   // or not (what the culling saves shows in a benchmark).
   bool culling = true;
+  // False: what the frustum and sectors keep is gathered, hidden behind
+  // nearer solid visuals or not (platform/occlusion_buffer.h).
+  bool occlusion = true;
   // Whether a texture's picture has alpha (its "+" companion was found): the
   // renderer answers once it has read the picture. None: the texture's own
   // HasAlpha.

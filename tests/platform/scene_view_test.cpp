@@ -133,7 +133,7 @@ TEST_F(SceneView, ASectorOutOfSightIsPassedWholeUntilSomethingInItComesIntoView)
   EXPECT_EQ(view_.culled, 0u);  // its visuals were never looked at one by one
   // The lamp of the sector behind is carried into view: the sector is seen again.
   Y3D_frame* lamp = scene_->FindFrame("lamp");
-  SetFramePos(lamp, S_vector(0, 1, -5));
+  SetFramePos(lamp, S_vector(4, 1, -5));  // beside the house's line of sight
   Build();
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"house_ahead", "lamp"}));
   EXPECT_EQ(view_.culled_sectors, 0u);
@@ -151,6 +151,31 @@ TEST_F(SceneView, WithoutCullingEverythingIsGathered) {
   EXPECT_EQ(view_.culled, 0u);
   Build();
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"ahead"}));
+}
+
+// A house 7 m ahead hides what stands behind it; a box beyond its shadow, or
+// one behind the eye's own house (whose walls face away from the eye and are
+// not drawn), is still drawn.
+TEST_F(SceneView, WhatANearHouseHidesIsNotGathered) {
+  const std::string behind = Box("behind", {0, 1, 20}) + Box("behind_aside", {6.5f, 1, 20}) +
+                             Box("peeking", {14, 1, 20}) + Box("above", {0, 25, 20});
+  Load(Box("house", {0, 3, 0}, "m", 3.0f) + behind);
+  Build();
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"above", "house", "peeking"}));
+  EXPECT_EQ(view_.occluded, 2u);
+  EXPECT_EQ(view_.occluders, 1u);
+  S_view_settings settings;
+  settings.occlusion = false;
+  Build(settings);
+  EXPECT_EQ(Drawn(),
+            (std::vector<std::string>{"above", "behind", "behind_aside", "house", "peeking"}));
+  EXPECT_EQ(view_.occluded, 0u);
+  // The camera stands inside a house: nothing of it hides the boxes.
+  Load(Box("around", {0, 1, -10}, "m", 5.0f) + behind);
+  Build();
+  EXPECT_EQ(Drawn(),
+            (std::vector<std::string>{"above", "around", "behind", "behind_aside", "peeking"}));
+  EXPECT_EQ(view_.occluded, 0u);
 }
 
 // A solid batch draws its visuals near to far, whatever order the scene
