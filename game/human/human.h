@@ -648,6 +648,7 @@ public:
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
                     float r, float* out_t, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
+  void PrefetchTick() const override;
   // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
   static bool CloseRangeWeapon(C_human* shooter);
   // ---- blows meeting what they strike (human_melee.cpp) ----
