@@ -32,14 +32,18 @@ struct Fixture {
     dir = fs::temp_directory_path() / ("kavra_bench_archive_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     archive = (dir / "bench.dta").string();
+    // The names first, side by side in memory as a program's own names
+    // are, not each beside a file's bytes.
+    for (int i = 0; i < kFiles; ++i)
+      names.push_back("Missions\\Dir" + std::to_string(i % 37) + "\\File" + std::to_string(i) +
+                      ".bin");
     std::vector<vorpak_writer::Entry> entries;
     uint32_t seed = 1;
     for (int i = 0; i < kFiles; ++i) {
       vorpak_writer::Entry e;
-      e.name = "Missions\\Dir" + std::to_string(i % 37) + "\\File" + std::to_string(i) + ".bin";
+      e.name = names[static_cast<size_t>(i)];
       seed = seed * 214013u + 2531011u;
       e.bytes.assign(64 + (seed >> 16) % 4000, static_cast<uint8_t>(i));
-      names.push_back(e.name);
       entries.push_back(std::move(e));
     }
     std::string error;

@@ -1,9 +1,11 @@
 // The .y3d text reader: a model of 40 meshes of 1,600 vertices each (about
-// 4 MB of text), parsed into its statement tree and built into a model. The
-// cold parse hands the heap back to the system before each parse, as a game
-// that loads one file between frames finds it, and counts the heap the
-// parsed document holds against the text's size; beside it the floor, a
-// tokenizer that reads every number of the same text with strtod.
+// 7.5 MB of text), parsed into its statement tree and built into a model, as
+// the game loads a model file. The cold parse hands the heap back to the
+// system before each parse, as a game that loads one file between frames
+// finds it, and counts the memory the parsed document holds (its heap and the
+// huge pages it maps of its own) against the text's size; beside it the floor, a tokenizer that reads every number of the same
+// text with strtod, and the same parse into nested records (what the tools
+// and tests edit).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -15,6 +17,7 @@
 
 #include "platform/y3d.h"
 #include "platform/y3d_loader.h"
+#include "platform/y3d_text_tree.h"
 #include "platform/y3d_writer.h"
 
 namespace {
@@ -50,20 +53,30 @@ const std::string& Text() {
   return text;
 }
 
-void BM_ParseY3DText(benchmark::State& state) {
+// The parse into the flat tree the loaders read, or into the nested records
+// the tools edit.
+template <class Doc>
+void ParseWarm(benchmark::State& state) {
   const std::string& text = Text();
   for (auto _ : state) {
-    S_y3d_doc doc;
+    Doc doc;
     if (Y3DParseText(text, doc) != Y3D_OK) {
       state.SkipWithError("the text did not parse");
       break;
     }
-    benchmark::DoNotOptimize(doc.body.size());
+    benchmark::DoNotOptimize(&doc);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  state.counters["MB"] = double(text.size()) / 1e6;
+}
+
+void BM_ParseY3DText(benchmark::State& state) {
+  ParseWarm<Y3D_text_tree>(state);
+  state.counters["MB"] = double(Text().size()) / 1e6;
 }
 BENCHMARK(BM_ParseY3DText)->Unit(benchmark::kMillisecond);
+
+void BM_ParseY3DTextToRecords(benchmark::State& state) { ParseWarm<S_y3d_doc>(state); }
+BENCHMARK(BM_ParseY3DTextToRecords)->Unit(benchmark::kMillisecond);
 
 // Bytes of heap in use now.
 size_t HeapInUse() {
@@ -79,14 +92,14 @@ void BM_ParseY3DTextCold(benchmark::State& state) {
     malloc_trim(0);  // the pages go back: the parse faults them in again
     const size_t before = HeapInUse();
     state.ResumeTiming();
-    S_y3d_doc doc;
+    Y3D_text_tree doc;
     if (Y3DParseText(text, doc) != Y3D_OK) {
       state.SkipWithError("the text did not parse");
       break;
     }
     state.PauseTiming();
-    held = HeapInUse() - before;
-    benchmark::DoNotOptimize(doc.body.size());
+    held = HeapInUse() - before + doc.MappedBytes();
+    benchmark::DoNotOptimize(doc.StatementCount());
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
@@ -120,7 +133,7 @@ void BM_BuildY3DModel(benchmark::State& state) {
   const std::string& text = Text();
   Y3D_driver* d = Y3DGetDriver();
   for (auto _ : state) {
-    S_y3d_doc doc;
+    Y3D_text_tree doc;
     Y3D_model* model = static_cast<Y3D_model*>(d->CreateFrame(Y3DFRAME_MODEL));
     if (Y3DParseText(text, doc) != Y3D_OK ||
         Y3DBuildModel(model, doc, "bench.y3d", 0, nullptr, nullptr) != Y3D_OK) {

@@ -2,7 +2,8 @@
 // animation set and a shadow template through the archive layer (each loader
 // refuses the kinds it does not take). A scene that loads is ticked and
 // gathered for drawing, as the renderer would (portals, lights, morphs,
-// particles).
+// particles). The statement tree of a text that parses is turned into
+// nested records and back.
 #include "platform/y3d.h"
 #include "fuzz/support/fuzz_support.h"
 #include "platform/scene_view.h"
@@ -10,6 +11,7 @@
 #include "platform/y3d_loader.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
+#include "platform/y3d_text_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input;
@@ -33,5 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shadow->Open("models\\fuzz.y3d", 0, nullptr, nullptr);
   shadow->Release();
   driver->Release();
+  Y3D_text_tree tree;
+  if (Y3D_SUCCEEDED(
+          Y3DParseText(std::string_view(reinterpret_cast<const char*>(data), size), tree))) {
+    S_y3d_doc doc;
+    tree.ToDoc(doc);
+    Y3D_text_tree::FromDoc(doc).ToDoc(doc);
+  }
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
@@ -155,36 +157,92 @@ void ForgetFolder(const std::string& dir) {
 
 }  // namespace
 
-bool NormaliseInto(std::string_view name, std::string& out) {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+// Whether one of the eight bytes is b.
+bool HasByte(uint64_t w, uint8_t b) {
+  const uint64_t x = w ^ (kOnes * b);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// LowerAscii on eight bytes at once: 0x20 added to each of 'A'..'Z'.
+uint64_t LowerWord(uint64_t w) {
+  const uint64_t low7 = w & ~kHighs;
+  const uint64_t above_z = low7 + kOnes * (0x7f - 'Z');  // top bit: past 'Z'
+  const uint64_t from_a = low7 + kOnes * (0x80 - 'A');   // top bit: 'A' or past it
+  return w | (((from_a & ~above_z) & ~w & kHighs) >> 2);
+}
+
+// NormaliseInto, with the name folded to lower case when lower is set: one
+// pass into room for the name and a separator, no growing; eight bytes at a
+// time where they hold no separator and no zero.
+template <bool lower>
+bool NormaliseAs(std::string_view name, std::string& out) {
   out.clear();
   if (name.empty()) return false;
   if (name[0] == '\\' || name[0] == '/') return false;   // absolute
   if (name.size() >= 2 && name[1] == ':') return false;  // drive letter
-  size_t start = 0;  // of the element being read, in out
-  auto flush = [&] {
-    const std::string_view elem(out.data() + start, out.size() - start);
-    if (elem.empty() || elem == ".") {
-      out.resize(start);
+  out.resize(name.size() + 1);
+  char* const base = out.data();
+  size_t n = 0;      // written
+  size_t start = 0;  // of the element being written
+  // Ends the element being written: an empty or "." one goes, ".." refuses.
+  const auto flush = [&] {
+    const size_t length = n - start;
+    if (length == 0 || (length == 1 && base[start] == '.')) {
+      n = start;
       return true;
     }
-    if (elem == "..") return false;
-    out.push_back('/');
-    start = out.size();
+    if (length == 2 && base[start] == '.' && base[start + 1] == '.') return false;
+    base[n++] = '/';
+    start = n;
     return true;
   };
-  for (char c : name) {
-    if (c == '\\' || c == '/') {
-      if (!flush()) return false;
-    } else if (c == '\0') {
-      return false;
-    } else {
-      out.push_back(c);
+  // One byte: a separator ends an element, a zero refuses the name.
+  const auto put = [&](char c) {
+    if (c == '\\' || c == '/') return flush();
+    if (c == '\0') return false;
+    base[n++] = lower ? LowerAscii(c) : c;
+    return true;
+  };
+  size_t i = 0;
+  for (; name.size() - i >= 8; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    if (!HasByte(w, '\\') && !HasByte(w, '/') && !HasByte(w, 0)) {
+      if (lower) w = LowerWord(w);
+      std::memcpy(base + n, &w, 8);
+      n += 8;
+      continue;
     }
+    for (size_t k = 0; k < 8; ++k)
+      if (!put(name[i + k])) {
+        out.clear();
+        return false;
+      }
   }
-  if (!flush() || out.empty()) return false;
-  out.pop_back();  // the separator after the last element
+  for (; i < name.size(); ++i)
+    if (!put(name[i])) {
+      out.clear();
+      return false;
+    }
+  if (!flush() || n == 0) {
+    out.clear();
+    return false;
+  }
+  out.resize(n - 1);  // less the separator after the last element
   return true;
 }
+
+}  // namespace
+
+bool NormaliseInto(std::string_view name, std::string& out) {
+  return NormaliseAs<false>(name, out);
+}
+
+bool KeyInto(std::string_view name, std::string& out) { return NormaliseAs<true>(name, out); }
 
 std::optional<std::string> Normalise(std::string_view name) {
   std::string out;

@@ -27,6 +27,9 @@ bool NormaliseInto(std::string_view name, std::string& out);
 // Lower-case key of a normalised name, for hash look-ups.
 std::string Key(std::string_view normalised);
 void LowerInPlace(std::string& text);
+// The key of a name not yet normalised (NormaliseInto, then Key) into a
+// caller's string in one pass; false where Normalise answers nullopt.
+bool KeyInto(std::string_view name, std::string& out);
 
 // Finds an existing file or folder below root whose path matches the name
 // without regard to case (an exact match is preferred at every level).

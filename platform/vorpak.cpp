@@ -25,6 +25,108 @@ struct PackedEntry {
   uint32_t size = 0;
 };
 
+// The hash of a key, eight bytes at a time (kept in memory only).
+inline uint64_t KeyHash(std::string_view key) {
+  uint64_t h = 0x9e3779b97f4a7c15u ^ key.size();
+  size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, key.data() + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdu;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, key.data() + i, key.size() - i);
+  h = (h ^ w) * 0xc4ceb9fe1a85ec53u;
+  return h ^ (h >> 29);
+}
+
+// A packed archive's entries by key: an open-addressed table of at least
+// twice as many slots, each a cache line with its key's hash, its entry and
+// the head of its key (the whole of most keys), so that a look-up reads a
+// line or two; longer keys end in one text of all keys.
+class PackedIndex {
+public:
+  void Reserve(size_t count) {
+    size_t n = 16;
+    while (n < 2 * count) n *= 2;
+    slots_.assign(n, Slot{});
+  }
+  // False when the key is there already.
+  bool Add(std::string_view key, const PackedEntry& e) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    const uint64_t hash = KeyHash(key);
+    Slot* s = Probe(key, hash);
+    if (s->key_size) return false;
+    s->hash = hash;
+    s->offset = e.offset;
+    s->size = e.size;
+    s->key_size = static_cast<uint32_t>(key.size());
+    std::memcpy(s->head, key.data(), std::min(key.size(), sizeof s->head));
+    if (key.size() > sizeof s->head) {
+      s->tail_at = static_cast<uint32_t>(tails_.size());
+      tails_.append(key.substr(sizeof s->head));
+    }
+    ++used_;
+    return true;
+  }
+  const PackedEntry* Find(std::string_view key) {
+    if (slots_.empty()) return nullptr;
+    const Slot* s = Probe(key, KeyHash(key));
+    if (!s->key_size) return nullptr;
+    found_ = {s->offset, s->size};
+    return &found_;
+  }
+  void Clear() {
+    slots_.clear();
+    tails_.clear();
+    used_ = 0;
+  }
+
+private:
+  struct alignas(64) Slot {
+    uint64_t hash = 0;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    uint32_t key_size = 0;  // 0: an empty slot (no key is empty)
+    uint32_t tail_at = 0;   // in tails_: the key past its head
+    char head[36] = {};
+  };
+  static_assert(sizeof(Slot) == 64);
+
+  // The key's slot, or the empty one where it would go.
+  Slot* Probe(std::string_view key, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    const size_t head = std::min(key.size(), sizeof(Slot::head));
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& s = slots_[at];
+      if (!s.key_size) return &s;
+      if (s.hash == hash && s.key_size == key.size() &&
+          std::memcmp(s.head, key.data(), head) == 0 &&
+          (key.size() == head ||
+           std::memcmp(tails_.data() + s.tail_at, key.data() + head, key.size() - head) == 0))
+        return &s;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(16, 2 * old.size()), Slot{});
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.key_size) continue;
+      size_t at = s.hash & mask;
+      while (slots_[at].key_size) at = (at + 1) & mask;
+      slots_[at] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::string tails_;
+  size_t used_ = 0;
+  PackedEntry found_;
+};
+
 // An archive's contents. Handles share them, so a released archive only marks
 // them dead and its handles fail from then on.
 using MemoryFile = std::shared_ptr<const std::vector<uint8_t>>;
@@ -40,7 +142,7 @@ struct Contents {
   bool unlocked = true;
   uint64_t key_check = 0;
   // Keyed by the case-folded normalised name.
-  std::unordered_map<std::string, PackedEntry> packed;
+  PackedIndex packed;
   std::unordered_map<std::string, std::string> loose;  // folder archives: host paths
   std::unordered_map<std::string, MemoryFile> memory;  // folder archives held in memory
 
@@ -49,7 +151,7 @@ struct Contents {
     if (fd >= 0) ::close(fd);
     fd = -1;
     image.reset();
-    packed.clear();
+    packed.Clear();
     loose.clear();
     memory.clear();
   }
@@ -193,7 +295,7 @@ bool ParsePacked(Contents& a, std::string& why) {
     return false;
   }
   ByteReader r(table.data(), table.size());
-  a.packed.reserve(count);
+  a.packed.Reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     PackedEntry e;
     e.offset = r.U64();
@@ -213,7 +315,7 @@ bool ParsePacked(Contents& a, std::string& why) {
       why = "entry " + std::to_string(i) + " (" + name + ") lies outside the file";
       return false;
     }
-    if (!a.packed.emplace(host_path::Key(name), e).second) {
+    if (!a.packed.Add(host_path::Key(name), e)) {
       why = "duplicate name " + name;
       return false;
     }
@@ -410,8 +512,7 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
   // The key is made in a buffer kept between calls: opening a packed file
   // allocates nothing but its handle slot.
   static thread_local std::string key;
-  if (!host_path::NormaliseInto(name, key)) return -1;
-  host_path::LowerInPlace(key);
+  if (!host_path::KeyInto(name, key)) return -1;
   for (vorpak_archive* a : S().archives) {
     Contents& impl = *a->impl_->contents;
     if (impl.folder) {
@@ -428,8 +529,8 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
       if (h >= 0) return h;
       continue;  // gone since the archive was registered
     }
-    auto it = impl.packed.find(key);
-    if (it == impl.packed.end()) continue;
+    const PackedEntry* entry = impl.packed.Find(key);
+    if (!entry) continue;
     if (!impl.unlocked) {
       dbgError("vorpak: %s: %s refused, archive has no matching key", impl.path.c_str(),
                host_path::Normalise(name)->c_str());
@@ -437,8 +538,8 @@ int32_t dtaOpen(const char* name, uint32_t flags) {
     }
     Handle h;
     h.arc = a->impl_->contents;
-    h.base = it->second.offset;
-    h.size = it->second.size;
+    h.base = entry->offset;
+    h.size = entry->size;
     return NewHandle(std::move(h));
   }
   auto path = host_path::Resolve(S().root, name);

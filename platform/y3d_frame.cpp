@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/prefetch.h"
 #include "platform/y3d_sector.h"
 
 namespace {
@@ -467,6 +468,13 @@ void SyncFrameMatrix(Y3D_frame* f) {
     f->local_matrix.SetRow(3, f->pos);
     f->flags |= Y3DFF_POS_OK;
   }
+}
+
+void PrefetchFrameTree(const Y3D_frame* frame) {
+  if (!frame) return;
+  // The first three lines: the flags, the links and both matrices.
+  PrefetchBytes(frame, 192);
+  for (const Y3D_frame* c : frame->Children()) PrefetchFrameTree(c);
 }
 
 void DetachChildren(Y3D_frame* frame) {

@@ -22,14 +22,24 @@
 #include "platform/y3d_types.h"
 
 class Y3D_frame : public Y3D_object {
+  // The fields that bringing a world matrix up to date reads and writes come
+  // first, so that a frame whose parent moved costs three cache lines: the
+  // flags, kind and links, then the local and world matrices.
 public:
   // ---- game-visible fields ----
   uint32_t flags = Y3DFF_ON;
+
+protected:
+  uint32_t kind_;
+  Y3D_frame* parent_ = nullptr;
+  std::vector<Y3D_frame*> children_;
+
+public:
+  S_matrix local_matrix = S_matrix::MakeIdentity();
+  S_matrix world_matrix = S_matrix::MakeIdentity();
   S_vector pos{0, 0, 0};
   S_quat rot{1, 0, 0, 0};
   S_vector scale{1, 1, 1};
-  S_matrix local_matrix = S_matrix::MakeIdentity();
-  S_matrix world_matrix = S_matrix::MakeIdentity();
   // Own box in the frame's space (dummies, sectors, zones; visuals take their
   // mesh's box). All zero means none.
   S_y3d_box box;
@@ -155,11 +165,8 @@ protected:
   // Marks the hierarchy bounds stale up the parent chain.
   void MarkBoundsStale();
 
-  uint32_t kind_;
   std::string name_;
   std::string user_text_;
-  Y3D_frame* parent_ = nullptr;
-  std::vector<Y3D_frame*> children_;
   Y3D_FRAME_CALLBACK callback_ = nullptr;
   uint32_t callback_mask_ = 0;
   uint32_t sort_word_ = 0;
@@ -194,6 +201,9 @@ void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
 void SyncFrameMatrix(Y3D_frame* frame);
 // Unlinks every child of the frame.
 void DetachChildren(Y3D_frame* frame);
+// Asks the memory for the fields that bring the world matrices of the frame
+// and its descendants up to date (a hint: nothing changes).
+void PrefetchFrameTree(const Y3D_frame* frame);
 // A frame its holder is done with: switched off, unlinked and its reference
 // dropped; the holder's pointer becomes none (none stays none).
 void DiscardFrame(Y3D_frame*& frame);

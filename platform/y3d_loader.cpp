@@ -25,6 +25,7 @@
 #include "platform/y3d_scene.h"
 #include "platform/y3d_sector.h"
 #include "platform/y3d_sound.h"
+#include "platform/y3d_text_tree.h"
 #include "platform/y3d_visual.h"
 
 namespace {
@@ -342,7 +343,7 @@ bool Lexer::TakeNumber(double& out) {
   if (p == end) return false;
   const char c = *p;
   if (!((c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
-    // The number must be the whole word, as ClassifyWord would read it.
+    // The number must be the whole word, as WordNumber would read it.
 #if defined(__SSE2__)
   if (end - p >= 32 && ShortDecimal(p, out)) {
     pos_ = static_cast<size_t>(p - data);
@@ -379,53 +380,49 @@ bool FastNumber(std::string_view w, double& out) {
   return true;
 }
 
-// Reads a word into v (fresh): a number, else the word itself.
-void ClassifyWord(std::string_view w, S_y3d_value& v) {
-  if (FastNumber(w, v.number)) {
-    v.kind = S_y3d_value::kNumber;
-    return;
-  }
-  v.number = 0;
-  v.kind = S_y3d_value::kWord;
-  v.text = w;
-  const char* b = v.text.c_str();
+// Whether a word is a number, and which: by FastNumber, else as strtod reads
+// it whole (spare holds the word's copy with its end).
+bool WordNumber(std::string_view w, std::string& spare, double& out) {
+  if (FastNumber(w, out)) return true;
+  spare.assign(w);
+  const char* b = spare.c_str();
   char* e = nullptr;
   errno = 0;
   double d = std::strtod(b, &e);
   if (e && e != b && *e == '\0' && errno == 0 && std::isfinite(d)) {
-    v.kind = S_y3d_value::kNumber;
-    v.number = d;
-    v.text.clear();
+    out = d;
+    return true;
   }
+  return false;
 }
 
 class Parser {
 public:
-  Parser(std::string_view text, std::string* error) : lex_(text), error_(error) {}
+  Parser(std::string_view text, std::string* error, Y3D_text_tree& out)
+      : lex_(text), error_(error), tree_(out) {}
 
-  Y3DRESULT Run(S_y3d_doc& out) {
+  Y3DRESULT Run() {
     // Header: "y3d <version> <kind>".
     Token t = lex_.Next();
     while (t.type == Token::kEnd) t = lex_.Next();
     if (t.type != Token::kWord || t.text != "y3d") return Fail(t.line, "not a y3d file");
     Token v = lex_.Next();
-    S_y3d_value ver;
-    if (v.type == Token::kWord) ClassifyWord(v.text, ver);
+    double version = 0;
+    const bool numeric = v.type == Token::kWord && WordNumber(v.text, spare_, version);
     const std::string version_text(v.text);
     Token k = lex_.Next();
     if (v.type != Token::kWord || k.type != Token::kWord) return Fail(t.line, "bad header");
-    if (ver.kind != S_y3d_value::kNumber || ver.number != std::floor(ver.number) ||
-        ver.number < 0 || ver.number > 1e6)
+    if (!numeric || version != std::floor(version) || version < 0 || version > 1e6)
       return Fail(t.line, "bad version");
-    out.version = static_cast<uint32_t>(ver.number);
-    if (out.version != kY3DFormatVersion) {
+    tree_.version = static_cast<uint32_t>(version);
+    if (tree_.version != kY3DFormatVersion) {
       if (error_) *error_ = "line " + std::to_string(t.line) + ": version " + version_text;
       return Y3DERR_BADVERSION;
     }
-    out.kind = k.text;
+    tree_.kind = k.text;
     Token end = lex_.Next();
     if (end.type != Token::kEnd && end.type != Token::kEof) return Fail(end.line, "bad header");
-    return Statements(out.body, 0, false);
+    return Statements(0, false);
   }
 
 private:
@@ -434,7 +431,7 @@ private:
     return Y3DERR_FILECORRUPTED;
   }
 
-  Y3DRESULT Statements(std::vector<S_y3d_node>& out, uint32_t depth, bool in_block) {
+  Y3DRESULT Statements(uint32_t depth, bool in_block) {
     while (true) {
       lex_.SkipEnds();
       Token t = lex_.Next();
@@ -449,43 +446,31 @@ private:
         default: return Fail(t.line, "expected a keyword");
       }
       if (++statements_ > kY3DMaxStatements) return Fail(t.line, "too many statements");
-      S_y3d_node& node = out.emplace_back();
-      node.key = t.text;
-      node.line = t.line;
-      // Statements come in runs of one shape (a mesh's vertices, its faces):
-      // room for as many values as the last one had.
-      node.args.reserve(last_arg_count_);
+      tree_.Begin(t.text, t.line, depth);
       while (true) {
         if (double number; lex_.TakeNumber(number)) {
-          node.args.emplace_back().number = number;
+          tree_.AddNumber(number);
           continue;
         }
         if (lex_.AtEnd()) break;
         const Token& p = lex_.Peek();
         if (p.type == Token::kWord) {
-          ClassifyWord(p.text, node.args.emplace_back());
+          double number;
+          if (WordNumber(p.text, spare_, number))
+            tree_.AddNumber(number);
+          else
+            tree_.AddText(S_y3d_value::kWord, p.text);
           lex_.Drop();
         } else if (p.type == Token::kString) {
-          S_y3d_value& v = node.args.emplace_back();
-          v.kind = S_y3d_value::kString;
-          v.text = p.text;
+          tree_.AddText(S_y3d_value::kString, p.text);
           lex_.Drop();
         } else if (p.type == Token::kLBrace) {
-          last_arg_count_ = node.args.size();
           Token open = lex_.Next();
           if (depth + 1 >= kY3DMaxDepth) return Fail(open.line, "nested too deep");
-          node.block = true;
-          // Blocks at one depth come in runs of one size too (a model's
-          // meshes): room for as many statements as the last one had, which
-          // saves moving a large block's statements each time it grows. The
-          // guess is no more than the rest of the text holds (a statement
-          // takes two bytes at least), and one far too large is given back.
-          std::vector<S_y3d_node>& children = node.children;
-          children.reserve(std::min(last_block_size_[depth + 1], lex_.Remaining() / 2 + 1));
-          Y3DRESULT r = Statements(children, depth + 1, true);
+          tree_.OpenBlock(depth);
+          Y3DRESULT r = Statements(depth + 1, true);
           if (Y3D_FAILED(r)) return r;
-          last_block_size_[depth + 1] = children.size();
-          if (children.capacity() > 2 * children.size()) children.shrink_to_fit();
+          tree_.CloseBlock(depth);
           const Token& after = lex_.Peek();
           if (after.type != Token::kEnd && after.type != Token::kEof &&
               after.type != Token::kRBrace)
@@ -497,15 +482,14 @@ private:
           break;  // end of statement, }, end of file
         }
       }
-      last_arg_count_ = node.args.size();
     }
   }
 
   Lexer lex_;
   std::string* error_;
+  Y3D_text_tree& tree_;
+  std::string spare_;
   size_t statements_ = 0;
-  size_t last_arg_count_ = 0;                  // the values of the statement read last
-  size_t last_block_size_[kY3DMaxDepth] = {};  // by depth: the block read last
 };
 
 // ======================= statement tree to objects =======================
@@ -514,17 +498,21 @@ class Checker {
 public:
   explicit Checker(std::string* error) : error_(error) {}
 
-  Y3DRESULT Fail(const S_y3d_node& n, const std::string& why) {
+  Y3DRESULT Fail(const Y3D_statement& n, const std::string& why) {
+    return Fail(n.key, n.line, why);
+  }
+  // For a statement that is not at hand (the line 0 when there is none).
+  Y3DRESULT Fail(std::string_view key, uint32_t line, const std::string& why) {
     if (error_ && error_->empty())
-      *error_ = "line " + std::to_string(n.line) + ": " + n.key + ": " + why;
+      *error_ = "line " + std::to_string(line) + ": " + std::string(key) + ": " + why;
     return Y3DERR_FILECORRUPTED;
   }
-  bool Count(const S_y3d_node& n, size_t count) {
+  bool Count(const Y3D_statement& n, size_t count) {
     if (n.args.size() == count && !n.block) return true;
     Fail(n, "expected " + std::to_string(count) + " value(s)");
     return false;
   }
-  bool Num(const S_y3d_node& n, size_t i, float& out) {
+  bool Num(const Y3D_statement& n, size_t i, float& out) {
     if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber ||
         std::fabs(n.args[i].number) > 3.0e38) {
       Fail(n, "expected a number");
@@ -533,7 +521,7 @@ public:
     out = static_cast<float>(n.args[i].number);
     return true;
   }
-  bool Int(const S_y3d_node& n, size_t i, int64_t lo, int64_t hi, int64_t& out) {
+  bool Int(const Y3D_statement& n, size_t i, int64_t lo, int64_t hi, int64_t& out) {
     if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kNumber) {
       Fail(n, "expected a whole number");
       return false;
@@ -546,7 +534,7 @@ public:
     out = static_cast<int64_t>(d);
     return true;
   }
-  bool Str(const S_y3d_node& n, size_t i, std::string& out) {
+  bool Str(const Y3D_statement& n, size_t i, std::string& out) {
     if (i >= n.args.size() || n.args[i].kind != S_y3d_value::kString) {
       Fail(n, "expected a string");
       return false;
@@ -554,13 +542,13 @@ public:
     out = n.args[i].text;
     return true;
   }
-  bool Vec(const S_y3d_node& n, size_t first, S_vector& out) {
+  bool Vec(const Y3D_statement& n, size_t first, S_vector& out) {
     float x, y, z;
     if (!Num(n, first, x) || !Num(n, first + 1, y) || !Num(n, first + 2, z)) return false;
     out = S_vector(x, y, z);
     return true;
   }
-  bool Block(const S_y3d_node& n) {
+  bool Block(const Y3D_statement& n) {
     if (n.block && n.args.empty()) return true;
     Fail(n, "expected a block");
     return false;
@@ -583,7 +571,7 @@ constexpr KindWord kKindWords[] = {
     {"shadow", Y3DFRAME_SHADOW},
 };
 
-bool KindOf(const std::string& word, uint32_t& kind) {
+bool KindOf(std::string_view word, uint32_t& kind) {
   for (const KindWord& k : kKindWords)
     if (word == k.word) {
       kind = k.kind;
@@ -641,7 +629,7 @@ struct Build {
   }
 };
 
-Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
+Y3DRESULT ReadMaterial(Build& b, const Y3D_statement& n) {
   std::string name;
   if (n.args.size() != 1 || !b.chk.Str(n, 0, name) || !n.block)
     return b.chk.Fail(n, "expected \"name\" { ... }");
@@ -649,7 +637,7 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
   auto* m = new Y3D_material();
   m->SetName(name.c_str());
   b.materials[name] = m;
-  for (const S_y3d_node& s : n.children) {
+  for (const Y3D_statement& s : n.children) {
     if (s.key == "color" || s.key == "color2") {
       S_vector c;
       if (!b.chk.Count(s, 3) || !b.chk.Vec(s, 0, c)) return Y3DERR_FILECORRUPTED;
@@ -680,12 +668,12 @@ Y3DRESULT ReadMaterial(Build& b, const S_y3d_node& n) {
 }
 
 // A visual's mesh, or the shape of a particle emitter's particles.
-Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_frame* owner) {
+Y3DRESULT ReadMesh(Build& b, const Y3D_statement& n, Y3D_frame* owner) {
   if (!b.chk.Block(n)) return Y3DERR_FILECORRUPTED;
   auto* mo = new Y3D_mesh_object();
   uint32_t level = 0;
   Y3DRESULT r = Y3D_OK;
-  for (const S_y3d_node& lod : n.children) {
+  for (const Y3D_statement& lod : n.children) {
     if (lod.key != "lod" || !b.chk.Block(lod)) {
       r = b.chk.Fail(lod, "expected lod { ... }");
       break;
@@ -698,7 +686,7 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_frame* owner) {
     std::vector<uint32_t> colors;
     std::vector<S_vector2> lightmap_uvs;
     auto* mesh = new Y3D_mesh();
-    for (const S_y3d_node& s : lod.children) {
+    for (const Y3D_statement& s : lod.children) {
       if (s.key == "vertex") {
         // 8 values, 12 with a colour, 14 with lightmap coordinates as well;
         // every vertex of a level has the same count.
@@ -750,7 +738,7 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_frame* owner) {
           break;
         }
         std::vector<uint16_t> idx;
-        for (const S_y3d_node& f : s.children) {
+        for (const Y3D_statement& f : s.children) {
           int64_t a, bb, c;
           if (f.key != "face") {
             b.chk.Fail(f, "expected face");
@@ -803,10 +791,10 @@ Y3DRESULT ReadMesh(Build& b, const S_y3d_node& n, Y3D_frame* owner) {
   return r;
 }
 
-Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_set* set) {
+Y3DRESULT ReadAnimBody(Build& b, const Y3D_statements& body, Y3D_anim_set* set) {
   set->Clear();
   bool have_length = false;
-  for (const S_y3d_node& s : body) {
+  for (const Y3D_statement& s : body) {
     int64_t v;
     if (s.key == "length") {
       if (!b.chk.Count(s, 1) || !b.chk.Int(s, 0, 0, kMaxAnimLength, v)) return Y3DERR_FILECORRUPTED;
@@ -823,7 +811,7 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
       if (set->Tracks().size() >= kMaxTracks) return b.chk.Fail(s, "too many tracks");
       int32_t ti = set->AddTrack(name.c_str());
       auto& tr = set->Tracks()[static_cast<size_t>(ti)];
-      for (const S_y3d_node& k : s.children) {
+      for (const Y3D_statement& k : s.children) {
         int64_t t;
         if (++b.keys > kMaxKeys) return b.chk.Fail(k, "too many keys");
         if (k.key == "rot") {
@@ -860,18 +848,14 @@ Y3DRESULT ReadAnimBody(Build& b, const std::vector<S_y3d_node>& body, Y3D_anim_s
       return b.chk.Fail(s, "unknown animation statement");
     }
   }
-  if (!have_length) {
-    S_y3d_node none;
-    none.key = "anim";
-    return b.chk.Fail(none, "no length");
-  }
+  if (!have_length) return b.chk.Fail("anim", 0, "no length");
   return Y3D_OK;
 }
 
-Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model);
+Y3DRESULT ReadFrame(Build& b, const Y3D_statement& n, Y3D_frame* parent, Y3D_model* model);
 
 // A shadow template statement; false (with the reason noted) when it is none or bad.
-bool ReadShadowStatement(Checker& chk, const S_y3d_node& s, Y3D_shadow* shadow) {
+bool ReadShadowStatement(Checker& chk, const Y3D_statement& s, Y3D_shadow* shadow) {
   if (s.key == "color") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->color);
   if (s.key == "size") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->size);
   if (s.key == "offset") return chk.Count(s, 3) && chk.Vec(s, 0, shadow->offset);
@@ -887,14 +871,14 @@ bool ReadShadowStatement(Checker& chk, const S_y3d_node& s, Y3D_shadow* shadow) 
 using StatementResult = std::optional<Y3DRESULT>;
 
 // A frame nested in this one (a model's parts name the model as theirs).
-StatementResult ReadChildFrame(Build& b, const S_y3d_node& s, Y3D_frame* f, Y3D_model* model) {
+StatementResult ReadChildFrame(Build& b, const Y3D_statement& s, Y3D_frame* f, Y3D_model* model) {
   uint32_t child_kind;
   if (!KindOf(s.key, child_kind)) return std::nullopt;
   return ReadFrame(b, s, f, f->GetType() == Y3DFRAME_MODEL ? static_cast<Y3D_model*>(f) : model);
 }
 
 // Placement, user text, visibility, lock and bounding box: every kind has them.
-StatementResult ReadPlacementStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
+StatementResult ReadPlacementStatement(Build& b, const Y3D_statement& s, Y3D_frame* f) {
   S_vector v;
   std::string str;
   if (s.key == "pos") {
@@ -934,7 +918,7 @@ StatementResult ReadPlacementStatement(Build& b, const S_y3d_node& s, Y3D_frame*
 
 // A morph target's weight ("weight c t w") or its vertex moves ("target c t
 // { move vertex dx dy dz ... }"), after the "morph" statement that sizes them.
-Y3DRESULT ReadMorphTarget(Build& b, const S_y3d_node& s, Y3D_morph* morph) {
+Y3DRESULT ReadMorphTarget(Build& b, const Y3D_statement& s, Y3D_morph* morph) {
   int64_t c, t;
   const bool weight = s.key == "weight";
   if (s.args.size() != (weight ? 3u : 2u) || s.block == weight)
@@ -951,7 +935,7 @@ Y3DRESULT ReadMorphTarget(Build& b, const S_y3d_node& s, Y3D_morph* morph) {
     return Y3D_OK;
   }
   std::vector<S_y3d_morph_move> moves;
-  for (const S_y3d_node& m : s.children) {
+  for (const Y3D_statement& m : s.children) {
     int64_t vertex;
     S_vector offset;
     if (m.key != "move") return b.chk.Fail(m, "expected move");
@@ -964,7 +948,7 @@ Y3DRESULT ReadMorphTarget(Build& b, const S_y3d_node& s, Y3D_morph* morph) {
   return Y3D_OK;
 }
 
-StatementResult ReadVisualStatement(Build& b, const S_y3d_node& s, Y3D_visual* visual) {
+StatementResult ReadVisualStatement(Build& b, const Y3D_statement& s, Y3D_visual* visual) {
   float x;
   int64_t w;
   if (s.key == "type") {
@@ -998,7 +982,7 @@ StatementResult ReadVisualStatement(Build& b, const S_y3d_node& s, Y3D_visual* v
 }
 
 // Every statement of a light is its own: an unknown one is an error.
-Y3DRESULT ReadLightStatement(Build& b, const S_y3d_node& s, Y3D_light* l) {
+Y3DRESULT ReadLightStatement(Build& b, const Y3D_statement& s, Y3D_light* l) {
   S_vector v;
   float x;
   int64_t w;
@@ -1041,7 +1025,7 @@ Y3DRESULT ReadLightStatement(Build& b, const S_y3d_node& s, Y3D_light* l) {
 }
 
 // Every statement of a camera is its own: an unknown one is an error.
-Y3DRESULT ReadCameraStatement(Build& b, const S_y3d_node& s, Y3D_camera* c) {
+Y3DRESULT ReadCameraStatement(Build& b, const Y3D_statement& s, Y3D_camera* c) {
   float x;
   if (s.key == "range") {
     float a, d;
@@ -1061,7 +1045,7 @@ Y3DRESULT ReadCameraStatement(Build& b, const S_y3d_node& s, Y3D_camera* c) {
 }
 
 // Every statement of a sound is its own: an unknown one is an error.
-Y3DRESULT ReadSoundStatement(Build& b, const S_y3d_node& s, Y3D_sound* snd) {
+Y3DRESULT ReadSoundStatement(Build& b, const Y3D_statement& s, Y3D_sound* snd) {
   float x;
   int64_t w;
   std::string str;
@@ -1113,7 +1097,7 @@ Y3DRESULT ReadSoundStatement(Build& b, const S_y3d_node& s, Y3D_sound* snd) {
 
 // The word parameters of a sector or a particle system, and a sector's two
 // vector parameters.
-StatementResult ReadParamStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
+StatementResult ReadParamStatement(Build& b, const Y3D_statement& s, Y3D_frame* f) {
   const uint32_t kind = f->GetType();
   if (kind == Y3DFRAME_PARTICLE && s.key == "mesh") return ReadMesh(b, s, f);
   if (kind == Y3DFRAME_PARTICLE && s.key == "paramf") {
@@ -1166,7 +1150,7 @@ StatementResult ReadParamStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) 
 }
 
 // A scene model's own animation block.
-StatementResult ReadModelStatement(Build& b, const S_y3d_node& s, Y3D_model* model) {
+StatementResult ReadModelStatement(Build& b, const Y3D_statement& s, Y3D_model* model) {
   if (s.key != "anim") return std::nullopt;
   if (!b.scene) return b.chk.Fail(s, "a model file animates through its top-level anim block");
   if (!b.chk.Block(s)) return Y3DERR_FILECORRUPTED;
@@ -1182,7 +1166,7 @@ StatementResult ReadModelStatement(Build& b, const S_y3d_node& s, Y3D_model* mod
 }
 
 // The statements that belong to the frame's kind.
-StatementResult ReadKindStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
+StatementResult ReadKindStatement(Build& b, const Y3D_statement& s, Y3D_frame* f) {
   switch (f->GetType()) {
     case Y3DFRAME_VISUAL: return ReadVisualStatement(b, s, static_cast<Y3D_visual*>(f));
     case Y3DFRAME_LIGHT: return ReadLightStatement(b, s, static_cast<Y3D_light*>(f));
@@ -1205,10 +1189,10 @@ StatementResult ReadKindStatement(Build& b, const S_y3d_node& s, Y3D_frame* f) {
 
 // The points and faces of a zone or a collision geometry, from all of its
 // "points" and "faces" statements together.
-Y3DRESULT ReadZoneShape(Build& b, const S_y3d_node& n, Y3D_frame* f) {
+Y3DRESULT ReadZoneShape(Build& b, const Y3D_statement& n, Y3D_frame* f) {
   std::vector<S_vector> pts;
   std::vector<uint16_t> faces;
-  for (const S_y3d_node& s : n.children) {
+  for (const Y3D_statement& s : n.children) {
     if (s.key == "points") {
       if (s.block || s.args.size() % 3 != 0 || s.args.size() / 3 > 65536)
         return b.chk.Fail(s, "expected x y z triples");
@@ -1234,8 +1218,8 @@ Y3DRESULT ReadZoneShape(Build& b, const S_y3d_node& n, Y3D_frame* f) {
   return Y3D_OK;
 }
 
-Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* model) {
-  for (const S_y3d_node& s : n.children) {
+Y3DRESULT ReadFrameBody(Build& b, const Y3D_statement& n, Y3D_frame* f, Y3D_model* model) {
+  for (const Y3D_statement& s : n.children) {
     StatementResult r = ReadChildFrame(b, s, f, model);
     if (!r) r = ReadPlacementStatement(b, s, f);
     if (!r) r = ReadKindStatement(b, s, f);
@@ -1247,7 +1231,7 @@ Y3DRESULT ReadFrameBody(Build& b, const S_y3d_node& n, Y3D_frame* f, Y3D_model* 
   return Y3D_OK;
 }
 
-Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model* model) {
+Y3DRESULT ReadFrame(Build& b, const Y3D_statement& n, Y3D_frame* parent, Y3D_model* model) {
   uint32_t kind = 0;
   KindOf(n.key, kind);
   std::string name;
@@ -1262,12 +1246,12 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
   Y3D_frame* f = nullptr;
   if (kind == Y3DFRAME_VISUAL) {
     uint32_t type = Y3DVISUAL_OBJECT;
-    for (const S_y3d_node& s : n.children)
+    for (const Y3D_statement& s : n.children)
       if (s.key == "type") {
         if (s.args.size() != 1 || s.block || s.args[0].kind != S_y3d_value::kWord ||
             s.args[0].text.size() != 4)
           return b.chk.Fail(s, "expected a four-letter code");
-        const std::string& c = s.args[0].text;
+        const std::string_view c = s.args[0].text;
         type = (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
                (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3]));
       }
@@ -1292,25 +1276,24 @@ Y3DRESULT ReadFrame(Build& b, const S_y3d_node& n, Y3D_frame* parent, Y3D_model*
 Y3DRESULT Resolve(Build& b) {
   for (const Build::Deferred& d : b.deferred) {
     for (const std::string& nm : d.names) {
-      S_y3d_node where;
-      where.key = d.what == 3 ? "portal" : d.what == 2 ? "inzone" : "sectors";
-      where.line = d.line;
+      const char* where = d.what == 3 ? "portal" : d.what == 2 ? "inzone" : "sectors";
       if (d.what == 3) {
         auto* to = static_cast<Y3D_sector*>(b.FindByName(nm, Y3DFRAME_SECTOR));
         if (!to && b.primary && nm == b.primary->GetName()) to = b.primary;
-        if (!to) return b.chk.Fail(where, "no sector \"" + nm + "\"");
+        if (!to) return b.chk.Fail(where, d.line, "no sector \"" + nm + "\"");
         if (!static_cast<Y3D_sector*>(d.frame)->AddPortal(to, d.points))
-          return b.chk.Fail(where, "a portal leads into another sector, at most 256 a sector");
+          return b.chk.Fail(where, d.line,
+                            "a portal leads into another sector, at most 256 a sector");
         continue;
       }
       if (d.what == 2) {
         Y3D_frame* z = b.FindByName(nm, Y3DFRAME_VOLUME);
-        if (!z) return b.chk.Fail(where, "no zone \"" + nm + "\"");
+        if (!z) return b.chk.Fail(where, d.line, "no zone \"" + nm + "\"");
         z->Op21(d.frame);
         continue;
       }
       auto* s = static_cast<Y3D_sector*>(b.FindByName(nm, Y3DFRAME_SECTOR));
-      if (!s) return b.chk.Fail(where, "no sector \"" + nm + "\"");
+      if (!s) return b.chk.Fail(where, d.line, "no sector \"" + nm + "\"");
       if (d.what == 0)
         s->AddLight(static_cast<Y3D_light*>(d.frame));
       else
@@ -1341,16 +1324,31 @@ void DropHolder(Y3D_frame* holder) {
 
 // ======================= interface =======================
 
-Y3DRESULT Y3DParseText(std::string_view text, S_y3d_doc& out, std::string* error) {
-  out = S_y3d_doc();
+Y3DRESULT Y3DParseText(std::string_view text, Y3D_text_tree& out, std::string* error) {
+  out.Clear();
   if (error) error->clear();
   if (text.size() > kY3DMaxFileSize) {
     if (error) *error = "file too large";
     return Y3DERR_FILECORRUPTED;
   }
-  Parser p(text, error);
-  Y3DRESULT r = p.Run(out);
-  if (Y3D_FAILED(r)) out.body.clear();
+  Parser p(text, error, out);
+  Y3DRESULT r = p.Run();
+  if (Y3D_FAILED(r)) {
+    // The header read stays; no statement does.
+    const uint32_t version = out.version;
+    std::string kind = std::move(out.kind);
+    out.Clear();
+    out.version = version;
+    out.kind = std::move(kind);
+  }
+  return r;
+}
+
+Y3DRESULT Y3DParseText(std::string_view text, S_y3d_doc& out, std::string* error) {
+  out = S_y3d_doc();
+  Y3D_text_tree tree;
+  const Y3DRESULT r = Y3DParseText(text, tree, error);
+  tree.ToDoc(out);
   return r;
 }
 
@@ -1376,7 +1374,7 @@ Y3DRESULT Y3DReadFile(const char* file_name, std::string& out) {
 
 namespace {
 
-Y3DRESULT LoadDoc(const char* file_name, const char* kind, S_y3d_doc& doc,
+Y3DRESULT LoadDoc(const char* file_name, const char* kind, Y3D_text_tree& doc,
                   std::string* error = nullptr) {
   std::string text;
   Y3DRESULT r = Y3DReadFile(file_name, text);
@@ -1407,7 +1405,7 @@ void ClearModel(Y3D_model* model) {
 
 }  // namespace
 
-Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name,
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const Y3D_text_tree& doc, const char* name,
                         uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
                         std::string* error) {
   if (!model) return Y3DERR_INVALIDPARAM;
@@ -1420,13 +1418,13 @@ Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name
   b.open_flags = open_flags;
   b.callback = callback;
   b.context = context;
-  for (const S_y3d_node& n : doc.body)
+  for (const Y3D_statement& n : doc.Body())
     if (n.key == "material" && Y3D_FAILED(ReadMaterial(b, n))) return Y3DERR_FILECORRUPTED;
   // Parts are built below a holder and moved to the model once all is well.
   Y3D_frame* holder = Y3DNewFrame(Y3DFRAME_NULL);
   Y3D_anim_set* anim = nullptr;
   Y3DRESULT r = Y3D_OK;
-  for (const S_y3d_node& n : doc.body) {
+  for (const Y3D_statement& n : doc.Body()) {
     uint32_t kind;
     if (n.key == "material") continue;
     if (KindOf(n.key, kind)) {
@@ -1466,7 +1464,7 @@ Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name
 Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t open_flags,
                            Y3D_LOAD_CALLBACK callback, void* context) {
   if (!model) return Y3DERR_INVALIDPARAM;
-  S_y3d_doc doc;
+  Y3D_text_tree doc;
   Y3DRESULT r = LoadDoc(file_name, "model", doc);
   if (Y3D_FAILED(r)) {
     ClearModel(model);
@@ -1475,7 +1473,7 @@ Y3DRESULT Y3DLoadModelFile(Y3D_model* model, const char* file_name, uint32_t ope
   return Y3DBuildModel(model, doc, file_name, open_flags, callback, context);
 }
 
-Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags,
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const Y3D_text_tree& doc, uint32_t open_flags,
                         Y3D_LOAD_CALLBACK callback, void* context, std::string* error) {
   if (!scene) return Y3DERR_INVALIDPARAM;
   if (doc.kind != "scene") return Y3DERR_FILECORRUPTED;
@@ -1489,7 +1487,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   b.callback = callback;
   b.context = context;
   Progress(b, 0.0f, 0);
-  for (const S_y3d_node& n : doc.body)
+  for (const Y3D_statement& n : doc.Body())
     if (n.key == "material" && Y3D_FAILED(ReadMaterial(b, n))) return Y3DERR_FILECORRUPTED;
 
   Y3D_frame* holders[3] = {Y3DNewFrame(Y3DFRAME_NULL), Y3DNewFrame(Y3DFRAME_NULL),
@@ -1505,9 +1503,10 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   float ambient = 0;
   S_vector back(0, 0, 0);
   Y3DRESULT r = Y3D_OK;
-  const size_t count = doc.body.size();
-  for (size_t i = 0; i < count && Y3D_SUCCEEDED(r); ++i) {
-    const S_y3d_node& n = doc.body[i];
+  const size_t count = doc.Body().size();
+  size_t i = 0;
+  for (auto it = doc.Body().begin(); it != doc.Body().end() && Y3D_SUCCEEDED(r); ++it, ++i) {
+    const Y3D_statement& n = *it;
     uint32_t kind;
     int64_t id, w;
     float x;
@@ -1519,7 +1518,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
         r = Y3DERR_FILECORRUPTED;
         break;
       }
-      for (const S_y3d_node& c : n.children) {
+      for (const Y3D_statement& c : n.children) {
         if (!KindOf(c.key, kind)) {
           r = chk.Fail(c, "expected a frame");
           break;
@@ -1560,9 +1559,7 @@ Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_fl
   if (Y3D_SUCCEEDED(r) && !camera_name.empty()) {
     camera = static_cast<Y3D_camera*>(b.FindByName(camera_name, Y3DFRAME_CAMERA));
     if (!camera) {
-      S_y3d_node where;
-      where.key = "activecamera";
-      r = chk.Fail(where, "no camera \"" + camera_name + "\"");
+      r = chk.Fail("activecamera", 0, "no camera \"" + camera_name + "\"");
     }
   }
   if (Y3D_FAILED(r)) {
@@ -1596,7 +1593,7 @@ Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t ope
                            Y3D_LOAD_CALLBACK callback, void* context) {
   if (!scene) return Y3DERR_INVALIDPARAM;
   g_last_scene_error.clear();
-  S_y3d_doc doc;
+  Y3D_text_tree doc;
   std::string why;
   Y3DRESULT r = LoadDoc(file_name, "scene", doc, &why);
   if (Y3D_SUCCEEDED(r)) {
@@ -1611,7 +1608,7 @@ Y3DRESULT Y3DLoadSceneFile(Y3D_scene* scene, const char* file_name, uint32_t ope
 
 const std::string& Y3DLastSceneError() { return g_last_scene_error; }
 
-Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const Y3D_text_tree& doc, const char* name,
                           std::string* error) {
   if (!set) return Y3DERR_INVALIDPARAM;
   set->Clear();
@@ -1620,7 +1617,7 @@ Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* n
   Checker chk(error ? error : &local_error);
   if (error) error->clear();
   Build b(chk);
-  Y3DRESULT r = ReadAnimBody(b, doc.body, set);
+  Y3DRESULT r = ReadAnimBody(b, doc.Body(), set);
   if (Y3D_FAILED(r)) {
     set->Clear();
     return Y3DERR_FILECORRUPTED;
@@ -1632,7 +1629,7 @@ Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* n
 Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK,
                              void*) {
   if (!set) return Y3DERR_INVALIDPARAM;
-  S_y3d_doc doc;
+  Y3D_text_tree doc;
   Y3DRESULT r = LoadDoc(file_name, "anim", doc);
   if (Y3D_FAILED(r)) {
     set->Clear();
@@ -1641,7 +1638,7 @@ Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t,
   return Y3DBuildAnimSet(set, doc, file_name);
 }
 
-Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name,
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const Y3D_text_tree& doc, const char* name,
                          std::string* error) {
   if (!shadow) return Y3DERR_INVALIDPARAM;
   if (doc.kind != "shadow") return Y3DERR_FILECORRUPTED;
@@ -1650,7 +1647,7 @@ Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* n
   if (error) error->clear();
   // Read into a scratch shadow so that a bad file changes nothing.
   Y3D_frame* scratch = Y3DNewFrame(Y3DFRAME_SHADOW);
-  for (const S_y3d_node& s : doc.body)
+  for (const Y3D_statement& s : doc.Body())
     if (!ReadShadowStatement(chk, s, static_cast<Y3D_shadow*>(scratch))) {
       scratch->Release();
       return Y3DERR_FILECORRUPTED;
@@ -1669,8 +1666,32 @@ Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* n
 Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t, Y3D_LOAD_CALLBACK,
                             void*) {
   if (!shadow) return Y3DERR_INVALIDPARAM;
-  S_y3d_doc doc;
+  Y3D_text_tree doc;
   Y3DRESULT r = LoadDoc(file_name, "shadow", doc);
   if (Y3D_FAILED(r)) return r;
   return Y3DBuildShadow(shadow, doc, file_name);
+}
+
+// ---- the same from nested records ----
+
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name,
+                        uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
+                        std::string* error) {
+  return Y3DBuildModel(model, Y3D_text_tree::FromDoc(doc), name, open_flags, callback, context,
+                       error);
+}
+
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags,
+                        Y3D_LOAD_CALLBACK callback, void* context, std::string* error) {
+  return Y3DBuildScene(scene, Y3D_text_tree::FromDoc(doc), open_flags, callback, context, error);
+}
+
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
+                          std::string* error) {
+  return Y3DBuildAnimSet(set, Y3D_text_tree::FromDoc(doc), name, error);
+}
+
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name,
+                         std::string* error) {
+  return Y3DBuildShadow(shadow, Y3D_text_tree::FromDoc(doc), name, error);
 }

@@ -12,6 +12,8 @@
 
 #include "platform/y3d_types.h"
 
+class Y3D_text_tree;
+
 // Both have constructors of their own so that a vector makes one in place
 // without first zeroing it (a reader makes millions).
 struct S_y3d_value {
@@ -45,7 +47,9 @@ inline constexpr size_t kY3DMaxStatements = 4u << 20;
 inline constexpr size_t kY3DMaxText = 1023;
 
 // Parses text. Y3DERR_FILECORRUPTED with a reason ("line 12: ...") or
-// Y3DERR_BADVERSION.
+// Y3DERR_BADVERSION. The loaders read the flat tree (y3d_text_tree.h); the
+// nested records cost some ten times the text.
+Y3DRESULT Y3DParseText(std::string_view text, Y3D_text_tree& out, std::string* error = nullptr);
 Y3DRESULT Y3DParseText(std::string_view text, S_y3d_doc& out, std::string* error = nullptr);
 // Reads a whole file through the archive layer (at most kY3DMaxFileSize).
 Y3DRESULT Y3DReadFile(const char* file_name, std::string& out);
@@ -65,13 +69,23 @@ Y3DRESULT Y3DLoadAnimSetFile(Y3D_anim_set* set, const char* file_name, uint32_t 
 Y3DRESULT Y3DLoadShadowFile(Y3D_shadow* shadow, const char* file_name, uint32_t open_flags,
                             Y3D_LOAD_CALLBACK callback, void* context);
 
-// The same from a parsed document (name = the file name to remember).
+// The same from a parsed document (name = the file name to remember), flat
+// or nested.
+Y3DRESULT Y3DBuildModel(Y3D_model* model, const Y3D_text_tree& doc, const char* name,
+                        uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
+                        std::string* error = nullptr);
 Y3DRESULT Y3DBuildModel(Y3D_model* model, const S_y3d_doc& doc, const char* name,
                         uint32_t open_flags, Y3D_LOAD_CALLBACK callback, void* context,
                         std::string* error = nullptr);
+Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const Y3D_text_tree& doc, uint32_t open_flags,
+                        Y3D_LOAD_CALLBACK callback, void* context, std::string* error = nullptr);
 Y3DRESULT Y3DBuildScene(Y3D_scene* scene, const S_y3d_doc& doc, uint32_t open_flags,
                         Y3D_LOAD_CALLBACK callback, void* context, std::string* error = nullptr);
+Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const Y3D_text_tree& doc, const char* name,
+                          std::string* error = nullptr);
 Y3DRESULT Y3DBuildAnimSet(Y3D_anim_set* set, const S_y3d_doc& doc, const char* name,
                           std::string* error = nullptr);
+Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const Y3D_text_tree& doc, const char* name,
+                         std::string* error = nullptr);
 Y3DRESULT Y3DBuildShadow(Y3D_shadow* shadow, const S_y3d_doc& doc, const char* name,
                          std::string* error = nullptr);

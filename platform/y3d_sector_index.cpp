@@ -105,6 +105,7 @@ void Y3D_sector_index::Build(Y3D_sector* root) {
       continue;
     }
     reach[i] = 1;
+    entries_[i].boxed = true;
     lo_[i] = lo;
     hi_[i] = hi;
     if (!any) {
@@ -186,7 +187,13 @@ Y3D_sector* Y3D_sector_index::Find(Y3D_sector* root, const S_vector& point) {
   Y3D_sector* found = root;
   for (; it != end; ++it) {
     const S_entry& e = entries_[*it];
-    if (e.parent == current && e.sector->IsPointInside(point)) {
+    if (e.parent != current) continue;
+    // Outside a sector's grown ground box its own test cannot take the
+    // point (the box files the sector in the cells, too).
+    if (e.boxed && (point.x < lo_[*it].x || point.x > hi_[*it].x || point.z < lo_[*it].z ||
+                    point.z > hi_[*it].z))
+      continue;
+    if (e.sector->IsPointInside(point)) {
       current = static_cast<int32_t>(*it);
       found = e.sector;
     }

@@ -33,7 +33,8 @@ public:
 private:
   struct S_entry {
     Y3D_sector* sector;
-    int32_t parent;  // the entry of the nearest sector above; -1: the root
+    int32_t parent;      // the entry of the nearest sector above; -1: the root
+    bool boxed = false;  // with a finite world box in lo_, hi_
   };
   void Build(Y3D_sector* root);
   void Collect(Y3D_frame* f, int32_t parent);

@@ -11,6 +11,7 @@
 #include "game/framework/rec_track.h"
 #include "game/framework/resource_cache.h"
 #include "platform/bytes.h"
+#include "platform/prefetch.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
@@ -346,6 +347,11 @@ bool C_actor::TestObstacle(C_actor*, float, float, float, float, float, float, f
 }
 // An actor of a kind that answers sweeps its own way is asked by each.
 uint8_t C_actor::ObstacleReach(S_vector&, S_vector&) { return kReachAnywhere; }
+
+void C_actor::PrefetchTick() const {
+  PrefetchObject(this);
+  PrefetchFrameTree(frame);
+}
 std::vector<S_command>* C_actor::GetProgram() { return nullptr; }
 void C_actor::OnSpecialVolume(S_coll_volume*) {}
 void C_actor::Signal(int32_t) {}

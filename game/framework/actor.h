@@ -162,6 +162,10 @@ public:
   // must touch to be blocked; kReachNone when it blocks nothing now;
   // kReachAnywhere (every sweep asks) for an actor that cannot say.
   virtual uint8_t ObstacleReach(S_vector& lo, S_vector& hi);
+  // Asks the memory for what the actor's next tick reads (the mission's tick
+  // asks it of the next actor while one ticks): the actor and its frames. A
+  // hint only; it changes nothing.
+  virtual void PrefetchTick() const;
   // The command array of an embedded script program (Detector, Enemy), else null.
   virtual std::vector<S_command>* GetProgram();         // 35
   virtual void OnSpecialVolume(S_coll_volume* volume);  // 36

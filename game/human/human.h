@@ -340,6 +340,12 @@ struct S_human_record_state {
 // Off while an animation is skipped ahead: its notes make no sound.
 extern bool g_anim_note_sounds;
 
+// A person's pose sample written straight into a recording file's track
+// (the data tool's cut-scenes): a standing figure at pos turned by rot, with
+// the person's entry sizes. The figure plays its table animation 0.
+struct S_rep_track;
+void AppendRepFigureSample(S_rep_track& track, int32_t time, const S_vector& pos, const S_quat& rot);
+
 class C_human : public C_actor {
 public:
   // Type 3; the subtype word 2.
@@ -642,6 +648,7 @@ public:
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
                     float r, float* out_t, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
+  void PrefetchTick() const override;
   // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
   static bool CloseRangeWeapon(C_human* shooter);
   // ---- blows meeting what they strike (human_melee.cpp) ----

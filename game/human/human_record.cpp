@@ -9,6 +9,7 @@
 #include "game/framework/rec_track.h"
 #include "game/human/human.h"
 #include "game/presentation/recorder.h"
+#include "game/presentation/recording_file.h"
 #include "game/world/game.h"
 #include "platform/bytes.h"
 #include "platform/plain_files.h"
@@ -113,6 +114,19 @@ Y3D_model* HumanRecModel(Y3D_frame* frame) {
 }
 
 }  // namespace
+
+void AppendRepFigureSample(S_rep_track& track, int32_t time, const S_vector& pos, const S_quat& rot) {
+  track.entry_size[1] = kHumanRecSize1;
+  track.entry_size[2] = kHumanRecSize2;
+  track.entry_size[3] = kHumanRecSize3;
+  S_human_rec_entry e;
+  e.time = time;
+  e.pos = pos;
+  e.rot = rot;
+  const size_t at = track.data.size();
+  track.data.resize(at + kHumanRecSize1);
+  e.Write(track.data.data() + at);
+}
 
 bool C_human::RecRegister() {
   if (C_actor_world* world = ActorWorld())

@@ -9,6 +9,7 @@
 #include "game/human/input_mode.h"
 #include "game/human/motion_cache.h"
 #include "game/presentation/game_camera.h"
+#include "platform/prefetch.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_scene.h"
 
@@ -93,6 +94,12 @@ void C_human::Update(int32_t dt_ms) {
   RunWeaponActions(dt_ms);
   // 9. The swing of a blow meets what it strikes.
   if (weapon.melee_active) MeleeHitTest(dt_ms);
+}
+
+void C_human::PrefetchTick() const {
+  PrefetchObject(this);
+  PrefetchFrameTree(frame);
+  for (const S_coll_volume* v : body.volumes) PrefetchObject(v);
 }
 
 void C_human::UpdateLate(int32_t dt_ms) {

@@ -8,12 +8,10 @@
 #include "game/navigation/collision_world.h"
 
 void C_collision_world::GridCellOf(const S_vector& centre, int32_t& column, int32_t& row) const {
-  column = CollTruncIndex((centre.x - grid_->origin_x) / grid_->cell_width);
-  row = CollTruncIndex((centre.z - grid_->origin_z) / grid_->cell_depth);
   // A centre off the low edge goes into the first column or row, next to
   // where queries about it look; off the high edge into the last.
-  column = std::clamp(column, 0, static_cast<int32_t>(grid_->columns) - 1);
-  row = std::clamp(row, 0, static_cast<int32_t>(grid_->rows) - 1);
+  column = GridColumnOf(*grid_, centre.x);
+  row = GridRowOf(*grid_, centre.z);
 }
 
 S_coll_grid_cell* C_collision_world::TakeRecord(int32_t column, int32_t row) {
@@ -39,15 +37,20 @@ void C_collision_world::QueueEmptied(S_coll_grid_cell* record) {
   emptied_cells_.push_back(record);
 }
 
+void C_collision_world::FileIn(S_coll_volume* volume, S_coll_grid_cell* record, size_t index) {
+  record->objects.push_back(volume);
+  volume->cell = record;
+  GrowReach(*grid_, index, volume->radius);
+}
+
 void C_collision_world::InsertObject(S_coll_volume* volume) {
   if (!grid_ || !volume || volume->cell) return;
   int32_t column, row;
   GridCellOf(volume->centre, column, row);
-  S_coll_grid_cell* record =
-      grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(column)];
+  const size_t index = static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(column);
+  S_coll_grid_cell* record = grid_->cells[index];
   if (!record) record = TakeRecord(column, row);
-  record->objects.push_back(volume);
-  volume->cell = record;
+  FileIn(volume, record, index);
 }
 
 void C_collision_world::RemoveObject(S_coll_volume* volume) {
@@ -69,9 +72,13 @@ void C_collision_world::UpdateObject(S_coll_volume* volume) {
   }
   int32_t column, row;
   GridCellOf(volume->centre, column, row);
-  S_coll_grid_cell*& entry =
-      grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(column)];
-  if (entry == volume->cell) return;
+  const size_t index = static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(column);
+  S_coll_grid_cell* entry = grid_->cells[index];
+  if (entry == volume->cell) {
+    // A radius that grew while filed widens the cell's reach.
+    GrowReach(*grid_, index, volume->radius);
+    return;
+  }
   if (S_coll_grid_cell* old = volume->cell) {
     auto it = std::find(old->objects.begin(), old->objects.end(), volume);
     if (it != old->objects.end()) {
@@ -79,9 +86,7 @@ void C_collision_world::UpdateObject(S_coll_volume* volume) {
       if (old->objects.empty()) QueueEmptied(old);
     }
   }
-  S_coll_grid_cell* record = entry ? entry : TakeRecord(column, row);
-  record->objects.push_back(volume);
-  volume->cell = record;
+  FileIn(volume, entry ? entry : TakeRecord(column, row), index);
 }
 
 void C_collision_world::MoveObjectToList(S_coll_volume* volume, std::vector<S_coll_volume*>& list) {
@@ -101,8 +106,10 @@ void C_collision_world::EndFrame() {
     emptied_cells_.pop_back();
     record->queued = false;
     if (!record->objects.empty() || !grid_) continue;
-    grid_->cells[static_cast<size_t>(record->row) * grid_->columns +
-                 static_cast<size_t>(record->column)] = nullptr;
+    const size_t index =
+        static_cast<size_t>(record->row) * grid_->columns + static_cast<size_t>(record->column);
+    grid_->cells[index] = nullptr;
+    grid_->reach[index] = 0.0f;
     free_cells_.push_back(record);
   }
 }
@@ -110,7 +117,7 @@ void C_collision_world::EndFrame() {
 void C_collision_world::DeleteRecords(bool let_go) {
   // Queued records still sit in their grid entries, so the grid and the
   // free list hold every record once.
-  if (grid_)
+  if (grid_) {
     for (S_coll_grid_cell*& record : grid_->cells) {
       if (!record) continue;
       if (let_go)
@@ -118,6 +125,9 @@ void C_collision_world::DeleteRecords(bool let_go) {
       delete record;
       record = nullptr;
     }
+    std::fill(grid_->reach.begin(), grid_->reach.end(), 0.0f);
+    grid_->max_reach = 0.0f;
+  }
   for (S_coll_grid_cell* record : free_cells_) delete record;
   free_cells_.clear();
   emptied_cells_.clear();

@@ -151,6 +151,12 @@ bool C_collision_world::GridRange(const float rect[4], int32_t& c0, int32_t& c1,
   return c0 < c1 && r0 < r1;
 }
 
+bool C_collision_world::ReachRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0,
+                                   int32_t& r1) const {
+  if (!GridRange(rect, c0, c1, r0, r1)) return false;
+  return !reach_walk || NarrowToReach(*grid_, rect, c0, c1, r0, r1);
+}
+
 bool C_collision_world::PassesCoarse(const S_coll_volume* v, const S_coll_query& q) const {
   // The rectangle first: it turns most volumes of the cells away at less cost.
   const S_vector& c = v->centre;
@@ -180,13 +186,13 @@ bool C_collision_world::TestLineVolume(S_coll_volume* v, S_coll_query& q) {
 
 bool C_collision_world::TestLineCellObjects(S_coll_query& q) {
   int32_t c0, c1, r0, r1;
-  if (!GridRange(q.rect, c0, c1, r0, r1)) return false;
+  if (!ReachRange(q.rect, c0, c1, r0, r1)) return false;
   bool any = false;
   for (int32_t row = r0; row < r1; ++row)
     for (int32_t col = c0; col < c1; ++col) {
       S_coll_grid_cell* record =
           grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(col)];
-      if (!record) continue;
+      if (!record || (reach_walk && !CellReaches(*grid_, col, row, q.rect))) continue;
       // By index: a special volume's actor may re-file volumes meanwhile.
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
@@ -203,13 +209,13 @@ bool C_collision_world::TestLineCellObjects(S_coll_query& q) {
 
 bool C_collision_world::TestLineCellObjectsAndPush(S_coll_query& q) {
   int32_t c0, c1, r0, r1;
-  if (!GridRange(q.rect, c0, c1, r0, r1)) return false;
+  if (!ReachRange(q.rect, c0, c1, r0, r1)) return false;
   bool any = false;
   for (int32_t row = r0; row < r1; ++row)
     for (int32_t col = c0; col < c1; ++col) {
       S_coll_grid_cell* record =
           grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(col)];
-      if (!record) continue;
+      if (!record || (reach_walk && !CellReaches(*grid_, col, row, q.rect))) continue;
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
         if ((v->kind_bits & q.object_mask) || !PassesCoarse(v, q) || IsIgnored(v)) continue;
@@ -525,12 +531,12 @@ int32_t C_collision_world::CollectObjectsOnLine(const S_vector* from, const S_ve
   S_coll_query q;
   BeginQuery(q, from, dir, object_mask, 0);
   int32_t c0, c1, r0, r1;
-  if (!GridRange(q.rect, c0, c1, r0, r1)) return 0;
+  if (!ReachRange(q.rect, c0, c1, r0, r1)) return 0;
   for (int32_t row = r0; row < r1; ++row)
     for (int32_t col = c0; col < c1; ++col) {
       const S_coll_grid_cell* record =
           grid_->cells[static_cast<size_t>(row) * grid_->columns + static_cast<size_t>(col)];
-      if (!record) continue;
+      if (!record || (reach_walk && !CellReaches(*grid_, col, row, q.rect))) continue;
       for (S_coll_volume* v : record->objects) {
         if ((v->kind_bits & q.object_mask) || !PassesCoarse(v, q) || IsIgnored(v)) continue;
         q.best = 1.0f;  // every crossed volume counts, not only the nearest

@@ -154,13 +154,16 @@ bool C_collision_world::SweepGridVolumes(S_coll_sphere_query& q) {
   const int32_t z1 = std::min(static_cast<int32_t>(g.rows),
                               CollTruncIndex((q.max_z - g.origin_z) / g.cell_depth + 2.0f));
   if (x1 <= x0 || z1 <= z0) return false;
+  const float rect[4] = {q.min_x, q.min_z, q.max_x, q.max_z};
+  int32_t c0 = x0, c1 = x1, r0 = z0, r1 = z1;
+  if (reach_walk && !NarrowToReach(g, rect, c0, c1, r0, r1)) return false;
   const float motion_sq = q.motion.Dot(q.motion);
   bool hit = false;
-  for (int32_t row = z0; row < z1; ++row)
-    for (int32_t col = x0; col < x1; ++col) {
+  for (int32_t row = r0; row < r1; ++row)
+    for (int32_t col = c0; col < c1; ++col) {
       const S_coll_grid_cell* record =
           g.cells[static_cast<size_t>(row) * g.columns + static_cast<size_t>(col)];
-      if (!record) continue;
+      if (!record || (reach_walk && !CellReaches(g, col, row, rect))) continue;
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
         // The rectangle first: it turns most volumes of the cells away at less cost.

@@ -129,6 +129,7 @@ C_collision_world::TreeLoad C_collision_world::LoadTree(const char* path, bool b
     grid_->origin_x = t.min_x;
     grid_->origin_z = t.min_z;
     grid_->cells.assign(static_cast<size_t>(grid_->columns) * grid_->rows, nullptr);
+    grid_->reach.assign(grid_->cells.size(), 0.0f);
   }
   ClassifyTriangles();
 

@@ -162,6 +162,12 @@ struct S_coll_grid {
   float cell_width = 1, cell_depth = 1;
   uint32_t columns = 1, rows = 1;
   std::vector<S_coll_grid_cell*> cells;  // row-major; null: no record
+  // Per cell, the largest radius of a volume filed there since its record
+  // was taken, and the largest of all since the grid was emptied: a query
+  // skips the cells whose volumes cannot reach its rectangle by centre and
+  // radius (collision_index.h).
+  std::vector<float> reach;
+  float max_reach = 0;
 };
 
 // The state of one line query, passed down the cell and element tests.
@@ -414,6 +420,11 @@ public:
   C_actor* querying_actor = nullptr;
   // While set, sphere sweeps push hanging chains.
   uint8_t chain_push = 0;
+  // The walks of the moving-object grid that test a volume's centre and
+  // radius first skip the cells whose volumes cannot reach the query; cleared,
+  // they walk every cell of the window widened by one, as a check of the
+  // same answers (the tests compare the two).
+  bool reach_walk = true;
   CollHitCallback hit_callback = nullptr;
 
 private:
@@ -432,6 +443,11 @@ private:
   void* FinishQuery(const S_coll_query& q, S_vector* out_point, S_vector* out_normal) const;
   // The grid cells around the query's rectangle, widened by one.
   bool GridRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const;
+  // The same, less the cells that cannot hold a volume whose centre and
+  // radius reach the rectangle (the walks that test those first).
+  bool ReachRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const;
+  // Files the volume in the record of the cell (column, row).
+  void FileIn(S_coll_volume* volume, S_coll_grid_cell* record, size_t index);
   bool PassesCoarse(const S_coll_volume* v, const S_coll_query& q) const;
   bool TestLineCellObjects(S_coll_query& q);
   bool TestLineCellObjectsAndPush(S_coll_query& q);

@@ -2,6 +2,7 @@
 // frame loop and the script race. They call the game through the shell's
 // services, as the mission frame loop does.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "game/framework/engine_handles.h"
@@ -66,7 +67,13 @@ bool PlayerFinished(C_race_manager& race, bool& end_sequence, int32_t& result) {
 
 void LoadMenuMission() {
   C_shell_services& s = Shell();
-  if (s.LoadMission("00menu", 0, 1) == 0) s.MissionGameInit();
+  if (s.LoadMission("00menu", 0, 1) != 0) return;
+  // The menu room between races holds no race: set up with the manager, it
+  // would get racers without start marks, whose cars fall through its floor
+  // and whose figures nobody lets go once racing is left.
+  std::unique_ptr<C_race_manager> held = g_game ? std::move(g_game->race_manager) : nullptr;
+  s.MissionGameInit();
+  if (g_game) g_game->race_manager = std::move(held);
 }
 
 E_race_screen NextRaceScreen(int32_t mode, uint32_t kind, const C_race_manager& race) {
@@ -221,6 +228,11 @@ int32_t RunRaceLoop() {
         } else if (answer == kRacePauseQuit) {
           g_race_replay.SetReplayMode(false, false);
           race->PauseEnd();
+          // Leaving during the podium ends it as its own end does.
+          if (end_sequence) {
+            EndPodium();
+            race->DeletePodium();
+          }
           break;
         }
       }

@@ -179,7 +179,11 @@ void C_race_manager::SetupRaceView() {
 }
 
 void C_race_manager::RaceDone() {
-  const bool saved = SaveLapSegments();
+  // A mission without the circuit's ring (the menu mission between races,
+  // the championship movie) rebuilt empty lines: they must not replace the
+  // ones the races learnt.
+  const bool raced = circuit && !circuit->race_path.empty();
+  const bool saved = raced && SaveLapSegments();
   if (circuit)
     dbgPrintf("RaceDone: \"%s\", the racing lines %s %s", circuit->name.c_str(),
               saved ? "written to" : "not written to",

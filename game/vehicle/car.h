@@ -443,6 +443,7 @@ public:
   bool TestObstacle(C_actor* mover, float sx, float sy, float sz, float mx, float my, float mz,
                     float r, float* out_f, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
+  void PrefetchTick() const override;
   // The car when the point lies ahead within 2 m of its path, at most the
   // distance (or, for 0 and below, 1.8 s of its speed) from its nearer end;
   // with 0 and below a car running on road surfaces only is no danger to

@@ -215,6 +215,10 @@ void C_car::ReplayAnim(int32_t) {
 
 void C_car::ReplayStep(int32_t dt) {
   if (!track || !track->current || !frame) return;
+  // A parked car went to the idle list on its first frame, where nothing
+  // ticks it: played later, it comes back so that its late update shows the
+  // replayed revs, steering and wheels.
+  if (mode == kModeIdle) SetMode(kModeActive);
   const int32_t now = ActorWorld() ? ActorWorld()->RecorderPlayTime() : 0;
   const S_car_rec_entry a = ReadCarEntry(*track, track->current);
   const bool same = !track->next || track->next == track->current;

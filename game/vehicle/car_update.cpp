@@ -15,6 +15,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/prefetch.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
@@ -68,6 +69,12 @@ bool ReplayingOrRequested(const C_actor& a) {
 void WakeCar(void* owner) { static_cast<C_car*>(owner)->SetMode(kModeActive); }
 
 }  // namespace
+
+void C_car::PrefetchTick() const {
+  PrefetchObject(this);
+  PrefetchFrameTree(frame);
+  for (const S_vehicle_wheel* w : vehicle.wheels) PrefetchObject(w);
+}
 
 void C_car::Update(int32_t dt_ms) {
   C_vehicle& v = vehicle;

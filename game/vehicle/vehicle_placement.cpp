@@ -262,6 +262,11 @@ void C_vehicle::Restart(float speed, bool repair) {
 
 void C_vehicle::BuildVolumes() {
   S_vehicle_placement_state& p = placement;
+  // Volumes still filed (a car set up again) leave the grid first: made
+  // anew, they would forget their cell while the grid still held them.
+  RemoveVolume(p.main_volume);
+  RemoveVolume(p.second_volume);
+  for (S_coll_volume& v : p.special_volumes) RemoveVolume(v);
   auto fill = [&](S_coll_volume& v, const S_vector& lo, const S_vector& hi, uint32_t bits) {
     v = S_coll_volume{};
     v.shape = kVolumeOrientedBox;

@@ -33,6 +33,7 @@
 #include "game/world/mission_trace.h"
 #include "game/world/obstacle_index.h"
 #include "game/world/people_index.h"
+#include "platform/prefetch.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -167,7 +168,14 @@ void C_mission::TickActors(int32_t dt) {
 
   // Actors: the length is read again before every step, so that an actor
   // appended during the pass is ticked in the same frame.
-  for (size_t i = 0; i < active_actors.size(); ++i) active_actors[i]->Tick(dt);
+  for (size_t i = 0; i < active_actors.size(); ++i) {
+    // The next actor's state comes in while this one ticks (a hundred
+    // actors' state outgrows the caches); the one after it brings in the
+    // lines that the next request reads first.
+    if (i + 1 < active_actors.size()) active_actors[i + 1]->PrefetchTick();
+    if (i + 2 < active_actors.size()) PrefetchBytes(active_actors[i + 2], 128);
+    active_actors[i]->Tick(dt);
+  }
 
   if (!animated_humans.empty()) {
     MissionTrace("C_mission::UpdateAnimatedHumans");

@@ -8,6 +8,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,9 @@ TEST(HostPath, NormaliseFoldsSeparatorsAndRefusesLeavingTheRoot) {
       {"a\\..\\b", nullptr},
       {"..", nullptr},
       {"\\\\", nullptr},
+      {"Missions\\Dir12\\File1234.bin", "Missions/Dir12/File1234.bin"},
+      {"longelement\\.\\anotherlongone//", "longelement/anotherlongone"},
+      {"longelement\\..\\anotherlongone", nullptr},
   };
   for (const auto& c : cases) {
     auto n = host_path::Normalise(c.name);
@@ -125,4 +131,68 @@ TEST(HostPath, FolderListingsAreKeptUntilTheFolderChanges) {
   EXPECT_FALSE(host_path::Resolve(r, "data\\missing.bin"));
   EXPECT_EQ(host_path::FolderListings() - before, 1u);
   fs::remove_all(root);
+}
+
+// A name's key, as a plain reading of the rules: elements between
+// separators, empty and "." ones dropped, ".." refused, folded to lower case.
+namespace {
+std::optional<std::string> PlainKey(std::string_view name) {
+  if (name.empty() || name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':'))
+    return std::nullopt;
+  std::string out, element;
+  auto flush = [&] {
+    if (element == "..") return false;
+    if (!element.empty() && element != ".") out += (out.empty() ? "" : "/") + element;
+    element.clear();
+    return true;
+  };
+  for (char c : name) {
+    if (c == '\0') return std::nullopt;
+    if (c == '\\' || c == '/') {
+      if (!flush()) return std::nullopt;
+    } else {
+      element += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+  }
+  if (!flush() || out.empty()) return std::nullopt;
+  return out;
+}
+}  // namespace
+
+TEST(HostPath, KeysOfNamesAreTheirNormalisedLowerCaseForm) {
+  // Names of every length over an alphabet of separators, dots, both cases,
+  // the letters' neighbours, a zero and bytes past ASCII.
+  const char alphabet[] = {'a',
+                           'B',
+                           'Z',
+                           'z',
+                           '@',
+                           '[',
+                           '`',
+                           '{',
+                           '.',
+                           '.',
+                           '\\',
+                           '/',
+                           '\0',
+                           static_cast<char>(0xC3),
+                           static_cast<char>(0xDA),
+                           '7'};
+  uint32_t state = 7;
+  std::string key;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string name(static_cast<size_t>((state >> 16) % 41), ' ');
+    for (char& c : name) {
+      state = state * 1103515245u + 12345u;
+      c = alphabet[(state >> 16) % sizeof alphabet];
+    }
+    const std::optional<std::string> want = PlainKey(name);
+    const bool ok = host_path::KeyInto(name, key);
+    ASSERT_EQ(ok, want.has_value()) << i;
+    if (ok) ASSERT_EQ(key, *want) << i;
+    const std::optional<std::string> normalised = host_path::Normalise(name);
+    ASSERT_EQ(normalised.has_value(), ok) << i;
+    if (ok) ASSERT_EQ(host_path::Key(*normalised), key) << i;
+  }
 }

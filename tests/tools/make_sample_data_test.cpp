@@ -155,6 +155,9 @@ TEST_F(MakeSampleDataTest, ADamagedDescriptionIsRefusedWithItsPlaceAndNothingIsW
       // A car's track holds car samples only.
       {"records.txt", "{ car 0 -4 0 14 3.1415927 0.5 0.25 1;", "{ pose 0 -4 0 14;",
        "records.txt line @: pose: is not a statement of this track"},
+      // A person's track takes standing figures, with their yaw.
+      {"records.txt", "{ figure 0 12 0 13 3.1415927;", "{ figure 0 12 0 13;",
+       "records.txt line @: figure: needs 5 values"},
       {"menus.txt", "item 990101 at 0 10 size 300 26 text 7101 flags visible enabled",
        "item 990101 at 0 10 size 300 26 text 7101 flags visible shiny",
        "menus.txt line @: item: unknown flag 'shiny'"},

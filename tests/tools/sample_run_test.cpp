@@ -433,11 +433,15 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          // The lesson's end rings the bell of the data set and
                          // fades the screen out.
                          "C_mission::PlaySoundAt(bell.wav): one-shot sound 0, 1200 ms",
-                         "RunFrameLoop: 18 frames,",
+                         "RunFrameLoop: 20 frames,",
                          "the mission ended",
                          "C_recorder::Unload: 2 tracks let go at ",
-                         // The sedan was replayed, not driven, along its track.
+                         // The sedan was replayed, not driven, along its track:
+                         // parked since the mission's first frame, the cut-scene
+                         // woke it, so it showed its track's revs and gear.
                          "C_car::GameDone(sedan_4): the body at (-4.00, 0.00, 10.80)",
+                         "C_car::GameDone(sedan_4): 13 frames replayed, the last sample in gear 1 "
+                         "at 3000 rpm",
                          // The car encyclopedia over the showroom: the sedan's
                          // page, its model posed on the turntable (hubs let down,
                          // wheels in axle pairs), turned by itself and by the
@@ -456,9 +460,9 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "GameMain: main menu result 24 (quit)",
                          "GameMain: settings written back",
                          "GameShutdown: done",
-                         // (the race's own loop counts none: 18 of these are the
+                         // (the race's own loop counts none: 20 of these are the
                          // tutorial's closing shot after its race)
-                         "GameMain: the game ended after 4 missions and 4178 frames of play",
+                         "GameMain: the game ended after 4 missions and 4180 frames of play",
                      });
   // ---- Police road block: the first free-ride map, the crossroads
   // (missions/freeitaly), played after the credits. The wanted man
@@ -617,9 +621,13 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                 });
   // The racing menus after the crossroads: a single race on the yard loop with
   // the sedan (the only car of the data set, unlocked by the garage) against
-  // one opponent, hard, its start screen with the best laps the script race
-  // set on the yard; then the yard cup's round with the
-  // sedan of the cup's class; and back to the main menu.
+  // the circuit's two opponents, hard, its start screen with the best laps the
+  // script race set on the yard, the opponents' screen looked at. The race's
+  // pause menu opens over the lights and the race goes on; the player drives
+  // his three laps round the ring and finishes second: the podium. Its
+  // difference file sets up the steps, its cut-scene (records\recordrace.rep)
+  // brings the three drivers and their cars there by their names, the cars
+  // replayed at idle, and when it ends the figures and cars go.
   ExpectInOrder(log, {
                          "GameMain: main menu result 23 (credits)",
                          "GameMain: main menu result 28 (free ride in Italy)",
@@ -630,19 +638,85 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                          "C_car_maker_select_screen: 1 of 20 maker groups offered",
                          "C_menu_screen::PushScreen(selectcarmodel) over selectcarmanufacturer",
                          "C_car_model_select_screen: car 1 chosen",
-                         "C_single_race_screen: car 1, 1 opponent",
+                         "C_single_race_screen: car 1, 2 opponents",
+                         "C_menu_screen::PushScreen(selectopponents) over singlerace",
                          "C_race_options_screen: difficulty 3, car damage on",
-                         "C_single_race_start_screen: 5 best laps of \"Yard Loop\", 2 racers",
+                         "C_single_race_start_screen: 5 best laps of \"Yard Loop\", 3 racers",
+                         "RunMenu(racing): answer 44 (race)",
+                         "RunRaceMenu: code 44, mode 3, 3 laps on \"Yard Loop\"",
+                         "C_game::LoadMission(tutorial): 6 actors, 2 programs",
+                         "RaceInit: racing lines read, 3 racers on the grid",
+                         "RunMenu(gamemenuracing): answer 36 (on with the race)",
+                         "C_race_manager: the race starts, 3 racers",
+                         "C_race_manager: Player completes lap 1 of 3 in position 2 at 0:12.901",
+                         "C_race_manager: Player completes lap 3 of 3 in position 2 at 0:24.769",
+                         "C_racer::Finish(Player): place 2, 0:24.769",
+                         "RaceFinished: mode 3, place 2",
+                         "RunMenu(singleraceresults): answer 47 (continue)",
+                         "CreatePodium: 6 of 6 podium figures and cars",
+                         "C_mission::SaveLoadDiff(difrace.chg): 4 frames, 0 actors, 0 programs",
+                         "C_recorder::LoadFull(records\\recordrace.rep): 6 tracks, 3 camera keys, 0 "
+                         "tracks dropped",
+                         "StartPodium: records\\recordrace.rep plays",
+                         "C_recorder::Unload: 6 tracks let go at ",
+                         "C_car::GameDone(FMVcar01): the body at (12.00, 0.02, 16.00)",
+                         "C_car::GameDone(FMVcar01): 82 frames replayed, the last sample in gear 1 "
+                         "at 600 rpm",
+                         "C_car::GameDone(FMVcar02): the body at (8.00, 0.02, 16.50)",
+                         "C_car::GameDone(FMVcar03): the body at (16.00, 0.02, 16.50)",
+                         "RaceDone: \"Yard Loop\", the racing lines written to system\\ddsegment0.sav",
+                     });
+  // Then the yard cup's round with the sedan of the cup's class: its
+  // qualification of two laps alone, accepted, runs the race on the same
+  // mission at once; the rival's car 43 is not in the data set, so he stays
+  // on the grid and the player wins the round and, with it, the cup: its
+  // results, the standings accepted, its bonus car (the sedan), and the
+  // championship's movie, a mission of its own that runs without the race
+  // while its cut-scene plays. Then the racing menu's championship screen,
+  // and back to the main menu.
+  ExpectInOrder(log, {
                          "C_championship_screen: championship 0 chosen, 1 round",
-                         "C_round_select_screen: round 1 on \"Yard Loop\", 3 laps",
+                         "C_round_select_screen: round 1 on \"Yard Loop\", 1 laps",
                          "C_championship_race_screen: 0 best race times, 2 in the standings, no "
                          "car yet",
                          "C_champ_car_maker_select_screen: 1 maker group of the class",
                          "C_championship_race_screen: 0 best race times, 2 in the standings, ready "
                          "to race",
+                         "RunMenu(racing): answer 43 (qualification)",
+                         "RunRaceMenu: code 43, mode 2, 2 laps on \"Yard Loop\"",
+                         "RaceInit: racing lines read, 1 racer on the grid",
+                         "C_racer::Finish(Player): place 1, 0:18.577",
+                         "RaceFinished: mode 2, place 1",
+                         "RunMenu(singleraceresults): answer 47 (continue)",
+                         "C_racer::Setup(Ivo Marten): car 43 has no model",
+                         "RaceInit: racing lines read, 2 racers on the grid",
+                         "C_racer::Finish(Player): place 1, 0:12.901",
+                         "RaceFinished: mode 3, place 1",
+                         "RaceFinished: championship 0 won, bonus car 1",
+                         "RunMenu(singleraceresults): answer 47 (continue)",
+                         "RunMenu(championshipresults): answer 51 (accept the standings)",
+                         "C_bonus_car_screen: Kavra Sedan unlocked",
+                         "RunMenu(bonus_car): answer 52",
+                         "C_game::LoadMission(fmvchamp): 1 actors, 1 programs",
+                         "C_collision_world::LoadTree(missions\\fmvchamp\\tree.klz): 2 triangles",
+                         "C_recorder::LoadFull(records\\fmvchamp.rep): 1 tracks, 3 camera keys, 0 "
+                         "tracks dropped",
+                         "C_recorder: the camera path ended at 3035 ms",
+                         "RunRaceLoop: 76 frames",
+                         "C_car::GameDone(champion_car): 75 frames replayed, the last sample in "
+                         "gear 3 at 4200 rpm",
+                         "C_menu_screen::PushScreen(championship) over racing",
                          "RunMenu(racing): answer 39 (leave racing)",
                          "GameMain: main menu result 24 (quit)",
                      });
+  // The races of the racing menus run on the tutorial's yard, whose lesson
+  // program leaves them alone: its closing shot and the mission's end belong
+  // to the lesson's own race only.
+  size_t closing_shots = 0;
+  for (size_t at = log.find("LoadFull(records\\yard.rep)"); at != std::string::npos;
+       at = log.find("LoadFull(records\\yard.rep)", at + 1))
+    ++closing_shots;
+  EXPECT_EQ(closing_shots, 1u);
   // The crate by sedan_2, shoved by its blast, slides and rests.
   ExpectInOrder(log, {"C_box::Update(crate_4): came to rest at ("});
   // The player's pistol throws out a spent case: it bounces on the paving
@@ -812,7 +886,7 @@ TEST_F(SampleRunTest, TheDemoRunPlaysOnAFreshMachineAndTheDataSetIsMadeOnlyWhenS
                      });
   // ---- end of rail IV ----
   EXPECT_NE(
-      first.find("The demo ended after 4 missions and 4178 frames of play (the log above is "),
+      first.find("The demo ended after 4 missions and 4180 frames of play (the log above is "),
       std::string::npos)
       << first;
   // The data set lacks nothing that the game already reads.

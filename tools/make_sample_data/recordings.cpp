@@ -12,6 +12,7 @@
 //   speech MS SLOT MODE FRAME                     a speech event (MODE 1 binds
 //                                                 FRAME's speaker, else a line)
 #include "game/framework/rec_track.h"
+#include "game/human/human.h"
 #include "game/presentation/recording_file.h"
 #include "game/vehicle/car.h"
 #include "tools/make_sample_data/data_set.h"
@@ -47,10 +48,14 @@ void C_data_set::Recording(const S_source& src, const S_y3d_node& n) {
       if (t.actor_frame.size() > 35 || t.track_name.size() > 35)
         ca.Bad("needs names of at most 35 characters");
       const bool car = t.actor_type == kActorCar;
+      // A person's track takes standing figures (position and yaw).
+      const bool figure = t.actor_type == kActorHuman;
+      const char* statement = car ? "car" : figure ? "figure" : "pose";
+      const size_t values = car ? 8 : figure ? 5 : 4;
       for (const S_y3d_node& p : c.children) {
         C_args pa(src, p);
-        if (p.key != (car ? "car" : "pose")) pa.Bad("is not a statement of this track");
-        pa.Expect(car ? 8 : 4, car ? 8 : 4);
+        if (p.key != statement) pa.Bad("is not a statement of this track");
+        pa.Expect(values, values);
         const auto time = static_cast<int32_t>(pa.Whole(0, 0, 3600000));
         if (!t.data.empty() && time < t.end_time) pa.Bad("goes back in time");
         const S_vector pos(pa.Float(1), pa.Float(2), pa.Float(3));
@@ -63,6 +68,8 @@ void C_data_set::Recording(const S_source& src, const S_y3d_node& n) {
           sample.steering = pa.Float(6);
           sample.gear = static_cast<int32_t>(pa.Whole(7, -1, 6));
           AppendRepCarSample(t, sample);
+        } else if (figure) {
+          AppendRepFigureSample(t, time, pos, S_quat::Make(S_vector(0, 1, 0), pa.Float(4)));
         } else {
           S_rec_pose pose;
           pose.time = time;

@@ -466,3 +466,37 @@ TEST_F(HumanRecordTest, ASeekRunsARecorderAnimationFromWhereItBegan) {
     g_recorder.Unload();
   }
 }
+
+// The data tool's standing figures (the podium's drivers): two samples of a
+// person's kind 1, turned about y, that the recorder plays on the person of
+// that frame name, who walks straight between them and faces the given way.
+TEST_F(HumanRecordTest, FigureSamplesOfARecordingFilePlayOnThePersonOfThatName) {
+  C_human* h = Person("FMVZavod01");
+  S_rep_track t;
+  t.actor_frame = "FMVZavod01";
+  t.track_name = "hum0";
+  t.actor_type = kActorHuman;
+  const S_quat half_turn = S_quat::Make(S_vector(0, 1, 0), 3.1415927f);
+  AppendRepFigureSample(t, 0, S_vector(12, 0, 13), half_turn);
+  AppendRepFigureSample(t, 200, S_vector(12, 0, 12), half_turn);
+  t.end_time = 200;
+  EXPECT_EQ(t.entry_size[1], 40u);
+  EXPECT_EQ(t.entry_size[2], 44u);
+  EXPECT_EQ(t.entry_size[3], 56u);
+  ASSERT_EQ(t.data.size(), 80u);
+  EXPECT_EQ(Word(t.data.data() + 40), 0u);  // table animation 0, no flags
+  S_recording rec;
+  rec.tracks.push_back(t);
+  g_recorder.ApplyFull(std::move(rec));
+  ASSERT_NE(h->track, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    int32_t dt = 50;
+    g_recorder.AdvanceTime(dt);
+    g_recorder.Tick(dt);
+  }
+  EXPECT_NEAR(h->frame->GetPos().z, 12.5f, 1e-4f);
+  EXPECT_NEAR(h->frame->GetPos().x, 12.0f, 1e-4f);
+  const S_vector facing = h->frame->GetDir();
+  EXPECT_NEAR(facing.z, -1.0f, 1e-4f);  // half a turn about y: facing -z
+  g_recorder.Unload();
+}

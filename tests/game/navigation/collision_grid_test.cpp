@@ -1,8 +1,11 @@
 // The moving-object grid: filing by centre, cell records made, detached at
-// the end of the frame and reused, and volumes let go when the grid goes.
+// the end of the frame and reused, volumes let go when the grid goes, and
+// walks that skip the cells whose volumes cannot reach a query.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "tests/game/navigation/collision_fixture.h"
@@ -166,4 +169,144 @@ TEST_F(Grid, AnExtentSmallerThanACellMakesOneCell) {
   EXPECT_EQ(World().Grid()->columns, 1u);
   EXPECT_EQ(World().Grid()->rows, 1u);
   EXPECT_EQ(World().Grid()->cell_width, 3.0f);
+}
+
+namespace {
+
+// A small generator of its own, so the cases stay the same on every run.
+struct S_draw {
+  uint32_t state = 12345;
+  float Unit() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+  int Below(int n) { return static_cast<int>(Unit() * static_cast<float>(n - 1) + 0.5f); }
+};
+
+// Answers a query twice, walking only the cells whose volumes can reach it
+// and every cell of the widened window, and says whether they are the same
+// to the bit.
+template <class Query>
+::testing::AssertionResult SameBothWalks(C_collision_world& world, Query query) {
+  S_vector point[2] = {{7, 7, 7}, {7, 7, 7}}, normal[2] = {{7, 7, 7}, {7, 7, 7}};
+  float last[2];
+  void* hit[2];
+  for (int walk = 0; walk < 2; ++walk) {
+    world.reach_walk = walk == 0;
+    g_coll_last_sq_dist = 7;
+    hit[walk] = query(&point[walk], &normal[walk]);
+    last[walk] = g_coll_last_sq_dist;
+  }
+  world.reach_walk = true;
+  const auto bits = [](const S_vector& v) {
+    return std::make_tuple(std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y),
+                           std::bit_cast<uint32_t>(v.z));
+  };
+  if (hit[0] == hit[1] && bits(point[0]) == bits(point[1]) && bits(normal[0]) == bits(normal[1]) &&
+      std::bit_cast<uint32_t>(last[0]) == std::bit_cast<uint32_t>(last[1]))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the walks part: " << hit[0] << " and " << hit[1];
+}
+
+}  // namespace
+
+TEST_F(Grid, WalkingOnlyTheCellsThatReachAQueryAnswersAsTheWholeWindow) {
+  // Volumes of every size the game files (a person's 0.3 m to a wagon's
+  // 12 m), some beyond the grid, moved, re-filed and taken out frame after
+  // frame; queries short and long, near and far, with and without masks.
+  constexpr int kVolumes = 120;
+  S_draw draw;
+  std::vector<S_coll_volume> volumes(kVolumes);
+  std::vector<S_matrix> to_world(kVolumes), to_local(kVolumes);
+  const uint8_t shapes[] = {kVolumeSphere, kVolumeCharacterSphere, kVolumeBox, kVolumeOrientedBox,
+                            kVolumeCylinder};
+  const auto place = [&](int i) {
+    S_coll_volume& v = volumes[static_cast<size_t>(i)];
+    const bool big = draw.Unit() < 0.1f;
+    v.radius = big ? draw.Range(4, 12) : draw.Range(0.2f, 2.5f);
+    v.cylinder_radius = v.radius * 0.5f;
+    v.centre = S_vector(draw.Range(-26, 26), draw.Range(0, 3), draw.Range(-26, 26));
+    const S_vector half(v.radius * 0.5f, v.radius * 0.5f, v.radius * 0.5f);
+    if (v.shape == kVolumeBox) {
+      v.box_min = v.centre - half;
+      v.box_max = v.centre + half;
+    } else if (v.shape == kVolumeOrientedBox) {
+      S_matrix& m = to_world[static_cast<size_t>(i)];
+      m.Identity();
+      m.SetDir3(S_vector(draw.Range(-1, 1), 0, draw.Range(0.1f, 1)), S_vector(0, 1, 0));
+      m.SetPos(v.centre);
+      to_local[static_cast<size_t>(i)] = m.Inverse();
+      v.box_min = -half;
+      v.box_max = half;
+    }
+  };
+  for (int i = 0; i < kVolumes; ++i) {
+    S_coll_volume& v = volumes[static_cast<size_t>(i)];
+    v.shape = shapes[i % 5];
+    v.kind_bits = 1u << draw.Below(3);
+    v.local_to_world = &to_world[static_cast<size_t>(i)];
+    v.world_to_local = &to_local[static_cast<size_t>(i)];
+    place(i);
+    World().InsertObject(&v);
+  }
+  int hits = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int k = 0; k < 15; ++k) {
+      const int i = draw.Below(kVolumes);
+      S_coll_volume& v = volumes[static_cast<size_t>(i)];
+      if (draw.Unit() < 0.2f) {
+        World().RemoveObject(&v);
+      } else {
+        place(i);
+        World().UpdateObject(&v);
+      }
+    }
+    for (int k = 0; k < 60; ++k) {
+      S_vector from(draw.Range(-24, 24), draw.Range(0.2f, 2.5f), draw.Range(-24, 24));
+      const float reach = draw.Unit() < 0.2f ? 30.0f : 3.0f;
+      S_vector motion(draw.Range(-reach, reach), draw.Range(-0.5f, 0.5f),
+                      draw.Range(-reach, reach));
+      if (k % 2) {
+        // Aimed at a volume from just beyond its reach, so that the cells
+        // at the edges of its reach are asked.
+        const S_coll_volume& v = volumes[static_cast<size_t>(draw.Below(kVolumes))];
+        const float away = v.radius + draw.Range(0.5f, 4.0f);
+        const S_vector side(draw.Range(-1, 1), 0, draw.Range(-1, 1));
+        from = v.centre + side * (away / std::max(side.Length(), 0.1f));
+        motion = (v.centre - from) * draw.Range(0.2f, 1.2f);
+      }
+      const float radius = draw.Range(0.1f, 1.5f);
+      const uint32_t mask = draw.Unit() < 0.3f ? 1u << draw.Below(3) : 0u;
+      void* swept = nullptr;
+      EXPECT_TRUE(SameBothWalks(World(),
+                                [&](S_vector* point, S_vector* normal) {
+                                  return swept = World().TestSphere(from, motion, radius, point,
+                                                                    normal, mask, 0);
+                                }))
+          << "sphere, frame " << frame << " query " << k;
+      EXPECT_TRUE(SameBothWalks(World(),
+                                [&](S_vector* point, S_vector* normal) {
+                                  return World().TestLine(&from, &motion, point, normal, mask, 0);
+                                }))
+          << "line, frame " << frame << " query " << k;
+      EXPECT_TRUE(SameBothWalks(World(),
+                                [&](S_vector* point, S_vector* normal) {
+                                  return World().TestLineAndPush(&from, &motion, point, normal,
+                                                                 mask, 0);
+                                }))
+          << "line and push, frame " << frame << " query " << k;
+      std::vector<S_coll_volume*> crossed[2];
+      for (int walk = 0; walk < 2; ++walk) {
+        World().reach_walk = walk == 0;
+        World().CollectObjectsOnLine(&from, &motion, crossed[walk], mask);
+      }
+      World().reach_walk = true;
+      EXPECT_EQ(crossed[0], crossed[1]) << "crossed, frame " << frame << " query " << k;
+      hits += CollHitIsVolume(swept) ? 1 : 0;
+    }
+    World().EndFrame();
+  }
+  EXPECT_GT(hits, 100);  // the sweeps met volumes, not only the floor
+  for (S_coll_volume& v : volumes) World().RemoveObject(&v);
 }

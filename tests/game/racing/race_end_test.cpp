@@ -263,6 +263,31 @@ TEST_F(RaceEndTest, OnlyThePodiumPlacesGetTheCutSceneAndAWonChampionshipItsMovie
   }
 }
 
+// Leaving the race from the pause menu while the podium plays ends the
+// podium as its own end does: the HUD's word and the cars' flag come back,
+// the figures go.
+TEST_F(RaceEndTest, LeavingFromThePauseMenuDuringThePodiumEndsIt) {
+  NewRace();
+  shell_.log.clear();
+  shell_.menu_answers["singleraceresults"] = {47};
+  shell_.menu_answers["gamemenuracing"] = {33};
+  shell_.recorder_playing = true;
+  shell_.on_tick = [&](int) {
+    if (!g_game->race_manager) return;
+    race().player.done = 1;
+    race().player.place = 2;
+  };
+  ASSERT_TRUE(g_hud.show_stack.empty());
+  Feed("frame\nframe key=ESC\nframe\n");
+  g_game->GetMission()->running = 1;
+  RunRaceLoop();
+  shell_.recorder_playing = false;
+  EXPECT_EQ(std::count(shell_.log.begin(), shell_.log.end(), "C_recorder::Unload"), 1);
+  EXPECT_EQ(g_podium_running, 0);
+  EXPECT_TRUE(g_hud.show_stack.empty()) << "the podium's HUD word is given back";
+  for (C_actor* a : race().podium_actors) EXPECT_EQ(a, nullptr);
+}
+
 // The podium's figures and cars on a world of their own.
 class PodiumTest : public fixtures::WorldTest {
 protected:

@@ -42,6 +42,12 @@ TEST_F(RaceModeTest, EachMenuCodeRunsItsRaceAndAReplayPlaysTheRecordedFrames) {
   EXPECT_EQ(Count("C_game::LoadMission race01"), 2u);  // the practice, then its replay
   EXPECT_EQ(Count("C_collision_world::LoadTree missions\\race01\\tree.klz"), 2u);
   EXPECT_EQ(Count("C_game::LoadMission 00menu"), 2u);
+  // Only the two race missions are set up for the race: the menu room
+  // between them holds no racers.
+  size_t set_ups = 0;
+  for (const std::string& l : debug_log::Lines())
+    if (l.rfind("RaceInit: racing lines", 0) == 0) ++set_ups;
+  EXPECT_EQ(set_ups, 2u);
   EXPECT_EQ(Count("RunMenu singleracesecond 1"), 2u);
   EXPECT_EQ(race().kind, kRaceKindReplay);
   // The replay's set-up brought back the practice's laps, mode and field;

@@ -86,6 +86,13 @@ TEST_F(RaceSetup, TheRaceSetUpPutsEveryoneOnTheGridAndTheCleanUpTakesItAllAway) 
   EXPECT_EQ(p.driver_frame, nullptr);
   EXPECT_EQ(race().racers[0]->driver, nullptr);
   EXPECT_TRUE(files_.Exists("system\\ddsegment0.sav"));
+  // A mission without the ring (the menu mission between two races) is set
+  // up and cleaned up with the manager too: the learnt lines stay as saved.
+  std::vector<uint8_t> learnt, after;
+  ASSERT_TRUE(files_.ReadAll("system\\ddsegment0.sav", learnt));
+  race().RaceDone();
+  ASSERT_TRUE(files_.ReadAll("system\\ddsegment0.sav", after));
+  EXPECT_EQ(after, learnt);
   // The next run of the mission reads the racing lines back.
   race().RaceInit();
   set_up_ = true;

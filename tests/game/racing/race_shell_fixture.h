@@ -10,6 +10,8 @@
 
 #include "game/racing/race_manager.h"
 #include "game/racing/race_replay.h"
+#include "game/world/game.h"
+#include "game/world/mission.h"
 #include "platform/bytes.h"
 #include "tests/game/shell/shell_fixture.h"
 
@@ -20,6 +22,11 @@ public:
     InitGraphics();
     MakeScene();
     g_game->Init();
+    // A mission loaded while another runs ends that one first, as the game's
+    // own load closes the mission before it.
+    shell_.on_load = [](const std::string&) {
+      if (C_mission* m = g_game->GetMission(); m && m->running) m->GameDone();
+    };
   }
   void TearDown() override {
     g_game->race_manager.reset();

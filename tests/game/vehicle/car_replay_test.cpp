@@ -353,3 +353,37 @@ TEST_F(CarReplay, ACarRecordedByTheRecorderIsPlayedBackOnAnotherCarAlongTheSameP
       g_game->DeleteActor(p);
     }
 }
+
+// A car parked without a driver goes to the idle list on its first frame;
+// a cut-scene that plays it later must bring it back, or its late update
+// never shows the replayed drive (a closing shot after a race).
+TEST_F(CarReplay, AParkedCarThatWentIdleIsTickedAgainWhenItsTrackPlays) {
+  C_car& car = PlaceCar(S_vector(0, 0.2f, 0));
+  mission->active_actors.push_back(&car);
+  const auto mission_frame = [&](int32_t dt) {
+    for (size_t i = 0; i < mission->active_actors.size(); ++i) mission->active_actors[i]->Tick(dt);
+    mission->ApplyModeChanges();
+  };
+  mission_frame(20);
+  ASSERT_EQ(car.GetMode(), kModeIdle);
+  ASSERT_EQ(std::count(mission->idle_actors.begin(), mission->idle_actors.end(), &car), 1);
+
+  S_rec_track& track = Track(car);
+  Sample(car, 0, S_vector(0, 0.2f, 0));
+  Sample(car, 1000, S_vector(0, 0.2f, 6));
+  car.RequestReplay(true);
+  car.CommitRecState();
+  track.current = track.first_block + kRecBlockHead;
+  track.next = track.EntryAfter(track.current);
+  for (int i = 0; i < 5; ++i) {
+    g_recorder.play_time = 100 * (i + 1);
+    car.ReplayStep(20);
+    mission_frame(20);
+  }
+  EXPECT_EQ(car.GetMode(), kModeActive);
+  EXPECT_EQ(std::count(mission->active_actors.begin(), mission->active_actors.end(), &car), 1);
+  EXPECT_EQ(car.replay.replayed_frames, 4u);  // the first step woke it for the next frame
+  EXPECT_NEAR(car.frame->GetPos().z, 3.0f, 1e-3f);
+  car.RequestReplay(false);
+  std::erase(mission->active_actors, static_cast<C_actor*>(&car));
+}

@@ -167,6 +167,29 @@ TEST_F(Placement, GameInitResetsTheRunningValues) {
   EXPECT_TRUE(VecNear(v.wheel_state.probe_front, (w[0]->mount + w[1]->mount) * 0.5f));
   EXPECT_TRUE(VecNear(v.wheel_state.probe_rear, (w[w.size() - 2]->mount + w.back()->mount) * 0.5f));
 }
+// A car set up a second time where it stands now (a pooled car handed out
+// again) is filed there once, and its old cell holds it no longer.
+TEST_F(Placement, ACarSetUpAgainLeavesNothingInItsOldCell) {
+  C_vehicle& v = Bind(fixtures::MinimalCarParts());
+  v.GameInit();
+  const S_coll_grid_cell* old_cell = v.placement.main_volume.cell;
+  ASSERT_NE(old_cell, nullptr);
+  SetFramePos(v.model, S_vector(-35, 0, -30));
+  v.model->Update();
+  v.GameInit();
+  const auto times_filed = [&](const S_coll_volume& volume) {
+    int n = 0;
+    for (const S_coll_grid_cell* cell : World().Grid()->cells)
+      if (cell)
+        n += static_cast<int>(std::count(cell->objects.begin(), cell->objects.end(), &volume));
+    return n;
+  };
+  EXPECT_EQ(times_filed(v.placement.main_volume), 1);
+  EXPECT_EQ(times_filed(v.placement.second_volume), 1);
+  EXPECT_NE(v.placement.main_volume.cell, old_cell);
+  EXPECT_EQ(
+      std::count(old_cell->objects.begin(), old_cell->objects.end(), &v.placement.main_volume), 0);
+}
 
 TEST_F(Placement, AMoveKeepsTheMotionInTheNewHeading) {
   C_vehicle& v = Bind(fixtures::MinimalCarParts(), 0.7f);
