@@ -430,7 +430,10 @@ private:
     GLint min = filter == 0 ? GL_NEAREST : GL_LINEAR;
     if (filter >= 2) {
       glGenerateMipmap(GL_TEXTURE_2D);
-      min = GL_LINEAR_MIPMAP_LINEAR;
+      // Blending two levels costs a software rasteriser a second filtered
+      // read at every pixel: low-detail textures read the nearer level only.
+      min = State(y3d_state::kLowDetailTextures) == 1 ? GL_LINEAR_MIPMAP_NEAREST
+                                                       : GL_LINEAR_MIPMAP_LINEAR;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
