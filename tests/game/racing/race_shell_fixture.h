@@ -19,9 +19,7 @@ class RaceShellTest : public ShellTest {
 public:
   void SetUp() override {
     ShellTest::SetUp();
-    InitGraphics();
-    MakeScene();
-    g_game->Init();
+    StartGame();
     // A mission loaded while another runs ends that one first, as the game's
     // own load closes the mission before it.
     shell_.on_load = [](const std::string&) {

@@ -17,9 +17,7 @@ class MainMenuTest : public ShellTest {
 public:
   void SetUp() override {
     ShellTest::SetUp();
-    InitGraphics();
-    MakeScene();
-    g_game->Init();
+    StartGame();
     g_game->SetMissionLoaded(true);  // the menu mission, as the profile screen leaves it
     // Every mission the menu starts ends after its first frame.
     shell_.on_tick = [](int) { g_game->GetMission()->end_state = 1; };

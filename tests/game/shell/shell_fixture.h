@@ -273,6 +273,12 @@ public:
     shell_.scene = scene_;
     return scene_;
   }
+  // The graphics, a scene and the game's own init, as the main menu finds them.
+  void StartGame() {
+    InitGraphics();
+    MakeScene();
+    g_game->Init();
+  }
   // The shell's graphics as start-up leaves them.
   static void InitGraphics() {
     g_ygraph = GetYGraph();
