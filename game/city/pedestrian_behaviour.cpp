@@ -984,9 +984,9 @@ void C_pedestrian::Remark() {
   }
 }
 
-// ---- taxi passengers' talk. Least form until the taxi driver's job is
-// built: nobody rides the player's taxi, so nobody is let out or talks. ----
+// ---- taxi passengers' talk ----
 
-void ReleaseTaxiPassengers(C_car*) {}
+// Least form: no line of the taxi passenger's talk is known, so it is only
+// counted.
 int32_t g_taxi_passenger_lines = 0;
 void TaxiPassengerSay(Y3D_frame*) { ++g_taxi_passenger_lines; }

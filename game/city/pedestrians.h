@@ -330,10 +330,9 @@ Y3D_frame* CopyPedestrianFigure(C_pedestrian& p, bool keep_effect);
 // ---- reactions, services and taxi rides ----
 void CancelTaxiRides();
 void CheckTaxiCar(C_car* car);
-// The taxi passengers waiting for the car let it go.
+// The pedestrians waving at the car, when it is the player's taxi, stop.
 void ReleaseTaxiPassengers(C_car* car);
-// The taxi passenger of the car says a line; counted in g_taxi_passenger_lines
-// until the taxi rides are built.
+// The taxi passenger of the car says a line; counted in g_taxi_passenger_lines.
 void TaxiPassengerSay(Y3D_frame* car_object);
 extern int32_t g_taxi_passenger_lines;
 // Picks a pedestrian to hail the player's taxi.

@@ -156,6 +156,12 @@ void CancelTaxiRides() {
     if (g_pedestrians[i] && g_pedestrians[i]->hailing_taxi) g_pedestrians[i]->StopWaving();
 }
 
+// The pedestrians waving wait for the player's taxi: somebody getting into
+// it or breaking into it takes it from them.
+void ReleaseTaxiPassengers(C_car* car) {
+  if (car && car == TaxiPlayerCar()) CancelTaxiRides();
+}
+
 void C_pedestrian::StopWaving() {
   if (anim && anim->overlay_tag == kTaxiWaveTag) anim->StopOverlay(4.0f);
   hailing_taxi = 0;

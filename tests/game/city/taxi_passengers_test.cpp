@@ -207,6 +207,19 @@ TEST_F(TaxiHail, APedestrianAheadBetweenTwentyAndNinetyMetresWaves) {
   EXPECT_EQ(g_in_taxi, 0);
 }
 
+// Somebody else sitting down in the player's taxi takes it from the wavers;
+// a seat taken in another car leaves them waving.
+TEST_F(TaxiHail, SomebodyGettingIntoTheTaxiEndsTheWaving) {
+  C_pedestrian& a = Walker(30.0f, 0.0f);
+  C_pedestrian& b = Walker(40.0f, 0.1f);
+  a.hailing_taxi = b.hailing_taxi = 1;
+  C_car& other = SeatedCar(S_vector(10, 0.2f, 0));
+  Person<C_human>(S_vector(13, 0, 0))->SitInCar(&other, 0);
+  EXPECT_EQ(a.hailing_taxi + b.hailing_taxi, 2);
+  Person<C_human>(S_vector(-3, 0, 3))->SitInCar(car, 1);
+  EXPECT_EQ(a.hailing_taxi + b.hailing_taxi, 0);
+}
+
 // A waving pedestrian turns to the taxi while nobody chases the player;
 // once police units pursue him every hail ends at the next update.
 TEST_F(TaxiHail, APoliceChaseEndsTheHailsAtTheWaversNextUpdate) {
