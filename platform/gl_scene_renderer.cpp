@@ -212,9 +212,9 @@ public:
     glBindVertexArray(0);
     // The linear depth keeps its order without a fragment writing its own
     // depth (which costs the early depth test) where the depth buffer has 32
-    // bits and the clip range may start at 0: a depth of n / d, reversed from
-    // 1 at the near plane to 0 at the far one, exact at every pixel, keeps
-    // surfaces a millimetre apart in order to 400 m.
+    // bits and the clip range may start at 0: a depth of n (f - d) / (d (f - n)),
+    // reversed from 1 at the near plane to 0 at the far one, exact at every pixel,
+    // keeps surfaces a millimetre apart in order to 400 m.
     GLint depth_bits = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
