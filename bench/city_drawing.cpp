@@ -5,7 +5,9 @@
 // (run under Xvfb) and is skipped without. The counters say how much the
 // camera's view, the sector culling and the occlusion left out; the second
 // argument says what culls (2 all, 1 the frustum and sectors without the
-// occlusion, 0 nothing), so each place's rows show what each saves.
+// occlusion, 0 nothing), so each place's rows show what each saves. The
+// frames are drawn with the depth linear in the distance (the W buffer), as
+// the settings' defaults draw the free ride.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/framework/engine_handles.h"
 #include "game/framework/resource_cache.h"
 #include "game/framework/setup_record.h"
 #include "game/shell/game_startup.h"
@@ -27,6 +30,7 @@
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
+#include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_scene.h"
 
@@ -85,6 +89,7 @@ void BM_DrawCityFrame(benchmark::State& state) {
   if (!scene) return state.SkipWithError("the free ride has no camera");
   const bool culling = state.range(1) != 0, occlusion = state.range(1) == 2;
   state.SetLabel(Label(state));
+  if (g_y3d_driver) g_y3d_driver->SetState(y3d_state::kWBuffer, 1);
   auto* renderer = static_cast<GlSceneRenderer*>(GetSceneRenderer());
   renderer->SetCulling(culling);
   renderer->SetOcclusion(occlusion);

@@ -210,6 +210,16 @@ public:
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, kStride,
                           reinterpret_cast<const void*>(offsetof(S_view_vertex, u2)));
     glBindVertexArray(0);
+    // The linear depth keeps its order without a fragment writing its own
+    // depth (which costs the early depth test) where the depth buffer has 32
+    // bits and the clip range may start at 0: a depth of n (f - d) / (d (f - n)),
+    // reversed from 1 at the near plane to 0 at the far one, exact at every pixel,
+    // keeps surfaces a millimetre apart in order to 400 m.
+    GLint depth_bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+    reversed_depth_ = depth_bits >= 32 && glGetError() == GL_NO_ERROR &&
+                      (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     const std::vector<uint32_t> white = {0xFFFFFFFFu};
     white_ = MakeTexture(white, 1, 1, false, false);
     sprite_ = MakeTexture(Spot(32), 32, 32, false, false);
@@ -253,35 +263,53 @@ public:
       glEnable(GL_SCISSOR_TEST);
       glScissor(x, y, w, h);
     }
+    const bool reversed = view_.linear_depth && reversed_depth_;
+    const S_matrix* scene_view_proj = &view_.view_proj;
+    if (reversed) {
+      // The clip depth n (f - d) / (f - n) over w = d: 1 at the near plane, 0 at the far one.
+      const float n = view_.near_range, f = view_.far_range;
+      const float a = -n / (f - n), b = n * f / (f - n);
+      reversed_view_proj_ = view_.view_proj;
+      for (int r = 0; r < 4; ++r) reversed_view_proj_.m[r][2] = a * view_.view_proj.m[r][3];
+      reversed_view_proj_.m[3][2] += b;
+      scene_view_proj = &reversed_view_proj_;
+    }
+    const GLenum nearer = reversed ? GL_GEQUAL : GL_LEQUAL;
+    const double farthest = reversed ? 0.0 : 1.0;
     glClearColor(view_.back_color.x, view_.back_color.y, view_.back_color.z, 1.0f);
-    glClearDepth(1.0);
+    glClearDepth(farthest);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindVertexArray(vao_);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(nearer);
     glFrontFace(GL_CW);
+    if (reversed) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     in_use_ = nullptr;
 
     // The solid scene, then the backdrop at the far end of the depth range:
     // it is shaded only where the scene left the background, and the
     // see-through scene after it blends over both.
     const uint32_t scene_variant = (view_.fog_end > view_.fog_start ? kVariantFogged : 0) |
-                                   (view_.linear_depth ? kVariantLinearDepth : 0);
-    pass_view_proj_ = &view_.view_proj;
+                                   (view_.linear_depth && !reversed ? kVariantLinearDepth : 0);
+    pass_view_proj_ = scene_view_proj;
     pass_variant_ = scene_variant;
     DrawPass(view_.opaque);
     if (!view_.backdrop.batches.empty()) {
-      glDepthRange(1.0, 1.0);
+      // The backdrop's own projection clips from -w to w.
+      if (reversed) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+      glDepthRange(farthest, farthest);
       pass_view_proj_ = &view_.backdrop_view_proj;
       pass_variant_ = 0;
       DrawPass(view_.backdrop);
       glDepthRange(0.0, 1.0);
-      pass_view_proj_ = &view_.view_proj;
+      if (reversed) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+      pass_view_proj_ = scene_view_proj;
       pass_variant_ = scene_variant;
     }
     DrawPass(view_.transparent);
     glUseProgram(0);
+    if (reversed) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
 
     // The 2D drawing that follows expects the plain state.
     glBindVertexArray(0);
@@ -290,6 +318,7 @@ public:
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -433,7 +462,7 @@ private:
       // Blending two levels costs a software rasteriser a second filtered
       // read at every pixel: low-detail textures read the nearer level only.
       min = State(y3d_state::kLowDetailTextures) == 1 ? GL_LINEAR_MIPMAP_NEAREST
-                                                       : GL_LINEAR_MIPMAP_LINEAR;
+                                                      : GL_LINEAR_MIPMAP_LINEAR;
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == 0 ? GL_NEAREST : GL_LINEAR);
@@ -555,6 +584,8 @@ private:
   const S_program* in_use_ = nullptr;
   const S_matrix* in_use_view_proj_ = nullptr;
   const S_matrix* pass_view_proj_ = nullptr;
+  bool reversed_depth_ = false;  // the linear depth drawn reversed (Build)
+  S_matrix reversed_view_proj_ = S_matrix::MakeIdentity();  // the scene's, with that depth
   uint32_t pass_variant_ = 0;
   std::map<std::string, S_named> named_;                       // by lower-case name
   std::unordered_map<const Y3D_texture*, std::string> users_;  // each texture's name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,6 +37,11 @@ constexpr float kLodRadii = 40.0f;
 // first, at most this many.
 constexpr float kOccluderHeight = 2.0f, kOccluderRadius = 3.0f, kOccluderReach = 200.0f;
 constexpr size_t kMaxOccluders = 32;
+// Ground: a solid visual at most this tall (metres) and at least this many
+// times as wide as tall either way (roads, pavements, lawns, markings). It
+// lies under the rest, so it draws after it: what stands on it then hides
+// it from the shading instead of being drawn over it.
+constexpr float kGroundHeight = 0.5f, kGroundFlatness = 4.0f;
 constexpr uint32_t kNoVertex = 0xFFFFFFFFu;
 
 using Frustum = std::vector<S_plane>;  // a point is inside when every distance is >= 0
@@ -627,6 +633,7 @@ private:
     const S_y3d_box bounds = mo->Bounds();
     const float distance =
         std::sqrt(((((bounds.min + bounds.max) * 0.5f) * w) - out_.eye).LengthSquared());
+    ground_ = IsGround(bounds, w);
     const std::vector<S_y3d_vertex>& verts = mesh->Vertices();
     // Morph targets move level 0's vertices.
     std::vector<S_vector>& moved = moved_;
@@ -727,6 +734,20 @@ private:
     }
   }
 
+  // Whether a box laid out by a world matrix is flat on the ground: its
+  // world extents, half of them, are the box's half sides through the
+  // matrix's rows.
+  static bool IsGround(const S_y3d_box& b, const S_matrix& w) {
+    const S_vector half = (b.max - b.min) * 0.5f;
+    float extent[3] = {0, 0, 0};
+    for (int axis = 0; axis < 3; ++axis)
+      extent[axis] = std::fabs(half.x * w.m[0][axis]) + std::fabs(half.y * w.m[1][axis]) +
+                     std::fabs(half.z * w.m[2][axis]);
+    const float height = extent[1] * 2.0f;
+    return height <= kGroundHeight && extent[0] >= height * 0.5f * kGroundFlatness &&
+           extent[2] >= height * 0.5f * kGroundFlatness;
+  }
+
   // Where the triangles of a key go. The transparent pass keeps the order it
   // is given (a batch per run of equal keys); the others gather every
   // triangle of a key into one batch (Finish).
@@ -745,8 +766,9 @@ private:
       return pass.indices;
     }
     std::vector<S_bucket>& buckets = buckets_[&pass];
+    const bool ground = ground_ && &pass == &out_.opaque;
     for (S_bucket& b : buckets)
-      if (b.batch.key == key) {
+      if (b.batch.key == key && b.ground == ground) {
         bucket_ = &b;
         return b.indices;
       }
@@ -757,6 +779,7 @@ private:
       spare_.pop_back();
     }
     buckets.back().batch.key = key;
+    buckets.back().ground = ground;
     buckets.back().batch.lightmap_data = std::move(data);
     bucket_ = &buckets.back();
     return buckets.back().indices;
@@ -765,6 +788,16 @@ private:
   void Finish() {
     for (auto& [pass_const, buckets] : buckets_) {
       auto* pass = const_cast<S_view_pass*>(pass_const);
+      // The solid batches near to far by their nearest visual, the ground
+      // after the rest: a software rasteriser shades only what passes the
+      // depth test, so what hides the most goes first.
+      for (S_bucket& b : buckets) {
+        b.nearest = std::numeric_limits<float>::max();
+        for (const S_range& r : b.ranges) b.nearest = std::min(b.nearest, r.distance);
+      }
+      std::stable_sort(buckets.begin(), buckets.end(), [](const S_bucket& x, const S_bucket& y) {
+        return x.ground != y.ground ? y.ground : x.nearest < y.nearest;
+      });
       for (S_bucket& b : buckets) {
         b.batch.first = static_cast<uint32_t>(pass->indices.size());
         b.batch.count = static_cast<uint32_t>(b.indices.size());
@@ -904,7 +937,10 @@ private:
     S_view_batch batch;
     std::vector<uint32_t> indices;
     std::vector<S_range> ranges;  // the solid pass's, sorted near to far
+    bool ground = false;          // the solid pass's ground, drawn after the rest
+    float nearest = 0;            // the nearest visual's distance (Finish)
   };
+  bool ground_ = false;  // the visual Emit is gathering lies flat on the ground
   std::map<const S_view_pass*, std::vector<S_bucket>> buckets_;
   S_bucket* bucket_ = nullptr;  // where Indices sent the last group
 };

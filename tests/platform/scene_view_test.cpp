@@ -197,6 +197,42 @@ TEST_F(SceneView, SolidVisualsOfABatchDrawNearToFar) {
   }
 }
 
+// The solid batches go near to far by their nearest visual, and the ground
+// (flat and wide: a road, a pavement, a marking) after everything standing on
+// it, even where it is nearer: what stands hides the ground from the shading.
+TEST_F(SceneView, SolidBatchesDrawNearestFirstAndTheGroundLast) {
+  auto slab = [](const char* name, const S_vector& min, const S_vector& max, const char* material) {
+    Y3D_writer w("model");
+    w.Root().Frame("visual", name).BoxMesh(min, max, material);
+    const std::string text = w.Text();
+    return text.substr(text.find('\n') + 1);
+  };
+  const std::string body =
+      "material \"wood\" { color 1 1 1; texture \"wood.tga\" }\n"
+      "material \"road\" { color 1 1 1; texture \"road.tga\" }\n" +
+      Box("far_crate", {0, 1, 30}, "wood") + slab("road", {-7, -0.3f, -12}, {7, 0, 40}, "road") +
+      slab("zebra", {-7, 0, -6}, {7, 0.01f, -3}, "m") + Box("near_crate", {0, 1, 0}, "m") +
+      slab("wall", {-7, 0, 35}, {7, 0.2f, 35.5f}, "wood");
+  Load(body);
+  const S_scene_view& v = Build();
+  // Each batch by its texture, its boxes and whether they lie low.
+  std::vector<std::string> order;
+  for (const S_view_batch& b : v.opaque.batches) {
+    float low = 1e9f, high = -1e9f;
+    for (uint32_t i = b.first; i < b.first + b.count; ++i) {
+      low = std::min(low, v.opaque.vertices[v.opaque.indices[i]].y);
+      high = std::max(high, v.opaque.vertices[v.opaque.indices[i]].y);
+    }
+    order.push_back((b.key.texture ? b.key.texture->GetName() : "untextured") + " x" +
+                    std::to_string(b.count / 36) + (high - low <= 0.5f ? " low" : ""));
+  }
+  // The untextured crate is the nearest standing visual; the low wall, half
+  // a metre thick, does not lie flat and goes with the far crate; then the
+  // ground, the zebra nearer than the road.
+  EXPECT_EQ(order, (std::vector<std::string>{"untextured x1", "wood.tga x2", "untextured x1 low",
+                                             "road.tga x1 low"}));
+}
+
 TEST_F(SceneView, TrianglesGatherIntoOneBatchPerTextureAndState) {
   std::string body =
       "material \"wood\" { color 0.6 0.4 0.2; texture \"wood.tga\" }\n"
