@@ -71,6 +71,17 @@ inline ::testing::AssertionResult VecNear(const S_vector& got, const S_vector& w
          << want.y << ", " << want.z << ")";
 }
 
+// A small generator of the tests' own, so random cases stay the same on every run.
+struct S_draw {
+  uint32_t state = 12345;
+  float Unit() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+  int Below(int n) { return static_cast<int>(Unit() * static_cast<float>(n - 1) + 0.5f); }
+};
+
 // A sphere volume (shape 0x44) of the kind bits.
 inline S_coll_volume SphereVolume(const S_vector& centre, float radius, uint32_t kind_bits = 0) {
   S_coll_volume v;

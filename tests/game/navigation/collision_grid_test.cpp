@@ -12,6 +12,7 @@
 
 namespace {
 
+using fixtures::S_draw;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 
@@ -172,17 +173,6 @@ TEST_F(Grid, AnExtentSmallerThanACellMakesOneCell) {
 }
 
 namespace {
-
-// A small generator of its own, so the cases stay the same on every run.
-struct S_draw {
-  uint32_t state = 12345;
-  float Unit() {
-    state = state * 1103515245u + 12345u;
-    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
-  }
-  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
-  int Below(int n) { return static_cast<int>(Unit() * static_cast<float>(n - 1) + 0.5f); }
-};
 
 // Answers a query twice, walking only the cells whose volumes can reach it
 // and every cell of the widened window, and says whether they are the same
