@@ -272,38 +272,12 @@ TEST_F(HumanBody, TheVolumesGatheredOnceForTheSpheresAnswerAsEachSphereSweepingA
   // iteration's element and the last squared distance agree to the bit.
   constexpr int kVolumes = 150;
   S_draw draw;
-  std::vector<S_coll_volume> volumes(kVolumes);
-  std::vector<S_matrix> to_world(kVolumes), to_local(kVolumes);
-  const uint8_t shapes[] = {kVolumeCharacterSphere, kVolumeCharacterSphere, kVolumeSphere,
-                            kVolumeBox, kVolumeOrientedBox, kVolumeCylinder};
-  const auto place = [&](int i) {
-    S_coll_volume& v = volumes[static_cast<size_t>(i)];
-    v.radius = draw.Unit() < 0.05f ? draw.Range(3, 8) : draw.Range(0.2f, 1.5f);
-    v.cylinder_radius = v.radius * 0.5f;
-    v.centre = S_vector(draw.Range(-12, 12), draw.Range(0, 2), draw.Range(-12, 12));
-    const S_vector half(v.radius * 0.6f, v.radius * 0.6f, v.radius * 0.6f);
-    if (v.shape == kVolumeBox) {
-      v.box_min = v.centre - half;
-      v.box_max = v.centre + half;
-    } else if (v.shape == kVolumeOrientedBox) {
-      S_matrix& m = to_world[static_cast<size_t>(i)];
-      m.Identity();
-      m.SetDir3(S_vector(draw.Range(-1, 1), 0, draw.Range(0.1f, 1)), S_vector(0, 1, 0));
-      m.SetPos(v.centre);
-      to_local[static_cast<size_t>(i)] = m.Inverse();
-      v.box_min = -half;
-      v.box_max = half;
-    }
-  };
-  for (int i = 0; i < kVolumes; ++i) {
-    S_coll_volume& v = volumes[static_cast<size_t>(i)];
-    v.shape = shapes[i % 6];
-    v.kind_bits = 1u << draw.Below(3);
-    v.local_to_world = &to_world[static_cast<size_t>(i)];
-    v.world_to_local = &to_local[static_cast<size_t>(i)];
-    place(i);
-    World().InsertObject(&v);
-  }
+  fixtures::S_volume_crowd crowd(
+      World(), draw, kVolumes,
+      {kVolumeCharacterSphere, kVolumeCharacterSphere, kVolumeSphere, kVolumeBox,
+       kVolumeOrientedBox, kVolumeCylinder},
+      {0.05f, 3, 8, 0.2f, 1.5f, 12, 2, 0.6f});
+  std::vector<S_coll_volume>& volumes = crowd.volumes;
   const auto bits = [](const S_vector& v) {
     uint32_t b[3];
     std::memcpy(b, &v, sizeof b);
@@ -312,9 +286,9 @@ TEST_F(HumanBody, TheVolumesGatheredOnceForTheSpheresAnswerAsEachSphereSweepingA
   int volume_hits = 0, slides = 0;
   for (int n = 0; n < 600; ++n) {
     for (int k = 0; k < 4; ++k) {
-      const int i = draw.Below(kVolumes);
-      place(i);
-      World().UpdateObject(&volumes[static_cast<size_t>(i)]);
+      const auto i = static_cast<size_t>(draw.Below(kVolumes));
+      crowd.Place(draw, i);
+      World().UpdateObject(&volumes[i]);
     }
     const S_vector feet(draw.Range(-10, 10), draw.Range(0, 0.3f), draw.Range(-10, 10));
     const float reach = draw.Unit() < 0.2f ? 8.0f : 0.6f;
@@ -363,5 +337,5 @@ TEST_F(HumanBody, TheVolumesGatheredOnceForTheSpheresAnswerAsEachSphereSweepingA
   // The bodies met volumes, and slid on after them.
   EXPECT_GT(volume_hits, 150);
   EXPECT_GT(slides, 300);
-  for (S_coll_volume& v : volumes) World().RemoveObject(&v);
+  crowd.RemoveAll(World());
 }
