@@ -144,19 +144,44 @@ bool C_collision_world::SweepVolume(S_coll_volume* v, S_coll_sphere_query& q, bo
   }
 }
 
+bool C_collision_world::SphereRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0,
+                                    int32_t& r1) const {
+  const S_coll_grid& g = *grid_;
+  c0 = std::max(0, CollTruncIndex((rect[0] - g.origin_x) / g.cell_width - 1.0f));
+  c1 = std::min(static_cast<int32_t>(g.columns),
+                CollTruncIndex((rect[2] - g.origin_x) / g.cell_width + 2.0f));
+  r0 = std::max(0, CollTruncIndex((rect[1] - g.origin_z) / g.cell_depth - 1.0f));
+  r1 = std::min(static_cast<int32_t>(g.rows),
+                CollTruncIndex((rect[3] - g.origin_z) / g.cell_depth + 2.0f));
+  if (c1 <= c0 || r1 <= r0) return false;
+  return !reach_walk || NarrowToReach(g, rect, c0, c1, r0, r1);
+}
+
+namespace {
+
+// The rectangle first: it turns most volumes of the cells away at less cost.
+bool VolumeMeetsRect(const S_coll_volume* v, const float rect[4]) {
+  const S_vector& c = v->centre;
+  return !(c.x + v->radius < rect[0] || c.x - v->radius > rect[2] || c.z + v->radius < rect[1] ||
+           c.z - v->radius > rect[3]);
+}
+
+}  // namespace
+
+bool C_collision_world::SweepAlongside(S_coll_volume* v, S_coll_sphere_query& q, float motion_sq) {
+  if (motion_sq >= 1e-8f) {
+    const float off = std::sqrt((v->centre - q.start).Cross(q.motion).LengthSquared() / motion_sq);
+    if (off > q.radius + v->radius) return false;
+  }
+  return SweepVolume(v, q, true);
+}
+
 bool C_collision_world::SweepGridVolumes(S_coll_sphere_query& q) {
   if (!grid_) return false;
   const S_coll_grid& g = *grid_;
-  const int32_t x0 = std::max(0, CollTruncIndex((q.min_x - g.origin_x) / g.cell_width - 1.0f));
-  const int32_t x1 = std::min(static_cast<int32_t>(g.columns),
-                              CollTruncIndex((q.max_x - g.origin_x) / g.cell_width + 2.0f));
-  const int32_t z0 = std::max(0, CollTruncIndex((q.min_z - g.origin_z) / g.cell_depth - 1.0f));
-  const int32_t z1 = std::min(static_cast<int32_t>(g.rows),
-                              CollTruncIndex((q.max_z - g.origin_z) / g.cell_depth + 2.0f));
-  if (x1 <= x0 || z1 <= z0) return false;
   const float rect[4] = {q.min_x, q.min_z, q.max_x, q.max_z};
-  int32_t c0 = x0, c1 = x1, r0 = z0, r1 = z1;
-  if (reach_walk && !NarrowToReach(g, rect, c0, c1, r0, r1)) return false;
+  int32_t c0, c1, r0, r1;
+  if (!SphereRange(rect, c0, c1, r0, r1)) return false;
   const float motion_sq = q.motion.Dot(q.motion);
   bool hit = false;
   for (int32_t row = r0; row < r1; ++row)
@@ -166,19 +191,62 @@ bool C_collision_world::SweepGridVolumes(S_coll_sphere_query& q) {
       if (!record || (reach_walk && !CellReaches(g, col, row, rect))) continue;
       for (size_t i = 0; i < record->objects.size(); ++i) {
         S_coll_volume* v = record->objects[i];
-        // The rectangle first: it turns most volumes of the cells away at less cost.
-        const S_vector& c = v->centre;
-        if (c.x + v->radius < q.min_x || c.x - v->radius > q.max_x || c.z + v->radius < q.min_z ||
-            c.z - v->radius > q.max_z)
-          continue;
+        if (!VolumeMeetsRect(v, rect)) continue;
         if ((v->kind_bits & q.object_mask) || IsIgnored(v)) continue;
-        if (motion_sq >= 1e-8f) {
-          const float off = std::sqrt((c - q.start).Cross(q.motion).LengthSquared() / motion_sq);
-          if (off > q.radius + v->radius) continue;
-        }
-        hit |= SweepVolume(v, q, true);
+        hit |= SweepAlongside(v, q, motion_sq);
       }
     }
+  return hit;
+}
+
+bool C_collision_world::GatherNearVolumes(const float rect[4], uint32_t object_mask) {
+  near_cells_.clear();
+  near_volumes_.clear();
+  near_mask_ = object_mask;
+  std::copy(rect, rect + 4, near_rect_);
+  if (!grid_) return false;
+  const S_coll_grid& g = *grid_;
+  int32_t c0, c1, r0, r1;
+  if (!SphereRange(rect, c0, c1, r0, r1)) return true;
+  for (int32_t row = r0; row < r1; ++row)
+    for (int32_t col = c0; col < c1; ++col) {
+      const S_coll_grid_cell* record =
+          g.cells[static_cast<size_t>(row) * g.columns + static_cast<size_t>(col)];
+      if (!record || (reach_walk && !CellReaches(g, col, row, rect))) continue;
+      const auto first = static_cast<uint32_t>(near_volumes_.size());
+      for (S_coll_volume* v : record->objects) {
+        if (!VolumeMeetsRect(v, rect) || (v->kind_bits & object_mask) || IsIgnored(v)) continue;
+        if (v->shape == kVolumeChainPusher) return false;
+        near_volumes_.push_back(v);
+      }
+      const auto count = static_cast<uint32_t>(near_volumes_.size()) - first;
+      if (count) near_cells_.push_back({col, row, first, count});
+    }
+  return true;
+}
+
+bool C_collision_world::SweepNearVolumes(S_coll_sphere_query& q) {
+  const float rect[4] = {q.min_x, q.min_z, q.max_x, q.max_z};
+  // Every test of the walk is narrower for a smaller rectangle, so what the
+  // gathering turned away this sweep would turn away too.
+  if (!near_valid_ || q.object_mask != near_mask_ ||
+      !(rect[0] >= near_rect_[0] && rect[1] >= near_rect_[1] && rect[2] <= near_rect_[2] &&
+        rect[3] <= near_rect_[3]))
+    return SweepGridVolumes(q);
+  if (near_cells_.empty()) return false;
+  const S_coll_grid& g = *grid_;
+  int32_t c0, c1, r0, r1;
+  if (!SphereRange(rect, c0, c1, r0, r1)) return false;
+  const float motion_sq = q.motion.Dot(q.motion);
+  bool hit = false;
+  for (const S_near_cell& cell : near_cells_) {
+    if (cell.column < c0 || cell.column >= c1 || cell.row < r0 || cell.row >= r1) continue;
+    if (reach_walk && !CellReaches(g, cell.column, cell.row, rect)) continue;
+    for (uint32_t i = cell.first; i < cell.first + cell.count; ++i) {
+      S_coll_volume* v = near_volumes_[i];
+      if (VolumeMeetsRect(v, rect)) hit |= SweepAlongside(v, q, motion_sq);
+    }
+  }
   return hit;
 }
 

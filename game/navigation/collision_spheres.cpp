@@ -10,20 +10,25 @@
 float g_coll_last_sq_dist = 0.0f;
 
 void S_coll_sphere_query::Begin(const S_vector& from, const S_vector& move, float r,
-                                uint32_t objects, uint32_t skip) {
+                                uint32_t objects, uint32_t skip, const S_vector* unit) {
   start = from;
   radius = r;
   skip_flags = skip | kCollElementDisabled;
   object_mask = objects;
   element = nullptr;
-  SetMotion(move, from + move);
+  SetMotion(move, from + move, unit);
 }
 
-void S_coll_sphere_query::SetMotion(const S_vector& move, const S_vector& to) {
+void S_coll_sphere_query::SetMotion(const S_vector& move, const S_vector& to,
+                                    const S_vector* unit) {
   motion = move;
   end = to;
-  dir = motion;
-  dir.Normalize();
+  if (unit) {
+    dir = *unit;
+  } else {
+    dir = motion;
+    dir.Normalize();
+  }
   min_x = std::min(start.x, end.x) - radius;
   min_z = std::min(start.z, end.z) - radius;
   max_x = std::max(start.x, end.x) + radius;
@@ -47,11 +52,16 @@ void* C_collision_world::TestSphere(const S_vector& start, const S_vector& motio
   if (!tree_) return nullptr;
   S_coll_sphere_query q;
   q.Begin(start, motion, radius, object_mask, skip_flags);
-  bool hit = false;
+  return SweepSphere(q, skip_flags, false, out_centre, out_normal);
+}
 
+void* C_collision_world::SweepSphere(S_coll_sphere_query& q, uint32_t skip_flags, bool near,
+                                     S_vector* out_centre, S_vector* out_normal) {
+  bool hit = false;
   // A volume met first shortens the sweep, so the static walk looks only as
   // far as that contact (backwards after a push-out at the start).
-  if (object_mask != kCollNoObjects && grid_ && SweepGridVolumes(q)) {
+  if (q.object_mask != kCollNoObjects && grid_ &&
+      (near ? SweepNearVolumes(q) : SweepGridVolumes(q))) {
     void* volume = q.element;
     q.SetMotion(q.contact_centre - q.start, q.contact_centre);
     q.element = volume;

@@ -222,10 +222,12 @@ struct S_coll_sphere_query {
   void* element = nullptr;  // S_coll_element or S_coll_volume (CollHitIsVolume)
 
   // Sets the sweep up: the rectangle, the direction, 0x20 added to the skip
-  // flags, the best as far as the motion goes, no element.
-  void Begin(const S_vector& from, const S_vector& move, float r, uint32_t objects, uint32_t skip);
+  // flags, the best as far as the motion goes, no element. unit, when the
+  // caller has it, is move normalised.
+  void Begin(const S_vector& from, const S_vector& move, float r, uint32_t objects, uint32_t skip,
+             const S_vector* unit = nullptr);
   // A new motion ending at to: dir, the rectangle and best_sq follow.
-  void SetMotion(const S_vector& move, const S_vector& to);
+  void SetMotion(const S_vector& move, const S_vector& to, const S_vector* unit = nullptr);
   // A copy in another space: start and end transformed, motion and dir
   // taken from them; radius and best_sq as they are.
   S_coll_sphere_query InSpace(const S_matrix& world_to_local) const;
@@ -425,6 +427,10 @@ public:
   // they walk every cell of the window widened by one, as a check of the
   // same answers (the tests compare the two).
   bool reach_walk = true;
+  // TestHumanBody gathers the moving volumes near the body once for its
+  // spheres and slides; cleared, each sphere makes its own TestSphere, as a
+  // check of the same answers (the tests compare the two).
+  bool share_body_volumes = true;
   CollHitCallback hit_callback = nullptr;
 
 private:
@@ -458,8 +464,23 @@ private:
   void TestLineCell(const S_coll_cell& cell, S_coll_query& q);
   void TestLineElement(S_coll_element* e, S_coll_query& q);
 
+  // The volumes, then the static cells, of a sweep set up in q; skip_flags
+  // as the caller gave them. With near the volumes come from the body's
+  // gathered ones.
+  void* SweepSphere(S_coll_sphere_query& q, uint32_t skip_flags, bool near, S_vector* out_centre,
+                    S_vector* out_normal);
   bool SweepCell(const S_coll_cell& cell, S_coll_sphere_query& q);
+  // The cells of the moving-object grid a sweep of the rectangle walks.
+  bool SphereRange(const float rect[4], int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const;
   bool SweepGridVolumes(S_coll_sphere_query& q);
+  // The volumes of the grid a sweep within the rectangle can meet (the
+  // mask and the ignored ones left out), by cell in walk order; false when
+  // one of them pushes chains, which moves volumes while the sweeps run.
+  bool GatherNearVolumes(const float rect[4], uint32_t object_mask);
+  // SweepGridVolumes over the gathered volumes: the same cells and volumes
+  // in the same order, as long as the sweep lies within their rectangle.
+  bool SweepNearVolumes(S_coll_sphere_query& q);
+  bool SweepAlongside(S_coll_volume* v, S_coll_sphere_query& q, float motion_sq);
   bool SweepListVolumes(const std::vector<S_coll_volume*>& list, S_coll_sphere_query& q);
   bool SweepVolume(S_coll_volume* v, S_coll_sphere_query& q, bool grid_walk);
 
@@ -477,6 +498,17 @@ private:
   std::unique_ptr<S_coll_grid> grid_;
   std::vector<S_coll_grid_cell*> free_cells_;
   std::vector<S_coll_grid_cell*> emptied_cells_;
+  // The moving volumes near a human body, gathered once for the sweeps of
+  // its three spheres and for its slides while they stay within near_rect_.
+  struct S_near_cell {
+    int32_t column, row;
+    uint32_t first, count;  // in near_volumes_
+  };
+  std::vector<S_near_cell> near_cells_;
+  std::vector<S_coll_volume*> near_volumes_;
+  float near_rect_[4] = {0, 0, 0, 0};
+  uint32_t near_mask_ = 0;
+  bool near_valid_ = false;
   S_coll_volume* single_ignored_[1] = {nullptr};
   S_coll_volume** ignored_ = nullptr;
   uint32_t ignored_count_ = 0;

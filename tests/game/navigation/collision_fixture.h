@@ -71,6 +71,79 @@ inline ::testing::AssertionResult VecNear(const S_vector& got, const S_vector& w
          << want.y << ", " << want.z << ")";
 }
 
+// A small generator of the tests' own, so random cases stay the same on every run.
+struct S_draw {
+  uint32_t state = 12345;
+  float Unit() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+  int Below(int n) { return static_cast<int>(Unit() * static_cast<float>(n - 1) + 0.5f); }
+};
+
+// Random volumes of the shapes given in turn, each of a random kind bit
+// (1, 2 or 4), filed in the world; Place draws one anew (the caller
+// re-files it). Oriented boxes get matrices of their own.
+struct S_volume_crowd {
+  struct S_sizes {
+    float big_share, big_lo, big_hi;  // the share of big radii and their range
+    float lo, hi;                     // the other radii
+    float span, top;                  // centres within +-span in x and z, 0..top in y
+    float half;                       // a box's half size over its radius
+  };
+
+  S_volume_crowd(C_collision_world& world, S_draw& draw, int count,
+                 const std::vector<uint8_t>& shapes, const S_sizes& sizes)
+      : volumes(static_cast<size_t>(count)),
+        to_world(static_cast<size_t>(count)),
+        to_local(static_cast<size_t>(count)),
+        sizes_(sizes) {
+    for (size_t i = 0; i < volumes.size(); ++i) {
+      S_coll_volume& v = volumes[i];
+      v.shape = shapes[i % shapes.size()];
+      v.kind_bits = 1u << draw.Below(3);
+      v.local_to_world = &to_world[i];
+      v.world_to_local = &to_local[i];
+      Place(draw, i);
+      world.InsertObject(&v);
+    }
+  }
+
+  void Place(S_draw& draw, size_t i) {
+    S_coll_volume& v = volumes[i];
+    v.radius = draw.Unit() < sizes_.big_share ? draw.Range(sizes_.big_lo, sizes_.big_hi)
+                                              : draw.Range(sizes_.lo, sizes_.hi);
+    v.cylinder_radius = v.radius * 0.5f;
+    v.centre = S_vector(draw.Range(-sizes_.span, sizes_.span), draw.Range(0, sizes_.top),
+                        draw.Range(-sizes_.span, sizes_.span));
+    const float h = v.radius * sizes_.half;
+    const S_vector half(h, h, h);
+    if (v.shape == kVolumeBox) {
+      v.box_min = v.centre - half;
+      v.box_max = v.centre + half;
+    } else if (v.shape == kVolumeOrientedBox) {
+      S_matrix& m = to_world[i];
+      m.Identity();
+      m.SetDir3(S_vector(draw.Range(-1, 1), 0, draw.Range(0.1f, 1)), S_vector(0, 1, 0));
+      m.SetPos(v.centre);
+      to_local[i] = m.Inverse();
+      v.box_min = -half;
+      v.box_max = half;
+    }
+  }
+
+  void RemoveAll(C_collision_world& world) {
+    for (S_coll_volume& v : volumes) world.RemoveObject(&v);
+  }
+
+  std::vector<S_coll_volume> volumes;
+  std::vector<S_matrix> to_world, to_local;
+
+private:
+  S_sizes sizes_;
+};
+
 // A sphere volume (shape 0x44) of the kind bits.
 inline S_coll_volume SphereVolume(const S_vector& centre, float radius, uint32_t kind_bits = 0) {
   S_coll_volume v;

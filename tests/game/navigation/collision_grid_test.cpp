@@ -12,6 +12,7 @@
 
 namespace {
 
+using fixtures::S_draw;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
 
@@ -173,17 +174,6 @@ TEST_F(Grid, AnExtentSmallerThanACellMakesOneCell) {
 
 namespace {
 
-// A small generator of its own, so the cases stay the same on every run.
-struct S_draw {
-  uint32_t state = 12345;
-  float Unit() {
-    state = state * 1103515245u + 12345u;
-    return static_cast<float>((state >> 8) & 0xffff) / 65535.0f;
-  }
-  float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
-  int Below(int n) { return static_cast<int>(Unit() * static_cast<float>(n - 1) + 0.5f); }
-};
-
 // Answers a query twice, walking only the cells whose volumes can reach it
 // and every cell of the widened window, and says whether they are the same
 // to the bit.
@@ -217,39 +207,11 @@ TEST_F(Grid, WalkingOnlyTheCellsThatReachAQueryAnswersAsTheWholeWindow) {
   // frame; queries short and long, near and far, with and without masks.
   constexpr int kVolumes = 120;
   S_draw draw;
-  std::vector<S_coll_volume> volumes(kVolumes);
-  std::vector<S_matrix> to_world(kVolumes), to_local(kVolumes);
-  const uint8_t shapes[] = {kVolumeSphere, kVolumeCharacterSphere, kVolumeBox, kVolumeOrientedBox,
-                            kVolumeCylinder};
-  const auto place = [&](int i) {
-    S_coll_volume& v = volumes[static_cast<size_t>(i)];
-    const bool big = draw.Unit() < 0.1f;
-    v.radius = big ? draw.Range(4, 12) : draw.Range(0.2f, 2.5f);
-    v.cylinder_radius = v.radius * 0.5f;
-    v.centre = S_vector(draw.Range(-26, 26), draw.Range(0, 3), draw.Range(-26, 26));
-    const S_vector half(v.radius * 0.5f, v.radius * 0.5f, v.radius * 0.5f);
-    if (v.shape == kVolumeBox) {
-      v.box_min = v.centre - half;
-      v.box_max = v.centre + half;
-    } else if (v.shape == kVolumeOrientedBox) {
-      S_matrix& m = to_world[static_cast<size_t>(i)];
-      m.Identity();
-      m.SetDir3(S_vector(draw.Range(-1, 1), 0, draw.Range(0.1f, 1)), S_vector(0, 1, 0));
-      m.SetPos(v.centre);
-      to_local[static_cast<size_t>(i)] = m.Inverse();
-      v.box_min = -half;
-      v.box_max = half;
-    }
-  };
-  for (int i = 0; i < kVolumes; ++i) {
-    S_coll_volume& v = volumes[static_cast<size_t>(i)];
-    v.shape = shapes[i % 5];
-    v.kind_bits = 1u << draw.Below(3);
-    v.local_to_world = &to_world[static_cast<size_t>(i)];
-    v.world_to_local = &to_local[static_cast<size_t>(i)];
-    place(i);
-    World().InsertObject(&v);
-  }
+  fixtures::S_volume_crowd crowd(
+      World(), draw, kVolumes,
+      {kVolumeSphere, kVolumeCharacterSphere, kVolumeBox, kVolumeOrientedBox, kVolumeCylinder},
+      {0.1f, 4, 12, 0.2f, 2.5f, 26, 3, 0.5f});
+  std::vector<S_coll_volume>& volumes = crowd.volumes;
   int hits = 0;
   for (int frame = 0; frame < 40; ++frame) {
     for (int k = 0; k < 15; ++k) {
@@ -258,7 +220,7 @@ TEST_F(Grid, WalkingOnlyTheCellsThatReachAQueryAnswersAsTheWholeWindow) {
       if (draw.Unit() < 0.2f) {
         World().RemoveObject(&v);
       } else {
-        place(i);
+        crowd.Place(draw, static_cast<size_t>(i));
         World().UpdateObject(&v);
       }
     }
@@ -308,5 +270,5 @@ TEST_F(Grid, WalkingOnlyTheCellsThatReachAQueryAnswersAsTheWholeWindow) {
     World().EndFrame();
   }
   EXPECT_GT(hits, 100);  // the sweeps met volumes, not only the floor
-  for (S_coll_volume& v : volumes) World().RemoveObject(&v);
+  crowd.RemoveAll(World());
 }

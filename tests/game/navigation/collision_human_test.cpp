@@ -3,7 +3,9 @@
 // the iteration caps, hanging chains and the caller's volume list.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "game/objects/hanging_chain.h"
@@ -12,6 +14,7 @@
 namespace {
 
 using fixtures::HitMaterial;
+using fixtures::S_draw;
 using fixtures::MaterialFlags;
 using fixtures::SphereVolume;
 using fixtures::TreeKlzBuilder;
@@ -259,4 +262,80 @@ TEST_F(HumanBody, AgainstACallersVolumesAtMostFourIterationsAndOnlyTheFinalCentr
   const float s = std::sin(a), c = std::cos(a);
   EXPECT_GT(-b.final_centre.z, 0.4f - 1e-3f);
   EXPECT_GT(-s * b.final_centre.x + c * b.final_centre.z, 0.4f - 1e-3f);
+}
+
+TEST_F(HumanBody, TheVolumesGatheredOnceForTheSpheresAnswerAsEachSphereSweepingAlone) {
+  // A crowd of people and volumes of every shape and size about the floor,
+  // the wall and the beam, some moved and re-filed before each body; bodies
+  // standing and lying, still, stepping and running far, with masks, an own
+  // volume ignored and the grid walked both ways. The answers, every
+  // iteration's element and the last squared distance agree to the bit.
+  constexpr int kVolumes = 150;
+  S_draw draw;
+  fixtures::S_volume_crowd crowd(
+      World(), draw, kVolumes,
+      {kVolumeCharacterSphere, kVolumeCharacterSphere, kVolumeSphere, kVolumeBox,
+       kVolumeOrientedBox, kVolumeCylinder},
+      {0.05f, 3, 8, 0.2f, 1.5f, 12, 2, 0.6f});
+  std::vector<S_coll_volume>& volumes = crowd.volumes;
+  const auto bits = [](const S_vector& v) {
+    uint32_t b[3];
+    std::memcpy(b, &v, sizeof b);
+    return std::vector<uint32_t>(b, b + 3);
+  };
+  int volume_hits = 0, slides = 0;
+  for (int n = 0; n < 600; ++n) {
+    for (int k = 0; k < 4; ++k) {
+      const auto i = static_cast<size_t>(draw.Below(kVolumes));
+      crowd.Place(draw, i);
+      World().UpdateObject(&volumes[i]);
+    }
+    const S_vector feet(draw.Range(-10, 10), draw.Range(0, 0.3f), draw.Range(-10, 10));
+    const float reach = draw.Unit() < 0.2f ? 8.0f : 0.6f;
+    S_vector motion(draw.Range(-reach, reach), draw.Range(-0.3f, 0.1f), draw.Range(-reach, reach));
+    if (draw.Unit() < 0.05f) motion = S_vector(0, 0, 0);
+    S_coll_body body = Body(feet, motion);
+    if (draw.Unit() < 0.25f) {
+      // Lying: three spheres along the body.
+      const S_vector along(draw.Range(-0.5f, 0.5f), 0, draw.Range(-0.5f, 0.5f));
+      body.radii[1] = body.radii[2] = 0.4f;
+      body.centres[1] = body.centres[0] + along;
+      body.centres[2] = body.centres[0] - along;
+    }
+    const float mask_draw = draw.Unit();
+    body.object_mask = mask_draw < 0.2f ? 0u : (mask_draw < 0.9f ? 2u : kCollNoObjects);
+    body.skip_flags = draw.Unit() < 0.1f ? kCollNoStatic : 0u;
+    S_coll_volume* own = draw.Unit() < 0.5f ? &volumes[static_cast<size_t>(draw.Below(kVolumes))]
+                                            : nullptr;
+    World().reach_walk = draw.Unit() < 0.7f;
+    S_coll_body answer[2] = {body, body};
+    void* hit[2];
+    float last[2];
+    for (int shared = 0; shared < 2; ++shared) {
+      World().share_body_volumes = shared == 1;
+      World().SetIgnoredFrame(own, nullptr);
+      g_coll_last_sq_dist = 7;
+      hit[shared] = World().TestHumanBody(answer[shared]);
+      last[shared] = g_coll_last_sq_dist;
+      World().SetIgnoredFrame(nullptr, nullptr);
+    }
+    World().share_body_volumes = true;
+    World().reach_walk = true;
+    const S_coll_body& a = answer[0];
+    const S_coll_body& b = answer[1];
+    EXPECT_EQ(hit[0], hit[1]) << "body " << n;
+    EXPECT_EQ(std::bit_cast<uint32_t>(last[0]), std::bit_cast<uint32_t>(last[1])) << "body " << n;
+    EXPECT_EQ(bits(a.final_centre), bits(b.final_centre)) << "body " << n;
+    EXPECT_EQ(bits(a.contact_point), bits(b.contact_point)) << "body " << n;
+    EXPECT_EQ(bits(a.contact_normal), bits(b.contact_normal)) << "body " << n;
+    EXPECT_EQ(a.last_iteration, b.last_iteration) << "body " << n;
+    for (int i = 0; i < kCollHumanBodyIterations; ++i)
+      EXPECT_EQ(a.hit_elements[i], b.hit_elements[i]) << "body " << n << " iteration " << i;
+    for (void* e : a.hit_elements) volume_hits += CollHitIsVolume(e) ? 1 : 0;
+    slides += a.last_iteration > 0 ? 1 : 0;
+  }
+  // The bodies met volumes, and slid on after them.
+  EXPECT_GT(volume_hits, 150);
+  EXPECT_GT(slides, 300);
+  crowd.RemoveAll(World());
 }
