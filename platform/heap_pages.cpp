@@ -51,6 +51,7 @@ S_heap_pages Cover() {
   const size_t size = static_cast<size_t>(after - from);
   if (madvise(from, size, MADV_HUGEPAGE) != 0) return r;
   r.covered = true;
+  r.begin = from;
   r.reserved = size;
   return r;
 }

@@ -10,8 +10,9 @@
 #include <cstddef>
 
 struct S_heap_pages {
-  bool covered = false;  // the heap's range ahead of use is marked for huge pages
-  size_t reserved = 0;   // bytes of that range
+  bool covered = false;          // the heap's range ahead of use is marked for huge pages
+  const void* begin = nullptr;   // that range
+  size_t reserved = 0;           // its bytes
 };
 
 // The heap grows in steps of this much, each step ahead of use.

@@ -60,17 +60,20 @@ TEST(HeapPages, MallocServesEverySizeAfterTwoCalls) {
   for (size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
 }
 
-// A large block freed at the heap's end does not take the marked range away:
-// the next blocks still come from it.
-TEST(HeapPages, TheMarkOutlastsALargeFree) {
+// The heap grown past the marked range and handed back to the system at its
+// end (a trim) keeps the range and its mark.
+TEST(HeapPages, TheMarkOutlastsATrim) {
   const S_heap_pages pages = UseHugeHeapPages();
   if (!pages.covered) GTEST_SKIP() << "no huge pages here, or malloc is not the C library's";
-  void* big = std::malloc(16 << 20);
-  ASSERT_NE(big, nullptr);
-  std::memset(big, 1, 16 << 20);
-  std::free(big);
-  auto* next = static_cast<char*>(std::malloc(4 << 20));
-  ASSERT_NE(next, nullptr);
-  EXPECT_TRUE(MarkedForHugePages(next + (4 << 20) - 1));
-  std::free(next);
+  const char* begin = static_cast<const char*>(pages.begin);
+  EXPECT_TRUE(MarkedForHugePages(begin));
+  std::vector<void*> blocks;
+  for (size_t taken = 0; taken < pages.reserved + (8u << 20); taken += 24u << 20) {
+    blocks.push_back(std::malloc(24u << 20));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, 24u << 20);
+  }
+  for (void* b : blocks) std::free(b);
+  EXPECT_TRUE(MarkedForHugePages(begin));
+  EXPECT_TRUE(MarkedForHugePages(begin + pages.reserved - 1));
 }
