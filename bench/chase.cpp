@@ -19,6 +19,7 @@
 #include "game/vehicle/tyre_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_model.h"
@@ -30,6 +31,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr float kHalf = 600.0f;
 constexpr int kBlocks = 11;

@@ -29,6 +29,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/heap_pages.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_scene.h"
@@ -39,6 +40,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr float kCityHalf = 400.0f;    // an 800 m square floor
 constexpr float kCityQuad = 10.0f;     // in quads of 10 m

@@ -13,11 +13,15 @@
 #include "game/framework/engine_handles.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 C_enemy* NewBenchEnemy(int i, int row) {
   Y3D_frame* model = Y3DNewFrame(Y3DFRAME_MODEL);

@@ -25,11 +25,15 @@
 #include "game/navigation/walk_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_frame.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr int kBenchBumps = 4;
 constexpr float kBenchLaneEnd = 58.0f;

@@ -7,10 +7,14 @@
 
 #include "game/framework/actor.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_visual.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 // 200 bullets of 150 m each, fired again whenever the queue has emptied;
 // one frame of 16 ms per iteration.

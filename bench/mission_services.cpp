@@ -22,6 +22,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/heap_pages.h"
 #include "platform/vorpak.h"
 #include "platform/y3d.h"
 #include "platform/y3d_light.h"
@@ -29,6 +30,9 @@
 #include "platform/y3d_writer.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 namespace fs = std::filesystem;
 

@@ -18,6 +18,7 @@
 #include "game/navigation/walk_graph.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_scene.h"
@@ -26,6 +27,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr float kHalf = 300.0f;  // a 600 m square floor
 constexpr float kStep = 10.0f;   // pavement nodes every 10 m

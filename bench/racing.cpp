@@ -30,6 +30,7 @@
 #include "game/vehicle/tyre_table.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/heap_pages.h"
 #include "platform/plain_files.h"
 #include "platform/random.h"
 #include "platform/y3d_driver.h"
@@ -42,6 +43,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr int kSegments = 32;
 constexpr float kRadius = 80.0f;

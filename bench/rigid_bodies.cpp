@@ -21,6 +21,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/heap_pages.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_frame.h"
@@ -31,6 +32,9 @@
 #include "platform/y3d_types.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 namespace fs = std::filesystem;
 

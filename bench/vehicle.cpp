@@ -37,6 +37,7 @@
 #include "game/world/game.h"
 #include "game/world/mission.h"
 #include "platform/bytes.h"
+#include "platform/heap_pages.h"
 #include "platform/sound_file.h"
 #include "platform/vorpak.h"
 #include "platform/y3d_driver.h"
@@ -48,6 +49,9 @@
 #include "tests/support/car_model.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 constexpr int kCars = 64;
 

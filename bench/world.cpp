@@ -15,6 +15,7 @@
 #include "game/shell/game_startup.h"
 #include "game/world/game.h"
 #include "game/world/scene_object_format.h"
+#include "platform/heap_pages.h"
 #include "platform/host_path.h"
 #include "platform/settings_store.h"
 #include "platform/vorpak.h"
@@ -22,6 +23,9 @@
 #include "platform/y3d_writer.h"
 
 namespace {
+
+// The game's heap set-up (platform/entry.cpp), before any case allocates.
+[[maybe_unused]] const S_heap_pages kHeapPages = UseHugeHeapPages();
 
 namespace fs = std::filesystem;
 

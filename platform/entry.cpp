@@ -8,6 +8,7 @@
 #include "platform/debug_print.h"
 #include "platform/entry.h"
 #include "platform/entry_options.h"
+#include "platform/heap_pages.h"
 #include "platform/input_script.h"
 #include "platform/window_backend.h"
 
@@ -31,6 +32,8 @@ int Leave(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything of the game is allocated, so that all of it lands there.
+  UseHugeHeapPages();
   S_entry_options options;
   std::string error;
   if (!ParseEntryOptions(argc, argv, options, error)) {

@@ -5,16 +5,26 @@
 
 #include <cstddef>
 
+// GCC takes a loop whose body is nothing but prefetches for one without
+// effect and drops it whole; the empty statement, which it must keep, keeps
+// the loop and its prefetches.
+inline void PrefetchLine(const char* c) {
+  __builtin_prefetch(c, 0, 2);
+#if defined(__GNUC__)
+  asm volatile("" : : "r"(c));
+#endif
+}
+
 inline void PrefetchBytes(const void* p, size_t n) {
   const char* c = static_cast<const char*>(p);
   size_t at = 0;
   for (; at + 256 <= n; at += 256) {
-    __builtin_prefetch(c + at, 0, 2);
-    __builtin_prefetch(c + at + 64, 0, 2);
-    __builtin_prefetch(c + at + 128, 0, 2);
-    __builtin_prefetch(c + at + 192, 0, 2);
+    PrefetchLine(c + at);
+    PrefetchLine(c + at + 64);
+    PrefetchLine(c + at + 128);
+    PrefetchLine(c + at + 192);
   }
-  for (; at < n; at += 64) __builtin_prefetch(c + at, 0, 2);
+  for (; at < n; at += 64) PrefetchLine(c + at);
 }
 
 template <class T>

@@ -169,11 +169,17 @@ void C_mission::TickActors(int32_t dt) {
   // Actors: the length is read again before every step, so that an actor
   // appended during the pass is ticked in the same frame.
   for (size_t i = 0; i < active_actors.size(); ++i) {
-    // The next actor's state comes in while this one ticks (a hundred
-    // actors' state outgrows the caches); the one after it brings in the
-    // lines that the next request reads first.
-    if (i + 1 < active_actors.size()) active_actors[i + 1]->PrefetchTick();
-    if (i + 2 < active_actors.size()) PrefetchBytes(active_actors[i + 2], 128);
+    // The actors ahead come in while this one ticks (a hundred actors' state
+    // outgrows the caches), in steps that each read only what the step
+    // before brought in: the head of the actor three on (its frame pointer
+    // among it), the head of the frame of the one two on, and the whole
+    // state of the next, its frame tree walked from a frame already here.
+    const size_t n = active_actors.size();
+    if (i + 3 < n) PrefetchBytes(active_actors[i + 3], 192);
+    if (i + 2 < n) {
+      if (const Y3D_frame* f = active_actors[i + 2]->GetFrame()) PrefetchBytes(f, 192);
+    }
+    if (i + 1 < n) active_actors[i + 1]->PrefetchTick();
     active_actors[i]->Tick(dt);
   }
 
