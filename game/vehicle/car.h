@@ -5,6 +5,7 @@
 // without its variant digits and extension ("models\sedan01.y3d" -> "SEDAN").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -444,6 +445,9 @@ public:
                     float r, float* out_f, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
   void PrefetchTick() const override;
+  // The frames and wheels PrefetchTick asks for, taken while they are in
+  // the cache after the late step.
+  void GatherPrefetchList();
   // The car when the point lies ahead within 2 m of its path, at most the
   // distance (or, for 0 and below, 1.8 s of its speed) from its nearer end;
   // with 0 and below a car running on road surfaces only is no danger to
@@ -498,8 +502,20 @@ public:
   std::vector<uint8_t> SetupChunk();
   bool ApplySetupChunk(std::span<const uint8_t> chunk);
 
+  // ---- what the mission's look-ahead asks the memory for ----
+  // The model's frames, the lines of their child lists and the wheels as a
+  // recent late step found them, first in the car: they are asked for at
+  // once rather than by walking the frame tree, whose every level waits for
+  // the one above. No frame count means walking it; an entry gone stale
+  // since costs a wasted prefetch only, as a prefetch reads nothing.
+  uint8_t prefetch_age = 0;  // late steps until the lists are taken again
+  uint8_t prefetch_frame_count = 0;
+  uint8_t prefetch_link_count = 0;
+  uint8_t prefetch_wheel_count = 0;
+  std::array<const void*, 32> prefetch_frames{};
+  std::array<const void*, 16> prefetch_links{};
+  std::array<const void*, 2 * kMaxVehicleAxles> prefetch_wheels{};
   // ---- fields of the car as a whole ----
-  C_vehicle vehicle;
   std::string name;             // model name, at most 31 characters
   uint32_t colour_variant = 0;  // model variant: the file name's last digit
   uint8_t police_model = 0;
@@ -521,6 +537,8 @@ public:
   S_car_replay_state replay;
   S_car_rider_state riders;
   S_car_race_state race;
+  // Last: its set-up lies at its end, so the car's state of a frame is one span.
+  C_vehicle vehicle;
 
 private:
   // A shot's push, and its damage to the part, the wheels and the tank.

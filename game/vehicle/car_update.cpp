@@ -27,6 +27,8 @@ uint8_t g_car_explosion_block = 0;
 namespace {
 
 constexpr uint32_t kCarFrameCapMs = 83;
+// A frame's flags, links and both matrices, the lines PrefetchFrameTree asks for.
+constexpr size_t kFramePrefetchBytes = 192;
 constexpr char kTunnelSector[16] = "sector tunelmnh";
 
 C_mission* UpdateMission() { return g_game ? g_game->GetMission() : nullptr; }
@@ -71,9 +73,59 @@ void WakeCar(void* owner) { static_cast<C_car*>(owner)->SetMode(kModeActive); }
 }  // namespace
 
 void C_car::PrefetchTick() const {
-  PrefetchObject(this);
-  PrefetchFrameTree(frame);
-  for (const S_vehicle_wheel* w : vehicle.wheels) PrefetchObject(w);
+  // The car up to the first line of its vehicle's sound state: the sound
+  // rows and the set-up behind it wait for a frame that reads them.
+  const char* start = reinterpret_cast<const char*>(this);
+  const char* sounds = reinterpret_cast<const char*>(&vehicle.sounds);
+  PrefetchBytes(start, static_cast<size_t>(sounds - start) + 64);
+  if (prefetch_frame_count == 0) {
+    PrefetchFrameTree(frame);
+    for (const S_vehicle_wheel* w : vehicle.wheels) PrefetchObject(w);
+    return;
+  }
+  for (size_t i = 0; i < prefetch_frame_count; ++i)
+    PrefetchBytes(prefetch_frames[i], kFramePrefetchBytes);
+  for (size_t i = 0; i < prefetch_link_count; ++i) PrefetchBytes(prefetch_links[i], 64);
+  for (size_t i = 0; i < prefetch_wheel_count; ++i)
+    PrefetchBytes(prefetch_wheels[i], sizeof(S_vehicle_wheel));
+}
+
+void C_car::GatherPrefetchList() {
+  size_t frames = 0, links = 0, wheel_n = 0;
+  bool fits = frame != nullptr;
+  const auto add = [&](const Y3D_frame* f, const auto& self) -> void {
+    if (!fits || frames == prefetch_frames.size()) {
+      fits = false;
+      return;
+    }
+    prefetch_frames[frames++] = f;
+    const std::vector<Y3D_frame*>& children = f->Children();
+    if (children.empty()) return;
+    // Every line the child list spans.
+    const char* at = reinterpret_cast<const char*>(children.data());
+    const char* end = at + children.size() * sizeof(Y3D_frame*);
+    for (at -= reinterpret_cast<uintptr_t>(at) % 64; at < end; at += 64) {
+      if (links == prefetch_links.size()) {
+        fits = false;
+        return;
+      }
+      prefetch_links[links++] = at;
+    }
+    for (const Y3D_frame* c : children) self(c, self);
+  };
+  if (frame) add(frame, add);
+  for (const S_vehicle_wheel* w : vehicle.wheels) {
+    if (!w) continue;
+    if (wheel_n == prefetch_wheels.size()) {
+      fits = false;
+      break;
+    }
+    prefetch_wheels[wheel_n++] = w;
+  }
+  // Without a model, or with more than the lists hold, the look-ahead walks.
+  prefetch_frame_count = fits ? static_cast<uint8_t>(frames) : 0;
+  prefetch_link_count = fits ? static_cast<uint8_t>(links) : 0;
+  prefetch_wheel_count = fits ? static_cast<uint8_t>(wheel_n) : 0;
 }
 
 void C_car::Update(int32_t dt_ms) {
@@ -261,6 +313,11 @@ void C_car::UpdateLate(int32_t dt_ms) {
 
   Y3D_frame* sector_before = v.placement.model_parent;
   const int32_t answer = v.StepLate(dt);
+  // The tree seldom changes: taken again every 16 ticks.
+  if (prefetch_age-- == 0) {
+    GatherPrefetchList();
+    prefetch_age = 15;
+  }
   Y3D_frame* sector_after = v.placement.model_parent;
 
   if (!replay_mode) {

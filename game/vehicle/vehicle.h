@@ -1263,7 +1263,6 @@ public:
   int32_t wheel_count = 0;
   S_vehicle_wheel* wheel_chain = nullptr;  // owns the wheel records
   std::vector<S_vehicle_wheel*> wheels;    // 2a left, 2a + 1 right of axle a; null when missing
-  S_car_setup setup;                       // the set-up the vehicle runs with
   uint32_t features = kFeaturesDefault;
   uint32_t features_prev = kFeaturesDefault;
   // ---- fields by area ----
@@ -1279,8 +1278,12 @@ public:
   S_vehicle_door_state doors;
   S_vehicle_light_state lights;
   S_vehicle_visual_state visuals;
-  S_vehicle_sound_state sounds;
   S_vehicle_late_state late;
+  // Last, so that the state a frame reads and writes lies in few lines and
+  // pages: the sounds (their emitter rows and parameters are read only with
+  // sounds on) and the set-up, which only the binding reads.
+  S_vehicle_sound_state sounds;
+  S_car_setup setup;  // the set-up the vehicle runs with
 
 private:
   // The model frame takes the body's position and axes.

@@ -3,7 +3,9 @@
 // about the centre of mass and the move), with the collision pass, the
 // wheels, the rest test and the engine.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "game/vehicle/vehicle.h"
 #include "platform/y3d_frame.h"
@@ -25,6 +27,13 @@ float MotionClampSymmetric(float v, float bound) {
 S_vector MotionNormalized(S_vector v) {
   v.Normalize();
   return v;
+}
+
+// Bit for bit, so that a zero's sign and a NaN count as they are.
+bool SameBits(const S_vector& a, const S_vector& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 S_vehicle_body_pose PoseOf(const S_vehicle_motion_state& m) {
@@ -180,7 +189,11 @@ bool C_vehicle::Integrate(float h, float drag, float downforce_front, float down
 
   force += m.weight_force;
   m.velocity += force * (h / m.mass);
-  m.velocity_dir = MotionNormalized(m.velocity);
+  // The direction is taken again after the move; unless the hold or the
+  // collision pass changed the velocity it is this one.
+  const S_vector integrated_velocity = m.velocity;
+  const S_vector integrated_dir = MotionNormalized(m.velocity);
+  m.velocity_dir = integrated_dir;
 
   // Standing hold on level ground while the drive is blocked.
   if ((m.state_flags & kVehicleDriveBlocked) && drive.drive_contact && !m.keep_awake &&
@@ -225,7 +238,8 @@ bool C_vehicle::Integrate(float h, float drag, float downforce_front, float down
   m.rolling_speed = 0.0f;
   const bool resting = m.velocity.Length() < 0.01f && m.spin.Length() < 0.015f &&
                        drive.drive_contact && !m.keep_awake;
-  m.velocity_dir = MotionNormalized(m.velocity);
+  m.velocity_dir =
+      SameBits(m.velocity, integrated_velocity) ? integrated_dir : MotionNormalized(m.velocity);
   m.speed = m.velocity.Length();
   const S_vector rolled = UpdateWheels(h, -m.axis_up, true);
   if (rolled.LengthSquared() > 0.5f)

@@ -4,6 +4,7 @@
 // direction, all cut back to the friction ellipse of the two grips.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "game/vehicle/setup_checker.h"
 #include "game/vehicle/tyre_table.h"
@@ -74,7 +75,10 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b, float* t
       ratio != 0.0f ? d.engine_revs / ratio * d.drive_wheel_circumference : m.speed;
   const size_t count = wheels.size();
 
-  // Grip pass.
+  // Grip pass. The two grip values the force pass reads are kept per wheel:
+  // nothing between the passes changes what they are read from.
+  float peak_angles[2 * kMaxVehicleAxles], roll_coefficients[2 * kMaxVehicleAxles];
+  const bool keep_grips = count <= std::size(peak_angles);
   float grip_total[2] = {0.0f, 0.0f};
   for (size_t i = count; i-- > 0;) {
     S_vehicle_wheel* w = wheels[i];
@@ -86,6 +90,10 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b, float* t
       continue;
     }
     const S_tyre_grip g = GripOf(*w);
+    if (keep_grips) {
+      peak_angles[i] = g.peak_angle;
+      roll_coefficients[i] = g.roll_coefficient;
+    }
     const float load = w->spring_force;
     if (w->flags & kWheelSpinning) {
       float target = 1.0f;
@@ -161,7 +169,15 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b, float* t
       w->tyre_force = S_vector(0, 0, 0);
       continue;
     }
-    const S_tyre_grip g = GripOf(*w);
+    float peak_angle, roll_coefficient;
+    if (keep_grips) {
+      peak_angle = peak_angles[i];
+      roll_coefficient = roll_coefficients[i];
+    } else {
+      const S_tyre_grip g = GripOf(*w);
+      peak_angle = g.peak_angle;
+      roll_coefficient = g.roll_coefficient;
+    }
     const S_vector& v = w->ground_velocity;
     const S_vector& dir = w->roll_dir;
     const float v_sq = v.LengthSquared();
@@ -178,12 +194,12 @@ float C_vehicle::ApplyTyreForces(float h, float drive_a, float drive_b, float* t
         if (w->slide_sine > 0.6f && v_sq > 225.0f) w->flags |= kWheelHardSlide;
         p = p * (1.0f / p_len);
       }
-      if (w->slide_sine < g.peak_angle) p = p * (w->slide_sine / g.peak_angle);
+      if (w->slide_sine < peak_angle) p = p * (w->slide_sine / peak_angle);
     }
     S_vector f = p * w->lat_grip;
     const float lateral = f.Length();
 
-    if (w->radius > 0.0f) f += AgainstRoll(*w, g.roll_coefficient / w->radius * load);
+    if (w->radius > 0.0f) f += AgainstRoll(*w, roll_coefficient / w->radius * load);
 
     if (controls.handbrake > 0.0f && handbraked) {
       if (controls.handbrake_locks) {
