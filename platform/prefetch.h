@@ -5,19 +5,19 @@
 
 #include <cstddef>
 
-inline void PrefetchBytes(const void* p, size_t n) {
+// Every cache line that the n bytes at p touch: one hint a line from p on,
+// and one for the last byte, whose line the steps miss when p does not start
+// a line. Always inlined: g++ takes a function of nothing but prefetches for
+// one without effect and drops every call to it.
+[[gnu::always_inline]] inline void PrefetchBytes(const void* p, size_t n) {
+  if (n == 0) return;
   const char* c = static_cast<const char*>(p);
-  size_t at = 0;
-  for (; at + 256 <= n; at += 256) {
-    __builtin_prefetch(c + at, 0, 2);
-    __builtin_prefetch(c + at + 64, 0, 2);
-    __builtin_prefetch(c + at + 128, 0, 2);
-    __builtin_prefetch(c + at + 192, 0, 2);
-  }
-  for (; at < n; at += 64) __builtin_prefetch(c + at, 0, 2);
+#pragma GCC unroll 8
+  for (size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at, 0, 2);
+  __builtin_prefetch(c + (n - 1), 0, 2);
 }
 
 template <class T>
-inline void PrefetchObject(const T* p) {
+[[gnu::always_inline]] inline void PrefetchObject(const T* p) {
   if (p) PrefetchBytes(p, sizeof(T));
 }
