@@ -8,7 +8,8 @@
 // Every cache line that the n bytes at p touch: one hint a line from p on,
 // and one for the last byte, whose line the steps miss when p does not start
 // a line. Always inlined: g++ takes a function of nothing but prefetches for
-// one without effect and drops every call to it.
+// one without effect and drops every call to it. Unrolled, so that a large
+// object costs little more than its hints.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* p, size_t n) {
   if (n == 0) return;
   const char* c = static_cast<const char*>(p);
