@@ -42,15 +42,6 @@ S_vector S_vector::RotateByNormMatrix(const S_matrix& mat) const {
   return r;
 }
 
-S_matrix S_matrix::operator*(const S_matrix& b) const {
-  S_matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] =
-          m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
-  return r;
-}
-
 bool S_matrix::Invert() {
   const auto& a = m;
   // 2 x 2 minors of the upper and lower row pairs (Laplace expansion).

@@ -275,6 +275,17 @@ static_assert(std::is_trivially_copyable_v<S_matrix> && std::is_standard_layout_
 static_assert(std::is_trivially_copyable_v<S_quat> && std::is_standard_layout_v<S_quat>);
 static_assert(std::is_trivially_copyable_v<S_plane> && std::is_standard_layout_v<S_plane>);
 
+// Inline so that a product is written straight into its destination (the
+// frames' world matrices) without a copy.
+inline S_matrix S_matrix::operator*(const S_matrix& b) const {
+  S_matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] =
+          m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
+  return r;
+}
+
 inline S_vector S_vector::operator*(const S_matrix& mat) const {
   const auto& m = mat.m;
   return S_vector(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0],

@@ -5,29 +5,27 @@
 
 #include <cstddef>
 
-// GCC takes a loop whose body is nothing but prefetches for one without
-// effect and drops it whole; the empty statement, which it must keep, keeps
-// the loop and its prefetches.
-inline void PrefetchLine(const char* c) {
+// GCC takes a loop whose body is nothing but prefetches, or a function of
+// nothing else, for one without effect and drops it whole; the empty
+// statement, which it must keep, keeps the prefetch.
+[[gnu::always_inline]] inline void PrefetchLine(const char* c) {
   __builtin_prefetch(c, 0, 2);
 #if defined(__GNUC__)
   asm volatile("" : : "r"(c));
 #endif
 }
 
-inline void PrefetchBytes(const void* p, size_t n) {
+// Every cache line that the n bytes at p touch: one hint a line from p on,
+// and one for the last byte, whose line the steps miss when p does not start
+// a line.
+[[gnu::always_inline]] inline void PrefetchBytes(const void* p, size_t n) {
+  if (n == 0) return;
   const char* c = static_cast<const char*>(p);
-  size_t at = 0;
-  for (; at + 256 <= n; at += 256) {
-    PrefetchLine(c + at);
-    PrefetchLine(c + at + 64);
-    PrefetchLine(c + at + 128);
-    PrefetchLine(c + at + 192);
-  }
-  for (; at < n; at += 64) PrefetchLine(c + at);
+  for (size_t at = 0; at < n; at += 64) PrefetchLine(c + at);
+  PrefetchLine(c + (n - 1));
 }
 
 template <class T>
-inline void PrefetchObject(const T* p) {
+[[gnu::always_inline]] inline void PrefetchObject(const T* p) {
   if (p) PrefetchBytes(p, sizeof(T));
 }

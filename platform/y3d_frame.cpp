@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kAllValid =
-    Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_WORLD_OK | Y3DFF_POS_OK;
+constexpr uint32_t kLocalValid = Y3DFF_SCALE_OK | Y3DFF_QUAT_OK | Y3DFF_ROT_OK | Y3DFF_POS_OK;
+constexpr uint32_t kAllValid = kLocalValid | Y3DFF_WORLD_OK;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -158,11 +158,6 @@ void Y3D_frame::SetDir(const S_vector& dir, float roll) {
   flags = (flags & ~Y3DFF_ROT_WRITTEN_CLEAR) | Y3DFF_ROT_WRITTEN_SET;
 }
 
-const S_matrix& Y3D_frame::GetWorldMatrix() {
-  UpdateWMatrixProc();
-  return world_matrix;
-}
-
 S_vector Y3D_frame::GetWorldPos() { return GetWorldMatrix().GetRow(3); }
 
 S_vector Y3D_frame::GetWorldDir() {
@@ -171,28 +166,39 @@ S_vector Y3D_frame::GetWorldDir() {
   return z;
 }
 
-void Y3D_frame::RecomputeWorld() {
-  SyncFrameMatrix(this);
+void Y3D_frame::RecomputeWorld(bool mark_children) {
+  if ((flags & kLocalValid) != kLocalValid) SyncFrameMatrix(this);
   if (kind_ == Y3DFRAME_SECTOR) {
     const S_matrix before = world_matrix;
     world_matrix = parent_ ? local_matrix * parent_->world_matrix : local_matrix;
     if (!(before == world_matrix)) SectorLayoutChanged();
+  } else if (parent_) {
+    world_matrix = local_matrix * parent_->world_matrix;
   } else {
-    world_matrix = parent_ ? local_matrix * parent_->world_matrix : local_matrix;
+    world_matrix = local_matrix;
   }
   flags |= Y3DFF_WORLD_OK;
   // Every child's world depends on this one.
-  for (Y3D_frame* c : children_) c->flags &= ~Y3DFF_WORLD_OK;
+  if (mark_children)
+    for (Y3D_frame* c : children_) c->flags &= ~Y3DFF_WORLD_OK;
 }
 
-void Y3D_frame::UpdateWMatrixProc() {
+bool Y3D_frame::BringWorldUpToDate(bool mark_children) {
   // A world matrix is current only when its own bit and every ancestor's are set.
   Y3D_frame* top = nullptr;
   for (Y3D_frame* f = this; f; f = f->parent_)
     if (!(f->flags & Y3DFF_WORLD_OK)) top = f;
-  if (!top) return;
-  // Recompute from the highest stale frame down to this one; a chain of the
-  // usual depth is kept without allocating.
+  if (!top) return false;
+  if (top == this)
+    RecomputeWorld(mark_children);
+  else
+    RecomputeChain(top, mark_children);
+  return true;
+}
+
+void Y3D_frame::RecomputeChain(Y3D_frame* top, bool mark_children) {
+  // From the highest stale frame down to this one; a chain of the usual depth
+  // is kept without allocating.
   Y3D_frame* near[32];
   size_t n = 0;
   std::vector<Y3D_frame*> deep;
@@ -203,15 +209,20 @@ void Y3D_frame::UpdateWMatrixProc() {
       deep.push_back(f);
     if (f == top) break;
   }
-  for (size_t i = deep.size(); i-- > 0;) deep[i]->RecomputeWorld();
-  while (n-- > 0) near[n]->RecomputeWorld();
+  for (size_t i = deep.size(); i-- > 0;) deep[i]->RecomputeWorld(true);
+  while (n-- > 1) near[n]->RecomputeWorld(true);
+  RecomputeWorld(mark_children);
 }
 
+void Y3D_frame::UpdateWMatrixProc() { BringWorldUpToDate(true); }
+
 void Y3D_frame::UpdateSubtree(bool parent_changed) {
+  // A child recomputed here has all its children recomputed after it, so it
+  // need not mark them stale first.
   for (Y3D_frame* c : children_) {
-    bool changed = parent_changed || !(c->flags & Y3DFF_WORLD_OK);
-    if (changed) c->RecomputeWorld();
-    c->UpdateSubtree(changed);
+    const bool changed = parent_changed || !(c->flags & Y3DFF_WORLD_OK);
+    if (changed) c->RecomputeWorld(false);
+    if (!c->children_.empty()) c->UpdateSubtree(changed);
   }
 }
 
@@ -225,10 +236,8 @@ bool AnyBoundsStale(const Y3D_frame* f) {
 }  // namespace
 
 void Y3D_frame::Update() {
-  bool changed = false;
-  for (Y3D_frame* f = this; f; f = f->parent_)
-    if (!(f->flags & Y3DFF_WORLD_OK)) changed = true;
-  UpdateWMatrixProc();
+  // When this frame is recomputed, so is every frame below it.
+  const bool changed = BringWorldUpToDate(false);
   UpdateSubtree(changed);
   if (parent_ && AnyBoundsStale(this)) parent_->MarkBoundsStale();
 }
@@ -457,7 +466,9 @@ void SyncFrameMatrix(Y3D_frame* f) {
     }
     f->local_matrix.SetRot3(f->rot);
     const float s[3] = {f->scale.x, f->scale.y, f->scale.z};
-    for (int r = 0; r < 3; ++r) f->local_matrix.SetRow(r, f->local_matrix.GetRow(r) * s[r]);
+    // A factor of one leaves a row as it is, bit for bit.
+    for (int r = 0; r < 3; ++r)
+      if (s[r] != 1.0f) f->local_matrix.SetRow(r, f->local_matrix.GetRow(r) * s[r]);
     f->flags |= Y3DFF_ROT_OK | Y3DFF_SCALE_OK | Y3DFF_QUAT_OK;
   } else if (!quat_ok) {
     f->rot = S_quat::Make(f->local_matrix);
@@ -472,7 +483,7 @@ void SyncFrameMatrix(Y3D_frame* f) {
 
 void PrefetchFrameTree(const Y3D_frame* frame) {
   if (!frame) return;
-  // The first three lines: the flags, the links and both matrices.
+  // The flags, the links and both matrices.
   PrefetchBytes(frame, 192);
   for (const Y3D_frame* c : frame->Children()) PrefetchFrameTree(c);
 }

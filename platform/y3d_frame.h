@@ -89,7 +89,10 @@ public:
   // Local rotation from a direction (Z axis) with world up and a roll about it.
   void SetDir(const S_vector& dir, float roll);
   // World matrix, brought up to date first; its translation; its Z axis normalised.
-  const S_matrix& GetWorldMatrix();
+  const S_matrix& GetWorldMatrix() {
+    BringWorldUpToDate(true);
+    return world_matrix;
+  }
   S_vector GetWorldPos();
   S_vector GetWorldDir();
 
@@ -173,7 +176,12 @@ protected:
   Y3D_frame* bound_ = nullptr;
 
 private:
-  void RecomputeWorld();
+  // mark_children false: the caller recomputes every child right after.
+  void RecomputeWorld(bool mark_children);
+  // UpdateWMatrixProc; true when a world matrix was recomputed.
+  bool BringWorldUpToDate(bool mark_children);
+  // Recomputes the frames from top (a stale ancestor) down to this one.
+  void RecomputeChain(Y3D_frame* top, bool mark_children);
   void UpdateSubtree(bool parent_changed);
   bool RefreshBounds();
   bool hr_valid_ = false;

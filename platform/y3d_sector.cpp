@@ -74,9 +74,15 @@ bool Y3D_sector::IsPointInside(const S_vector& point) {
   S_y3d_box b;
   if (!OwnBounds(b)) return false;
   const S_matrix& w = GetWorldMatrix();
-  if (!(w == inv_of_)) {
-    inv_of_ = w;
-    inv_world_ = w.Inverse();
+  // A sector's world matrix that compares unequal to the one before it moves
+  // the layout serial on: while the serial stands, the inverse is current.
+  const uint64_t serial = SectorLayoutSerial();
+  if (serial != inv_serial_) {
+    if (!(w == inv_of_)) {
+      inv_of_ = w;
+      inv_world_ = w.Inverse();
+    }
+    inv_serial_ = serial;
   }
   return y3d_internal::InBox(point * inv_world_, b.min, b.max);
 }

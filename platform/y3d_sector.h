@@ -89,9 +89,11 @@ private:
   std::map<uint32_t, S_vector> param_vectors_;
   std::vector<S_y3d_portal> portals_;
   bool primary_ = false;
-  // Inverse of the world matrix it was taken from (point tests).
+  // Inverse of the world matrix it was taken from (point tests), and the
+  // layout serial at which inv_of_ last equalled the world matrix.
   S_matrix inv_world_ = S_matrix::MakeIdentity();
   S_matrix inv_of_ = S_matrix::MakeIdentity();
+  uint64_t inv_serial_ = 0;
 };
 
 class Y3D_volume : public Y3D_frame {

@@ -134,6 +134,72 @@ TEST_F(Y3DFrame, WorldMatricesFollowStaleAncestors) {
   a->Release();
 }
 
+// Collision volumes read a frame's world matrix field directly: after an
+// Update every frame below a moved one holds its local matrix times its
+// parent's, bit for bit, whichever way it was made stale.
+TEST_F(Y3DFrame, UpdateLeavesEveryWorldMatrixCurrentForReadersOfTheField) {
+  Y3D_frame* root = New(Y3DFRAME_DUMMY);
+  Y3D_frame* hub = New(Y3DFRAME_DUMMY);
+  Y3D_frame* wheel = New(Y3DFRAME_DUMMY);
+  Y3D_frame* seat = New(Y3DFRAME_DUMMY);
+  hub->LinkTo(root);
+  wheel->LinkTo(hub);
+  seat->LinkTo(root);
+  SetFramePos(hub, S_vector(0.8f, 0.3f, 1.3f));
+  SetFramePos(seat, S_vector(-0.4f, 0.7f, -0.1f));
+  root->Update();
+  const auto expect_current = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (Y3D_frame* f : {hub, wheel, seat}) {
+      EXPECT_NE(f->flags & Y3DFF_WORLD_OK, 0u);
+      EXPECT_TRUE(f->world_matrix == f->local_matrix * f->GetParent()->world_matrix);
+    }
+  };
+  expect_current("first update");
+
+  // The top moves: everything below follows.
+  SetFramePos(root, S_vector(10.1f, 0.3f, -7.7f));
+  SetFrameRot(root, S_quat::Make(S_vector(0, 1, 0), 0.3f));
+  root->Update();
+  expect_current("top moved");
+  EXPECT_TRUE(Near(wheel->world_matrix.GetRow(3), hub->GetWorldPos()));
+
+  // A part brought up to date on its own first (a wheel's ray before the
+  // late step), then its sibling and the top turn a little.
+  SetFramePos(root, S_vector(10.2f, 0.3f, -7.6f));
+  SetFrameRot(hub, S_quat::Make(S_vector(0, 1, 0), 0.2f));
+  hub->GetWorldMatrix();
+  SetFrameRot(wheel, S_quat::Make(S_vector(1, 0, 0), 1.1f));
+  root->Update();
+  expect_current("part first");
+
+  // Only a leaf written: the others keep their matrices.
+  const S_matrix seat_before = seat->world_matrix;
+  wheel->SetScale(S_vector(1, 2, 1));
+  root->Update();
+  expect_current("leaf written");
+  EXPECT_TRUE(seat->world_matrix == seat_before);
+  EXPECT_TRUE(Near(wheel->world_matrix.GetScale(), S_vector(1, 2, 1)));
+  for (Y3D_frame* f : {seat, wheel, hub, root}) f->Release();
+}
+
+TEST_F(Y3DFrame, DeepChainsFollowTheirTop) {
+  // Longer than the chain kept without allocating.
+  std::vector<Y3D_frame*> chain{New(Y3DFRAME_DUMMY)};
+  for (int i = 1; i < 40; ++i) {
+    Y3D_frame* f = New(Y3DFRAME_DUMMY);
+    f->LinkTo(chain.back());
+    SetFramePos(f, S_vector(0, 1, 0));
+    chain.push_back(f);
+  }
+  EXPECT_TRUE(Near(chain.back()->GetWorldPos(), S_vector(0, 39, 0)));
+  SetFramePos(chain[0], S_vector(5, 0, 0));
+  SetFramePos(chain[20], S_vector(0, 2, 0));
+  EXPECT_TRUE(Near(chain.back()->GetWorldPos(), S_vector(5, 40, 0)));
+  EXPECT_TRUE(Near(chain[19]->GetWorldPos(), S_vector(5, 19, 0)));
+  for (size_t i = chain.size(); i-- > 0;) chain[i]->Release();
+}
+
 TEST_F(Y3DFrame, ReferencesThroughLinksAndScene) {
   const int32_t before = Y3D_object::LiveCount();
   auto* scene = New<Y3D_scene>(Y3DFRAME_SCENE);

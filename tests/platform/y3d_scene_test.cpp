@@ -8,6 +8,8 @@ using y3d_test::Near;
 
 namespace {
 
+constexpr float kQuarterTurn = 1.5707964f;
+
 class Y3DScene : public y3d_test::EngineTest {
 protected:
   void SetUp() override {
@@ -186,6 +188,53 @@ TEST_F(Y3DScene, FramesAreFiledInTheDeepestSector) {
   EXPECT_EQ(scene_->GetCurrentSector(), town);
   for (Y3D_frame* x : std::initializer_list<Y3D_frame*>{cam, rider, f, cellar, house, town})
     x->Release();
+}
+
+// A sector carried by a moving frame (a carriage) and one placed anew test
+// the points where they stand now, each time they move and when they come back.
+TEST_F(Y3DScene, SectorsTestPointsWhereTheyStandNow) {
+  Y3D_sector* primary = scene_->GetPrimarySector();
+  Y3D_frame* carriage = New(Y3DFRAME_DUMMY);
+  carriage->LinkTo(primary);
+  auto* inside = New<Y3D_sector>(Y3DFRAME_SECTOR);
+  inside->box.min = S_vector(-1, 0, -5);
+  inside->box.max = S_vector(1, 3, 5);
+  inside->LinkTo(carriage);
+  auto* shed = New<Y3D_sector>(Y3DFRAME_SECTOR);
+  shed->box.min = S_vector(20, 0, 0);
+  shed->box.max = S_vector(30, 5, 10);
+  shed->LinkTo(primary);
+  scene_->Update();
+
+  struct Step {
+    const char* name;
+    S_vector carriage_at;
+    float carriage_turn;
+    S_vector shed_at;
+    S_vector in_carriage, out_of_carriage, in_shed, out_of_shed;
+  } steps[] = {
+      {"at rest", {0, 0, 0}, 0, {0, 0, 0}, {0, 1, 4}, {3, 1, 0}, {25, 1, 5}, {75, 1, 5}},
+      {"driven off", {100, 0, 0}, 0, {0, 0, 0}, {100, 1, 4}, {0, 1, 4}, {25, 1, 5}, {75, 1, 5}},
+      {"turned", {100, 0, 0}, kQuarterTurn, {50, 0, 0}, {104, 1, 0}, {100, 1, 4}, {75, 1, 5},
+       {25, 1, 5}},
+      {"back", {0, 0, 0}, 0, {0, 0, 0}, {0, 1, 4}, {100, 1, 0}, {25, 1, 5}, {75, 1, 5}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    SetFramePos(carriage, s.carriage_at);
+    SetFrameRot(carriage, S_quat::Make(S_vector(0, 1, 0), s.carriage_turn));
+    SetFramePos(shed, s.shed_at);
+    // Asked before any Update: the sectors bring their matrices up to date.
+    EXPECT_TRUE(inside->IsPointInside(s.in_carriage));
+    EXPECT_FALSE(inside->IsPointInside(s.out_of_carriage));
+    EXPECT_TRUE(shed->IsPointInside(s.in_shed));
+    EXPECT_FALSE(shed->IsPointInside(s.out_of_shed));
+    scene_->Update();
+    EXPECT_EQ(scene_->FindSector(s.in_carriage), inside);
+    EXPECT_EQ(scene_->FindSector(s.in_shed), shed);
+    EXPECT_EQ(scene_->FindSector(s.out_of_shed), primary);
+  }
+  for (Y3D_frame* f : std::initializer_list<Y3D_frame*>{shed, inside, carriage}) f->Release();
 }
 
 TEST_F(Y3DScene, ZonesHoldThePointsInsideTheirMesh) {
