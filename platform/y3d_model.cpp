@@ -478,6 +478,17 @@ void Y3D_model::ApplyPose() {
   }
 }
 
+void Y3D_model::GatherTickLines(S_frame_prefetch& list) const {
+  list.AddBytes(stages_, sizeof(stages_));
+  list.AddBytes(parts_.data(), parts_.size() * sizeof(parts_[0]));
+  list.AddBytes(rest_.data(), rest_.size() * sizeof(rest_[0]));
+  for (const S_stage& st : stages_) {
+    if (!st.set) continue;
+    list.AddBytes(st.set, 64);
+    list.AddBytes(st.tracks.data(), st.tracks.size() * sizeof(st.tracks[0]));
+  }
+}
+
 void Y3D_model::Tick(int32_t dt_ms) {
   int32_t adv = dt_ms;
   if (time_factor != 1.0f) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_prefetch.h"
 #include "platform/y3d_frame.h"
 
 // An animation set: a length, a play-mode word and one track per part (by
@@ -125,6 +126,9 @@ public:
   void SetTimeFactor(float factor) { time_factor = factor; }
   // Moves the stages on by dt x the time factor, poses the parts and fires notes.
   void Tick(int32_t dt_ms) override;
+  // Adds to the list what Tick reads beyond the frames: the stages, the
+  // part and rest lists, and each set stage's set and track indices.
+  void GatherTickLines(S_frame_prefetch& list) const;
 
   // ---- parts ----
   // Slot 21: forgets the parts, the stages and the joint animations (the

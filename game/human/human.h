@@ -17,6 +17,7 @@
 #include "game/human/waypoint_tracker.h"
 #include "game/ui/inventory.h"
 #include "game/world/use_area.h"
+#include "platform/frame_prefetch.h"
 #include "platform/y3d_frame_handle.h"
 
 class C_car;
@@ -649,6 +650,9 @@ public:
                     float r, float* out_t, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
   void PrefetchTick() const override;
+  // The lines PrefetchTick asks for, taken while they are in the cache at
+  // the start of a late step.
+  void GatherPrefetchList();
   // Whether the shooter's hand item is a close-range weapon (item flag bit 1).
   static bool CloseRangeWeapon(C_human* shooter);
   // ---- blows meeting what they strike (human_melee.cpp) ----
@@ -793,6 +797,13 @@ private:
   void KnockDown(const S_vector& from_dir, bool died);
 
 public:
+  // ---- what the mission's look-ahead asks the memory for ----
+  // The model's frames and child lists, the volumes, the animation's stages
+  // and the lists the body tests read, as a recent late step found them:
+  // first in the person, among the lines asked for three actors ahead. An
+  // empty list means walking the frame tree.
+  uint8_t prefetch_age = 0;  // late steps until the list is taken again
+  S_frame_prefetch prefetch_list;
   // ---- fields of the person as a whole ----
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player
   C_inventory inventory;

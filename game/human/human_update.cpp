@@ -8,6 +8,7 @@
 #include "game/human/human_world.h"
 #include "game/human/input_mode.h"
 #include "game/human/motion_cache.h"
+#include "game/navigation/collision_world.h"
 #include "game/presentation/game_camera.h"
 #include "platform/prefetch.h"
 #include "platform/y3d_model.h"
@@ -97,12 +98,43 @@ void C_human::Update(int32_t dt_ms) {
 }
 
 void C_human::PrefetchTick() const {
+  // The list first: its lines are the ones a walk would reach last.
+  if (!prefetch_list.Empty()) {
+    prefetch_list.Ask();
+    PrefetchObject(this);
+    return;
+  }
   PrefetchObject(this);
   PrefetchFrameTree(frame);
   for (const S_coll_volume* v : body.volumes) PrefetchObject(v);
 }
 
+void C_human::GatherPrefetchList() {
+  if (!prefetch_list.Gather(frame)) return;
+  bool fits = true;
+  for (const S_coll_volume* v : body.volumes)
+    if (v) fits = prefetch_list.AddBytes(v, sizeof(S_coll_volume)) && fits;
+  // A volume left out would be asked for by nobody: walk instead.
+  if (!fits) {
+    prefetch_list.Clear();
+    return;
+  }
+  const auto add_list = [this](const auto& v) {
+    prefetch_list.AddBytes(v.data(), v.size() * sizeof(v[0]));
+  };
+  add_list(body.volumes);
+  if (const Y3D_model* m = anim.anim_player.model) m->GatherTickLines(prefetch_list);
+  add_list(body.ignore_list);
+  add_list(body.extra_ignores);
+  add_list(tracker.entries);
+}
+
 void C_human::UpdateLate(int32_t dt_ms) {
+  // The tree seldom changes: taken again every 16 late steps.
+  if (prefetch_age-- == 0) {
+    GatherPrefetchList();
+    prefetch_age = 15;
+  }
   // 1. Frozen.
   if (move.frozen_ms > 0) {
     move.frozen_ms -= dt_ms;

@@ -94,7 +94,8 @@ C_car::~C_car() {
 
 bool C_car::SetFrame(Y3D_frame* new_frame) {
   shadow = nullptr;
-  prefetch_age = prefetch_frame_count = 0;  // the next late step takes the new model's
+  prefetch_age = 0;  // the next late step takes the new model's
+  prefetch_tree.Clear();
   if (!C_actor::SetFrame(new_frame)) return false;
   damage.body = S_car_body_damage{};
   damage.body.body_health = 100.0f;

@@ -18,6 +18,7 @@
 #include "game/vehicle/tyre_table.h"
 #include "game/vehicle/vehicle.h"
 #include "game/world/use_area.h"
+#include "platform/frame_prefetch.h"
 
 class C_human;
 
@@ -509,11 +510,8 @@ public:
   // the one above. No frame count means walking it; an entry gone stale
   // since costs a wasted prefetch only, as a prefetch reads nothing.
   uint8_t prefetch_age = 0;  // late steps until the lists are taken again
-  uint8_t prefetch_frame_count = 0;
-  uint8_t prefetch_link_count = 0;
   uint8_t prefetch_wheel_count = 0;
-  std::array<const void*, 32> prefetch_frames{};
-  std::array<const void*, 16> prefetch_links{};
+  S_frame_prefetch prefetch_tree;
   std::array<const void*, 2 * kMaxVehicleAxles> prefetch_wheels{};
   // ---- fields of the car as a whole ----
   std::string name;             // model name, at most 31 characters

@@ -15,6 +15,7 @@
 #include "game/vehicle/car.h"
 #include "game/world/game.h"
 #include "game/world/mission.h"
+#include "platform/frame_prefetch.h"
 #include "platform/prefetch.h"
 #include "platform/random.h"
 #include "platform/y3d_frame.h"
@@ -27,8 +28,6 @@ uint8_t g_car_explosion_block = 0;
 namespace {
 
 constexpr uint32_t kCarFrameCapMs = 83;
-// A frame's flags, links and both matrices, the lines PrefetchFrameTree asks for.
-constexpr size_t kFramePrefetchBytes = 192;
 constexpr char kTunnelSector[16] = "sector tunelmnh";
 
 C_mission* UpdateMission() { return g_game ? g_game->GetMission() : nullptr; }
@@ -78,43 +77,21 @@ void C_car::PrefetchTick() const {
   const char* start = reinterpret_cast<const char*>(this);
   const char* sounds = reinterpret_cast<const char*>(&vehicle.sounds);
   PrefetchBytes(start, static_cast<size_t>(sounds - start) + 64);
-  if (prefetch_frame_count == 0) {
+  if (prefetch_tree.Empty()) {
     PrefetchFrameTree(frame);
     for (const S_vehicle_wheel* w : vehicle.wheels) PrefetchObject(w);
     return;
   }
-  for (size_t i = 0; i < prefetch_frame_count; ++i)
-    PrefetchBytes(prefetch_frames[i], kFramePrefetchBytes);
-  for (size_t i = 0; i < prefetch_link_count; ++i) PrefetchBytes(prefetch_links[i], 64);
+  prefetch_tree.Ask();
   for (size_t i = 0; i < prefetch_wheel_count; ++i)
     PrefetchBytes(prefetch_wheels[i], sizeof(S_vehicle_wheel));
 }
 
 void C_car::GatherPrefetchList() {
-  size_t frames = 0, links = 0, wheel_n = 0;
-  bool fits = frame != nullptr;
-  const auto add = [&](const Y3D_frame* f, const auto& self) -> void {
-    if (!fits || frames == prefetch_frames.size()) {
-      fits = false;
-      return;
-    }
-    prefetch_frames[frames++] = f;
-    const std::vector<Y3D_frame*>& children = f->Children();
-    if (children.empty()) return;
-    // Every line the child list spans.
-    const char* at = reinterpret_cast<const char*>(children.data());
-    const char* end = at + children.size() * sizeof(Y3D_frame*);
-    for (at -= reinterpret_cast<uintptr_t>(at) % 64; at < end; at += 64) {
-      if (links == prefetch_links.size()) {
-        fits = false;
-        return;
-      }
-      prefetch_links[links++] = at;
-    }
-    for (const Y3D_frame* c : children) self(c, self);
-  };
-  if (frame) add(frame, add);
+  size_t wheel_n = 0;
+  bool fits = prefetch_tree.Gather(frame);
   for (const S_vehicle_wheel* w : vehicle.wheels) {
+    if (!fits) break;
     if (!w) continue;
     if (wheel_n == prefetch_wheels.size()) {
       fits = false;
@@ -123,8 +100,7 @@ void C_car::GatherPrefetchList() {
     prefetch_wheels[wheel_n++] = w;
   }
   // Without a model, or with more than the lists hold, the look-ahead walks.
-  prefetch_frame_count = fits ? static_cast<uint8_t>(frames) : 0;
-  prefetch_link_count = fits ? static_cast<uint8_t>(links) : 0;
+  if (!fits) prefetch_tree.Clear();
   prefetch_wheel_count = fits ? static_cast<uint8_t>(wheel_n) : 0;
 }
 
