@@ -60,14 +60,7 @@ bool S_frame_prefetch::AddBytes(const void* p, size_t n) {
 }
 
 void S_frame_prefetch::Ask() const {
-  for (size_t i = 0; i < frame_count; ++i) PrefetchBytes(entries[i], kFrameBytes);
+  for (size_t i = 0; i < frame_count; ++i) PrefetchBytes(entries[i], kFrameHotBytes);
   const size_t end = size_t{frame_count} + line_count;
   for (size_t i = frame_count; i < end; ++i) PrefetchLine(static_cast<const char*>(entries[i]));
-}
-
-void S_frame_prefetch::AskOrWalk(const Y3D_frame* root) const {
-  if (Empty())
-    PrefetchFrameTree(root);
-  else
-    Ask();
 }

@@ -11,8 +11,6 @@
 class Y3D_frame;
 
 struct S_frame_prefetch {
-  // A frame's flags, links and both matrices.
-  static constexpr size_t kFrameBytes = 192;
   static constexpr size_t kMaxFrames = 32;
   static constexpr size_t kMaxEntries = 56;
 
@@ -28,8 +26,6 @@ struct S_frame_prefetch {
   // Asks for what the list holds; an entry gone stale since costs a wasted
   // prefetch only, as a prefetch reads nothing.
   void Ask() const;
-  // The list when it holds a tree, else the walk of root's tree.
-  void AskOrWalk(const Y3D_frame* root) const;
 
   // The frames first, then the lines, one after the other so that a short
   // list spans few lines of its owner.

@@ -483,8 +483,7 @@ void SyncFrameMatrix(Y3D_frame* f) {
 
 void PrefetchFrameTree(const Y3D_frame* frame) {
   if (!frame) return;
-  // The flags, the links and both matrices.
-  PrefetchBytes(frame, 192);
+  PrefetchBytes(frame, kFrameHotBytes);
   for (const Y3D_frame* c : frame->Children()) PrefetchFrameTree(c);
 }
 

@@ -11,6 +11,7 @@
 // from those bits and nothing else.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -209,6 +210,9 @@ void SetFrameDir(Y3D_frame* frame, const S_vector& dir, const S_vector& up);
 void SyncFrameMatrix(Y3D_frame* frame);
 // Unlinks every child of the frame.
 void DetachChildren(Y3D_frame* frame);
+// The bytes at a frame's start that bring its world matrix up to date: the
+// flags, the links and both matrices.
+constexpr size_t kFrameHotBytes = 192;
 // Asks the memory for the fields that bring the world matrices of the frame
 // and its descendants up to date (a hint: nothing changes).
 void PrefetchFrameTree(const Y3D_frame* frame);

@@ -35,6 +35,14 @@ inline void GrowReach(S_coll_grid& g, size_t cell, float radius) {
   if (radius > g.max_reach) g.max_reach = radius;
 }
 
+// Whether a volume's bounds reach the rectangle (min x, min z, max x, max z):
+// tested first, it turns most volumes of the cells away at less cost.
+inline bool VolumeMeetsRect(const S_coll_volume* v, const float rect[4]) {
+  const S_vector& c = v->centre;
+  return !(c.x + v->radius < rect[0] || c.x - v->radius > rect[2] || c.z + v->radius < rect[1] ||
+           c.z - v->radius > rect[3]);
+}
+
 // A little beyond the radii: the cell of a centre is worked out in float.
 inline constexpr float kGridReachSlack = 0.25f;
 

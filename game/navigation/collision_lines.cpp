@@ -158,11 +158,7 @@ bool C_collision_world::ReachRange(const float rect[4], int32_t& c0, int32_t& c1
 }
 
 bool C_collision_world::PassesCoarse(const S_coll_volume* v, const S_coll_query& q) const {
-  // The rectangle first: it turns most volumes of the cells away at less cost.
-  const S_vector& c = v->centre;
-  const float r = v->radius;
-  if (c.x + r < q.rect[0] || c.x - r > q.rect[2] || c.z + r < q.rect[1] || c.z - r > q.rect[3])
-    return false;
+  if (!VolumeMeetsRect(v, q.rect)) return false;
   float distance = -1e16f;
   if (q.length_sq >= 1e-8f)
     distance = std::sqrt((v->centre - q.origin).Cross(q.dir).LengthSquared() / q.length_sq);

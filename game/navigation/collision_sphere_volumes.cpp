@@ -157,17 +157,6 @@ bool C_collision_world::SphereRange(const float rect[4], int32_t& c0, int32_t& c
   return !reach_walk || NarrowToReach(g, rect, c0, c1, r0, r1);
 }
 
-namespace {
-
-// The rectangle first: it turns most volumes of the cells away at less cost.
-bool VolumeMeetsRect(const S_coll_volume* v, const float rect[4]) {
-  const S_vector& c = v->centre;
-  return !(c.x + v->radius < rect[0] || c.x - v->radius > rect[2] || c.z + v->radius < rect[1] ||
-           c.z - v->radius > rect[3]);
-}
-
-}  // namespace
-
 bool C_collision_world::SweepAlongside(S_coll_volume* v, S_coll_sphere_query& q, float motion_sq) {
   if (motion_sq >= 1e-8f) {
     const float off = std::sqrt((v->centre - q.start).Cross(q.motion).LengthSquared() / motion_sq);

@@ -34,6 +34,7 @@
 #include "game/world/obstacle_index.h"
 #include "game/world/people_index.h"
 #include "platform/prefetch.h"
+#include "platform/y3d_frame.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_model.h"
 #include "platform/y3d_particle.h"
@@ -177,7 +178,7 @@ void C_mission::TickActors(int32_t dt) {
     const size_t n = active_actors.size();
     if (i + 3 < n) PrefetchBytes(active_actors[i + 3], 192);
     if (i + 2 < n) {
-      if (const Y3D_frame* f = active_actors[i + 2]->GetFrame()) PrefetchBytes(f, 192);
+      if (const Y3D_frame* f = active_actors[i + 2]->GetFrame()) PrefetchBytes(f, kFrameHotBytes);
     }
     if (i + 1 < n) active_actors[i + 1]->PrefetchTick();
     active_actors[i]->Tick(dt);
