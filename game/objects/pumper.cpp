@@ -170,7 +170,8 @@ void C_pumper::ApplyAnim(float progress) {
   if (requested_anim == applied_anim) return;
   const char* file = nullptr;
   if (requested_anim < 0xFFFF) {
-    if (g_anim_table) file = g_anim_table[requested_anim].file;
+    if (g_anim_table && requested_anim < static_cast<uint32_t>(GetAnimIndexCount()))
+      file = g_anim_table[requested_anim].file;
   } else if (requested_anim >= kPumperOwnAnim && requested_anim < kPumperOwnAnimEnd) {
     file = kPumperOwnAnimFiles[requested_anim - kPumperOwnAnim];
   }
@@ -618,7 +619,10 @@ bool C_pumper::LoadFromBuffer(ByteReader& in) {
   state = saved_state;
   pos = v[0];
   dir = v[1];
-  requested_anim = saved_anim;
+  // A row past the table (a damaged save) would read outside it: he breathes.
+  const bool known_anim = saved_anim < static_cast<uint32_t>(GetAnimIndexCount()) ||
+                          (saved_anim >= kPumperOwnAnim && saved_anim < kPumperOwnAnimEnd);
+  requested_anim = known_anim ? saved_anim : AnimRow(kPumperAnimBreath);
   play_once = once;
   motion = saved_motion;
   applied_anim = kPumperNoAnim;

@@ -110,7 +110,7 @@ TEST_F(DoorTest, TheLeafSwingsAwayFromItsUserAndComesToRest) {
 TEST_F(DoorTest, ALockedDoorRattlesOnceASecondAndStaysShut) {
   C_door master, wing;
   master.locked = 1;
-  Y3D_frame* wing_frame = DoubleDoor(master, wing);
+  DoubleDoor(master, wing);
   master.GameInit();
   wing.GameInit();  // already started by its master
   ASSERT_EQ(master.wing, &wing);

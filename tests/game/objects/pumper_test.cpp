@@ -15,6 +15,7 @@
 #include "game/framework/resource_cache.h"
 #include "game/framework/table_writer.h"
 #include "game/framework/text_db.h"
+#include "game/human/anim_table.h"
 #include "game/objects/pumper.h"
 #include "game/presentation/game_camera.h"
 #include "game/presentation/speech.h"
@@ -354,8 +355,13 @@ TEST_F(PumperTest, ASaveDuringTheServiceBringsTheSceneBack) {
   odd.S32(-1);
   odd.S32(987654);
   std::copy(odd.Data().begin(), odd.Data().end(), b.begin() + static_cast<std::ptrdiff_t>(base + 52));
+  // An animation row past the table: he loads and breathes.
+  ByteWriter past_table;
+  past_table.U32(0xFFF0);
+  std::copy(past_table.Data().begin(), past_table.Data().end(), b.begin() + static_cast<std::ptrdiff_t>(base + 36));
   ByteReader r(b.data(), b.size());
   ASSERT_TRUE(p->LoadFromBuffer(r));
+  EXPECT_EQ(p->requested_anim, static_cast<uint32_t>(FindAnimRow(kPumperAnimBreath)));
   EXPECT_EQ(p->target_node, -1);
   EXPECT_EQ(p->previous_node, -1);
   EXPECT_EQ(p->served_car, nullptr);
