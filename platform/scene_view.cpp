@@ -560,10 +560,9 @@ private:
       std::vector<std::pair<float, const S_listed*>>& nearest = occluders_;
       nearest.clear();
       for (const S_listed& l : listed_) {
-        // The size first: it is at hand, the visual's kind is not.
-        if (l.radius < kOccluderRadius || l.frame->GetType() != Y3DFRAME_VISUAL) continue;
+        if (l.frame->GetType() != Y3DFRAME_VISUAL) continue;
         auto* v = static_cast<Y3D_visual*>(l.frame);
-        if (!Rigid(*v) || v->GetAlpha() < 1.0f ||
+        if (!Rigid(*v) || l.radius < kOccluderRadius || v->GetAlpha() < 1.0f ||
             HasBlended(*v->GetMesh()))
           continue;
         const S_y3d_box b = v->GetMesh()->Bounds();
