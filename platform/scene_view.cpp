@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/occlusion_buffer.h"
+#include "platform/prefetch.h"
 #include "platform/y3d_driver.h"
 #include "platform/y3d_light.h"
 #include "platform/y3d_mesh.h"
@@ -347,7 +348,9 @@ private:
         owners.push_back(static_cast<Y3D_sector*>(f));
         closed_.insert(owners.back());
       }
-      for (Y3D_frame* c : f->Children()) stack.push_back(c);
+      // Only sectors have portals: a subtree without one is passed.
+      for (Y3D_frame* c : f->Children())
+        if (c->SectorsBelow()) stack.push_back(c);
     }
     for (Y3D_sector* s : owners)
       for (const S_y3d_portal& p : s->GetPortals()) {
@@ -426,7 +429,23 @@ private:
         break;
       default: break;
     }
-    for (Y3D_frame* c : f->Children()) Walk(c, views, pass);
+    // A visual's kind, its mesh object and mesh lie in three places that
+    // the walk would wait for one after another: the children ahead are
+    // asked for in stages, each reading only what the one before brought.
+    const std::vector<Y3D_frame*>& children = f->Children();
+    const size_t n = children.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 8 < n) PrefetchBytes(children[i + 8], kFrameHotBytes);
+      if (i + 4 < n && children[i + 4]->GetType() == Y3DFRAME_VISUAL)
+        PrefetchLine(static_cast<const char*>(
+            static_cast<const Y3D_visual*>(children[i + 4])->KindAndMeshField()));
+      if (i + 2 < n && children[i + 2]->GetType() == Y3DFRAME_VISUAL)
+        PrefetchObject(static_cast<const Y3D_visual*>(children[i + 2])->GetMesh());
+      if (i + 1 < n && children[i + 1]->GetType() == Y3DFRAME_VISUAL)
+        if (const Y3D_mesh_object* mo = static_cast<const Y3D_visual*>(children[i + 1])->GetMesh())
+          PrefetchObject(mo->GetMesh(0));
+      Walk(children[i], views, pass);
+    }
   }
 
   // A light listed in sectors lights what lies in them, up to the first

@@ -28,6 +28,9 @@ std::vector<uint8_t> WriteLightmapData(const S_y3d_lightmaps& maps);
 class Y3D_visual : public Y3D_frame {
 public:
   uint32_t GetVisualType() const { return visual_type_; }
+  // Where the kind and the mesh object are kept (a walk over many visuals
+  // asks for that line before it reads them).
+  const void* KindAndMeshField() const { return &visual_type_; }
   // The mesh object shown (none when empty).
   Y3D_mesh_object* GetMesh() const { return mesh_object_; }
   // Shows a mesh object (one reference held); flags unused.

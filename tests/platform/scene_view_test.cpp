@@ -355,6 +355,37 @@ TEST_F(SceneView, RoomsAreSeenThroughTheirPortalsOnly) {
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"fence", "outdoors"}));
 }
 
+TEST_F(SceneView, ARoomBelowAPlainFrameIsSeenThroughItsPortal) {
+  // The hall hangs below a block of the yard, not below a sector, and is
+  // then moved below another plain frame: its portal leads into it wherever
+  // it hangs, and nothing of it shows once it is gone.
+  Load("sector \"yard\" { box -50 -10 -50 50 30 50\n  dummy \"block\" {\n"
+       "    sector \"hall\" { pos 0 0 10; box -5 0 -5 5 5 5\n"
+       "      portal \"yard\" -1 0 -5 -1 3 -5 1 3 -5 1 0 -5\n" +
+       Box("through_door", {0, 1, 3}) + Box("beside_door", {4, 1, -3}) +
+       "    }\n  }\n}\ndummy \"other\" { }\n");
+  const std::vector<std::string> through = {"through_door"};
+  Build();
+  EXPECT_EQ(Drawn(), through);
+  ASSERT_EQ(view_.sectors.size(), 2u);
+  EXPECT_STREQ(view_.sectors[1]->GetName(), "hall");
+
+  Y3D_frame* hall = scene_->FindFrame("hall");
+  ASSERT_NE(hall, nullptr);
+  hall->LinkTo(scene_->FindFrame("other"));
+  Build();
+  EXPECT_EQ(Drawn(), through);
+  EXPECT_EQ(view_.sectors.size(), 2u);
+
+  hall->AddRef();
+  hall->LinkTo(nullptr);
+  Build();
+  EXPECT_TRUE(Drawn().empty());
+  EXPECT_EQ(view_.sectors.size(), 1u);
+  hall->LinkTo(scene_->FindFrame("block"));
+  hall->Release();
+}
+
 TEST_F(SceneView, VerticesAreLitByTheLightsThatReachThem) {
   Load(
       "ambient 0.25\nmaterial \"grey\" { color 0.5 0.5 0.5 }\n"
