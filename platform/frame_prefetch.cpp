@@ -59,6 +59,10 @@ bool S_frame_prefetch::AddBytes(const void* p, size_t n) {
   return true;
 }
 
+void S_frame_prefetch::AskEntries() const {
+  PrefetchBytes(entries.data(), (size_t{frame_count} + line_count) * sizeof(entries[0]));
+}
+
 void S_frame_prefetch::Ask() const {
   for (size_t i = 0; i < frame_count; ++i) PrefetchBytes(entries[i], kFrameHotBytes);
   const size_t end = size_t{frame_count} + line_count;

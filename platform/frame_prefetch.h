@@ -26,6 +26,8 @@ struct S_frame_prefetch {
   // Asks for what the list holds; an entry gone stale since costs a wasted
   // prefetch only, as a prefetch reads nothing.
   void Ask() const;
+  // Asks for the lines of the entries in use: those Ask reads.
+  void AskEntries() const;
 
   // The frames first, then the lines, one after the other so that a short
   // list spans few lines of its owner.

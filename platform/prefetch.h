@@ -17,11 +17,24 @@
 
 // Every cache line that the n bytes at p touch: one hint a line from p on,
 // and one for the last byte, whose line the steps miss when p does not start
-// a line.
+// a line. Four lines a step off one address: a span of a few kilobytes (a
+// car's state) costs a hint a line and little more, where a step a line took
+// five instructions a line.
 [[gnu::always_inline]] inline void PrefetchBytes(const void* p, size_t n) {
   if (n == 0) return;
   const char* c = static_cast<const char*>(p);
-  for (size_t at = 0; at < n; at += 64) PrefetchLine(c + at);
+  size_t at = 0;
+  for (; at + 192 < n; at += 256) {
+    const char* b = c + at;
+    __builtin_prefetch(b, 0, 2);
+    __builtin_prefetch(b + 64, 0, 2);
+    __builtin_prefetch(b + 128, 0, 2);
+    __builtin_prefetch(b + 192, 0, 2);
+#if defined(__GNUC__)
+    asm volatile("" : : "r"(b));
+#endif
+  }
+  for (; at < n; at += 64) PrefetchLine(c + at);
   PrefetchLine(c + (n - 1));
 }
 

@@ -352,6 +352,7 @@ void C_actor::PrefetchTick() const {
   PrefetchObject(this);
   PrefetchFrameTree(frame);
 }
+void C_actor::PrefetchTickList() const {}
 std::vector<S_command>* C_actor::GetProgram() { return nullptr; }
 void C_actor::OnSpecialVolume(S_coll_volume*) {}
 void C_actor::Signal(int32_t) {}

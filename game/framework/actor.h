@@ -166,6 +166,10 @@ public:
   // asks it of the next actor while one ticks): the actor and its frames. A
   // hint only; it changes nothing.
   virtual void PrefetchTick() const;
+  // Asks for the lines of the list PrefetchTick reads its hints from, so that
+  // reading it does not wait (asked two actors ahead, when the actor's head
+  // is in); nothing for an actor without one.
+  virtual void PrefetchTickList() const;
   // The command array of an embedded script program (Detector, Enemy), else null.
   virtual std::vector<S_command>* GetProgram();         // 35
   virtual void OnSpecialVolume(S_coll_volume* volume);  // 36

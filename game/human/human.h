@@ -650,6 +650,9 @@ public:
                     float r, float* out_t, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
   void PrefetchTick() const override;
+  void PrefetchTickList() const override;
+  // The fields of the person that a tick on foot reads and writes.
+  void PrefetchTickFields() const;
   // The lines PrefetchTick asks for, taken while they are in the cache at
   // the start of a late step.
   void GatherPrefetchList();

@@ -101,12 +101,37 @@ void C_human::PrefetchTick() const {
   // The list first: its lines are the ones a walk would reach last.
   if (!prefetch_list.Empty()) {
     prefetch_list.Ask();
-    PrefetchObject(this);
+    PrefetchTickFields();
     return;
   }
   PrefetchObject(this);
   PrefetchFrameTree(frame);
   for (const S_coll_volume* v : body.volumes) PrefetchObject(v);
+}
+
+void C_human::PrefetchTickList() const {
+  prefetch_list.AskEntries();
+  PrefetchObject(&trail.newest);
+}
+
+void C_human::PrefetchTickFields() const {
+  // A tick on foot reads about half of the person's lines; the rest (the
+  // list's unused entries, the inventory's slots, the trail's older samples,
+  // the limbs, the corpse's use areas) waits for a tick that needs it
+  // instead of crowding the caches at every tick.
+  const auto span = [](const void* from, const void* to) {
+    PrefetchBytes(from, static_cast<size_t>(static_cast<const char*>(to) -
+                                            static_cast<const char*>(from)));
+  };
+  span(this, &prefetch_list.entries);
+  span(&human_flags, &inventory.belt);
+  span(&human_class, &trail);
+  // The newest sample, which the trail reads at every tick (its index came
+  // in with the list).
+  if (trail.newest >= 0) PrefetchObject(&trail.samples[trail.newest % kTrailSamples]);
+  span(&trail.newest, &body.limbs);
+  span(&body.volumes, &body.corpse_areas);
+  span(&body.spawned_extra, reinterpret_cast<const char*>(this) + sizeof(C_human));
 }
 
 void C_human::GatherPrefetchList() {

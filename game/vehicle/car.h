@@ -446,6 +446,7 @@ public:
                     float r, float* out_f, C_actor** out_hit) override;
   uint8_t ObstacleReach(S_vector& lo, S_vector& hi) override;
   void PrefetchTick() const override;
+  void PrefetchTickList() const override;
   // The frames and wheels PrefetchTick asks for, taken while they are in
   // the cache after the late step.
   void GatherPrefetchList();

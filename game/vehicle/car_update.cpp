@@ -87,6 +87,11 @@ void C_car::PrefetchTick() const {
     PrefetchBytes(prefetch_wheels[i], sizeof(S_vehicle_wheel));
 }
 
+void C_car::PrefetchTickList() const {
+  prefetch_tree.AskEntries();
+  PrefetchBytes(prefetch_wheels.data(), prefetch_wheel_count * sizeof(prefetch_wheels[0]));
+}
+
 void C_car::GatherPrefetchList() {
   size_t wheel_n = 0;
   bool fits = prefetch_tree.Gather(frame);

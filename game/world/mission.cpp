@@ -173,12 +173,15 @@ void C_mission::TickActors(int32_t dt) {
     // The actors ahead come in while this one ticks (a hundred actors' state
     // outgrows the caches), in steps that each read only what the step
     // before brought in: the head of the actor three on (its frame pointer
-    // among it), the head of the frame of the one two on, and the whole
-    // state of the next, its frame tree walked from a frame already here.
+    // and its look-ahead list's length among it), the head of the frame and
+    // the look-ahead list of the one two on, and the whole state of the
+    // next, its frame tree walked from a frame already here.
     const size_t n = active_actors.size();
     if (i + 3 < n) PrefetchBytes(active_actors[i + 3], 192);
     if (i + 2 < n) {
-      if (const Y3D_frame* f = active_actors[i + 2]->GetFrame()) PrefetchBytes(f, kFrameHotBytes);
+      const C_actor* a = active_actors[i + 2];
+      if (const Y3D_frame* f = a->GetFrame()) PrefetchBytes(f, kFrameHotBytes);
+      a->PrefetchTickList();
     }
     if (i + 1 < n) active_actors[i + 1]->PrefetchTick();
     active_actors[i]->Tick(dt);
