@@ -13,6 +13,7 @@ class Y3D_frame;
 struct S_frame_prefetch {
   static constexpr size_t kMaxFrames = 32;
   static constexpr size_t kMaxEntries = 56;
+  static constexpr uint8_t kRetakeSteps = 16;
 
   // Takes the frames of the tree and the lines of their child lists in place
   // of what the list held; false (the list emptied) for no tree or one it
@@ -22,6 +23,18 @@ struct S_frame_prefetch {
   // when they do not fit.
   bool AddBytes(const void* p, size_t n);
   void Clear() { frame_count = line_count = 0; }
+  // A tree seldom changes: true at the first call and every 16th after it,
+  // when the owner takes its list again.
+  bool Due() {
+    if (age-- != 0) return false;
+    age = kRetakeSteps - 1;
+    return true;
+  }
+  // A new tree: emptied, and taken at the next call of Due.
+  void Restart() {
+    Clear();
+    age = 0;
+  }
   bool Empty() const { return frame_count == 0; }
   // Asks for what the list holds; an entry gone stale since costs a wasted
   // prefetch only, as a prefetch reads nothing.
@@ -33,5 +46,6 @@ struct S_frame_prefetch {
   // list spans few lines of its owner.
   uint8_t frame_count = 0;
   uint8_t line_count = 0;
+  uint8_t age = 0;  // calls of Due until the list is taken again
   std::array<const void*, kMaxEntries> entries{};
 };

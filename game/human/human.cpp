@@ -106,8 +106,7 @@ C_human::~C_human() {
 
 bool C_human::SetFrame(Y3D_frame* new_frame) {
   if (!new_frame || new_frame->GetType() != Y3DFRAME_MODEL) return false;
-  prefetch_age = 0;  // the next late step takes the new model's
-  prefetch_list.Clear();
+  prefetch_list.Restart();  // the next late step takes the new model's
   if (!C_actor::SetFrame(new_frame)) return false;
   human_class = 0;
   body.target_e = new_frame->FindChildFrame("targetE", Y3DMASK_DUMMY);

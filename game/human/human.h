@@ -805,7 +805,6 @@ public:
   // and the lists the body tests read, as a recent late step found them:
   // first in the person, among the lines asked for three actors ahead. An
   // empty list means walking the frame tree.
-  uint8_t prefetch_age = 0;  // late steps until the list is taken again
   S_frame_prefetch prefetch_list;
   // ---- fields of the person as a whole ----
   uint32_t human_flags = 0;  // bit 0 walk phase, bit 1 raises event 60004 when hit by the player

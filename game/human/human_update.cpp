@@ -155,11 +155,7 @@ void C_human::GatherPrefetchList() {
 }
 
 void C_human::UpdateLate(int32_t dt_ms) {
-  // The tree seldom changes: taken again every 16 late steps.
-  if (prefetch_age-- == 0) {
-    GatherPrefetchList();
-    prefetch_age = 15;
-  }
+  if (prefetch_list.Due()) GatherPrefetchList();
   // 1. Frozen.
   if (move.frozen_ms > 0) {
     move.frozen_ms -= dt_ms;

@@ -94,8 +94,7 @@ C_car::~C_car() {
 
 bool C_car::SetFrame(Y3D_frame* new_frame) {
   shadow = nullptr;
-  prefetch_age = 0;  // the next late step takes the new model's
-  prefetch_tree.Clear();
+  prefetch_tree.Restart();  // the next late step takes the new model's
   if (!C_actor::SetFrame(new_frame)) return false;
   damage.body = S_car_body_damage{};
   damage.body.body_health = 100.0f;

@@ -510,7 +510,6 @@ public:
   // once rather than by walking the frame tree, whose every level waits for
   // the one above. No frame count means walking it; an entry gone stale
   // since costs a wasted prefetch only, as a prefetch reads nothing.
-  uint8_t prefetch_age = 0;  // late steps until the lists are taken again
   uint8_t prefetch_wheel_count = 0;
   S_frame_prefetch prefetch_tree;
   std::array<const void*, 2 * kMaxVehicleAxles> prefetch_wheels{};

@@ -294,11 +294,7 @@ void C_car::UpdateLate(int32_t dt_ms) {
 
   Y3D_frame* sector_before = v.placement.model_parent;
   const int32_t answer = v.StepLate(dt);
-  // The tree seldom changes: taken again every 16 ticks.
-  if (prefetch_age-- == 0) {
-    GatherPrefetchList();
-    prefetch_age = 15;
-  }
+  if (prefetch_tree.Due()) GatherPrefetchList();
   Y3D_frame* sector_after = v.placement.model_parent;
 
   if (!replay_mode) {
