@@ -362,6 +362,9 @@ TEST_F(PumperTest, ASaveDuringTheServiceBringsTheSceneBack) {
   ByteReader r(b.data(), b.size());
   ASSERT_TRUE(p->LoadFromBuffer(r));
   EXPECT_EQ(p->requested_anim, static_cast<uint32_t>(FindAnimRow(kPumperAnimBreath)));
+  int32_t time = 0, length = 0;
+  p->anim.GetTime(&time, &length);
+  EXPECT_GT(length, 0);  // and an animation plays on him
   EXPECT_EQ(p->target_node, -1);
   EXPECT_EQ(p->previous_node, -1);
   EXPECT_EQ(p->served_car, nullptr);
